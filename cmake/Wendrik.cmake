@@ -1,0 +1,91 @@
+# Shared build settings and helpers for the modules, tools, tests, benchmarks and fuzz targets.
+
+add_library(wendrik_options INTERFACE)
+target_compile_options(wendrik_options INTERFACE
+  -Wall -Wextra
+  # Floating point stays IEEE: no contraction into fused multiply-adds, no fast-math.
+  -ffp-contract=off -fno-fast-math
+  # Source names in assertion reports are relative to src/ ("common/Strn.cpp").
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/src/=
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+target_include_directories(wendrik_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+if(WENDRIK_SANITIZE)
+  target_compile_options(wendrik_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(wendrik_options INTERFACE -fsanitize=address,undefined)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(wendrik_options INTERFACE Threads::Threads)
+
+# wendrik_module(NAME DEPENDS m1 m2 ...): the static library wendrik_NAME made of every source
+# under src/NAME (subfolders included), linking the modules it depends on.
+function(wendrik_module name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # Backend folders are added explicitly by the module that owns them.
+  list(FILTER sources EXCLUDE REGEX "/backend/sdl/")
+  add_library(wendrik_${name} STATIC ${sources})
+  target_link_libraries(wendrik_${name} PUBLIC wendrik_options)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(wendrik_${name} PUBLIC wendrik_${dep})
+  endforeach()
+  if(ARG_LIBS)
+    target_link_libraries(wendrik_${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# wendrik_test(NAME DEPENDS m1 ...): the GoogleTest executable test_NAME made of every .cpp in the
+# current folder, registered test by test with ctest. Tests run in their own temporary folder.
+function(wendrik_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE wendrik_options GTest::gtest_main GTest::gmock
+    wendrik_testsupport)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(test_${name} PRIVATE wendrik_${dep})
+  endforeach()
+  gtest_discover_tests(test_${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "WENDRIK_TEST=1;ASAN_OPTIONS=detect_leaks=0"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEEDS dir-or-file ...]): a fuzz target that
+# defines LLVMFuzzerTestOneInput. With clang it is a libFuzzer binary; with another compiler it is
+# linked to our replay driver, which mutates the seeds deterministically. Either way ctest runs it
+# for WENDRIK_FUZZ_RUNS inputs. SEEDS may name folders or files created at build time by a
+# command given with SEED_COMMAND (run in the target's binary folder, output in ./seeds).
+function(wendrik_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SEED_COMMAND;SEED_DEPENDS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE wendrik_options)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(fuzz_${name} PRIVATE wendrik_${dep})
+  endforeach()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(fuzz_${name} PRIVATE wendrik_fuzzdriver)
+  endif()
+  set(seed_dir ${CMAKE_CURRENT_BINARY_DIR}/seeds_${name})
+  if(ARG_SEED_COMMAND)
+    add_custom_command(OUTPUT ${seed_dir}/.made
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${seed_dir}
+      COMMAND ${ARG_SEED_COMMAND}
+      COMMAND ${CMAKE_COMMAND} -E touch ${seed_dir}/.made
+      WORKING_DIRECTORY ${seed_dir}
+      DEPENDS ${ARG_SEED_DEPENDS}
+      VERBATIM)
+    add_custom_target(fuzz_${name}_seeds ALL DEPENDS ${seed_dir}/.made)
+    add_dependencies(fuzz_${name} fuzz_${name}_seeds)
+  else()
+    file(MAKE_DIRECTORY ${seed_dir})
+  endif()
+  # libFuzzer writes new inputs into the first folder: give it a scratch copy of the seeds.
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:fuzz_${name}> -runs=${WENDRIK_FUZZ_RUNS} -seed=1 -max_len=65536 ${seed_dir})
+endfunction()

@@ -1,0 +1,5 @@
+#pragma once
+// The clock of the whole program: seconds since an arbitrary origin.
+namespace Vexagen {
+double GetTime();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The framework reports failures as standard runtime errors, so the top level catches them as
+// standard exceptions. The DirectX ones also keep the error code.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace Vexagen {
+
+class CException : public std::runtime_error {
+ public:
+  explicit CException(const std::string& message) : std::runtime_error(message) {}
+};
+
+class CDirectXException : public CException {
+ public:
+  CDirectXException(const std::string& message, int32_t code) : CException(message), m_code(code) {}
+  int32_t Code() const { return m_code; }
+
+ private:
+  int32_t m_code;
+};
+
+class CDirectInputException : public CDirectXException {
+ public:
+  CDirectInputException(const std::string& message, int32_t code) : CDirectXException(message, code) {}
+};
+
+// Used for DirectDraw and Direct3D errors alike.
+class CDirectDrawException : public CDirectXException {
+ public:
+  CDirectDrawException(const std::string& message, int32_t code) : CDirectXException(message, code) {}
+};
+
+}  // namespace Vexagen

@@ -1,0 +1,86 @@
+#include "platform/DebugOutput.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+struct State {
+  std::mutex mutex;
+  DebugSink sink = DebugSink::Stderr;
+  std::FILE* file = nullptr;
+  std::string capture;
+  ~State() {
+    if (file) std::fclose(file);
+  }
+};
+State& S() {
+  static State s;
+  return s;
+}
+void CloseFile(State& s) {
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+}
+}  // namespace
+
+void OutputDebugString(const char* text) {
+  if (!text) return;
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  switch (s.sink) {
+    case DebugSink::Null: break;
+    case DebugSink::Stderr: std::fputs(text, stderr); break;
+    case DebugSink::File:
+      std::fputs(text, s.file);
+      std::fflush(s.file);
+      break;
+    case DebugSink::Capture: s.capture += text; break;
+  }
+}
+
+void SetDebugSinkStderr() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  CloseFile(s);
+  s.sink = DebugSink::Stderr;
+}
+
+void SetDebugSinkNull() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  CloseFile(s);
+  s.sink = DebugSink::Null;
+}
+
+bool SetDebugSinkFile(const std::string& hostPath) {
+  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
+  if (!f) return false;
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  CloseFile(s);
+  s.file = f;
+  s.sink = DebugSink::File;
+  return true;
+}
+
+void SetDebugSinkCapture() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  CloseFile(s);
+  s.capture.clear();
+  s.sink = DebugSink::Capture;
+}
+
+DebugSink GetDebugSink() { return S().sink; }
+
+std::string TakeDebugCapture() {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  std::string out;
+  out.swap(s.capture);
+  return out;
+}
+
+}  // namespace platform
