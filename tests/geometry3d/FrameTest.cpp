@@ -47,6 +47,13 @@ class TraceCapture {
   testsupport::TempDir m_dir;
 };
 
+// An assertion report naming the frame source (the path prefix depends on the compiler).
+bool ReportsFromFrameSource(const std::string& text) {
+  const size_t at = text.find("Echec assertion module ");
+  return at != std::string::npos &&
+         text.find("geometry3d/Frame.cpp (ligne ", at) != std::string::npos;
+}
+
 // A small tree with rotations, offsets and scales at every level:
 //   root - a - b - c
 //        - d
@@ -404,7 +411,7 @@ TEST_F(FrameTree, ReparentingIntoItsOwnSubtreeIsRefused) {
   EXPECT_EQ(c.Parent(), &d);
 
   const std::string text = trace.Text();
-  EXPECT_NE(text.find("Echec assertion module geometry3d/Frame.cpp"), std::string::npos) << text;
+  EXPECT_TRUE(ReportsFromFrameSource(text)) << text;
   EXPECT_NE(text.find("CFrame::SetParent"), std::string::npos);
   size_t reports = 0;
   for (size_t at = text.find("Echec assertion"); at != std::string::npos;
@@ -429,7 +436,7 @@ TEST(FrameNullParentTest, ConstructorReportsAndUsesTheRoot) {
   CFrame f(nullptr, {1, 2, 3}, {}, 1.0f);
   EXPECT_EQ(f.Parent(), RootFrame);
   EXPECT_EQ(f.LocalPosition(), CVector(1, 2, 3));
-  EXPECT_NE(trace.Text().find("Echec assertion module geometry3d/Frame.cpp"), std::string::npos);
+  EXPECT_TRUE(ReportsFromFrameSource(trace.Text()));
 }
 
 }  // namespace
