@@ -6,8 +6,10 @@ target_compile_options(wendrik_options INTERFACE
   # Floating point stays IEEE: no contraction into fused multiply-adds, no fast-math.
   -ffp-contract=off -fno-fast-math
   # Source names in assertion reports are relative to src/ ("common/Strn.cpp").
+  # gcc applies the last matching map and clang the first: give the longer prefix both places.
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/src/=
-  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/src/=)
 target_include_directories(wendrik_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 if(WENDRIK_SANITIZE)
   target_compile_options(wendrik_options INTERFACE
