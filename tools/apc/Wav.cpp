@@ -13,15 +13,6 @@ uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
@@ -110,23 +101,35 @@ bool ReadWav(const std::vector<uint8_t>& bytes, PcmSound& out, std::string& erro
 }
 
 std::vector<uint8_t> WriteWav(const PcmSound& sound) {
-  uint32_t dataBytes = uint32_t(sound.samples.size() * 2);
-  std::vector<uint8_t> v;
-  v.reserve(44 + dataBytes);
-  PutTag(v, "RIFF");
-  Put32(v, 36 + dataBytes);
-  PutTag(v, "WAVE");
-  PutTag(v, "fmt ");
-  Put32(v, 16);
-  Put16(v, kFormatPcm);
-  Put16(v, sound.channels);
-  Put32(v, sound.rate);
-  Put32(v, sound.rate * sound.channels * 2);
-  Put16(v, sound.channels * 2);
-  Put16(v, 16);
-  PutTag(v, "data");
-  Put32(v, dataBytes);
-  for (int16_t s : sound.samples) Put16(v, uint16_t(s));
+  const uint32_t dataBytes = uint32_t(sound.samples.size() * 2);
+  std::vector<uint8_t> v(44 + size_t(dataBytes));
+  uint8_t* p = v.data();
+  auto tag = [&](const char* t) {
+    std::memcpy(p, t, 4);
+    p += 4;
+  };
+  auto u16 = [&](uint32_t x) {
+    *p++ = uint8_t(x);
+    *p++ = uint8_t(x >> 8);
+  };
+  auto u32 = [&](uint32_t x) {
+    u16(x & 0xFFFF);
+    u16(x >> 16);
+  };
+  tag("RIFF");
+  u32(36 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(kFormatPcm);
+  u16(sound.channels);
+  u32(sound.rate);
+  u32(sound.rate * sound.channels * 2);
+  u16(sound.channels * 2);
+  u16(16);
+  tag("data");
+  u32(dataBytes);
+  for (int16_t s : sound.samples) u16(uint16_t(s));
   return v;
 }
 
