@@ -34,7 +34,8 @@ const std::vector<uint8_t>& HourFile() {
     std::vector<uint8_t> codes(enc.file.begin() + ADPCM_HEADER_SIZE, enc.file.end());
     std::vector<uint8_t> out = apctool::MakeApcHeader(kFrames, kRate, 0, 0, 0);
     out.reserve(ADPCM_HEADER_SIZE + kFrames / 2);
-    while (out.size() < ADPCM_HEADER_SIZE + kFrames / 2) out.insert(out.end(), codes.begin(), codes.end());
+    while (out.size() < ADPCM_HEADER_SIZE + kFrames / 2)
+      out.insert(out.end(), codes.begin(), codes.end());
     out.resize(ADPCM_HEADER_SIZE + kFrames / 2);
     return out;
   }();

@@ -17,8 +17,8 @@ apctool::PcmSound Tone(uint16_t channels, size_t frames, uint32_t rate) {
   s.rate = rate;
   for (size_t i = 0; i < frames; ++i)
     for (uint16_t c = 0; c < channels; ++c)
-      s.samples.push_back(int16_t(12000 * std::sin(0.05 * double(i) * (c + 1)) +
-                                  (i % 97 == 0 ? 15000 : 0)));
+      s.samples.push_back(
+          int16_t(12000 * std::sin(0.05 * double(i) * (c + 1)) + (i % 97 == 0 ? 15000 : 0)));
   return s;
 }
 

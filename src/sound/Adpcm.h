@@ -12,16 +12,16 @@
 #include <cstdint>
 
 constexpr int ADPCM_OK = 0;
-constexpr int ADPCM_ERR_LIBVERSION = 1;  // Adpcm_Init: a version other than 180
-constexpr int ADPCM_ERR_NOTINIT = 2;     // the codec has not been initialised
-constexpr int ADPCM_ERR_NULLPCM = 4;     // Adpcm_DecodeStream: no output pointer
-constexpr int ADPCM_ERR_NULLSIZE = 5;    // Adpcm_GetPcmSize: PcmSize is null
-constexpr int ADPCM_ERR_NULLFREQ = 7;    // Adpcm_GetPcmSize: Frequency is null
-constexpr int ADPCM_ERR_NULLBUF = 10;    // header null; for Adpcm_DecodeStream, state null
-constexpr int ADPCM_ERR_NULLSTEREO = 11; // Adpcm_GetPcmSize: fStereo is null
-constexpr int ADPCM_ERR_NULLSTATE = 12;  // Adpcm_InitDecodeStream: state is null
-constexpr int ADPCM_ERR_MAGIC = 13;      // the first 8 bytes are not "VEXA_APC"
-constexpr int ADPCM_ERR_VERSION = 14;    // bytes 8..11 are not "1.20"
+constexpr int ADPCM_ERR_LIBVERSION = 1;   // Adpcm_Init: a version other than 180
+constexpr int ADPCM_ERR_NOTINIT = 2;      // the codec has not been initialised
+constexpr int ADPCM_ERR_NULLPCM = 4;      // Adpcm_DecodeStream: no output pointer
+constexpr int ADPCM_ERR_NULLSIZE = 5;     // Adpcm_GetPcmSize: PcmSize is null
+constexpr int ADPCM_ERR_NULLFREQ = 7;     // Adpcm_GetPcmSize: Frequency is null
+constexpr int ADPCM_ERR_NULLBUF = 10;     // header null; for Adpcm_DecodeStream, state null
+constexpr int ADPCM_ERR_NULLSTEREO = 11;  // Adpcm_GetPcmSize: fStereo is null
+constexpr int ADPCM_ERR_NULLSTATE = 12;   // Adpcm_InitDecodeStream: state is null
+constexpr int ADPCM_ERR_MAGIC = 13;       // the first 8 bytes are not "VEXA_APC"
+constexpr int ADPCM_ERR_VERSION = 14;     // bytes 8..11 are not "1.20"
 // The header's numbers cannot describe a playable sound: a sample rate of 0 (every duration
 // would divide by it) or a PCM size beyond what a signed 32-bit byte count holds (the stream
 // library keeps the size that way, and the decoder counts frames that way).
@@ -87,14 +87,18 @@ void Adpcm_Reset();
 // the index is clamped to the table.
 namespace adpcm {
 
+// clang-format off
 inline constexpr int32_t kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+        7,     8,     9,    10,    11,    12,    13,    14,    16,    17,
+       19,    21,    23,    25,    28,    31,    34,    37,    41,    45,
+       50,    55,    60,    66,    73,    80,    88,    97,   107,   118,
+      130,   143,   157,   173,   190,   209,   230,   253,   279,   307,
+      337,   371,   408,   449,   494,   544,   598,   658,   724,   796,
+      876,   963,  1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,
+     5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487, 12635, 13899,
+    15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+// clang-format on
 
 inline constexpr int32_t kIndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 

@@ -1,13 +1,13 @@
 // The APC codec: header checks and their order, the decoder's arithmetic on hand-computed
 // vectors, incremental decoding and the header faults it refuses or caps.
-#include "sound/Adpcm.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "sound/Adpcm.h"
 
 namespace {
 
@@ -208,11 +208,8 @@ TEST_F(AdpcmTest, OnlyFlagBitZeroIsRead) {
     uint32_t flags;
     uint32_t stereo, pcmSize, bytesUsed;
   } cases[] = {
-      {0x00000000, 0, 14, 4},
-      {0xFFFFFFFE, 0, 14, 4},  // every bit but bit 0: mono
-      {0x00000001, 1, 28, 7},
-      {0xFFFFFFFF, 1, 28, 7},
-      {0x80000002, 0, 14, 4},
+      {0x00000000, 0, 14, 4}, {0xFFFFFFFE, 0, 14, 4},  // every bit but bit 0: mono
+      {0x00000001, 1, 28, 7}, {0xFFFFFFFF, 1, 28, 7}, {0x80000002, 0, 14, 4},
   };
   for (const Case& c : cases) {
     auto f = File(7, c.flags, RandomBytes(7, 3));
@@ -240,14 +237,14 @@ TEST_F(AdpcmTest, MonoCodesDecodeToHandComputedSamples) {
     int16_t sample;
     int32_t index, step;
   } expected[] = {
-      {11, 8, 16},   // +(0 + 7 + 3 + 1)
-      {41, 16, 34},  // +(2 + 16 + 8 + 4)
-      {45, 15, 31},  // +(34 >> 3)
-      {42, 14, 28},  // -(31 >> 3)
-      {-10, 22, 60}, // -(3 + 28 + 14 + 7)
-      {57, 24, 73},  // +(7 + 60)
-      {12, 23, 66},  // -(9 + 36)
-      {69, 22, 60},  // +(8 + 33 + 16)
+      {11, 8, 16},    // +(0 + 7 + 3 + 1)
+      {41, 16, 34},   // +(2 + 16 + 8 + 4)
+      {45, 15, 31},   // +(34 >> 3)
+      {42, 14, 28},   // -(31 >> 3)
+      {-10, 22, 60},  // -(3 + 28 + 14 + 7)
+      {57, 24, 73},   // +(7 + 60)
+      {12, 23, 66},   // -(9 + 36)
+      {69, 22, 60},   // +(8 + 33 + 16)
   };
   AdpcmStreamData s{};
   ASSERT_EQ(Adpcm_InitDecodeStream(f.data(), &s), ADPCM_OK);
@@ -287,8 +284,8 @@ TEST_F(AdpcmTest, MonoSplitsMatchOneCallAndCarryTheHalfByte) {
   auto reference = DecodeSplit(f, {frames}, whole);
   EXPECT_EQ(whole.data - (f.data() + 32), ptrdiff_t((frames + 1) / 2));
 
-  const std::vector<std::vector<uint32_t>> splits = {{1}, {3}, {7, 1, 2}, {2, 5}, {999, 1, 1},
-                                                     {64, 63}};
+  const std::vector<std::vector<uint32_t>> splits = {{1},    {3},         {7, 1, 2},
+                                                     {2, 5}, {999, 1, 1}, {64, 63}};
   for (const auto& split : splits) {
     AdpcmStreamData s{};
     EXPECT_EQ(DecodeSplit(f, split, s), reference) << "split starting " << split[0];
@@ -465,7 +462,8 @@ TEST_F(AdpcmTest, RefusesRateZeroAndOversizedFrameCounts) {
     auto h = Header(c.frames, c.rate, 0, 0, c.flags);
     uint32_t size = 0, rate, stereo;
     AdpcmStreamData s{};
-    EXPECT_EQ(Adpcm_GetPcmSize(h.data(), &size, &rate, &stereo), c.expected) << std::hex << c.frames;
+    EXPECT_EQ(Adpcm_GetPcmSize(h.data(), &size, &rate, &stereo), c.expected)
+        << std::hex << c.frames;
     EXPECT_EQ(Adpcm_InitDecodeStream(h.data(), &s), c.expected) << std::hex << c.frames;
     EXPECT_EQ(size, c.pcmSize) << std::hex << c.frames;
     if (c.expected == ADPCM_OK) EXPECT_EQ(s.remaining, int32_t(c.frames));
@@ -478,8 +476,13 @@ TEST_F(AdpcmTest, CapFramesLowersTheCountToTheDataPresent) {
     uint64_t dataBytes;
     uint32_t capped;
   } cases[] = {
-      {100, 0, 10, 20}, {100, 1, 10, 10}, {19, 0, 10, 19}, {21, 0, 10, 20}, {100, 0, 0, 0},
-      {5, 1, 1000, 5},  {0xFFFFFFFF, 0, 0x100000000ull, 0xFFFFFFFF},
+      {100, 0, 10, 20},
+      {100, 1, 10, 10},
+      {19, 0, 10, 19},
+      {21, 0, 10, 20},
+      {100, 0, 0, 0},
+      {5, 1, 1000, 5},
+      {0xFFFFFFFF, 0, 0x100000000ull, 0xFFFFFFFF},
       {0xFFFFFFFF, 0, 1000, 2000},  // a wild count becomes a usable one
   };
   for (const Case& c : cases) {

@@ -68,8 +68,8 @@ std::vector<int16_t> DecodeInCalls(const std::vector<uint8_t>& file,
 }
 
 TEST(ApcEncoder, DecodingReproducesTheReconstructionForAnySplit) {
-  const std::vector<std::vector<uint32_t>> splits = {{1u << 30}, {1}, {3}, {2, 7}, {1000, 1},
-                                                     {2730 / 2}};
+  const std::vector<std::vector<uint32_t>> splits = {{1u << 30}, {1},       {3},
+                                                     {2, 7},     {1000, 1}, {2730 / 2}};
   for (const char* kind : {"sweep", "noise", "square", "silence", "clicks"}) {
     for (uint16_t channels : {1, 2}) {
       for (size_t frames : {0, 1, 2, 5, 4097}) {
@@ -82,8 +82,7 @@ TEST(ApcEncoder, DecodingReproducesTheReconstructionForAnySplit) {
         ASSERT_EQ(enc.reconstruction.size(), sound.samples.size());
         for (const auto& split : splits) {
           EXPECT_EQ(DecodeInCalls(enc.file, split), enc.reconstruction)
-              << kind << " channels " << channels << " frames " << frames << " split "
-              << split[0];
+              << kind << " channels " << channels << " frames " << frames << " split " << split[0];
         }
       }
     }
@@ -181,7 +180,9 @@ TEST(ApcDecoder, CapsAFrameCountBeyondTheData) {
   }
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::string Le16(uint32_t v) { return std::string{char(v), char(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
@@ -219,12 +220,12 @@ TEST(ApcWav, ReadsPaddedChunksAndTheExtensibleFormat) {
     std::string file;
     uint16_t channels;
   } cases[] = {
-      {"odd chunk padded", Riff(Chunk("LIST", "abc") + Chunk("fmt ", Fmt(1, 1, 8000, 16, 2)) +
-                                Chunk("fact", "x") + Chunk("data", samples)),
+      {"odd chunk padded",
+       Riff(Chunk("LIST", "abc") + Chunk("fmt ", Fmt(1, 1, 8000, 16, 2)) + Chunk("fact", "x") +
+            Chunk("data", samples)),
        1},
-      {"long format chunk", Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16, 4) + Le16(0)) +
-                                 Chunk("data", samples)),
-       2},
+      {"long format chunk",
+       Riff(Chunk("fmt ", Fmt(1, 2, 8000, 16, 4) + Le16(0)) + Chunk("data", samples)), 2},
       {"extensible PCM", Riff(Chunk("fmt ", extensible) + Chunk("data", samples)), 2},
   };
   for (const Case& c : cases) {

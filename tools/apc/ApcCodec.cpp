@@ -144,19 +144,32 @@ bool DecodeApc(const std::vector<uint8_t>& file, PcmSound& out, std::string& err
 
 std::string AdpcmResultText(int code) {
   switch (code) {
-    case ADPCM_OK: return "success";
-    case ADPCM_ERR_LIBVERSION: return "unsupported codec version";
-    case ADPCM_ERR_NOTINIT: return "codec not initialised";
-    case ADPCM_ERR_NULLPCM: return "no output buffer";
-    case ADPCM_ERR_NULLSIZE: return "no size output";
-    case ADPCM_ERR_NULLFREQ: return "no rate output";
-    case ADPCM_ERR_NULLBUF: return "no header or decoder state";
-    case ADPCM_ERR_NULLSTEREO: return "no stereo output";
-    case ADPCM_ERR_NULLSTATE: return "no decoder state";
-    case ADPCM_ERR_MAGIC: return "not an APC file (bad magic)";
-    case ADPCM_ERR_VERSION: return "unsupported APC version (1.20 expected)";
-    case ADPCM_ERR_HEADER: return "sample rate 0 or frame count too large";
-    default: return "unknown result " + std::to_string(code);
+    case ADPCM_OK:
+      return "success";
+    case ADPCM_ERR_LIBVERSION:
+      return "unsupported codec version";
+    case ADPCM_ERR_NOTINIT:
+      return "codec not initialised";
+    case ADPCM_ERR_NULLPCM:
+      return "no output buffer";
+    case ADPCM_ERR_NULLSIZE:
+      return "no size output";
+    case ADPCM_ERR_NULLFREQ:
+      return "no rate output";
+    case ADPCM_ERR_NULLBUF:
+      return "no header or decoder state";
+    case ADPCM_ERR_NULLSTEREO:
+      return "no stereo output";
+    case ADPCM_ERR_NULLSTATE:
+      return "no decoder state";
+    case ADPCM_ERR_MAGIC:
+      return "not an APC file (bad magic)";
+    case ADPCM_ERR_VERSION:
+      return "unsupported APC version (1.20 expected)";
+    case ADPCM_ERR_HEADER:
+      return "sample rate 0 or frame count too large";
+    default:
+      return "unknown result " + std::to_string(code);
   }
 }
 

@@ -18,7 +18,7 @@ std::vector<uint8_t> MakeApcHeader(uint32_t frames, uint32_t rate, int32_t predi
                                    int32_t predictorRight, uint32_t flags);
 
 struct ApcEncoded {
-  std::vector<uint8_t> file;             // header followed by the codes
+  std::vector<uint8_t> file;            // header followed by the codes
   std::vector<int16_t> reconstruction;  // what decoding the file gives, interleaved
 };
 

@@ -54,4 +54,3 @@ int ApcCommand(const std::vector<std::string>& args) {
 }
 
 }  // namespace apctool
-
