@@ -15,6 +15,10 @@ if(WENDRIK_SANITIZE)
   target_compile_options(wendrik_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(wendrik_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage for the fuzz targets: the libraries under test must be instrumented too.
+    target_compile_options(wendrik_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(wendrik_options INTERFACE Threads::Threads)
@@ -96,8 +100,11 @@ function(wendrik_fuzz name)
   else()
     file(MAKE_DIRECTORY ${seed_dir})
   endif()
-  # libFuzzer writes new inputs into the first folder: give it a scratch copy of the seeds.
+  # libFuzzer writes new inputs into the first folder: give it a scratch one, seeds second.
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch_${name})
   add_test(NAME fuzz.${name}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-      $<TARGET_FILE:fuzz_${name}> -runs=${WENDRIK_FUZZ_RUNS} -seed=1 -max_len=65536 ${seed_dir})
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" fuzz
+      ${scratch} ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:fuzz_${name}> -runs=${WENDRIK_FUZZ_RUNS} -seed=1 -max_len=65536
+      ${scratch} ${seed_dir})
 endfunction()
