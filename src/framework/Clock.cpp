@@ -56,8 +56,10 @@ double GetTime() {
   if (s_clock.useTimeStampCounter && platform::GetClockMode() == platform::ClockMode::Real) {
     uint64_t stamp = cpu.ReadTimeStampCounter();
     const uint64_t last = s_lastStamp.load(std::memory_order_relaxed);
-    if (stamp < last) stamp = last;
-    else s_lastStamp.store(stamp, std::memory_order_relaxed);
+    if (stamp < last)
+      stamp = last;
+    else
+      s_lastStamp.store(stamp, std::memory_order_relaxed);
     return double(stamp) / s_clock.ticksPerSecond;
   }
   return double(cpu.QueryPerformanceCounter()) / s_clock.performanceTicksPerSecond;

@@ -17,13 +17,32 @@ namespace {
 bool s_identified = false;
 
 const char* const kCpuNames[] = {
-    "Unknown",           "Intel 8086",         "Intel 80286",        "Intel 80386",
-    "Intel 80486",       "Intel Pentium",      "Intel Pentium MMX",  "Intel Pentium Pro",
-    "Intel Pentium II",  "Intel Pentium III",  "Intel Pentium IV",   "Intel Pentium Pro+",
-    "AMD 486/5X86",      "AMD K5 Model 0",     "AMD K5 Model 1",     "AMD K5 Model 2",
-    "AMD K5 Model 3",    "AMD K6 Model 6",     "AMD K6 Model 7",     "AMD K6-2 Model 8",
-    "AMD K6-III Model 9", "AMD K7 Model 1",    "Cyrix 6x86",         "Cyrix MediaGX",
-    "Cyrix 6x86MX / M II", "Cyrix GXm",
+    "Unknown",
+    "Intel 8086",
+    "Intel 80286",
+    "Intel 80386",
+    "Intel 80486",
+    "Intel Pentium",
+    "Intel Pentium MMX",
+    "Intel Pentium Pro",
+    "Intel Pentium II",
+    "Intel Pentium III",
+    "Intel Pentium IV",
+    "Intel Pentium Pro+",
+    "AMD 486/5X86",
+    "AMD K5 Model 0",
+    "AMD K5 Model 1",
+    "AMD K5 Model 2",
+    "AMD K5 Model 3",
+    "AMD K6 Model 6",
+    "AMD K6 Model 7",
+    "AMD K6-2 Model 8",
+    "AMD K6-III Model 9",
+    "AMD K7 Model 1",
+    "Cyrix 6x86",
+    "Cyrix MediaGX",
+    "Cyrix 6x86MX / M II",
+    "Cyrix GXm",
 };
 constexpr uint32_t kCpuTypeCount = sizeof(kCpuNames) / sizeof(kCpuNames[0]);
 
@@ -103,30 +122,63 @@ void IdentifyCpu() {
     case 1:
       CpuFeatures = CpuFeatureBits();
       switch (familyModel) {
-        case 0x52: CpuType = 22; break;
-        case 0x44: CpuType = 23; break;
-        case 0x60: CpuType = 24; break;
-        case 0x54: CpuType = 25; break;
-        default: CpuType = 0; break;
+        case 0x52:
+          CpuType = 22;
+          break;
+        case 0x44:
+          CpuType = 23;
+          break;
+        case 0x60:
+          CpuType = 24;
+          break;
+        case 0x54:
+          CpuType = 25;
+          break;
+        default:
+          CpuType = 0;
+          break;
       }
       break;
     case 2:
       CpuFeatures = CpuFeatureBits();
       switch (familyModel) {
-        case 0x40: CpuType = 12; break;
-        case 0x50: CpuType = 13; break;
-        case 0x51: CpuType = 14; break;
-        case 0x52: CpuType = 15; break;
-        case 0x53: CpuType = 16; break;
-        case 0x56: CpuType = 17; break;
-        case 0x57: CpuType = 18; break;
-        case 0x58: CpuType = 19; break;
-        case 0x59: CpuType = 20; break;
-        case 0x61: CpuType = 21; break;
-        default: CpuType = 0; break;
+        case 0x40:
+          CpuType = 12;
+          break;
+        case 0x50:
+          CpuType = 13;
+          break;
+        case 0x51:
+          CpuType = 14;
+          break;
+        case 0x52:
+          CpuType = 15;
+          break;
+        case 0x53:
+          CpuType = 16;
+          break;
+        case 0x56:
+          CpuType = 17;
+          break;
+        case 0x57:
+          CpuType = 18;
+          break;
+        case 0x58:
+          CpuType = 19;
+          break;
+        case 0x59:
+          CpuType = 20;
+          break;
+        case 0x61:
+          CpuType = 21;
+          break;
+        default:
+          CpuType = 0;
+          break;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -7,7 +7,8 @@
 
 namespace Vexagen {
 
-#define VX_ERROR_NAME(code) {platform::code, #code}
+#define VX_ERROR_NAME(code) \
+  { platform::code, #code }
 
 const DXErrorName DirectInputErrorNames[kDirectInputErrorNameCount] = {
     VX_ERROR_NAME(DI_OK),

@@ -6,7 +6,7 @@
 namespace platform {
 
 constexpr int32_t MakeHResult(uint32_t severity, uint32_t facility, uint32_t code) {
-  return int32_t((severity & 1) << 31 | (facility & 0x7FF) << 16 | (code & 0xFFFF));
+  return int32_t((severity & 1) << 31 | (facility & 0xFFF) << 16 | (code & 0xFFFF));
 }
 constexpr bool Failed(int32_t result) { return result < 0; }
 

@@ -13,17 +13,24 @@ int MinimumVersion(DirectXStep step) {
   switch (step) {
     case DirectXStep::DirectDrawLibrary:
     case DirectXStep::DirectDrawCreate:
-    case DirectXStep::CreateDirectDraw: return 0x100;
-    case DirectXStep::DirectDraw2: return 0x200;
+    case DirectXStep::CreateDirectDraw:
+      return 0x100;
+    case DirectXStep::DirectDraw2:
+      return 0x200;
     case DirectXStep::DirectInputLibrary:
     case DirectXStep::DirectInputCreate:
     case DirectXStep::CooperativeLevel:
-    case DirectXStep::PrimarySurface: return 0x300;
-    case DirectXStep::Surface3: return 0x500;
-    case DirectXStep::Surface4: return 0x600;
-    case DirectXStep::DirectMusic: return 0x601;
+    case DirectXStep::PrimarySurface:
+      return 0x300;
+    case DirectXStep::Surface3:
+      return 0x500;
+    case DirectXStep::Surface4:
+      return 0x600;
+    case DirectXStep::DirectMusic:
+      return 0x601;
     case DirectXStep::DirectDrawCreateEx:
-    case DirectXStep::CreateDirectDraw7: return 0x700;
+    case DirectXStep::CreateDirectDraw7:
+      return 0x700;
   }
   return 0x10000;
 }
@@ -35,10 +42,10 @@ std::optional<int> ParseDirectXVersion(const std::string& text) {
   static const struct {
     const char* text;
     int version;
-  } known[] = {{"none", 0},     {"0", 0},       {"1", 0x100},     {"1.0", 0x100},
-               {"2", 0x200},    {"2.0", 0x200}, {"3", 0x300},     {"3.0", 0x300},
-               {"5", 0x500},    {"5.0", 0x500}, {"6", 0x600},     {"6.0", 0x600},
-               {"6.1", 0x601},  {"7", 0x700},   {"7.0", 0x700},   {"0x100", 0x100},
+  } known[] = {{"none", 0},      {"0", 0},         {"1", 0x100},     {"1.0", 0x100},
+               {"2", 0x200},     {"2.0", 0x200},   {"3", 0x300},     {"3.0", 0x300},
+               {"5", 0x500},     {"5.0", 0x500},   {"6", 0x600},     {"6.0", 0x600},
+               {"6.1", 0x601},   {"7", 0x700},     {"7.0", 0x700},   {"0x100", 0x100},
                {"0x200", 0x200}, {"0x300", 0x300}, {"0x500", 0x500}, {"0x600", 0x600},
                {"0x601", 0x601}, {"0x700", 0x700}};
   for (const auto& k : known)

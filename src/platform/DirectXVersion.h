@@ -14,19 +14,19 @@ struct OsVersion {
 
 // The steps of the probe, each of which either succeeds or fails.
 enum class DirectXStep {
-  DirectDrawLibrary,     // the DirectDraw library is installed
-  DirectDrawCreate,      // it exports DirectDrawCreate
-  CreateDirectDraw,      // a DirectDraw object on the primary driver
-  DirectDraw2,           // its IDirectDraw2 interface
-  DirectInputLibrary,    // the DirectInput library is installed
-  DirectInputCreate,     // it exports DirectInputCreateA
-  CooperativeLevel,      // the normal cooperative level for no window
-  PrimarySurface,        // a primary surface from a DirectX 5 description
-  Surface3,              // its IDirectDrawSurface3 interface
-  Surface4,              // its IDirectDrawSurface4 interface
-  DirectMusic,           // a DirectMusic object through COM
-  DirectDrawCreateEx,    // the DirectDraw library exports DirectDrawCreateEx
-  CreateDirectDraw7,     // which creates an IDirectDraw7 object
+  DirectDrawLibrary,   // the DirectDraw library is installed
+  DirectDrawCreate,    // it exports DirectDrawCreate
+  CreateDirectDraw,    // a DirectDraw object on the primary driver
+  DirectDraw2,         // its IDirectDraw2 interface
+  DirectInputLibrary,  // the DirectInput library is installed
+  DirectInputCreate,   // it exports DirectInputCreateA
+  CooperativeLevel,    // the normal cooperative level for no window
+  PrimarySurface,      // a primary surface from a DirectX 5 description
+  Surface3,            // its IDirectDrawSurface3 interface
+  Surface4,            // its IDirectDrawSurface4 interface
+  DirectMusic,         // a DirectMusic object through COM
+  DirectDrawCreateEx,  // the DirectDraw library exports DirectDrawCreateEx
+  CreateDirectDraw7,   // which creates an IDirectDraw7 object
 };
 
 class IDirectXSystem {

@@ -91,11 +91,12 @@ std::string Lower(std::string s) {
 }
 
 bool ParseUnsigned(const std::string& text, int base, unsigned long& out) {
-  if (text.empty()) return false;
+  // Digits only: no sign, no blank.
+  if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
   errno = 0;
   out = std::strtoul(text.c_str(), &end, base);
-  return errno == 0 && end && *end == 0 && text[0] != '-' && text[0] != '+';
+  return errno == 0 && end && *end == 0;
 }
 
 class HostProcessor : public IProcessor {
@@ -175,14 +176,17 @@ CpuidRegisters CpuDescription::Leaf(uint32_t leaf) const {
       // The AMD-only bits live in the extended leaf.
       r.edx = amd ? features & ~(k3DNow | (1u << 30) | kMmxExt) : features;
       break;
-    case 0x80000000: r.eax = amd ? 0x80000001 : 0; break;
+    case 0x80000000:
+      r.eax = amd ? 0x80000001 : 0;
+      break;
     case 0x80000001:
       if (amd) {
         r.eax = Signature();
         r.edx = features;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return r;
 }
@@ -203,11 +207,16 @@ std::optional<CpuDescription> ParseCpuDescription(const std::string& text) {
   if (fields.size() != 5 && fields.size() != 6) return std::nullopt;
   CpuDescription d;
   const std::string vendor = Lower(fields[0]);
-  if (vendor == "intel") d.vendor = "GenuineIntel";
-  else if (vendor == "amd") d.vendor = "AuthenticAMD";
-  else if (vendor == "cyrix") d.vendor = "CyrixInstead";
-  else if (fields[0].size() == 12) d.vendor = fields[0];
-  else return std::nullopt;
+  if (vendor == "intel")
+    d.vendor = "GenuineIntel";
+  else if (vendor == "amd")
+    d.vendor = "AuthenticAMD";
+  else if (vendor == "cyrix")
+    d.vendor = "CyrixInstead";
+  else if (fields[0].size() == 12)
+    d.vendor = fields[0];
+  else
+    return std::nullopt;
   unsigned long family, model, stepping, features;
   if (!ParseUnsigned(fields[1], 10, family) || family > 15) return std::nullopt;
   if (!ParseUnsigned(fields[2], 10, model) || model > 15) return std::nullopt;
@@ -238,7 +247,9 @@ IProcessor& Processor() {
 
 void SetProcessor(IProcessor* processor) { installed = processor; }
 
-uint64_t DescribedProcessor::ReadTimeStampCounter() { return HostProcessor::HostTimeStampCounter(); }
+uint64_t DescribedProcessor::ReadTimeStampCounter() {
+  return HostProcessor::HostTimeStampCounter();
+}
 uint64_t DescribedProcessor::QueryPerformanceFrequency() {
   return platform::QueryPerformanceFrequency();
 }
