@@ -23,15 +23,13 @@ class CDirectXException : public CException {
 
 class CDirectInputException : public CDirectXException {
  public:
-  CDirectInputException(const std::string& message, int32_t code)
-      : CDirectXException(message, code) {}
+  CDirectInputException(const std::string& message, int32_t code) : CDirectXException(message, code) {}
 };
 
 // Used for DirectDraw and Direct3D errors alike.
 class CDirectDrawException : public CDirectXException {
  public:
-  CDirectDrawException(const std::string& message, int32_t code)
-      : CDirectXException(message, code) {}
+  CDirectDrawException(const std::string& message, int32_t code) : CDirectXException(message, code) {}
 };
 
 // A failing DirectInput call: throws CDirectInputException with the code's name and the context
