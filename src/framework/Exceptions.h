@@ -32,4 +32,11 @@ class CDirectDrawException : public CDirectXException {
   CDirectDrawException(const std::string& message, int32_t code) : CDirectXException(message, code) {}
 };
 
+// A failing DirectInput call: throws CDirectInputException with the code's name and the context
+// ("Direct Input (DIERR_INPUTLOST) : DXDispatch, mouse handling\n"); an unknown code gives an
+// empty message.
+[[noreturn]] void RaiseDirectInputError(const char* context, int32_t code);
+// The same for DirectDraw and Direct3D calls, with CDirectDrawException and "Direct Draw".
+[[noreturn]] void RaiseDirectDrawError(const char* context, int32_t code);
+
 }  // namespace Vexagen
