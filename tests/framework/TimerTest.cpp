@@ -242,6 +242,23 @@ TEST_F(SchedulerTest, CallbacksMayStopRestartOrDeleteTheirOwnTimer) {
   EXPECT_EQ(restarts, 2);
 }
 
+TEST_F(SchedulerTest, AStartCallbackThatRestartsItsTimerDefersTheRun) {
+  CTimer timer;
+  Record(timer, "t");
+  timer.startCallback = [this](CTimer& self) {
+    log.push_back("t:start");
+    if (log.size() == 1) self.Start(0.5);
+  };
+  timer.StartNow();
+  PassAt(0.1);
+  EXPECT_EQ(log, (Log{"t:start"}));
+  EXPECT_DOUBLE_EQ(timer.due, 0.6);
+  PassAt(0.5);
+  EXPECT_EQ(log.size(), 1u);
+  PassAt(0.7);
+  EXPECT_EQ(log, (Log{"t:start", "t:start", "t:tick"}));
+}
+
 TEST_F(SchedulerTest, RunTimersRunsOnceInTheLifeOfTheProcess) {
   RunTimers();  // empty list: returns at once
   CTimer timer;
