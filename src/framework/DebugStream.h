@@ -1,7 +1,7 @@
 #pragma once
 // A stream for diagnostic lines meant for a debugger, not for the trace file. Each completed
 // line goes to the system's debug output; text without a line feed waits for one (a flush
-// sends nothing). A line longer than 1023 characters goes out in pieces of 1023.
+// sends nothing). A line longer than 1023 characters goes out in chunks of 1023.
 #include <ostream>
 #include <streambuf>
 
