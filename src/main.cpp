@@ -1,13 +1,43 @@
-// The Linux program: takes the platform's own options and hands the rest to the framework.
+// The Linux program: takes the platform's own options and hands the rest, as one Windows-style
+// command line, to the framework's entry.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppCallbacks.h"
+#include "framework/Application.h"
+#include "platform/CommandLine.h"
+#include "platform/Options.h"
+
+namespace {
+// Stands for the module instance handle: only its identity matters.
+char moduleInstance;
+// The application's callbacks are installed by a static object in a library: this reference
+// makes the linker keep it.
+[[gnu::used]] const void* const keepApplicationCallbacks = &ApplicationCallbacks;
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("wendrik 0.1.0\n");
-      return 0;
-    }
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  platform::OptionsResult parsed = platform::ParseOptions(arguments, platform::HostEnvironment());
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "wendrik: %s\nTry 'wendrik --help'.\n", parsed.error.c_str());
+    return 2;
   }
-  return 0;
+  const platform::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(platform::OptionsHelp().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(platform::VersionText().c_str(), stdout);
+    return 0;
+  }
+  platform::ApplyOptions(options);
+
+  std::vector<std::string> line{argc > 0 ? argv[0] : "wendrik"};
+  line.insert(line.end(), options.game.begin(), options.game.end());
+  platform::SetCommandLine(platform::JoinCommandLine(line));
+  std::string tail = platform::JoinCommandLine(options.game);
+  return Vexagen::WinMain(&moduleInstance, nullptr, tail.c_str(), platform::SW_SHOWNORMAL);
 }

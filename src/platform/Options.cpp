@@ -1,0 +1,191 @@
+#include "platform/Options.h"
+
+#include <cstdlib>
+
+#include "platform/Clock.h"
+
+#ifndef WENDRIK_VERSION
+#define WENDRIK_VERSION "0"
+#endif
+
+namespace platform {
+
+namespace {
+
+// Applies a value to the options; returns an error text, empty when the value is good.
+using Setter = std::string (*)(Options& options, const std::string& value);
+
+struct OptionRow {
+  const char* name;         // on the command line, after "--"
+  const char* valueName;    // null for a switch (which may still be given "=0" or "=1")
+  const char* environment;  // the variable giving the same, or null
+  const char* help;
+  Setter set;
+};
+
+std::optional<bool> ParseSwitch(const std::string& value) {
+  if (value == "1" || value == "yes" || value == "true" || value == "on") return true;
+  if (value == "0" || value == "no" || value == "false" || value == "off") return false;
+  return std::nullopt;
+}
+
+std::string SetSwitch(bool& field, const std::string& value) {
+  std::optional<bool> on = ParseSwitch(value);
+  if (!on) return "expects 0 or 1, not '" + value + "'";
+  field = *on;
+  return {};
+}
+
+std::string SetCount(int& field, const std::string& value) {
+  constexpr long kMax = 1000000000;
+  bool digits = !value.empty() && value.size() <= 10 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  long n = digits ? std::strtol(value.c_str(), nullptr, 10) : 0;
+  if (n < 1 || n > kMax) return "expects a positive whole number, not '" + value + "'";
+  field = int(n);
+  return {};
+}
+
+const OptionRow kOptions[] = {
+    {"headless", nullptr, "WENDRIK_HEADLESS",
+     "run without a window: virtual clock, no display, no sound output",
+     [](Options& o, const std::string& v) { return SetSwitch(o.headless, v); }},
+    {"frames", "N", "WENDRIK_FRAMES",
+     "end the run after N frames (a headless run without it ends after 600)",
+     [](Options& o, const std::string& v) { return SetCount(o.frames, v); }},
+    {"help", nullptr, nullptr, "show this help and quit",
+     [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
+    {"version", nullptr, nullptr, "show the version and quit",
+     [](Options& o, const std::string& v) { return SetSwitch(o.version, v); }},
+};
+
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& row : kOptions)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+bool& WindowBackendFlag() {
+  static bool available = false;
+  return available;
+}
+
+Options& TheOptions() {
+  static Options options;
+  return options;
+}
+
+}  // namespace
+
+EnvironmentLookup HostEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+OptionsResult ParseOptions(const std::vector<std::string>& arguments,
+                           const EnvironmentLookup& environment) {
+  OptionsResult result;
+  Options& options = result.options;
+
+  for (const OptionRow& row : kOptions) {
+    if (!row.environment) continue;
+    std::optional<std::string> value = environment(row.environment);
+    if (!value || value->empty()) continue;
+    std::string error = row.set(options, *value);
+    if (!error.empty()) {
+      result.error = std::string(row.environment) + " " + error;
+      return result;
+    }
+  }
+
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      options.game.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    size_t equals = argument.find('=');
+    std::string name =
+        argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionRow* row = FindOption(name);
+    if (!row) {
+      result.error = "unknown option '" + argument + "'";
+      return result;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (row->valueName) {
+      if (i + 1 >= arguments.size()) {
+        result.error = "--" + name + " needs a value (" + row->valueName + ")";
+        return result;
+      }
+      value = arguments[++i];
+    } else {
+      value = "1";
+    }
+    std::string error = row->set(options, value);
+    if (!error.empty()) {
+      result.error = "--" + name + " " + error;
+      return result;
+    }
+  }
+
+  bool display = false;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    std::optional<std::string> value = environment(name);
+    if (value && !value->empty()) display = true;
+  }
+  if (!display || !WindowBackendAvailable()) options.headless = true;
+  return result;
+}
+
+std::string OptionsHelp() {
+  std::string text =
+      "Usage: wendrik [OPTION]... [-- GAME ARGUMENT...]\n"
+      "Runs the game. Options of the program (the game itself takes none):\n";
+  for (const OptionRow& row : kOptions) {
+    std::string left = std::string("  --") + row.name;
+    if (row.valueName) left += std::string(" ") + row.valueName;
+    if (left.size() < 22)
+      left.resize(22, ' ');
+    else
+      left += "\n" + std::string(22, ' ');
+    text += left + row.help + "\n";
+  }
+  text += "Environment (the command line wins):\n";
+  for (const OptionRow& row : kOptions) {
+    if (!row.environment) continue;
+    std::string left = std::string("  ") + row.environment + (row.valueName ? "=" : "=1");
+    if (row.valueName) left += row.valueName;
+    if (left.size() < 22)
+      left.resize(22, ' ');
+    else
+      left += "\n" + std::string(22, ' ');
+    text += left + "as --" + row.name + "\n";
+  }
+  text += "Without a display (neither DISPLAY nor WAYLAND_DISPLAY) the run is headless.\n";
+  return text;
+}
+
+std::string VersionText() { return std::string("wendrik ") + WENDRIK_VERSION + "\n"; }
+
+void ApplyOptions(const Options& options) {
+  TheOptions() = options;
+  SetClockMode(options.headless ? ClockMode::Virtual : ClockMode::Real);
+}
+
+const Options& CurrentOptions() { return TheOptions(); }
+
+void SetWindowBackendAvailable(bool available) { WindowBackendFlag() = available; }
+bool WindowBackendAvailable() { return WindowBackendFlag(); }
+
+}  // namespace platform

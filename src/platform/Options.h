@@ -1,0 +1,56 @@
+#pragma once
+// Options of the Linux program itself (the game takes none): from the command line and from
+// environment variables, the command line winning. Each option is one row of a table in
+// Options.cpp: a new option adds a field here and a row there.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A headless run given no frame count ends after this many frames.
+constexpr int kDefaultHeadlessFrames = 600;
+
+struct Options {
+  bool headless = false;          // --headless, WENDRIK_HEADLESS
+  int frames = 0;                 // --frames, WENDRIK_FRAMES; 0 = not given
+  bool help = false;              // --help
+  bool version = false;           // --version
+  std::vector<std::string> game;  // the arguments left for the game, in order
+
+  // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,
+  // else 0 (no limit).
+  int FrameLimit() const { return frames > 0 ? frames : headless ? kDefaultHeadlessFrames : 0; }
+};
+
+struct OptionsResult {
+  Options options;
+  std::string error;  // empty when the options are valid
+};
+
+// Reads an environment variable (nullopt when unset); tests pass their own.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+EnvironmentLookup HostEnvironment();
+
+// Parses the program's arguments (without the program name). Options start with "--" and take
+// their value as "--name value" or "--name=value"; "--" ends the options; every other argument
+// is left for the game. Without a display (no DISPLAY nor WAYLAND_DISPLAY) or without a window
+// backend the run is headless.
+OptionsResult ParseOptions(const std::vector<std::string>& arguments,
+                           const EnvironmentLookup& environment);
+
+// The text of --help.
+std::string OptionsHelp();
+// The text of --version.
+std::string VersionText();
+
+// Makes the options those of the process: a headless run uses the virtual clock.
+void ApplyOptions(const Options& options);
+const Options& CurrentOptions();
+
+// A backend that can open a real window declares itself before the options are parsed.
+void SetWindowBackendAvailable(bool available);
+bool WindowBackendAvailable();
+
+}  // namespace platform

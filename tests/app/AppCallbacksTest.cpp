@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "TestSupport.h"
+#include "app/AppCallbacks.h"
+#include "common/Log.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/CommandLine.h"
+#include "platform/MessageBox.h"
+#include "platform/Options.h"
+#include "platform/Process.h"
+
+namespace {
+
+TEST(AppCallbacksTest, AnExceptionIsTracedAndShownInTheRunTimeBox) {
+  testsupport::TempDir dir;
+  testsupport::QuietPlatform quiet;
+  ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
+  OnAppException(std::runtime_error("Win32 clock initialization failed."));
+  EXPECT_NE(dir.Read("trace.txt").find("Exception : Win32 clock initialization failed.\n"),
+            std::string::npos);
+  auto boxes = platform::TakeBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Run-Time Exception:\n\nWin32 clock initialization failed.");
+  EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
+}
+
+// Whole runs of the program's entry with the application's own callbacks, each in a child
+// process that re-executes the test alone.
+class AppRunDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  static inline std::string tracePath;
+
+  static void StartHeadless(int frames) {
+    platform::Options options;
+    options.headless = true;
+    options.frames = frames;
+    platform::ApplyOptions(options);
+    platform::SetBoxEcho(false);
+    platform::SetCommandLine("wendrik");
+    platform::SetTerminator([](int code) {
+      std::string boxes;
+      for (const platform::BoxRecord& box : platform::TakeBoxRecords())
+        boxes += "[" + platform::Utf16ToUtf8(box.text) + "]";
+      bool traced = testsupport::ReadFileBytes(tracePath).find("Exception : tick failed\n") !=
+                    std::string::npos;
+      std::fprintf(stderr, "end %d after %d frames, traced %d, boxes %s\n", code, AppFrames, traced,
+                   boxes.c_str());
+    });
+  }
+};
+
+TEST_F(AppRunDeathTest, AHeadlessRunEndsAfterTheFramesAsked) {
+  EXPECT_EXIT(
+      {
+        StartHeadless(5);
+        Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
+      },
+      ::testing::ExitedWithCode(0),
+      "INFO: headless run of 5 frames\nINFO: run ended after 5 frames\nend 0 after 5 frames");
+}
+
+TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
+  testsupport::TempDir dir;
+  tracePath = dir / "trace.txt";
+  EXPECT_EXIT(
+      {
+        StartHeadless(50);
+        OpenTraceFile(tracePath.c_str());
+        static Vexagen::CTimer failing;
+        failing.tickCallback = [](Vexagen::CTimer&) {
+          if (AppFrames == 3) throw std::runtime_error("tick failed");
+        };
+        failing.StartNow();
+        Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
+      },
+      ::testing::ExitedWithCode(0),
+      "end 0 after 3 frames, traced 1, boxes \\[Run-Time Exception:\n\ntick failed\\]");
+}
+
+}  // namespace

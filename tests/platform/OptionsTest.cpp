@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Options.h"
+
+namespace {
+
+using platform::Options;
+using Environment = std::map<std::string, std::string>;
+using Arguments = std::vector<std::string>;
+
+platform::OptionsResult Parse(const Arguments& arguments, const Environment& environment) {
+  return platform::ParseOptions(
+      arguments, [&environment](const std::string& name) -> std::optional<std::string> {
+        auto found = environment.find(name);
+        if (found == environment.end()) return std::nullopt;
+        return found->second;
+      });
+}
+
+// A machine with a display and a window backend, where the run is not headless by default.
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetWindowBackendAvailable(true); }
+  void TearDown() override { platform::SetWindowBackendAvailable(false); }
+  const Environment display{{"DISPLAY", ":0"}};
+};
+
+TEST_F(OptionsTest, CommandLineAndEnvironmentSetTheOptionsAndTheCommandLineWins) {
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    Environment environment;
+    bool headless;
+    int frames;
+    int frameLimit;
+    Arguments game;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {{"DISPLAY", ":0"}}, false, 0, 0, {}},
+      {"headless", {"--headless"}, {{"DISPLAY", ":0"}}, true, 0, 600, {}},
+      {"frames", {"--frames", "5"}, {{"DISPLAY", ":0"}}, false, 5, 5, {}},
+      {"frames=", {"--frames=7", "--headless"}, {{"DISPLAY", ":0"}}, true, 7, 7, {}},
+      {"environment",
+       {},
+       {{"DISPLAY", ":0"}, {"WENDRIK_HEADLESS", "1"}, {"WENDRIK_FRAMES", "9"}},
+       true,
+       9,
+       9,
+       {}},
+      {"command line wins",
+       {"--frames", "3", "--headless=0"},
+       {{"WAYLAND_DISPLAY", "wayland-0"}, {"WENDRIK_HEADLESS", "1"}, {"WENDRIK_FRAMES", "9"}},
+       false,
+       3,
+       3,
+       {}},
+      {"empty variables are unset",
+       {},
+       {{"DISPLAY", ":0"}, {"WENDRIK_HEADLESS", ""}, {"WENDRIK_FRAMES", ""}},
+       false,
+       0,
+       0,
+       {}},
+      {"no display", {}, {}, true, 0, 600, {}},
+      {"empty display", {}, {{"DISPLAY", ""}}, true, 0, 600, {}},
+      {"game arguments",
+       {"one", "--headless", "two words", "--", "--frames", "-x"},
+       {{"DISPLAY", ":0"}},
+       true,
+       0,
+       600,
+       {"one", "two words", "--frames", "-x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::OptionsResult result = Parse(c.arguments, c.environment);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.options.headless, c.headless);
+    EXPECT_EQ(result.options.frames, c.frames);
+    EXPECT_EQ(result.options.FrameLimit(), c.frameLimit);
+    EXPECT_EQ(result.options.game, c.game);
+  }
+}
+
+TEST_F(OptionsTest, BadValuesAreRefusedWithTheirName) {
+  struct Case {
+    Arguments arguments;
+    Environment environment;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--frames", "0"}, {}, "--frames expects a positive whole number, not '0'"},
+      {{"--frames", "-3"}, {}, "--frames expects a positive whole number, not '-3'"},
+      {{"--frames=12x"}, {}, "--frames expects a positive whole number, not '12x'"},
+      {{"--frames", "99999999999"}, {}, "--frames expects a positive whole number"},
+      {{"--frames"}, {}, "--frames needs a value (N)"},
+      {{"--headless=maybe"}, {}, "--headless expects 0 or 1, not 'maybe'"},
+      {{"--fly"}, {}, "unknown option '--fly'"},
+      {{}, {{"WENDRIK_FRAMES", "many"}}, "WENDRIK_FRAMES expects a positive whole number"},
+      {{}, {{"WENDRIK_HEADLESS", "2"}}, "WENDRIK_HEADLESS expects 0 or 1, not '2'"},
+  };
+  for (const Case& c : cases) {
+    std::string error = Parse(c.arguments, c.environment).error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
+  }
+}
+
+TEST_F(OptionsTest, WithoutAWindowBackendTheRunIsHeadless) {
+  platform::SetWindowBackendAvailable(false);
+  EXPECT_TRUE(Parse({}, display).options.headless);
+}
+
+TEST_F(OptionsTest, HelpListsEveryOptionAndVariable) {
+  EXPECT_TRUE(Parse({"--help"}, display).options.help);
+  EXPECT_TRUE(Parse({"--version"}, display).options.version);
+  std::string help = platform::OptionsHelp();
+  for (const char* word : {"--headless", "--frames N", "--help", "--version", "WENDRIK_HEADLESS=1",
+                           "WENDRIK_FRAMES=N", "DISPLAY", "600"})
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  EXPECT_EQ(platform::VersionText().rfind("wendrik ", 0), 0u);
+}
+
+TEST_F(OptionsTest, AHeadlessRunUsesTheVirtualClock) {
+  Options options;
+  options.headless = true;
+  options.frames = 4;
+  platform::ApplyOptions(options);
+  EXPECT_EQ(platform::GetClockMode(), platform::ClockMode::Virtual);
+  EXPECT_EQ(platform::CurrentOptions().frames, 4);
+  platform::ApplyOptions(Options{});
+  EXPECT_EQ(platform::GetClockMode(), platform::ClockMode::Real);
+}
+
+}  // namespace
