@@ -21,8 +21,8 @@ bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 |
 // The wide classification: every character Unicode calls white space.
 bool IsSpace(char16_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 template <typename Ch>
@@ -315,7 +315,8 @@ void CStrn::DeleteBefore(int32_t position, int32_t count) {
   VX_ASSERT(position < m_nLength);
   VX_ASSERT(count >= 1);
   VX_ASSERT(position - count >= 0);
-  std::memmove(m_pBuffer + position - count, m_pBuffer + position, size_t(m_nLength - position + 1));
+  std::memmove(m_pBuffer + position - count, m_pBuffer + position,
+               size_t(m_nLength - position + 1));
   m_nLength -= count;
 }
 

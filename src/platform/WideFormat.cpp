@@ -17,34 +17,45 @@ namespace {
 constexpr int kMaxField = 65535;
 
 struct Spec {
-  std::string flags;
+  char flags[6] = {};  // each of "-+ #0" at most once
   int width = -1;
   int precision = -1;
-  std::string length;  // C length modifier passed on to the narrow formatter
+  const char* length = "";  // C length modifier passed on to the narrow formatter
   bool narrowText = false;
   bool wideText = false;
   char conversion = 0;
 };
 
+void AddFlag(Spec& spec, char flag) {
+  size_t n = std::strlen(spec.flags);
+  if (n < sizeof spec.flags - 1 && !std::strchr(spec.flags, flag)) spec.flags[n] = flag;
+}
+
 // Formats one numeric conversion through the C library and widens the (ASCII) result.
 template <typename T>
 void AppendNumber(std::u16string& out, const Spec& spec, T value) {
-  std::string fmt = "%" + spec.flags;
-  if (spec.width >= 0) fmt += std::to_string(spec.width);
-  if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
-  fmt += spec.length;
-  fmt += spec.conversion;
-  int n = std::snprintf(nullptr, 0, fmt.c_str(), value);
+  // "%" flags width .precision length conversion; repeated flags are kept once each.
+  char fmt[48];
+  size_t k = 0;
+  fmt[k++] = '%';
+  for (const char* f = spec.flags; *f; ++f) fmt[k++] = *f;
+  if (spec.width >= 0) k += size_t(std::snprintf(fmt + k, sizeof fmt - k, "%d", spec.width));
+  if (spec.precision >= 0)
+    k += size_t(std::snprintf(fmt + k, sizeof fmt - k, ".%d", spec.precision));
+  for (const char* c = spec.length; *c; ++c) fmt[k++] = *c;
+  fmt[k++] = spec.conversion;
+  fmt[k] = 0;
+  int n = std::snprintf(nullptr, 0, fmt, value);
   if (n <= 0) return;
   std::string text(size_t(n) + 1, '\0');
-  std::snprintf(text.data(), text.size(), fmt.c_str(), value);
+  std::snprintf(text.data(), text.size(), fmt, value);
   text.resize(size_t(n));
   for (char c : text) out += char16_t(static_cast<unsigned char>(c));
 }
 
 void AppendPadded(std::u16string& out, const Spec& spec, std::u16string_view text) {
   size_t pad = spec.width > 0 && size_t(spec.width) > text.size() ? spec.width - text.size() : 0;
-  bool left = spec.flags.find('-') != std::string::npos;
+  bool left = std::strchr(spec.flags, '-') != nullptr;
   if (!left) out.append(pad, u' ');
   out.append(text);
   if (left) out.append(pad, u' ');
@@ -77,12 +88,12 @@ std::u16string FormatWide(const char16_t* format, va_list args) {
     }
     Spec spec;
     while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
-      spec.flags += char(*p++);
+      AddFlag(spec, char(*p++));
     if (*p == u'*') {
       ++p;
       int w = va_arg(ap, int);
       if (w < 0) {
-        spec.flags += '-';
+        AddFlag(spec, '-');
         w = w == INT32_MIN ? kMaxField : -w;
       }
       spec.width = w;
@@ -220,10 +231,9 @@ std::u16string FormatWide(const char16_t* format, va_list args) {
             spec.length = "ll";
             AppendNumber(out, spec,
                          size == kLongLong ? va_arg(ap, unsigned long long)
-                         : size == kSize
-                             ? static_cast<unsigned long long>(va_arg(ap, size_t))
-                         : size == kMax ? static_cast<unsigned long long>(va_arg(ap, uintmax_t))
-                                        : static_cast<unsigned long long>(va_arg(ap, size_t)));
+                         : size == kSize   ? static_cast<unsigned long long>(va_arg(ap, size_t))
+                         : size == kMax    ? static_cast<unsigned long long>(va_arg(ap, uintmax_t))
+                                           : static_cast<unsigned long long>(va_arg(ap, size_t)));
         }
         break;
       case u'f':
@@ -247,8 +257,9 @@ std::u16string FormatWide(const char16_t* format, va_list args) {
         hex.conversion = 'X';
         hex.length = "ll";
         hex.precision = int(2 * sizeof(void*));
-        AppendNumber(out, hex,
-                     static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
+        AppendNumber(
+            out, hex,
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
         break;
       }
       case u'c':

@@ -1,11 +1,10 @@
-#include "common/Node.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "common/Node.h"
 
 using testsupport::AssertionFailure;
 using testsupport::AssertionsThrow;
@@ -216,14 +215,11 @@ TEST(CNodeList, FindByName) {
     CNode* want;
   } rows[] = {
       {"abc", nullptr, false, false, abcde},  // prefix, not the shorter "ab"
-      {"abc", abcde, false, false, abc},
-      {"abc", nullptr, true, false, abcde},
+      {"abc", abcde, false, false, abc},          {"abc", nullptr, true, false, abcde},
       {"abc", abcde, true, false, upper},  // case ignored
       {"abc", nullptr, false, true, abc},  // exact: "abcde" merely begins with it
-      {"ABC", nullptr, true, true, abc},
-      {"ABC", nullptr, false, true, nullptr},
-      {"abcdef", nullptr, false, false, nullptr},
-      {"", nullptr, false, false, ab},
+      {"ABC", nullptr, true, true, abc},          {"ABC", nullptr, false, true, nullptr},
+      {"abcdef", nullptr, false, false, nullptr}, {"", nullptr, false, false, ab},
   };
   for (auto& r : rows)
     EXPECT_EQ(list.FindByName(r.name, r.after, r.ignoreCase, r.exact), r.want)

@@ -1,10 +1,9 @@
-#include "common/Strn.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "TestSupport.h"
+#include "common/Strn.h"
 
 using testsupport::AssertionFailure;
 using testsupport::AssertionsThrow;

@@ -1,6 +1,6 @@
-#include "platform/WideFormat.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/WideFormat.h"
 
 using platform::FormatWideF;
 
