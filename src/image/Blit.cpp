@@ -26,16 +26,15 @@ struct ColourMap {
   uint32_t Rgb(uint32_t v) const { return red(v) | green(v) | blue(v); }
 };
 
-template <int SrcBytes, int DstBytes>
-void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
+// Per-pixel variants of the RGB routines, chosen once per call.
+enum RgbVariant { BothAlpha, SourceAlpha, Keyed, Opaque };
+
+template <int SrcBytes, int DstBytes, RgbVariant Variant>
+void ConvertRgbRows(CImage& d, CImage& s, uint32_t key) {
   const uint32_t w = CommonWidth(d, s);
   const uint32_t h = CommonHeight(d, s);
-  const CPixelFormat& df = d.Format();
-  const CPixelFormat& sf = s.Format();
-  const ColourMap map(df, sf);
-  const bool sourceAlpha = (sf.flags & PF_ALPHA) != 0;
-  const bool bothAlpha = sourceAlpha && (df.flags & PF_ALPHA) != 0;
-  const uint32_t opaque = df.alphaMask;
+  const ColourMap map(d.Format(), s.Format());
+  const uint32_t opaque = d.Format().alphaMask;
   uint8_t* dstRow = d.Pixels();
   const uint8_t* srcRow = s.Pixels();
   for (uint32_t y = 0; y < h; ++y) {
@@ -44,12 +43,12 @@ void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
     for (uint32_t x = 0; x < w; ++x, dp += DstBytes, sp += SrcBytes) {
       const uint32_t v = ReadPixel<SrcBytes>(sp);
       uint32_t out;
-      if (bothAlpha) {
+      if constexpr (Variant == BothAlpha) {
         out = map.Rgb(v) | map.alpha(v);
-      } else if (sourceAlpha) {
+      } else if constexpr (Variant == SourceAlpha) {
         out = map.Rgb(v);
-      } else if (useKey && v == key) {
-        out = 0;
+      } else if constexpr (Variant == Keyed) {
+        out = v == key ? 0 : map.Rgb(v) | opaque;
       } else {
         out = map.Rgb(v) | opaque;
       }
@@ -57,6 +56,21 @@ void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
     }
     dstRow += d.RowStep();
     srcRow += s.RowStep();
+  }
+}
+
+template <int SrcBytes, int DstBytes>
+void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
+  const bool sourceAlpha = (s.Format().flags & PF_ALPHA) != 0;
+  const bool destinationAlpha = (d.Format().flags & PF_ALPHA) != 0;
+  if (sourceAlpha && destinationAlpha) {
+    ConvertRgbRows<SrcBytes, DstBytes, BothAlpha>(d, s, key);
+  } else if (sourceAlpha) {
+    ConvertRgbRows<SrcBytes, DstBytes, SourceAlpha>(d, s, key);
+  } else if (useKey) {
+    ConvertRgbRows<SrcBytes, DstBytes, Keyed>(d, s, key);
+  } else {
+    ConvertRgbRows<SrcBytes, DstBytes, Opaque>(d, s, key);
   }
 }
 

@@ -114,8 +114,15 @@ uint32_t PackColor(const CPixelFormat& format, const uint32_t& colour) {
 
 ChannelMap::ChannelMap(uint32_t destinationChannel, uint32_t sourceChannel)
     : sourceMask(sourceChannel), destinationMask(destinationChannel) {
-  shift = int32_t(MaskShift(sourceChannel)) + CountMaskBits(sourceChannel) -
-          int32_t(MaskShift(destinationChannel)) - CountMaskBits(destinationChannel);
+  const int32_t shift = int32_t(MaskShift(sourceChannel)) + CountMaskBits(sourceChannel) -
+                        int32_t(MaskShift(destinationChannel)) - CountMaskBits(destinationChannel);
+  if (shift >= 32 || shift <= -32) {
+    sourceMask = 0;  // everything shifted out
+  } else if (shift > 0) {
+    right = uint32_t(shift);
+  } else {
+    left = uint32_t(-shift);
+  }
 }
 
 uint32_t ConvertPixel(const CPixelFormat& destination, const CPixelFormat& source, uint32_t pixel) {
