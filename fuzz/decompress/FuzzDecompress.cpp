@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "image/Decompress.h"
-#include "pack/Pack.h"
+#include "lzpack/LzPack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks a capacity, so that output limits are reached too.
   if (size == 0) return 0;
-  const size_t capacity = data[0] & 0x80 ? size_t(data[0] & 0x7F) * 4 : pack::MaxUnpackedSize(size);
+  const size_t capacity =
+      data[0] & 0x80 ? size_t(data[0] & 0x7F) * 4 : lzpack::MaxUnpackedSize(size);
   std::vector<uint8_t> output(capacity);
   const int64_t n = Decompress(data + 1, size - 1, output.data(), output.size());
   if (n == DecompressError) return 0;
   if (n < 0 || size_t(n) > capacity) std::abort();
   output.resize(size_t(n));
-  const std::vector<uint8_t> packed = pack::Pack(output.data(), output.size());
+  const std::vector<uint8_t> packed = lzpack::Pack(output.data(), output.size());
   std::vector<uint8_t> again(output.size());
   if (Decompress(packed.data(), packed.size(), again.data(), again.size()) != n) std::abort();
   if (again != output) std::abort();

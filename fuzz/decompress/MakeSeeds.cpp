@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/Pack.h"
+#include "lzpack/LzPack.h"
 
 namespace {
 
@@ -36,9 +36,9 @@ int main() {
   inputs.push_back(noise);
   int n = 0;
   for (const auto& input : inputs) {
-    Write("seed" + std::to_string(n++) + ".bin", pack::Pack(input.data(), input.size()));
+    Write("seed" + std::to_string(n++) + ".bin", lzpack::Pack(input.data(), input.size()));
   }
-  pack::CPackWriter writer;
+  lzpack::CPackWriter writer;
   for (int i = 0; i < 40; ++i) writer.Literal(uint8_t(i));
   writer.ShortMatch(20, 5);
   writer.LongMatch(30, 9);

@@ -11,9 +11,7 @@
 namespace {
 
 uint32_t CommonWidth(const CImage& a, const CImage& b) { return std::min(a.Width(), b.Width()); }
-uint32_t CommonHeight(const CImage& a, const CImage& b) {
-  return std::min(a.Height(), b.Height());
-}
+uint32_t CommonHeight(const CImage& a, const CImage& b) { return std::min(a.Height(), b.Height()); }
 
 // The channel rule for red, green and blue (and alpha when asked), computed once per call.
 struct ColourMap {
@@ -117,11 +115,16 @@ using PalRoutine = void (*)(CImage&, CImage&, CImage*, bool, uint32_t);
 
 int DepthIndex(uint32_t bits) {
   switch (bits) {
-    case 8: return 0;
-    case 16: return 1;
-    case 24: return 2;
-    case 32: return 3;
-    default: return -1;
+    case 8:
+      return 0;
+    case 16:
+      return 1;
+    case 24:
+      return 2;
+    case 32:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -246,8 +249,7 @@ void ConvertPal32To32(CImage& d, CImage& s, CImage* p, bool k, uint32_t key) {
   ConvertPal<4, 4>(d, s, p, k, key);
 }
 
-void ConvertImage(CImage& destination, CImage& source, CImage* palette, bool useKey,
-                  uint32_t key) {
+void ConvertImage(CImage& destination, CImage& source, CImage* palette, bool useKey, uint32_t key) {
   const CPixelFormat& df = destination.Format();
   const CPixelFormat& sf = source.Format();
   if (destination.Pixels() == nullptr || source.Pixels() == nullptr) return;

@@ -43,7 +43,8 @@ enum : uint32_t {
   PFID_DXT5 = 181,
 };
 
-// Seven words; non-colour formats reuse the masks: luminance in blue, depth in alpha, stencil in red.
+// Seven words; non-colour formats reuse the masks: luminance in blue, depth in alpha, stencil in
+// red.
 struct CPixelFormat {
   uint32_t flags = 0;
   uint32_t bitsPerPixel = 0;

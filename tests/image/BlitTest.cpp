@@ -1,10 +1,9 @@
-#include "image/Blit.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "ImageTestUtil.h"
+#include "image/Blit.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ TEST(ConvertImage, RgbMatrixWithAndWithoutKey) {
         destination.Lock(IMAGE_LOCK_READ, 0);
         const uint32_t opaque = df.alphaMask;
         auto rule = [&](uint32_t v) { return ConvertPixel(df, sf, v) | opaque; };
-        const V expected = {rule(Rgb(sf)), opaque, rule(sf.redMask),
-                            keyed ? 0 : rule(sf.blueMask)};
+        const V expected = {rule(Rgb(sf)), opaque, rule(sf.redMask), keyed ? 0 : rule(sf.blueMask)};
         EXPECT_EQ(expected[0] & df.redMask & 0x80808080u, df.redMask & 0x80808080u);
         EXPECT_EQ(Pixels(destination), expected) << sid << " -> " << did << " key " << keyed;
         destination.UnlockAll();
@@ -52,18 +50,38 @@ TEST(ConvertImage, ChannelRuleVectors) {
   };
   const Case cases[] = {
       // Alpha comes from the destination's mask when the source has none.
-      {PFID_R5G6B5, PFID_A8R8G8B8, false, 0, {0xFFFF, 0x0000, 0xF800, 0x001F},
+      {PFID_R5G6B5,
+       PFID_A8R8G8B8,
+       false,
+       0,
+       {0xFFFF, 0x0000, 0xF800, 0x001F},
        {0xFFF8FCF8, 0xFF000000, 0xFFF80000, 0xFF0000F8}},
       // The alpha bit comes from the top bit of the source alpha; the key is not looked at.
-      {PFID_A8R8G8B8, PFID_A1R5G5B5, true, 0x80FF0000, {0x80FF0000, 0x7F00FF00, 0, 0xFFFFFFFF},
+      {PFID_A8R8G8B8,
+       PFID_A1R5G5B5,
+       true,
+       0x80FF0000,
+       {0x80FF0000, 0x7F00FF00, 0, 0xFFFFFFFF},
        {0xFC00, 0x03E0, 0, 0xFFFF}},
       // Alpha only in the source: dropped.
-      {PFID_A8R8G8B8, PFID_R5G6B5, false, 0, {0xFF123456, 0, 0x80FFFFFF, 0x00FF0000},
+      {PFID_A8R8G8B8,
+       PFID_R5G6B5,
+       false,
+       0,
+       {0xFF123456, 0, 0x80FFFFFF, 0x00FF0000},
        {0x11AA, 0, 0xFFFF, 0xF800}},
-      {PFID_R5G6B5, PFID_A1R5G5B5, true, 0xF81F, {0xF81F, 0xFFFF, 0xF81F, 0x0000},
+      {PFID_R5G6B5,
+       PFID_A1R5G5B5,
+       true,
+       0xF81F,
+       {0xF81F, 0xFFFF, 0xF81F, 0x0000},
        {0, 0xFFFF, 0, 0x8000}},
       // A 24-bit source compares three bytes with the whole key: high key bits never match.
-      {PFID_R8G8B8, PFID_X8R8G8B8, true, 0xFF00FF00, {0x00FF00, 0x00FF00, 0x123456, 0},
+      {PFID_R8G8B8,
+       PFID_X8R8G8B8,
+       true,
+       0xFF00FF00,
+       {0x00FF00, 0x00FF00, 0x123456, 0},
        {0x00FF00, 0x00FF00, 0x123456, 0}},
   };
   for (const Case& c : cases) {
@@ -154,9 +172,9 @@ TEST(ConvertDepthImage, Vectors) {
     uint32_t result;
   };
   const Case cases[] = {
-      {PFID_Z16, 0.25f, 16383},     {PFID_Z32, 0.25f, 0x20000000}, {PFID_D16, 0.25f, 0xE800},
-      {PFID_D16, 1.0f, 0xF800},     {PFID_D16, 0.5f, 0xF000},      {PFID_Z32, 1.0f, 0x80000000},
-      {PFID_D16, 0.0f, 0},          {PFID_Z16, 1.0f, 65535},
+      {PFID_Z16, 0.25f, 16383}, {PFID_Z32, 0.25f, 0x20000000}, {PFID_D16, 0.25f, 0xE800},
+      {PFID_D16, 1.0f, 0xF800}, {PFID_D16, 0.5f, 0xF000},      {PFID_Z32, 1.0f, 0x80000000},
+      {PFID_D16, 0.0f, 0},      {PFID_Z16, 1.0f, 65535},
   };
   for (const Case& c : cases) {
     CMipImage source, destination;
@@ -188,8 +206,8 @@ TEST(ConvertImage, UnsupportedPairsLeaveTheDestinationUntouched) {
     uint32_t from, to;
   };
   const Case cases[] = {
-      {PFID_R5G6B5, PFID_D16},     {PFID_D32, PFID_X8R8G8B8},   {PFID_PALETTE8, PFID_R5G6B5},
-      {PFID_Z32, PFID_Z16},        {PFID_L8, PFID_R5G6B5},      {PFID_D16, PFID_Z16},
+      {PFID_R5G6B5, PFID_D16}, {PFID_D32, PFID_X8R8G8B8}, {PFID_PALETTE8, PFID_R5G6B5},
+      {PFID_Z32, PFID_Z16},    {PFID_L8, PFID_R5G6B5},    {PFID_D16, PFID_Z16},
   };
   for (const Case& c : cases) {
     CMipImage source, destination;

@@ -1,11 +1,10 @@
-#include "image/Decompress.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pack/Pack.h"
+#include "image/Decompress.h"
+#include "lzpack/LzPack.h"
 
 namespace {
 
@@ -34,7 +33,8 @@ TEST(Decompress, StreamsOfTheFormat) {
        {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xF4, 0xFF, 0x00, 0x00, 0x00},
        {0x41, 0x42, 0x41, 0x42, 0x41, 0x42, 0x41, 0x42}},
       // Long match with a count byte of 1: length 3, like the compact form with w & 7 = 1.
-      {"count byte 1", {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xF0, 0xFF, 0x01, 0x00, 0x00, 0x00},
+      {"count byte 1",
+       {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xF0, 0xFF, 0x01, 0x00, 0x00, 0x00},
        {0x41, 0x42, 0x41, 0x42, 0x41}},
       {"end token only", {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}, {}},
   };
@@ -48,7 +48,7 @@ TEST(Decompress, StreamsOfTheFormat) {
 TEST(Decompress, ControlWordsSitWhereTheReaderNeedsThem) {
   // 31 literals use 31 bits; the short match then needs its second bit from a new word, which
   // sits before the match's offset byte.
-  pack::CPackWriter writer;
+  lzpack::CPackWriter writer;
   for (int i = 0; i < 31; ++i) writer.Literal(uint8_t('a' + i % 26));
   writer.ShortMatch(3, 5);
   writer.End();
@@ -62,7 +62,7 @@ TEST(Decompress, ControlWordsSitWhereTheReaderNeedsThem) {
 }
 
 TEST(Decompress, EveryTokenFormRoundTrips) {
-  pack::CPackWriter writer;
+  lzpack::CPackWriter writer;
   Bytes expected;
   auto literal = [&](uint8_t v) {
     writer.Literal(v);
@@ -111,12 +111,12 @@ TEST(Decompress, PackerRoundTrips) {
   inputs.push_back(image);
   for (const Bytes& input : inputs) {
     for (uint32_t candidates : {0u, 4u, 256u}) {
-      const Bytes packed = pack::Pack(input.data(), input.size(), {candidates});
+      const Bytes packed = lzpack::Pack(input.data(), input.size(), {candidates});
       EXPECT_EQ(Unpack(packed, input.size()), input) << input.size() << " " << candidates;
-      EXPECT_LE(input.size(), pack::MaxUnpackedSize(packed.size()));
+      EXPECT_LE(input.size(), lzpack::MaxUnpackedSize(packed.size()));
     }
   }
-  const Bytes packedText = pack::Pack(text.data(), text.size());
+  const Bytes packedText = lzpack::Pack(text.data(), text.size());
   EXPECT_LT(packedText.size(), text.size() / 10);
 }
 
@@ -132,9 +132,11 @@ TEST(Decompress, CorruptStreamsFailCleanly) {
   const Case cases[] = {
       {"short match before the start", {0x00, 0x00, 0x00, 0x20, 0xFF, 0x00, 0x00, 0x00}, 64},
       {"long match before the start",
-       {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xE9, 0xFF, 0x00, 0x00, 0x00}, 64},
+       {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xE9, 0xFF, 0x00, 0x00, 0x00},
+       64},
       {"output past the capacity",
-       {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xF4, 0xFF, 0x00, 0x00, 0x00}, 7},
+       {0x00, 0x00, 0x00, 0xD4, 0x41, 0x42, 0xF4, 0xFF, 0x00, 0x00, 0x00},
+       7},
       {"literal past the capacity", {0x00, 0x00, 0x00, 0x92, 0x41, 0xFF, 0x00, 0x00, 0x00}, 0},
       {"no end token", {0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0x42}, 64},
       {"truncated control word", {0x00, 0x00}, 64},

@@ -1,5 +1,3 @@
-#include "image/Draw.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +6,7 @@
 
 #include "ImageTestUtil.h"
 #include "image/BuiltinFont.h"
+#include "image/Draw.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ Points SetPixels(const CImage& image, uint32_t background = 0) {
 }
 
 TEST(FillRect, FillsInclusiveBoundsInEveryDepth) {
-  const uint32_t formats[] = {PFID_PALETTE8, PFID_R3G3B2, PFID_R5G6B5, PFID_PALETTE16,
-                              PFID_R8G8B8, PFID_A8R8G8B8};
+  const uint32_t formats[] = {PFID_PALETTE8,  PFID_R3G3B2, PFID_R5G6B5,
+                              PFID_PALETTE16, PFID_R8G8B8, PFID_A8R8G8B8};
   for (uint32_t id : formats) {
     CMipImage image;
     Fill(image, 5, 4, id, V(20, 0));

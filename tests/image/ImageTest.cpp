@@ -1,11 +1,10 @@
-#include "image/Image.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "image/Blit.h"
 #include "image/Draw.h"
+#include "image/Image.h"
 
 namespace {
 

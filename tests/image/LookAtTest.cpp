@@ -1,8 +1,8 @@
-#include "image/LookAt.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "image/LookAt.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "image/MipChain.h"
-
 #include <gtest/gtest.h>
 
 #include "ImageTestUtil.h"
+#include "image/MipChain.h"
 
 namespace {
 

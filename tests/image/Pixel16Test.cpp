@@ -1,8 +1,7 @@
-#include "image/Pixel16.h"
-
 #include <gtest/gtest.h>
 
 #include "ImageTestUtil.h"
+#include "image/Pixel16.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ TEST_F(Pixel16Test, OpaquePrimitivesPackToTheScreen) {
   PlotPixel16(image, 0x00FF0000, 3, 0);
   HLine16(image, 0x0000FF00, 0, 1, 2);
   VLine16(image, 0x000000FF, 0, 1, 2);
-  EXPECT_EQ(Pixels(image),
-            (V{0, 0, 0x001F, 0xF800, 0, 0, 0x001F, 0, 0x07E0, 0x07E0, 0, 0}));
+  EXPECT_EQ(Pixels(image), (V{0, 0, 0x001F, 0xF800, 0, 0, 0x001F, 0, 0x07E0, 0x07E0, 0, 0}));
   // Every other screen format blends with the r5g6b5 mask.
   ScreenPixelFormat = CPixelFormat(PFID_X8R8G8B8);
   EXPECT_EQ(ScreenBlendMask(), 0xF7DEu);

@@ -1,8 +1,8 @@
-#include "image/PixelFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "image/PixelFormat.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ TEST(PixelFormat, MaskHelpers) {
     uint32_t shift;
     int32_t width;
   };
-  const Case cases[] = {{0, 0, 0},          {0x1F, 0, 5},           {0x7E0, 5, 6},
-                        {0xF800, 11, 5},    {0xFF000000, 24, 8},    {0xFFFFFFFF, 0, 32},
-                        {0x8000, 15, 1},    {0xFFFFFF00, 8, 24}};
+  const Case cases[] = {{0, 0, 0},       {0x1F, 0, 5},        {0x7E0, 5, 6},
+                        {0xF800, 11, 5}, {0xFF000000, 24, 8}, {0xFFFFFFFF, 0, 32},
+                        {0x8000, 15, 1}, {0xFFFFFF00, 8, 24}};
   for (const Case& c : cases) {
     EXPECT_EQ(MaskShift(c.mask), c.shift) << std::hex << c.mask;
     EXPECT_EQ(CountMaskBits(c.mask), c.width) << std::hex << c.mask;
@@ -66,11 +66,16 @@ TEST(PackColor, Vectors) {
     uint32_t packed;
   };
   const Case cases[] = {
-      {PFID_R5G6B5, 0x00FFFFFF, 0xFFFF},      {PFID_R5G6B5, 0x00808080, 0x8410},
-      {PFID_A8R8G8B8, 0xFF123456, 0x00123456}, {PFID_PALETTE8, 7, 7},
-      {PFID_D16, 0x00FFFFFF, 0},               {PFID_R5G5B5, 0x00FF0000, 0x7C00},
-      {PFID_X8B8G8R8, 0x00112233, 0x00332211}, {PFID_A1R5G5B5, 0xFFFFFFFF, 0x7FFF},
-      {PFID_R3G3B2, 0x00FFFFFF, 0xFF},         {PFID_R8G8B8, 0xAB010203, 0x010203},
+      {PFID_R5G6B5, 0x00FFFFFF, 0xFFFF},
+      {PFID_R5G6B5, 0x00808080, 0x8410},
+      {PFID_A8R8G8B8, 0xFF123456, 0x00123456},
+      {PFID_PALETTE8, 7, 7},
+      {PFID_D16, 0x00FFFFFF, 0},
+      {PFID_R5G5B5, 0x00FF0000, 0x7C00},
+      {PFID_X8B8G8R8, 0x00112233, 0x00332211},
+      {PFID_A1R5G5B5, 0xFFFFFFFF, 0x7FFF},
+      {PFID_R3G3B2, 0x00FFFFFF, 0xFF},
+      {PFID_R8G8B8, 0xAB010203, 0x010203},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PackColor(CPixelFormat(c.id), c.colour), c.packed)

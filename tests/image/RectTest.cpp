@@ -1,6 +1,6 @@
-#include "image/Rect.h"
-
 #include <gtest/gtest.h>
+
+#include "image/Rect.h"
 
 namespace {
 

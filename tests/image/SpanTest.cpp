@@ -1,8 +1,8 @@
-#include "image/Span16.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "image/Span16.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "image/Tga.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,6 +5,7 @@
 #include "ImageTestUtil.h"
 #include "TestSupport.h"
 #include "image/MemoryStream.h"
+#include "image/Tga.h"
 #include "tgawrite/TgaWrite.h"
 
 namespace {
@@ -46,17 +45,17 @@ TEST(TgaFormats, ByDepthAndEntrySize) {
     uint8_t depth, mapType;
     uint32_t id;
   };
-  const Case pixels[] = {{8, 1, PFID_PALETTE8}, {15, 1, PFID_PALETTE16}, {16, 1, PFID_PALETTE16},
-                         {15, 0, PFID_R5G5B5},  {16, 0, PFID_R5G5B5},    {24, 0, PFID_R8G8B8},
-                         {32, 0, PFID_A8R8G8B8}, {12, 0, PFID_UNKNOWN},  {0, 0, PFID_UNKNOWN}};
+  const Case pixels[] = {{8, 1, PFID_PALETTE8},  {15, 1, PFID_PALETTE16}, {16, 1, PFID_PALETTE16},
+                         {15, 0, PFID_R5G5B5},   {16, 0, PFID_R5G5B5},    {24, 0, PFID_R8G8B8},
+                         {32, 0, PFID_A8R8G8B8}, {12, 0, PFID_UNKNOWN},   {0, 0, PFID_UNKNOWN}};
   for (const Case& c : pixels) {
     TgaHeader h;
     h.pixelDepth = c.depth;
     h.colorMapType = c.mapType;
     EXPECT_EQ(TgaPixelFormat(h).GetId(), c.id) << int(c.depth);
   }
-  const std::pair<uint8_t, uint32_t> entries[] = {{8, PFID_R3G3B2}, {15, PFID_R5G5B5},
-                                                  {16, PFID_R5G5B5}, {24, PFID_R8G8B8},
+  const std::pair<uint8_t, uint32_t> entries[] = {{8, PFID_R3G3B2},    {15, PFID_R5G5B5},
+                                                  {16, PFID_R5G5B5},   {24, PFID_R8G8B8},
                                                   {32, PFID_A8R8G8B8}, {20, PFID_UNKNOWN}};
   for (const auto& [size, id] : entries) {
     TgaHeader h;
@@ -258,8 +257,8 @@ TEST(SaveTga, WideImagesBecomeOpaqueA8R8G8B8AndReadBack) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(uint8_t(bytes[18 + 4 * i + 3]), 0xFF) << i;
   CMipImage back;
   const std::vector<uint8_t> file(bytes.begin(), bytes.end());
-  EXPECT_EQ(ReadAll(file, back), (V{0xFF123456, 0xFF000000, 0xFFFFFFFF, 0xFF010203, 0xFFABCDEF,
-                                    0xFF808080}));
+  EXPECT_EQ(ReadAll(file, back),
+            (V{0xFF123456, 0xFF000000, 0xFFFFFFFF, 0xFF010203, 0xFFABCDEF, 0xFF808080}));
 }
 
 TEST(SaveTga, ImagesTheConversionCannotHandleAreWrittenBlack) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pack {
+namespace lzpack {
 
 // Emits tokens one by one. Control words are placed where the decoder will look for them: at the
 // output position at the moment a token needs a bit and the current word is used up.
@@ -41,4 +41,4 @@ std::vector<uint8_t> Pack(const uint8_t* data, size_t size, const PackOptions& o
 // Largest output that a packed stream of this size can decode to.
 size_t MaxUnpackedSize(size_t packedSize);
 
-}  // namespace pack
+}  // namespace lzpack

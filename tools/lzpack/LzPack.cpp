@@ -1,9 +1,9 @@
-#include "pack/Pack.h"
+#include "lzpack/LzPack.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace pack {
+namespace lzpack {
 
 namespace {
 
@@ -122,4 +122,4 @@ size_t MaxUnpackedSize(size_t packedSize) {
   return packedSize * 86 + 64;
 }
 
-}  // namespace pack
+}  // namespace lzpack

@@ -1,5 +1,5 @@
-// pack: packs a file into the packed-data format, or unpacks one with -d.
-//   pack [-d] INPUT OUTPUT
+// lzpack: packs a file into the packed-data format, or unpacks one with -d.
+//   lzpack [-d] INPUT OUTPUT
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/Decompress.h"
-#include "pack/Pack.h"
+#include "lzpack/LzPack.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool WriteAll(const char* path, const uint8_t* data, size_t size) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: pack [-d] INPUT OUTPUT\n");
+  std::fprintf(stderr, "usage: lzpack [-d] INPUT OUTPUT\n");
   return 2;
 }
 
@@ -42,23 +42,23 @@ int main(int argc, char** argv) {
   if (argc - arg != 2) return Usage();
   std::vector<uint8_t> input;
   if (!ReadAll(argv[arg], input)) {
-    std::fprintf(stderr, "pack: cannot read %s\n", argv[arg]);
+    std::fprintf(stderr, "lzpack: cannot read %s\n", argv[arg]);
     return 1;
   }
   std::vector<uint8_t> output;
   if (unpack) {
-    output.resize(pack::MaxUnpackedSize(input.size()));
+    output.resize(lzpack::MaxUnpackedSize(input.size()));
     const int64_t size = Decompress(input.data(), input.size(), output.data(), output.size());
     if (size < 0) {
-      std::fprintf(stderr, "pack: %s is not valid packed data\n", argv[arg]);
+      std::fprintf(stderr, "lzpack: %s is not valid packed data\n", argv[arg]);
       return 1;
     }
     output.resize(size_t(size));
   } else {
-    output = pack::Pack(input.data(), input.size());
+    output = lzpack::Pack(input.data(), input.size());
   }
   if (!WriteAll(argv[arg + 1], output.data(), output.size())) {
-    std::fprintf(stderr, "pack: cannot write %s\n", argv[arg + 1]);
+    std::fprintf(stderr, "lzpack: cannot write %s\n", argv[arg + 1]);
     return 1;
   }
   return 0;
