@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 
 #include "framework/Exceptions.h"
@@ -378,9 +379,10 @@ bool ReadDbFile(const std::string& path, CDbFile& db) {
   if (!in) return false;
   const std::streamoff size = in.tellg();
   if (size < 0) return false;
-  std::string bytes(size_t(size), '\0');
+  // One block read into an uninitialised buffer: the loader copies it into the lists once.
+  std::unique_ptr<char[]> bytes(new char[size_t(size)]);
   in.seekg(0);
-  if (!in.read(bytes.data(), size)) return false;
-  db.Read(bytes.data(), bytes.size());
+  if (!in.read(bytes.get(), size)) return false;
+  db.Read(bytes.get(), size_t(size));
   return true;
 }
