@@ -1,12 +1,12 @@
 // Loading a scene database of 100,000 triangles from disk, against reading the same bytes with
 // one fread: the loader's cost above the raw read is its parsing and list copies.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "DbWriter.h"

@@ -306,13 +306,13 @@ TEST(DbFileVersions, ReadEmptiesTheTablesFirst) {
   CDbFile db;
   db.Read(HexBytes(kHandMadeHex).data(), HexBytes(kHandMadeHex).size());
   ASSERT_FALSE(db.meshes.empty());
-  const std::string v2 = HexBytes("00000000 02000000 00000000 00000000 00000000 00000000"
-                                  "00000000 00000000 00000000");
+  const std::string v2 = HexBytes(
+      "00000000 02000000 00000000 00000000 00000000 00000000"
+      "00000000 00000000 00000000");
   db.Read(v2.data(), v2.size());
   EXPECT_EQ(db.version, 2u);
-  EXPECT_TRUE(db.texts.empty() && db.meshes.empty() && db.frames.empty() &&
-              db.materials.empty() && db.animations.empty() && db.cameras.empty() &&
-              db.lights.empty());
+  EXPECT_TRUE(db.texts.empty() && db.meshes.empty() && db.frames.empty() && db.materials.empty() &&
+              db.animations.empty() && db.cameras.empty() && db.lights.empty());
 }
 
 TEST(DbFileVersions, ReadsFromAStreamAndFromDisk) {
@@ -414,10 +414,12 @@ TEST(DbFileCorrupt, CountsLargerThanTheFileAreRefusedWithoutAllocating) {
                             std::string(60 * 2, '0') + "000000000000000000000000 00000000 N"},
       {"frame words", "00000000 00000000 01000000 02000000 6600 09000000" +
                           std::string(4 * 4 * 2, '0') + std::string(36 * 2, '0') + "N"},
-      {"rotation keys", "00000000 00000000 00000000 00000000 01000000 02000000 6100 0B000000"
-                        "00000000 00000000 00000000 N"},
-      {"note keys", "00000000 00000000 00000000 00000000 01000000 02000000 6100 0B000000"
-                    "00000000 00000000 00000000 00000000 00000000 00000000 00000000 N"},
+      {"rotation keys",
+       "00000000 00000000 00000000 00000000 01000000 02000000 6100 0B000000"
+       "00000000 00000000 00000000 N"},
+      {"note keys",
+       "00000000 00000000 00000000 00000000 01000000 02000000 6100 0B000000"
+       "00000000 00000000 00000000 00000000 00000000 00000000 00000000 N"},
       {"camera section", "00000000 00000000 00000000 00000000 00000000 N"},
   };
   const std::string padding(512 * 2, '0');
@@ -460,9 +462,9 @@ TEST(DbFileCorrupt, OldPlaneRebuildChecksItsLists) {
     EXPECT_EQ(LoadError(bytes), kInvalidDbFile) << c.what;
   }
   // The same mesh with consistent lists loads.
-  EXPECT_EQ(LoadError(dbtool::WriteDb(dbtool::ParseDbText(mesh("3 1 3", triangle,
-                                                               "  face 0 1 2\n")))),
-            "");
+  EXPECT_EQ(
+      LoadError(dbtool::WriteDb(dbtool::ParseDbText(mesh("3 1 3", triangle, "  face 0 1 2\n")))),
+      "");
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ TEST(DbRoundTrip, EveryRecordVersion) {
     cases.push_back({"mesh", v, [v](auto& d) { SetMesh(d, v); },
                      [v](auto& d) { StripMesh(d.meshes[0].record, v); }});
   for (uint32_t v = 0; v <= kDbNewestFrameVersion + 1; ++v)
-    cases.push_back({"frame", v, [v](auto& d) { SetFrame(d, v); }, [v](auto& d) {
+    cases.push_back({"frame", v, [v](auto& d) { SetFrame(d, v); },
+                     [v](auto& d) {
                        for (auto& e : d.frames) StripFrame(e.record, v);
                      }});
   for (uint32_t v = 0; v <= kDbNewestMaterialVersion + 1; ++v)
@@ -246,18 +247,22 @@ TEST(DbRoundTrip, KeySizesByAnimationVersion) {
     uint32_t version;
     size_t bytes;
   } cases[] = {
-      {"rotkey 1 0 0 0 1", 8, 92},      {"rotkey 1 0 0 0 1", 9, 76},
-      {"scalekey 1 1 1 1", 8, 48},      {"scalekey 1 1 1 1", 9, 36},
-      {"poskey 1 1 2 3", 8, 72},        {"poskey 1 1 2 3", 9, 60},
-      {"notekey 1 \"ab\"", 4, 11},      {"simplerotkey 1 0 0 0 1", 11, 20},
-      {"simplescalekey 1 1 1 1", 11, 16}, {"simpleposkey 1 1 1 1", 11, 16},
+      {"rotkey 1 0 0 0 1", 8, 92},
+      {"rotkey 1 0 0 0 1", 9, 76},
+      {"scalekey 1 1 1 1", 8, 48},
+      {"scalekey 1 1 1 1", 9, 36},
+      {"poskey 1 1 2 3", 8, 72},
+      {"poskey 1 1 2 3", 9, 60},
+      {"notekey 1 \"ab\"", 4, 11},
+      {"simplerotkey 1 0 0 0 1", 11, 20},
+      {"simplescalekey 1 1 1 1", 11, 16},
+      {"simpleposkey 1 1 1 1", 11, 16},
       {"namedkey \"n\" 1 0 0 0 0 0 1 2 3", 11, 46},
   };
   for (const Case& c : cases) {
     const std::string head = "animation \"a\" version " + std::to_string(c.version) + "\n";
     const std::string without = dbtool::WriteDb(dbtool::ParseDbText(head + "end\n"));
-    const std::string with =
-        dbtool::WriteDb(dbtool::ParseDbText(head + "  " + c.key + "\nend\n"));
+    const std::string with = dbtool::WriteDb(dbtool::ParseDbText(head + "  " + c.key + "\nend\n"));
     EXPECT_EQ(with.size() - without.size(), c.bytes) << c.key << " version " << c.version;
     // And the loader reads exactly that many.
     CDbFile db;

@@ -1,11 +1,10 @@
 // The text form of dbtool: what it accepts, what it derives, what it refuses, and the command.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-
-#include <sys/wait.h>
 
 #include "DbTestUtil.h"
 #include "TestSupport.h"
@@ -168,8 +167,9 @@ class DbToolCommand : public testing::Test {
 };
 
 TEST_F(DbToolCommand, BuildThenDump) {
-  dir.Write("scene.txt", "version 2\nmesh \"m\"\n  vertex 0 0 0\n  vertex 1 0 0\n"
-                         "  vertex 0 1 0\n  face 0 1 2\nend\n");
+  dir.Write("scene.txt",
+            "version 2\nmesh \"m\"\n  vertex 0 0 0\n  vertex 1 0 0\n"
+            "  vertex 0 1 0\n  face 0 1 2\nend\n");
   ASSERT_EQ(Run("build " + Quoted("scene.txt") + " " + Quoted("scene.db")), 0);
   ASSERT_EQ(Run("dump " + Quoted("scene.db")), 0);
   const std::string dumped = dir.Read("stdout.txt");
@@ -187,8 +187,7 @@ TEST_F(DbToolCommand, BuildsSeveralIntoAFolder) {
   dir.Write("a.txt", "version 0\n");
   dir.Write("b.scene.txt", "version 1\n");
   dir.Write("out/.keep", "");
-  ASSERT_EQ(Run("build " + Quoted("a.txt") + " " + Quoted("b.scene.txt") + " -d " +
-                Quoted("out")),
+  ASSERT_EQ(Run("build " + Quoted("a.txt") + " " + Quoted("b.scene.txt") + " -d " + Quoted("out")),
             0);
   EXPECT_EQ(dir.Read("out/a.db").size(), 8u);
   EXPECT_EQ(dir.Read("out/b.scene.db").size(), 28u);

@@ -577,10 +577,14 @@ class Parser {
   void StartCamera(CDbCamera& c) {
     m_block = Block::Camera;
     m_handlers = {
-        {"name", Text(c.name)},         {"text2", Text(c.text2)},
-        {"rotation", Quaternion(c.rotation)}, {"position", Vector(c.position)},
-        {"fov", Float(c.fov)},          {"near", Float(c.near)},
-        {"far", Float(c.far)},          {"word", Word(c.word)},
+        {"name", Text(c.name)},
+        {"text2", Text(c.text2)},
+        {"rotation", Quaternion(c.rotation)},
+        {"position", Vector(c.position)},
+        {"fov", Float(c.fov)},
+        {"near", Float(c.near)},
+        {"far", Float(c.far)},
+        {"word", Word(c.word)},
     };
   }
 
@@ -842,8 +846,7 @@ void FormatLight(Out& o, const CDbLight& l) {
 }
 
 template <typename T, typename F>
-void Blocks(Out& o, const char* kw, const std::vector<Entry<T>>& entries, uint32_t newest,
-            F body) {
+void Blocks(Out& o, const char* kw, const std::vector<Entry<T>>& entries, uint32_t newest, F body) {
   for (const Entry<T>& e : entries) {
     o.Raw(kw).Str(e.key);
     if (e.recordVersion != newest) o.Raw(" version").U(e.recordVersion);

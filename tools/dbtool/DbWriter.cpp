@@ -297,8 +297,7 @@ std::string WriteDb(const DbDescription& db) {
     Section(w, db.meshes, [&](const CDbMesh& m, uint32_t v) { WriteMesh(w, m, v); });
     Section(w, db.frames, [&](const CDbFrame& f, uint32_t v) { WriteFrame(w, f, v); });
     Section(w, db.materials, [&](const CDbMaterial& m, uint32_t v) { WriteMaterial(w, m, v); });
-    Section(w, db.animations,
-            [&](const CDbAnimation& a, uint32_t v) { WriteAnimation(w, a, v); });
+    Section(w, db.animations, [&](const CDbAnimation& a, uint32_t v) { WriteAnimation(w, a, v); });
   }
   if (db.version >= 2) {
     Section(w, db.cameras, [&](const CDbCamera& c) { WriteCamera(w, c); });
