@@ -29,7 +29,7 @@ class BigFileChannelTest : public ::testing::Test {
     CBigFile::DeleteChannels();
     CBigFile::Roots[0] = "";
     CBigFile::Roots[1] = "";
-    OpenTraceFile((dir / "after.txt").c_str());
+    if (TraceFile.IsOpen()) TraceFile.Close();
   }
   // The trace written since the last call, without the trace file's own line ending.
   std::string NewTrace() {
