@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/Errors.h"
+#include "platform/MessageBox.h"
 #include "platform/NoCase.h"
 
 namespace platform {
@@ -16,6 +17,7 @@ namespace {
 struct State {
   std::mutex mutex;
   std::map<char, Drive> drives;
+  uint32_t errorMode = 0;
 };
 State& S() {
   static State s;
@@ -172,13 +174,40 @@ bool GetVolumeInformation(const char* root, std::string& label) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (!drive->mediumPresent) {
-    SetLastError(ERROR_NOT_READY);
+  while (!drive->mediumPresent) {
+    uint32_t mode;
+    {
+      std::lock_guard lock(S().mutex);
+      mode = S().errorMode;
+    }
+    int answer = IDCANCEL;
+    if (!(mode & SEM_FAILCRITICALERRORS)) {
+      std::u16string text = u"There is no disk in the drive. Please insert a disk into drive ";
+      text += char16_t(letter);
+      text += u":.";
+      answer = ShowMessageBox(text, u"Windows - No Disk", BoxIcon::Error, BoxButtons::RetryCancel);
+    }
+    drive = GetDrive(letter);
+    if (!drive) break;
+    if (!drive->mediumPresent && answer != IDRETRY) {
+      SetLastError(ERROR_NOT_READY);
+      return false;
+    }
+  }
+  if (!drive) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   label = drive->label;
   SetLastError(ERROR_SUCCESS);
   return true;
+}
+
+uint32_t SetErrorMode(uint32_t mode) {
+  std::lock_guard lock(S().mutex);
+  uint32_t old = S().errorMode;
+  S().errorMode = mode;
+  return old;
 }
 
 }  // namespace platform

@@ -61,7 +61,12 @@ bool InitDrives(const std::string& installFolder, std::string& error);
 uint32_t GetLogicalDrives();  // bit 0 = A:, bit 2 = C:, ...
 DriveType GetDriveType(const char* root);  // "D:\" or "D:"; NoRootDir when no such drive
 // The volume label; false with ERROR_NOT_READY when the drive has no medium, ERROR_PATH_NOT_FOUND
-// when there is no such drive. Never shows a box.
+// when there is no such drive. An empty drive first shows the system's critical-error box ("no
+// disk", Retry or Cancel) unless the error mode has SEM_FAILCRITICALERRORS.
 bool GetVolumeInformation(const char* root, std::string& label);
+
+constexpr uint32_t SEM_FAILCRITICALERRORS = 0x0001;
+// Sets the process's error mode and gives the previous one (0 at start).
+uint32_t SetErrorMode(uint32_t mode);
 
 }  // namespace platform

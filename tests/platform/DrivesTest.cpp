@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/Drives.h"
+#include "TestSupport.h"
 #include "platform/Errors.h"
+#include "platform/MessageBox.h"
 
 using namespace platform;
 
@@ -56,8 +58,18 @@ TEST_F(DrivesTest, DriveListTypesAndLabelsFollowMediaChanges) {
   std::string label;
   EXPECT_TRUE(GetVolumeInformation("D:\\", label));
   EXPECT_EQ(label, "WENDRIK");
+  testsupport::QuietPlatform quiet;
+  // An empty drive asks for a disk, unless critical-error boxes are off.
   EXPECT_FALSE(GetVolumeInformation("E:\\", label));
   EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  auto boxes = TakeBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Windows - No Disk");
+  EXPECT_EQ(SetErrorMode(SEM_FAILCRITICALERRORS), 0u);
+  EXPECT_FALSE(GetVolumeInformation("E:\\", label));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  EXPECT_TRUE(TakeBoxRecords().empty());
+  SetErrorMode(0);
   EXPECT_FALSE(GetVolumeInformation("Q:\\", label));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 
