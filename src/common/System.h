@@ -1,12 +1,43 @@
 #pragma once
-// Thin wrappers of the system services the rest of the program needs, as free functions on plain
-// types. Failures are reported by the result; a required pointer that is null is an assertion.
+// Thin helpers over the system's services, as free functions on plain types. Failures come back
+// as results; a required pointer that is null is an assertion failure.
 #include <cstdint>
+#include <functional>
 
 #include "platform/Registry.h"
 
+// ---------------------------------------------------------------------------------------------
+// Message boxes
+//
+// Each formats its text printf-style into 1024 characters, switches the display to its GDI
+// surface so the box shows over a full-screen display, and shows the box. Text that comes from
+// outside (file names, data) is passed as the argument of "%s", never as the format.
+
+int ErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));    // error icon, OK
+int ErrorBoxW(const char16_t* format, ...);                                     // error icon, OK
+int WarningBox(const char* format, ...) __attribute__((format(printf, 1, 2)));  // warning, OK
+// Warning icon, OK and Cancel: the button chosen (platform::IDOK or platform::IDCANCEL).
+int WarningBoxW(const char16_t* format, ...);
+
+// The display's switch to its GDI surface, installed by the display once it exists; by default
+// (no display yet) nothing happens. An empty function restores the default.
+using FlipToGDIHook = std::function<bool()>;
+void SetFlipToGDIHook(FlipToGDIHook hook);
+
+// ---------------------------------------------------------------------------------------------
+// Text conversions (Windows-1252 <-> UTF-16)
+//
+// Both convert the whole text with its terminating zero into the destination and force the last
+// character written to zero; they return the characters written, zero included (0 when nothing
+// was written). A destination too small for the text is an assertion failure. A non-null
+// destination of size 0 gives 0; a null destination gives the size the text needs.
+
+int WideToNarrow(char* destination, const char16_t* wide, int size);
+int NarrowToWide(char16_t* destination, const char* narrow, int size);
+
 class CNodeList;
 
+// ---------------------------------------------------------------------------------------------
 // Profile (.ini) files. Paths are the game's own (resolved by the platform).
 int IniReadInt(const char* file, const char* section, const char* key, int defaultValue);
 // The value, true; when the value fills the buffer it is taken as cut: the default (null: the
@@ -16,6 +47,7 @@ bool IniReadString(const char* file, const char* section, const char* key, char*
 bool IniWriteInt(const char* file, const char* section, const char* key, int value);
 bool IniWriteString(const char* file, const char* section, const char* key, const char* text);
 
+// ---------------------------------------------------------------------------------------------
 // The registry, below HKEY_CURRENT_USER\software\<company>\<product>; keys are created when
 // missing and every key opened is closed again. The two Open functions give a key the caller
 // closes (platform::RegCloseKey), 0 on failure.
@@ -35,6 +67,7 @@ bool RegWriteString(const char* company, const char* product, const char* subKey
 // "Path" of HKEY_LOCAL_MACHINE\software\Microsoft\windows\CurrentVersion\App Paths\<exe name>.
 bool RegGetAppPath(const char* exeName, char* buffer, uint32_t size);
 
+// ---------------------------------------------------------------------------------------------
 // Files, folders and drives.
 bool CreateDir(const char* path);
 bool IsDirectory(const char* path);
@@ -53,6 +86,7 @@ bool GetFullDirectory(const char* file, char* buffer, uint32_t size);
 bool CopyFileNormal(const char* source, const char* destination);
 void SleepMs(uint32_t milliseconds);
 
+// ---------------------------------------------------------------------------------------------
 // Date and time.
 void GetUtcTime(int& dayOfWeek, int& day, int& month, int& year, int& hour, int& minute,
                 int& second);
@@ -61,6 +95,7 @@ bool FormatLocalDate(int dayOfWeek, int day, int month, int year, int hour, int 
 bool FormatLocalTime(int dayOfWeek, int day, int month, int year, int hour, int minute, int second,
                      char* buffer, int size);
 
+// ---------------------------------------------------------------------------------------------
 // Instance, window, platform.
 bool IsAlreadyRunning(const char* name);
 void ReleaseInstanceMarker();

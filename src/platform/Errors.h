@@ -1,28 +1,11 @@
 #pragma once
-// The platform's error codes (with their numeric values) and the per-thread last error.
+// The error of the calling thread's last failed call of the path, drive, search, profile,
+// registry and date services (the file calls keep theirs in GetLastFileError, File.h).
 #include <cstdint>
 
-namespace platform {
+#include "platform/ErrorCodes.h"
 
-constexpr uint32_t ERROR_SUCCESS = 0;
-constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
-constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
-constexpr uint32_t ERROR_ACCESS_DENIED = 5;
-constexpr uint32_t ERROR_INVALID_HANDLE = 6;
-constexpr uint32_t ERROR_INVALID_DRIVE = 15;
-constexpr uint32_t ERROR_NO_MORE_FILES = 18;
-constexpr uint32_t ERROR_WRITE_PROTECT = 19;
-constexpr uint32_t ERROR_NOT_READY = 21;
-constexpr uint32_t ERROR_HANDLE_EOF = 38;
-constexpr uint32_t ERROR_FILE_EXISTS = 80;
-constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
-constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr uint32_t ERROR_INVALID_NAME = 123;
-constexpr uint32_t ERROR_BAD_PATHNAME = 161;  // also: a path that would leave the mapped roots
-constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
-constexpr uint32_t ERROR_MORE_DATA = 234;
-constexpr uint32_t ERROR_BADDB = 1009;
-constexpr uint32_t ERROR_KEY_DELETED = 1018;
+namespace platform {
 
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
