@@ -119,6 +119,11 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
     std::string rest = Trim(head.substr(2));
     size_t sp = rest.find_first_of(" \t");
     std::string type = rest.substr(0, sp);
+    if (size_t comma = type.find(','); comma != std::string::npos) {
+      if (!EqualNoCase(type.substr(comma + 1), "direct")) return fail("only ',direct' may follow the type");
+      d.direct = true;
+      type.resize(comma);
+    }
     d.label = sp == std::string::npos ? std::string() : Trim(rest.substr(sp));
     if (EqualNoCase(type, "fixed")) d.type = DriveType::Fixed;
     else if (EqualNoCase(type, "cdrom")) d.type = DriveType::CdRom;
@@ -134,7 +139,7 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
 
 bool InitDrives(const std::string& installFolder, std::string& error) {
   ClearDrives();
-  SetDrive(Drive{'C', DriveType::Fixed, installFolder, "WENDRIK_HD", true});
+  SetDrive(Drive{'C', DriveType::Fixed, installFolder, "WENDRIK_HD", true, false});
   std::vector<Drive> drives;
   if (const char* file = std::getenv("WENDRIK_DRIVE_TABLE"); file && *file) {
     std::ifstream in(file, std::ios::binary);

@@ -5,9 +5,10 @@
 //
 // Text form (a file named by WENDRIK_DRIVE_TABLE, or entries in WENDRIK_DRIVES separated by ';'),
 // one drive per line:
-//     <letter>: <type> [<label>] = <host folder>
+//     <letter>: <type>[,direct] [<label>] = <host folder>
 // where type is fixed, cdrom or removable, the label (optional, may hold spaces) is the volume
-// label, and an empty host folder means that no medium is in the drive. Blank lines and lines that
+// label, and an empty host folder means that no medium is in the drive. Writes to a drive go to
+// the overlay (Path.h) unless ",direct" says they go straight into the host folder. Blank lines and lines that
 // start with '#' are ignored. Example:
 //     C: fixed = /opt/wendrik
 //     D: cdrom WENDRIK = /media/wendrik-disc
@@ -36,6 +37,7 @@ struct Drive {
   std::string hostFolder;  // host path of the medium's root
   std::string label;       // volume label (Windows-1252)
   bool mediumPresent = true;
+  bool direct = false;  // writes go into hostFolder itself, not into the overlay
 };
 
 // Replaces (or adds) the drive with that letter.

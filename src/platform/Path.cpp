@@ -88,6 +88,7 @@ struct Roots {
   std::string overlay;  // empty when the drive has none (CD-ROM) or no overlay folder is known
   std::string drive;
   bool readOnly = false;
+  bool direct = false;  // written in place
 };
 
 Roots RootsOf(char letter) {
@@ -105,7 +106,8 @@ Roots RootsOf(char letter) {
   while (r.drive.size() > 1 && r.drive.back() == '/') r.drive.pop_back();
   r.readOnly = drive->type == DriveType::CdRom;
   std::string overlay = GetOverlayFolder();
-  if (!r.readOnly && !overlay.empty())
+  r.direct = drive->direct;
+  if (!r.readOnly && !r.direct && !overlay.empty())
     r.overlay = overlay + "/" + char(letter - 'A' + 'a');
   return r;
 }
@@ -302,6 +304,10 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
   if ((r.error = ParsePath(path, parsed))) return r;
   Roots roots = RootsOf(parsed.drive);
   if ((r.error = roots.error)) return r;
+  if (roots.direct) {
+    roots.overlay = roots.drive;  // written in place: the drive is its own overlay
+    roots.drive.clear();
+  }
   if (roots.readOnly || roots.overlay.empty() || parsed.parts.empty()) {
     r.error = ERROR_ACCESS_DENIED;
     return r;
@@ -309,7 +315,7 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
   const size_t n = parsed.parts.size();
   // The folders must exist for the game; the overlay gets them under the names found on the drive.
   std::string overlay = roots.overlay, drive = roots.drive;
-  bool onDrive = IsDir(drive);
+  bool onDrive = !drive.empty() && IsDir(drive);
   for (size_t i = 0; i + 1 < n; ++i) {
     const std::string& part = parsed.parts[i];
     auto inOverlay = IsDir(overlay) ? MatchEntry(overlay, part) : std::nullopt;
@@ -335,7 +341,7 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
   auto inDrive = onDrive ? MatchEntry(drive, last) : std::nullopt;
   std::string name = inOverlay ? *inOverlay : inDrive ? *inDrive : HostName(last);
   r.host = overlay + "/" + name;
-  r.where = Location::Overlay;
+  r.where = roots.direct ? Location::Drive : Location::Overlay;
   if (IsDir(r.host) || (!inOverlay && inDrive && IsDir(drive + "/" + *inDrive))) {
     r.isDirectory = true;
     r.error = ERROR_ACCESS_DENIED;

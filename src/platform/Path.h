@@ -9,7 +9,8 @@
 //   refused with ERROR_BAD_PATHNAME, so no name reaches outside the mapped roots.
 // - Reads look first in the overlay (the user's data folder, one subfolder per drive letter, such
 //   as <overlay>/c/SYSTEM/WENDRIK.INI), then in the drive's own folder. Writes go to the overlay,
-//   so a read-only installation works; CD-ROM drives are read-only.
+//   so a read-only installation works; CD-ROM drives are read-only; a drive marked direct has no
+//   overlay and is written in place.
 // - Searches list the overlay and the drive merged, "." and ".." first (outside a drive's root),
 //   then the names in case-insensitive order.
 // Host names are UTF-8; the game sees them in Windows-1252.
@@ -53,8 +54,8 @@ struct Resolved {
 // Where an existing name is read from. Errors: ERROR_FILE_NOT_FOUND (the folder exists),
 // ERROR_PATH_NOT_FOUND, ERROR_NOT_READY (no medium), and the parse errors.
 Resolved ResolveRead(std::string_view path);
-// Where a name is written: always in the overlay, its folders created there as needed (the
-// folders must exist for the game, in the overlay or on the drive). With copyExisting, a file
+// Where a name is written: in the overlay (in place on a direct drive), its folders created there
+// as needed (the folders must exist for the game, in the overlay or on the drive). With copyExisting, a file
 // found only on the drive is first copied into the overlay (opening for update).
 // Errors: ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (CD-ROM, a folder of that name, no overlay),
 // ERROR_NOT_READY and the parse errors.

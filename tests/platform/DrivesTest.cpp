@@ -18,7 +18,7 @@ TEST_F(DrivesTest, ParsesTheTextForm) {
   std::vector<Drive> drives;
   std::string error;
   ASSERT_TRUE(ParseDriveTable("# drives\nC: fixed = /opt/w\r\n\nd: CDROM Wendrik Disc 1 = /m/d;"
-                              "E: cdrom =\nF: removable FLOPPY = /f\n",
+                              "E: cdrom =\nF: removable,direct FLOPPY = /f\n",
                               drives, error))
       << error;
   ASSERT_EQ(drives.size(), 4u);
@@ -31,10 +31,12 @@ TEST_F(DrivesTest, ParsesTheTextForm) {
   EXPECT_TRUE(drives[1].mediumPresent);
   EXPECT_FALSE(drives[2].mediumPresent);
   EXPECT_EQ(drives[3].type, DriveType::Removable);
+  EXPECT_TRUE(drives[3].direct);
+  EXPECT_FALSE(drives[0].direct);
 }
 
 TEST_F(DrivesTest, RejectsBadEntriesNamingThem) {
-  for (const char* bad : {"C fixed = /x", "C: tape = /x", "C: fixed /x", "1: fixed = /x"}) {
+  for (const char* bad : {"C fixed = /x", "C: tape = /x", "C: fixed,fast = /x", "C: fixed /x", "1: fixed = /x"}) {
     std::vector<Drive> drives;
     std::string error;
     EXPECT_FALSE(ParseDriveTable(bad, drives, error)) << bad;

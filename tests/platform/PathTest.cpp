@@ -141,6 +141,16 @@ TEST_F(ResolverTest, CdRomIsReadOnlyAndAnEmptyDriveIsNotReady) {
   EXPECT_EQ(ResolveRead("D:\\DATA\\VOICE.WAV").error, ERROR_SUCCESS);
 }
 
+TEST_F(ResolverTest, DirectDriveIsWrittenInPlace) {
+  tmp.Write("saves/Slot.sav", "old");
+  SetDrive({'E', DriveType::Fixed, tmp / "saves", "SAVES", true, true});
+  Resolved r = ResolveWrite("E:\\SLOT.SAV", true);
+  ASSERT_EQ(r.error, ERROR_SUCCESS);
+  EXPECT_EQ(r.host, tmp / "saves/Slot.sav");
+  EXPECT_EQ(ResolveWrite("E:\\new.sav", false).host, tmp / "saves/new.sav");
+  EXPECT_FALSE(fs::exists(tmp / "overlay/e"));
+}
+
 TEST_F(ResolverTest, CurrentFolderMustExist) {
   Install("game/data/x");
   EXPECT_TRUE(SetCurrentDirectory("c:\\GAME"));

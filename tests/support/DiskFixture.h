@@ -1,6 +1,8 @@
 #pragma once
-// A game installation in a temporary folder: C: is <tmp>/install, the overlay is <tmp>/overlay,
-// the current folder C:\. Everything global is put back at the end.
+// Drive set-ups for tests that open files through the game's paths.
+//
+// DiskFixture: a game installation in a temporary folder: C: is <tmp>/install, the overlay is
+// <tmp>/overlay, the current folder C:\. Everything global is put back at the end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,7 @@ class DiskFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ClearDrives();
-    platform::SetDrive({'C', platform::DriveType::Fixed, tmp / "install", "DISK", true});
+    platform::SetDrive({'C', platform::DriveType::Fixed, tmp / "install", "DISK", true, false});
     std::filesystem::create_directories(tmp.Path() / "install");
     platform::SetOverlayFolder(tmp / "overlay");
     ASSERT_TRUE(platform::SetCurrentDirectory("C:\\"));
@@ -31,4 +33,18 @@ class DiskFixture : public ::testing::Test {
     return tmp.Write("overlay/c/" + relative, bytes);
   }
   testsupport::TempDir tmp;
+};
+
+// For tests that name files by their host paths ("/tmp/.../a.bin"): C: is the host's root folder,
+// written in place, so such a name means the same file to the game ("\tmp\...\a.bin").
+class HostPathsOnDriveC {
+ public:
+  HostPathsOnDriveC() {
+    platform::ClearDrives();
+    platform::SetDrive({'C', platform::DriveType::Fixed, "/", "HOST", true, true});
+    platform::SetCurrentDirectory("C:\\");
+  }
+  ~HostPathsOnDriveC() { platform::ClearDrives(); }
+  HostPathsOnDriveC(const HostPathsOnDriveC&) = delete;
+  HostPathsOnDriveC& operator=(const HostPathsOnDriveC&) = delete;
 };
