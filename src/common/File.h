@@ -1,6 +1,10 @@
 #pragma once
 // CFile: the one file class of the program. Names are data names; where the bytes come from is
 // decided when the file is opened. Every open, good or bad, writes its TraceCheck line.
+//
+// Today every file is a disk file opened under its name as given (channel 0). The data roots
+// (root #n = folder of channel #n) plug in behind SelectDiskRoot, archive entries behind Open's
+// archive branch and a second handle beside m_hFile; neither changes the members below.
 #include <cstdint>
 
 #include "common/Strn.h"

@@ -99,7 +99,7 @@ CStrn::CStrn(const char* text, int32_t length) {
 CStrn::CStrn(const CStrn& other) : CStrn(other.m_pBuffer, other.m_nLength) {}
 
 CStrn::CStrn(char c, int32_t count) {
-  int32_t n = count > 0 ? count : 0;
+  int32_t n = count > 0 && c ? count : 0;  // NULs would hide behind the length
   m_pBuffer = NewBuffer<char>(n + 1);
   m_nCapacity = n + 1;
   m_nLength = n;
@@ -270,6 +270,10 @@ int CStrn::Compare(const char* text) const {
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+bool operator==(const CStrn& left, const char* right) {
+  return right && std::strcmp(left.GetBuffer(), right) == 0;
+}
+
 int32_t CStrn::Find(char c, int32_t start) const {
   if (m_nLength == 0) return -1;
   VX_ASSERT(start >= 0 && start < m_nLength);
@@ -352,7 +356,7 @@ CStrnW::CStrnW(const CStrn& text) : CStrnW(text.GetBuffer(), -1) {}
 CStrnW::CStrnW(const CStrnW& other) : CStrnW(other.m_pBuffer, other.m_nLength) {}
 
 CStrnW::CStrnW(char16_t c, int32_t count) {
-  int32_t n = count > 0 ? count : 0;
+  int32_t n = count > 0 && c ? count : 0;
   m_pBuffer = NewBuffer<char16_t>(n + 1);
   m_nCapacity = n + 1;
   m_nLength = n;
@@ -505,6 +509,13 @@ void CStrnW::SetAt(char16_t c, int32_t index) {
   VX_ASSERT(index >= 0 && index < m_nLength);
   VX_ASSERT(c != 0);
   m_pBuffer[index] = c;
+}
+
+bool operator==(const CStrnW& left, const char16_t* right) {
+  if (!right) return false;
+  const char16_t* a = left.GetBuffer();
+  while (*a && *a == *right) ++a, ++right;
+  return *a == *right;
 }
 
 int32_t CStrnW::Find(char16_t c, int32_t start) const {

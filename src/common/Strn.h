@@ -68,6 +68,9 @@ CStrn operator+(const CStrn& left, const CStrn& right);
 CStrn operator+(const CStrn& left, const char* right);
 CStrn operator+(const CStrn& left, char right);
 CStrn operator+(char left, const CStrn& right);
+// Text equality (without these, comparing with a literal would compare addresses).
+bool operator==(const CStrn& left, const char* right);
+inline bool operator==(const CStrn& left, const CStrn& right) { return left == right.GetBuffer(); }
 
 class CStrnW {
  public:
@@ -124,3 +127,7 @@ class CStrnW {
 CStrnW operator+(const CStrnW& left, const CStrnW& right);
 CStrnW operator+(const CStrnW& left, char16_t right);
 CStrnW operator+(const CStrn& left, const CStrnW& right);
+bool operator==(const CStrnW& left, const char16_t* right);
+inline bool operator==(const CStrnW& left, const CStrnW& right) {
+  return left == right.GetBuffer();
+}

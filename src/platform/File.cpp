@@ -37,9 +37,11 @@ struct Registry {
   };
   std::vector<Fault> faults;
 };
+// Never destroyed: files still open at exit (the trace file) are closed by static destructors
+// that may run after this one would have.
 Registry& R() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 bool Fail(uint32_t error) {

@@ -152,3 +152,16 @@ TEST_F(LogTest, WarningWithoutTraceStillShowsTheBox) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"50%");
 }
+
+TEST_F(LogTest, TraceFileOpenAtExitIsClosedCleanly) {
+  path = dir / "exit.txt";
+  EXPECT_EXIT(
+      {
+        OpenTraceFile(path.c_str());
+        Trace("last line");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::string all = testsupport::ReadFileBytes(path);
+  EXPECT_EQ(all.substr(all.size() - 11), "last line\r\n");
+}

@@ -334,3 +334,24 @@ TEST(CStrnW, FormatUsesWideConventions) {
   s.Format(u"%s", big.c_str());
   EXPECT_EQ(s.GetLength(), 2047);
 }
+
+TEST(CStrn, EqualityComparesText) {
+  CStrn a("abc");
+  std::string other = "abc";
+  EXPECT_TRUE(a == other.c_str());
+  EXPECT_TRUE("abc" == a);
+  EXPECT_FALSE(a == "ab");
+  EXPECT_TRUE(a != "abcd");
+  EXPECT_TRUE(a == CStrn("abc"));
+  EXPECT_FALSE(a == static_cast<const char*>(nullptr));
+  CStrnW w(u"ab");
+  EXPECT_TRUE(w == u"ab");
+  EXPECT_FALSE(w == u"a");
+  EXPECT_FALSE(w == u"abc");
+  EXPECT_TRUE(w == CStrnW("ab"));
+}
+
+TEST(CStrn, NulFillGivesEmptyString) {
+  EXPECT_EQ(CStrn('\0', 3).GetLength(), 0);
+  EXPECT_EQ(CStrnW(u'\0', 3).GetLength(), 0);
+}
