@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/BigFileStreamBuf.h"
+#include "common/FileArchive.h"
 #include "common/Log.h"
 #include "common/bigfile/BigFileArchive.h"
-#include "platform/CodePage.h"
+#include "platform/Path.h"
 
-CNodeList CBigFile::Channels;
 CStrn CBigFile::Roots[CBigFile::CHANNEL_COUNT];
 const char CBigFile::ArchiveNames[CBigFile::CHANNEL_COUNT][12] = {"ZEB_DD.BF", "ZEB_CD.BF"};
 
@@ -16,13 +16,55 @@ namespace {
 
 constexpr int kChannelHandles = 256;
 
-// The host file behind a channel's archive path.
+// The host file behind a channel's archive path (the game's Windows path); empty when the path
+// does not lead to a file, so that the archive's open fails.
 std::string HostPath(const char* path) {
-  std::string host = platform::Cp1252ToUtf8(path);
-  for (char& c : host)
-    if (c == '\\') c = '/';
-  return host;
+  platform::Resolved where = platform::ResolveRead(path);
+  return where.error || where.isDirectory ? std::string() : where.host;
 }
+
+class CChannelArchive : public IFileArchive {
+ public:
+  void SetChannelRoots(const char* root0, const char* root1) override {
+    CBigFile::Roots[0] = root0;
+    CBigFile::Roots[1] = root1;
+  }
+  bool ChannelExists(int32_t channel) override {
+    return channel >= 0 && CBigFile::FindChannel(uint32_t(channel));
+  }
+  bool CreateChannel(int32_t channel) override {
+    return channel >= 0 && CBigFile::CreateChannel(uint32_t(channel));
+  }
+  void DeleteAllChannels() override { CBigFile::DeleteChannels(); }
+  bool Exist(int32_t channel, const char* name, bool isFolder) override {
+    return CBigFile::Exist(uint32_t(channel), name, isFolder);
+  }
+  bool EntrySize(int32_t channel, const char* name, uint32_t& size) override {
+    int* entry = CBigFile::Open(uint32_t(channel), name);
+    if (!entry) return false;
+    size = CBigFile::Size(uint32_t(channel), entry);
+    CBigFile::Close(uint32_t(channel), entry);
+    return true;
+  }
+  int* OpenEntry(int32_t channel, const char* name) override {
+    return CBigFile::Open(uint32_t(channel), name);
+  }
+  void CloseEntry(int32_t channel, int* entry) override {
+    CBigFile::Close(uint32_t(channel), entry);
+  }
+  bool ReadEntry(int32_t channel, int* entry, void* buffer, uint32_t count) override {
+    return CBigFile::Read(uint32_t(channel), entry, buffer, count);
+  }
+  bool SeekEntry(int32_t channel, int* entry, int32_t offset, int origin) override {
+    return CBigFile::Seek(uint32_t(channel), entry, offset, origin);
+  }
+  uint32_t TellEntry(int32_t channel, int* entry) override {
+    return CBigFile::Tell(uint32_t(channel), entry);
+  }
+  uint32_t SizeOfEntry(int32_t channel, int* entry) override {
+    return CBigFile::Size(uint32_t(channel), entry);
+  }
+};
 
 }  // namespace
 
@@ -104,8 +146,19 @@ std::istream* CBigFile::CChannel::IStream() {
 
 // --- static operations ---------------------------------------------------------------------------
 
+CNodeList& CBigFile::GetChannels() {
+  static CNodeList* channels = new CNodeList;
+  return *channels;
+}
+
+IFileArchive& CBigFile::GetFileArchive() {
+  static CChannelArchive* archive = new CChannelArchive;
+  return *archive;
+}
+
 CBigFile::CChannel* CBigFile::FindChannel(uint32_t channel) {
-  return static_cast<CChannel*>(Channels.FindById(int32_t(channel)));
+  if (channel > uint32_t(INT32_MAX)) return nullptr;
+  return static_cast<CChannel*>(GetChannels().FindById(int32_t(channel)));
 }
 
 CBigFile::CChannel* CBigFile::CreateChannel(uint32_t channel) {
@@ -113,11 +166,11 @@ CBigFile::CChannel* CBigFile::CreateChannel(uint32_t channel) {
   if (CChannel* existing = FindChannel(channel)) return existing;
   CStrn path = Roots[channel] + ArchiveNames[channel];
   auto* created = new CChannel(path, channel);
-  Channels.Insert(created);
+  GetChannels().Insert(created);
   return created;
 }
 
-void CBigFile::DeleteChannels() { Channels.DeleteAll(); }
+void CBigFile::DeleteChannels() { GetChannels().DeleteAll(); }
 
 bool CBigFile::Exist(uint32_t channel, const char* path, bool isFolder) {
   if (CChannel* c = FindChannel(channel)) return c->Exist(path, isFolder);

@@ -10,6 +10,7 @@
 #include "common/Strn.h"
 
 class BigFileArchive;
+class IFileArchive;
 
 class CBigFile {
  public:
@@ -52,9 +53,13 @@ class CBigFile {
   // std::domain_error); null for a number that has no archive.
   static CChannel* CreateChannel(uint32_t channel);
   static void DeleteChannels();
+  // The channel list. It is never destroyed, so files closed late in the process's end never
+  // meet a dead list; shutdown deletes the channels.
+  static CNodeList& GetChannels();
+  // What CFile asks of the channels (FileArchive.h), answered by the operations above.
+  static IFileArchive& GetFileArchive();
 
   static constexpr uint32_t CHANNEL_COUNT = 2;
-  static CNodeList Channels;
   static CStrn Roots[CHANNEL_COUNT];
   static const char ArchiveNames[CHANNEL_COUNT][12];
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/BigFile.h"
 #include "common/FileArchive.h"
 #include "common/Log.h"
 #include "common/Node.h"
@@ -31,6 +32,7 @@ char* CopyName(const char* name) {
 CFile::~CFile() {
   if (m_hFile) platform::CloseFile(m_hFile);
   m_hFile = nullptr;
+  if (m_pEntry) Close();
   delete[] m_pName;
   m_pName = nullptr;
 }
@@ -51,7 +53,13 @@ CNodeList& Roots() {
 }
 
 bool bigFile = false;
-IFileArchive* archive = nullptr;
+// The archive channels answer unless SetArchive put something else in place.
+IFileArchive* replacedArchive = nullptr;
+bool archiveReplaced = false;
+
+IFileArchive* Archive() {
+  return archiveReplaced ? replacedArchive : &CBigFile::GetFileArchive();
+}
 
 // root + name, when the name stays inside the root: ".." may not climb above the root's folder,
 // and nothing may leave the drive. The platform's error otherwise.
@@ -98,12 +106,16 @@ void CFile::ClearRoots() { Roots().DeleteAll(); }
 
 CNodeList& CFile::GetRootList() { return Roots(); }
 
-void CFile::SetArchive(IFileArchive* newArchive) { archive = newArchive; }
+void CFile::SetArchive(IFileArchive* newArchive) {
+  replacedArchive = newArchive;
+  archiveReplaced = true;
+}
 
 bool CFile::IsBigFileEnabled() { return bigFile; }
 
 void CFile::EnableBigFile(bool on) {
   if (on == bigFile) return;
+  IFileArchive* archive = Archive();
   if (bigFile && archive) archive->DeleteAllChannels();
   if (on && archive) {
     archive->SetChannelRoots(GetRoot(0), Roots().GetCount() > 1 ? GetRoot(1).GetBuffer() : "");
@@ -127,6 +139,7 @@ bool CFile::Exist(const char* name, int32_t channel, bool forceDisk, bool isFold
     platform::FindData found;
     return platform::FindFirstFile(full.GetBuffer(), found);
   }
+  IFileArchive* archive = Archive();
   if (archive && !archive->ChannelExists(channel)) archive->CreateChannel(channel);
   if (!archive || !archive->ChannelExists(channel)) {
     Trace("** WARNING: \xE9" "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
@@ -148,6 +161,7 @@ bool CFile::FileSize(const char* name, uint32_t& size, int32_t channel, bool for
     size = uint32_t(found.size);  // the low 32 bits
     return true;
   }
+  IFileArchive* archive = Archive();
   if (archive && !archive->ChannelExists(channel)) archive->CreateChannel(channel);
   if (!archive || !archive->ChannelExists(channel)) return false;
   return archive->EntrySize(channel, name, size);
@@ -172,13 +186,20 @@ bool CFile::OpenEntry(const char* name, uint32_t access, uint32_t share) {
   VX_ASSERT(access == kAccessRead);
   VX_ASSERT(share >= kShareExclusive && share <= kShareReadWrite);
   if (access != kAccessRead || share < kShareExclusive || share > kShareReadWrite) return false;
-  if (!SelectChannel(name, false)) {
+  IFileArchive* archive = Archive();
+  if (!SelectChannel(name, false) || !archive) {
     TraceCheck(name, false);
     return false;
   }
-  // The entry itself is opened by the archive library, which is not there yet.
-  TraceCheck(name, false);
-  return false;
+  m_pEntry = archive->OpenEntry(m_nChannel, name);
+  if (!m_pEntry) {
+    TraceCheck(name, false);
+    return false;
+  }
+  m_bOnDisk = false;
+  m_pName = CopyName(name);
+  TraceCheck((GetRoot(m_nChannel) + name).GetBuffer(), true);
+  return true;
 }
 
 bool CFile::Open(const char* name, uint32_t flags, bool forceDisk) {
@@ -261,6 +282,19 @@ bool CFile::Open(const char* name, uint32_t flags, bool forceDisk) {
 
 bool CFile::Close() {
   VX_ASSERT(IsOpen());
+  if (m_pEntry) {
+    int* entry = m_pEntry;
+    m_pEntry = nullptr;
+    if (IFileArchive* archive = Archive()) {
+      // A channel deleted under an open entry cannot free its handle: do it here.
+      bool present = archive->ChannelExists(m_nChannel);
+      archive->CloseEntry(m_nChannel, entry);
+      if (!present) delete entry;
+    } else {
+      delete entry;
+    }
+    return true;
+  }
   platform::HostFile* file = m_hFile;
   m_hFile = nullptr;  // the host releases the handle even when it reports an error
   if (!platform::CloseFile(file)) {
@@ -274,6 +308,11 @@ bool CFile::Read(void* buffer, uint32_t count) {
   VX_ASSERT(IsOpen());
   VX_ASSERT(buffer != nullptr);
   if (count == 0) return true;
+  if (m_pEntry) {
+    m_nBytesTransferred = count;
+    IFileArchive* archive = Archive();
+    return archive && archive->ReadEntry(m_nChannel, m_pEntry, buffer, count);
+  }
   uint32_t done = 0;
   bool ok = platform::ReadFile(m_hFile, buffer, count, &done);
   m_nBytesTransferred = done;
@@ -292,7 +331,9 @@ bool CFile::ReadRest(void* buffer) {
 bool CFile::Write(const void* buffer, uint32_t count) {
   VX_ASSERT(IsOpen());
   VX_ASSERT(buffer != nullptr);
+  VX_ASSERT(!m_pEntry);  // archive entries are read-only
   if (count == 0) return true;
+  if (m_pEntry) return false;
   uint32_t done = 0;
   bool ok = platform::WriteFile(m_hFile, buffer, count, &done);
   m_nBytesTransferred = done;
@@ -314,6 +355,7 @@ bool CFile::Printf(const char* format, ...) {
 bool CFile::Seek(int32_t offset, int origin, uint32_t* newPosition) {
   VX_ASSERT(IsOpen());
   VX_ASSERT(origin >= 0 && origin <= 2);
+  if (m_pEntry) return SeekEntry(offset, origin, newPosition);
   uint64_t position = 0;
   if (!platform::SetFilePointer(m_hFile, offset, origin, &position)) {
     m_nLastError = platform::GetLastFileError();
@@ -334,6 +376,11 @@ bool CFile::GetPosition(uint32_t& position) {
 
 bool CFile::GetLength(uint32_t& length) {
   VX_ASSERT(IsOpen());
+  if (m_pEntry) {
+    IFileArchive* archive = Archive();
+    length = archive ? archive->SizeOfEntry(m_nChannel, m_pEntry) : 0;
+    return archive != nullptr;
+  }
   uint64_t position = 0, end = 0, back = 0;
   if (!platform::SetFilePointer(m_hFile, 0, 1, &position) ||
       !platform::SetFilePointer(m_hFile, 0, 2, &end) ||
@@ -347,5 +394,21 @@ bool CFile::GetLength(uint32_t& length) {
     return false;
   }
   length = uint32_t(end);
+  return true;
+}
+
+// Entries take the end + offset rule of disk files, whatever the library's own rule, so callers
+// never need to know where the bytes come from; a target outside the entry is refused.
+bool CFile::SeekEntry(int32_t offset, int origin, uint32_t* newPosition) {
+  IFileArchive* archive = Archive();
+  if (!archive) return false;
+  if (origin == 2) {
+    int64_t target = int64_t(archive->SizeOfEntry(m_nChannel, m_pEntry)) + offset;
+    if (target < 0 || target > INT32_MAX) return false;
+    origin = 0;
+    offset = int32_t(target);
+  }
+  if (!archive->SeekEntry(m_nChannel, m_pEntry, offset, origin)) return false;
+  if (newPosition) *newPosition = archive->TellEntry(m_nChannel, m_pEntry);
   return true;
 }

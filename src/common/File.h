@@ -7,8 +7,8 @@
 // by the platform (case-insensitive, overlay for writes). Until start-up registers roots, names
 // are taken as they are, from the game's current folder, as channel 0. A name that would climb
 // out of its root with ".." is refused with a warning in the trace.
-// Archive entries come from the archive library through IFileArchive (FileArchive.h), while
-// archive reading is on; entries are not opened here yet.
+// Archive entries come from the archive channels through IFileArchive (FileArchive.h), while
+// archive reading is on: read-only, and seeks from the end take end + offset as on disk.
 #include <cstdint>
 
 #include "common/Strn.h"
@@ -74,7 +74,7 @@ class CFile {
   static bool IsBigFileEnabled();
   static void SetArchive(IFileArchive* archive);  // not owned; null removes it
 
-  bool IsOpen() const { return m_hFile != nullptr; }
+  bool IsOpen() const { return m_hFile != nullptr || m_pEntry != nullptr; }
   const char* GetName() const { return m_pName; }  // name of the last successful Open, or null
   uint32_t GetLastError() const { return m_nLastError; }
   uint32_t GetBytesTransferred() const { return m_nBytesTransferred; }
@@ -83,8 +83,10 @@ class CFile {
 
  private:
   bool OpenEntry(const char* name, uint32_t access, uint32_t share);
+  bool SeekEntry(int32_t offset, int origin, uint32_t* newPosition);
 
   platform::HostFile* m_hFile = nullptr;
+  int* m_pEntry = nullptr;  // the archive entry's handle when the file is an entry
   char* m_pName = nullptr;
   uint32_t m_nLastError = 0;
   uint32_t m_nBytesTransferred = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BigFileTestSupport.h"
+#include "DiskFixture.h"
 #include "common/BigFileStreamBuf.h"
 #include "common/Log.h"
 #include "common/bigfile/BigFileArchive.h"
@@ -41,6 +42,7 @@ class BigFileChannelTest : public ::testing::Test {
     return fresh;
   }
 
+  HostPathsOnDriveC hostPaths;  // roots below are host folders
   testsupport::TempDir dir;
   size_t seen = 0;
 };
@@ -73,7 +75,7 @@ TEST_F(BigFileChannelTest, MissingChannelWarningsCarryTheChannelNumber) {
     EXPECT_EQ(NewTrace(), "** WARNING: \xE9" "chec " + row.warning + " inexistant...\n");
   }
   // A missing channel is never created by the static operations.
-  EXPECT_EQ(CBigFile::Channels.GetCount(), 0);
+  EXPECT_EQ(CBigFile::GetChannels().GetCount(), 0);
 }
 
 TEST_F(BigFileChannelTest, ChannelsOpenTheirArchiveAndTraceTheirLife) {
