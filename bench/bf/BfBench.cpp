@@ -1,12 +1,11 @@
 // Reading every entry of a large archive, against reading the same bytes from plain files.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BfWriter.h"
 #include "common/bigfile/BigFileArchive.h"

@@ -1,12 +1,12 @@
 // Opens arbitrary bytes as an archive, then opens, reads and seeks every entry in both modes.
 // A corrupt archive must end in one of the library's error codes, never in a crash.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "common/bigfile/BigFileArchive.h"
 
@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(bf.Init(BIGFILE_VERSION) == 1);
   if (!bf.Open(path.c_str())) {
     int e = bf.GetLastError();
-    Check(e == BIGFILE_ERR_READ || e == BIGFILE_ERR_SIGNATURE || e == BIGFILE_ERR_SEEK ||
-          e == 0);
+    Check(e == BIGFILE_ERR_READ || e == BIGFILE_ERR_SIGNATURE || e == BIGFILE_ERR_SEEK || e == 0);
     return 0;
   }
   std::vector<std::string> files, dirs;

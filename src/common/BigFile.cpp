@@ -73,7 +73,10 @@ class CChannelArchive : public IFileArchive {
 CBigFile::CChannel::CChannel(const char* path, uint32_t channel)
     : CNode(path, int32_t(channel), 0), m_pArchive(new BigFileArchive(kChannelHandles)) {
   m_pArchive->Init(BIGFILE_VERSION);
-  Trace("INFO: cr\xE9" "ation canal BIF #%u (\"%s\")...\n", channel, path);
+  Trace(
+      "INFO: cr\xE9"
+      "ation canal BIF #%u (\"%s\")...\n",
+      channel, path);
   if (!m_pArchive->Open(HostPath(path).c_str()))
     throw std::domain_error("CBigFile::CChannel::CChannel(): open() failed...");
 }
@@ -174,51 +177,71 @@ void CBigFile::DeleteChannels() { GetChannels().DeleteAll(); }
 
 bool CBigFile::Exist(uint32_t channel, const char* path, bool isFolder) {
   if (CChannel* c = FindChannel(channel)) return c->Exist(path, isFolder);
-  Trace("** WARNING: \xE9" "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
-        channel, path ? path : "", isFolder ? "true" : "false", channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
+      channel, path ? path : "", isFolder ? "true" : "false", channel);
   return false;
 }
 
 int* CBigFile::Open(uint32_t channel, const char* path) {
   if (CChannel* c = FindChannel(channel)) return c->Open(path);
-  Trace("** WARNING: \xE9" "chec CBigFile::Open(%u, \"%s\") : canal #%u inexistant...\n", channel,
-        path ? path : "", channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Open(%u, \"%s\") : canal #%u inexistant...\n",
+      channel, path ? path : "", channel);
   return nullptr;
 }
 
 void CBigFile::Close(uint32_t channel, int* handle) {
   if (CChannel* c = FindChannel(channel)) return c->Close(handle);
-  Trace("** WARNING: \xE9" "chec CBigFile::Close(%u) : canal #%u inexistant...\n", channel,
-        channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Close(%u) : canal #%u inexistant...\n",
+      channel, channel);
 }
 
 bool CBigFile::Read(uint32_t channel, int* handle, void* buffer, uint32_t count) {
   if (CChannel* c = FindChannel(channel)) return c->Read(handle, buffer, count);
-  Trace("** WARNING: \xE9" "chec CBigFile::Read(%u) : canal #%u inexistant...\n", channel, channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Read(%u) : canal #%u inexistant...\n",
+      channel, channel);
   return false;
 }
 
 bool CBigFile::Seek(uint32_t channel, int* handle, int32_t offset, int origin) {
   if (CChannel* c = FindChannel(channel)) return c->Seek(handle, offset, origin);
-  Trace("** WARNING: \xE9" "chec CBigFile::Seek(%u) : canal #%u inexistant...\n", channel, channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Seek(%u) : canal #%u inexistant...\n",
+      channel, channel);
   return false;
 }
 
 uint32_t CBigFile::Tell(uint32_t channel, int* handle) {
   if (CChannel* c = FindChannel(channel)) return c->Tell(handle);
-  Trace("** WARNING: \xE9" "chec CBigFile::Tell(%u) : canal #%u inexistant...\n", channel, channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Tell(%u) : canal #%u inexistant...\n",
+      channel, channel);
   return 0;
 }
 
 uint32_t CBigFile::Size(uint32_t channel, int* handle) {
   if (CChannel* c = FindChannel(channel)) return c->Size(handle);
-  Trace("** WARNING: \xE9" "chec CBigFile::Size(%u) : canal #%u inexistant...\n", channel, channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::Size(%u) : canal #%u inexistant...\n",
+      channel, channel);
   return 0;
 }
 
 std::istream* CBigFile::IStream(uint32_t channel) {
   if (CChannel* c = FindChannel(channel)) return c->IStream();
-  Trace("** WARNING: \xE9" "chec CBigFile::IStream(%u) : canal #%u inexistant...\n", channel,
-        channel);
+  Trace(
+      "** WARNING: \xE9"
+      "chec CBigFile::IStream(%u) : canal #%u inexistant...\n",
+      channel, channel);
   return nullptr;
 }

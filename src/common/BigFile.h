@@ -22,7 +22,7 @@ class CBigFile {
 
     // A new entry handle (binary mode), or null.
     int* Open(const char* path);
-    void Close(int* handle);  // closes the entry and frees the handle
+    void Close(int* handle);                               // closes the entry and frees the handle
     bool Read(int* handle, void* buffer, uint32_t count);  // true only for exactly count bytes
     // From the end (origin 2), the offset counts back towards the start.
     bool Seek(int* handle, int32_t offset, int origin);

@@ -17,8 +17,7 @@ CBigFileStreamBuf* CBigFileStreamBuf::open(const char* path, std::ios_base::open
   if (is_open() || !m_pArchive || !path) return nullptr;
   m_bText = !(mode & std::ios_base::binary);
   int handle;
-  if (!m_pArchive->OpenFile(path, &handle, m_bText ? BIGFILE_TEXT : BIGFILE_BINARY))
-    return nullptr;
+  if (!m_pArchive->OpenFile(path, &handle, m_bText ? BIGFILE_TEXT : BIGFILE_BINARY)) return nullptr;
   m_nHandle = handle;
   m_nBufferStart = 0;
   setg(m_buffer, m_buffer, m_buffer);

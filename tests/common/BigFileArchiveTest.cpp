@@ -1,5 +1,3 @@
-#include "common/bigfile/BigFileArchive.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <thread>
 
 #include "BigFileTestSupport.h"
+#include "common/bigfile/BigFileArchive.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 
@@ -107,16 +106,24 @@ TEST_F(BigFileArchiveTest, SignatureChecksSixLettersIgnoringCaseAndByteFifteen) 
 
 TEST_F(BigFileArchiveTest, PathVariantsOpenTheSameEntry) {
   auto bf = OpenArchive(SampleArchive());
-  const char* same[] = {"DATA\\SUB\\FILE.TXT",  "\\DATA\\SUB\\FILE.TXT", "DATA/SUB/FILE.TXT",
-                        "/DATA/SUB/FILE.TXT",   "data\\sub\\file.txt",  "DaTa/SuB\\FiLe.TxT",
-                        "C:\\DATA\\SUB\\FILE.TXT", "c:/data/sub/file.txt", "D:DATA\\SUB\\FILE.TXT",
+  const char* same[] = {"DATA\\SUB\\FILE.TXT",     "\\DATA\\SUB\\FILE.TXT", "DATA/SUB/FILE.TXT",
+                        "/DATA/SUB/FILE.TXT",      "data\\sub\\file.txt",   "DaTa/SuB\\FiLe.TxT",
+                        "C:\\DATA\\SUB\\FILE.TXT", "c:/data/sub/file.txt",  "D:DATA\\SUB\\FILE.TXT",
                         "DATA\\\\SUB\\FILE.TXT"};
   for (const char* p : same) EXPECT_EQ(OpenAndRead(*bf, p), "deep file") << p;
   EXPECT_EQ(OpenAndRead(*bf, "ROOT.TXT"), "at the root");
   EXPECT_EQ(OpenAndRead(*bf, "\\root.txt"), "at the root");
-  const char* missing[] = {"FILE.TXT", "DATA\\FILE.TXT", "DATA\\SUB", "DATA\\SUB\\",
-                           "NOPE\\FILE.TXT", "EMPTY", "DATA\\SUB\\FILE.TXT\\", "", "/",
-                           "DATA\\SUB\\FILE.TX", "DATA\\SUB\\FILE.TXT2"};
+  const char* missing[] = {"FILE.TXT",
+                           "DATA\\FILE.TXT",
+                           "DATA\\SUB",
+                           "DATA\\SUB\\",
+                           "NOPE\\FILE.TXT",
+                           "EMPTY",
+                           "DATA\\SUB\\FILE.TXT\\",
+                           "",
+                           "/",
+                           "DATA\\SUB\\FILE.TX",
+                           "DATA\\SUB\\FILE.TXT2"};
   for (const char* p : missing) EXPECT_EQ(OpenAndRead(*bf, p), "<not found>") << p;
   EXPECT_EQ(bf->GetOpenHandleCount(), 0);
 }
@@ -147,10 +154,11 @@ TEST_F(BigFileArchiveTest, ReadsAndSeeksOnAHundredByteEntry) {
     int result;
     uint32_t position;  // after the call (unchanged on failure)
   } rows[] = {
-      {4, 2, 1, 96},     {0, 2, 1, 100},   {-1, 2, 0, 100},  {100, 2, 1, 0},  {101, 2, 0, 0},
-      {0, 0, 1, 0},      {100, 0, 1, 100}, {101, 0, 0, 100}, {-1, 0, 0, 100}, {50, 0, 1, 50},
-      {10, 1, 1, 60},    {-60, 1, 1, 0},   {-1, 1, 0, 0},    {100, 1, 1, 100}, {1, 1, 0, 100},
-      {INT32_MIN, 2, 0, 100}, {INT32_MAX, 0, 0, 100}, {30, 9, 1, 0},  // an unknown origin: start
+      {4, 2, 1, 96},          {0, 2, 1, 100},   {-1, 2, 0, 100},  {100, 2, 1, 0},
+      {101, 2, 0, 0},         {0, 0, 1, 0},     {100, 0, 1, 100}, {101, 0, 0, 100},
+      {-1, 0, 0, 100},        {50, 0, 1, 50},   {10, 1, 1, 60},   {-60, 1, 1, 0},
+      {-1, 1, 0, 0},          {100, 1, 1, 100}, {1, 1, 0, 100},   {INT32_MIN, 2, 0, 100},
+      {INT32_MAX, 0, 0, 100}, {30, 9, 1, 0},  // an unknown origin: start
   };
   for (const Row& row : rows) {
     EXPECT_EQ(bf->SeekFile(h, row.offset, row.origin), row.result)

@@ -1,5 +1,3 @@
-#include "common/BigFile.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,6 +5,7 @@
 
 #include "BigFileTestSupport.h"
 #include "DiskFixture.h"
+#include "common/BigFile.h"
 #include "common/BigFileStreamBuf.h"
 #include "common/Log.h"
 #include "common/bigfile/BigFileArchive.h"
@@ -72,7 +71,10 @@ TEST_F(BigFileChannelTest, MissingChannelWarningsCarryTheChannelNumber) {
   };
   for (const Row& row : rows) {
     row.call();
-    EXPECT_EQ(NewTrace(), "** WARNING: \xE9" "chec " + row.warning + " inexistant...\n");
+    EXPECT_EQ(NewTrace(),
+              "** WARNING: \xE9"
+              "chec " +
+                  row.warning + " inexistant...\n");
   }
   // A missing channel is never created by the static operations.
   EXPECT_EQ(CBigFile::GetChannels().GetCount(), 0);
@@ -82,7 +84,10 @@ TEST_F(BigFileChannelTest, ChannelsOpenTheirArchiveAndTraceTheirLife) {
   CBigFile::CChannel* channel = CBigFile::CreateChannel(0);
   ASSERT_NE(channel, nullptr);
   std::string path = dir.Path().string() + "/ZEB_DD.BF";
-  EXPECT_EQ(NewTrace(), "INFO: cr\xE9" "ation canal BIF #0 (\"" + path + "\")...\n");
+  EXPECT_EQ(NewTrace(),
+            "INFO: cr\xE9"
+            "ation canal BIF #0 (\"" +
+                path + "\")...\n");
   EXPECT_STREQ(channel->GetName(), path.c_str());
   EXPECT_EQ(channel->m_nId, 0);
   EXPECT_EQ(CBigFile::FindChannel(0), channel);
@@ -138,9 +143,14 @@ TEST_F(BigFileChannelTest, ExistOfAFolderLeavesTheCurrentFolderAlone) {
     const char* path;
     bool isFolder, exists;
   } rows[] = {
-      {"SUB", true, true},           {"\\DATA", true, true},  {"NOPE", true, false},
-      {"SUB\\NOPE", true, false},    {"\\", true, true},      {"\\DATA\\SUB\\FILE.TXT", false, true},
-      {"\\DATA\\SUB", false, false}, {"\\NOPE.TXT", false, false},
+      {"SUB", true, true},
+      {"\\DATA", true, true},
+      {"NOPE", true, false},
+      {"SUB\\NOPE", true, false},
+      {"\\", true, true},
+      {"\\DATA\\SUB\\FILE.TXT", false, true},
+      {"\\DATA\\SUB", false, false},
+      {"\\NOPE.TXT", false, false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(CBigFile::Exist(0, row.path, row.isFolder), row.exists) << row.path;

@@ -162,7 +162,9 @@ TEST_F(FileBigFileTest, EntriesAreReadOnlyAndFoundByChannel) {
   EXPECT_NE(trace.find("-- ok --    : \"D:\\VIDEO\\INTRO.AVI\""), std::string::npos) << trace;
   CFile missing;
   EXPECT_FALSE(missing.Open("VIDEO\\OUTRO.AVI", kRead));
-  EXPECT_NE(tmp.Read("overlay/c/TRACE.TXT").find("** \xE9" "chec ** : \"VIDEO\\OUTRO.AVI\""),
+  EXPECT_NE(tmp.Read("overlay/c/TRACE.TXT")
+                .find("** \xE9"
+                      "chec ** : \"VIDEO\\OUTRO.AVI\""),
             std::string::npos);
 
   {
@@ -176,8 +178,8 @@ TEST_F(FileBigFileTest, EntriesAreReadOnlyAndFoundByChannel) {
   }
   // Forced to disk, the same name can be written (into the overlay).
   CFile out;
-  ASSERT_TRUE(out.Open("Root.ini", CFile::kAccessWrite | CFile::kShareExclusive | CFile::kCreate,
-                       true));
+  ASSERT_TRUE(
+      out.Open("Root.ini", CFile::kAccessWrite | CFile::kShareExclusive | CFile::kCreate, true));
   EXPECT_TRUE(out.IsOnDisk());
   EXPECT_TRUE(out.Write("new", 3));
 }

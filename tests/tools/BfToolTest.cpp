@@ -84,7 +84,8 @@ TEST(BfCommand, PackListAndCat) {
   ASSERT_EQ(RunCommand(bf + " pack '" + (dir / "src") + "' '" + (dir / "OUT.BF") + "'"), 0);
   ASSERT_EQ(RunCommand(bf + " list '" + (dir / "OUT.BF") + "' > '" + (dir / "list.txt") + "'"), 0);
   EXPECT_EQ(dir.Read("list.txt"), "Music\\\nMusic\\Theme.txt\t7\nTop.bin\t3\n");
-  ASSERT_EQ(RunCommand(bf + " cat '" + (dir / "OUT.BF") + "' 'music/theme.TXT' > '" + (dir / "out") + "'"),
+  ASSERT_EQ(RunCommand(bf + " cat '" + (dir / "OUT.BF") + "' 'music/theme.TXT' > '" +
+                       (dir / "out") + "'"),
             0);
   EXPECT_EQ(dir.Read("out"), "la la\r\n");
   EXPECT_NE(RunCommand(bf + " cat '" + (dir / "OUT.BF") + "' NOPE 2>/dev/null"), 0);

@@ -53,8 +53,10 @@ struct Builder {
   Layout* layout;
 
   void Block(const Node& node, const std::string& prefix, EntryLayout* owner) {
-    if (owner) owner->count = dir.size();
-    else if (layout) layout->rootCount = dir.size();
+    if (owner)
+      owner->count = dir.size();
+    else if (layout)
+      layout->rootCount = dir.size();
     AppendU32(dir, uint32_t(node.children.size()));
     for (const Node& child : node.children) {
       std::string path = prefix.empty() ? child.name : prefix + "\\" + child.name;
@@ -222,7 +224,8 @@ void PutU32(std::string& archive, uint64_t position, uint32_t value) {
 uint32_t GetU32(const std::string& archive, uint64_t position) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i)
-    if (position + i < archive.size()) v |= uint32_t((unsigned char)archive[position + i]) << (8 * i);
+    if (position + i < archive.size())
+      v |= uint32_t((unsigned char)archive[position + i]) << (8 * i);
   return v;
 }
 

@@ -41,8 +41,7 @@ bool LessNoCase(const BigFileEntry& a, const BigFileEntry& b) {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The entry named name holding every bit of flags, or null.
-const BigFileEntry* FindEntry(const BigFileDirNode* node, const std::string& name,
-                              uint32_t flags) {
+const BigFileEntry* FindEntry(const BigFileDirNode* node, const std::string& name, uint32_t flags) {
   BigFileEntry key;
   key.name = name;
   auto range = std::equal_range(node->entries.begin(), node->entries.end(), key, LessNoCase);
@@ -249,8 +248,7 @@ int BigFileArchive::ReadDirectory(BigFileDirNode* node, int depth) {
     BigFileEntry entry;
     uint32_t length;
     if (!ReadU32(&length, 2)) return 0;
-    if (length > BIGFILE_MAX_NAME || length > BytesLeft())
-      return SetError(BIGFILE_ERR_READ, 2);
+    if (length > BIGFILE_MAX_NAME || length > BytesLeft()) return SetError(BIGFILE_ERR_READ, 2);
     entry.name.resize(length);
     if (std::fread(entry.name.data(), 1, length, m_stream) != length)
       return SetError(BIGFILE_ERR_READ, 3);
@@ -264,8 +262,7 @@ int BigFileArchive::ReadDirectory(BigFileDirNode* node, int depth) {
       if (!ReadDirectory(entry.dir.get(), depth + 1)) return 0;
     } else {
       BigFileRecord record;
-      if (!ReadU32(&record.size, 5) || !ReadU32(&record.reserved, 5) ||
-          !ReadU32(&record.offset, 5))
+      if (!ReadU32(&record.size, 5) || !ReadU32(&record.reserved, 5) || !ReadU32(&record.offset, 5))
         return 0;
       if (uint64_t(m_dataBase) + record.offset + record.size > m_fileSize)
         return SetError(BIGFILE_ERR_READ, 5);
@@ -282,8 +279,8 @@ int BigFileArchive::ReadDirectory(BigFileDirNode* node, int depth) {
 int BigFileArchive::AddEntries(BigFileDirNode* node, std::vector<BigFileEntry>& entries) {
   std::stable_sort(entries.begin(), entries.end(), LessNoCase);
   for (size_t i = 0; i < entries.size(); ++i) {
-    for (size_t j = i + 1; j < entries.size() && CompareNoCase(entries[i].name, entries[j].name) == 0;
-         ++j) {
+    for (size_t j = i + 1;
+         j < entries.size() && CompareNoCase(entries[i].name, entries[j].name) == 0; ++j) {
       if (((entries[i].flags ^ entries[j].flags) & BIGFILE_DIR) == 0)
         return SetError(BIGFILE_ERR_READ, 3);
     }
@@ -424,8 +421,8 @@ int BigFileArchive::OpenFile(const char* path, int* handle, int mode) {
   if (Fails(BigFileFault::Allocation)) return SetError(BIGFILE_ERR_MEMORY, 0);
   const BigFileRecord* record = entry->file.get();
   m_handles[slot].reset(new (std::nothrow) Handle{
-      record, uint64_t(m_dataBase) + record->offset, uint64_t(record->offset) + record->size,
-      false, (mode & BIGFILE_BINARY) ? BIGFILE_BINARY : BIGFILE_TEXT});
+      record, uint64_t(m_dataBase) + record->offset, uint64_t(record->offset) + record->size, false,
+      (mode & BIGFILE_BINARY) ? BIGFILE_BINARY : BIGFILE_TEXT});
   if (!m_handles[slot]) return SetError(BIGFILE_ERR_MEMORY, 0);
   *handle = slot;
   return 1;

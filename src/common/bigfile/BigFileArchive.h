@@ -34,12 +34,12 @@ constexpr int BIGFILE_DIR_STACK = 256;
 // Error codes (the detail tells which argument or which step failed).
 enum BigFileError : int {
   BIGFILE_OK = 0,
-  BIGFILE_ERR_OPEN = -5100,        // 0: the archive file cannot be opened
-  BIGFILE_ERR_READ = -5110,        // 0 entry data, 1 header/count/position, 2 name length,
-                                   // 3 name, 4 flags, 5 file record
-  BIGFILE_ERR_MEMORY = -5120,      // 0 or 1: which allocation
-  BIGFILE_ERR_NULL = -5360,        // 1, 2: the position of the null argument; 0: bad handle
-  BIGFILE_ERR_STACK_FULL = -5500,  // 0
+  BIGFILE_ERR_OPEN = -5100,         // 0: the archive file cannot be opened
+  BIGFILE_ERR_READ = -5110,         // 0 entry data, 1 header/count/position, 2 name length,
+                                    // 3 name, 4 flags, 5 file record
+  BIGFILE_ERR_MEMORY = -5120,       // 0 or 1: which allocation
+  BIGFILE_ERR_NULL = -5360,         // 1, 2: the position of the null argument; 0: bad handle
+  BIGFILE_ERR_STACK_FULL = -5500,   // 0
   BIGFILE_ERR_STACK_EMPTY = -5510,  // 0
   BIGFILE_ERR_SIGNATURE = -5530,    // 0
   BIGFILE_ERR_SEEK = -5540,         // 0 during a read, 1 in the header
@@ -63,8 +63,8 @@ struct BigFileDirNode;
 struct BigFileEntry {
   std::string name;
   uint32_t flags = 0;
-  std::unique_ptr<BigFileDirNode> dir;      // sub-directory (flag bit 0)
-  std::unique_ptr<BigFileRecord> file;      // file record otherwise
+  std::unique_ptr<BigFileDirNode> dir;  // sub-directory (flag bit 0)
+  std::unique_ptr<BigFileRecord> file;  // file record otherwise
 };
 
 struct BigFileDirNode {
