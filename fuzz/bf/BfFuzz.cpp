@@ -16,11 +16,17 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// The reader opens archives by path: each input is written to one scratch file, removed at exit.
+struct ScratchFile {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("wendrik-fuzz-bf-" + std::to_string(getpid()) + ".bf"))
+                         .string();
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
 const std::string& ScratchPath() {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("wendrik-fuzz-bf-" + std::to_string(getpid()) + ".bf"))
-                                      .string();
-  return path;
+  static ScratchFile scratch;
+  return scratch.path;
 }
 
 void Exercise(BigFileArchive& bf, const std::string& name, int mode) {
