@@ -58,6 +58,12 @@ TEST(BfWriter, PackRefusesNamesTheArchiveCannotHold) {
   EXPECT_FALSE(bftool::PackFolder(dir / "src", archive, error));
   EXPECT_NE(error.find("not representable"), std::string::npos);
   EXPECT_FALSE(bftool::PackFolder(dir / "missing", archive, error));
+  // Names that differ only in case would hide one another in the archive.
+  dir.Write("twins/Sub/a.txt", "1");
+  dir.Write("twins/SUB/A.TXT", "2");
+  bftool::Archive twins;
+  EXPECT_FALSE(bftool::PackFolder(dir / "twins", twins, error));
+  EXPECT_NE(error.find("differ only in case"), std::string::npos) << error;
 }
 
 TEST(BfWriter, LayoutPointsAtTheFieldsItNames) {

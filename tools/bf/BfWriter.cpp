@@ -189,12 +189,23 @@ bool PackFolder(const std::string& hostDir, Archive& archive, std::string& error
     return false;
   }
   std::sort(paths.begin(), paths.end());
+  // The archive finds names without regard to case: two names that differ only in case in one
+  // folder cannot both be kept.
+  std::map<std::string, std::string> seen;
   for (const fs::path& path : paths) {
     std::string relative = fs::relative(path, hostDir, ec).generic_string();
     std::u16string wide = platform::Utf8ToUtf16(relative);
     std::string name = platform::WideToNarrow(wide, '\0');
     if (name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) {
       error = "name not representable in the archive: " + relative;
+      return false;
+    }
+    std::string folded = name;
+    for (char& c : folded)
+      if (c >= 'a' && c <= 'z') c -= 32;
+    auto [it, added] = seen.emplace(folded, relative);
+    if (!added) {
+      error = "names differ only in case: " + it->second + " and " + relative;
       return false;
     }
     if (fs::is_directory(path, ec)) {
