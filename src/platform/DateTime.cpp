@@ -161,7 +161,11 @@ bool SystemTimeToLocal(const SystemTime& utc, SystemTime& local) {
 
 std::string FormatPicture(const SystemTime& t, const std::string& picture) {
   std::string out;
-  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  auto two = [](int v) {
+    std::string digits = std::to_string(v);
+    if (v < 10) digits.insert(digits.begin(), '0');
+    return digits;
+  };
   for (size_t i = 0; i < picture.size();) {
     char c = picture[i];
     if (c == '\'') {

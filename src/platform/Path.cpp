@@ -29,6 +29,14 @@ State& S() {
   return s;
 }
 
+// a/b, written without operator+ on a literal (which gcc 12 misreads as an overlapping copy).
+std::string Join(const std::string& folder, const std::string& name) {
+  std::string out = folder;
+  out += '/';
+  out += name;
+  return out;
+}
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool BadCharacter(char c, bool wildcardsAllowed) {
@@ -78,7 +86,7 @@ std::optional<std::string> Walk(const std::string& root, const std::vector<std::
     if (i > 0 && !IsDir(host)) return std::nullopt;
     auto entry = MatchEntry(host, parts[i]);
     if (!entry) return std::nullopt;
-    host += "/" + *entry;
+    host = Join(host, *entry);
   }
   return host;
 }
@@ -108,7 +116,7 @@ Roots RootsOf(char letter) {
   std::string overlay = GetOverlayFolder();
   r.direct = drive->direct;
   if (!r.readOnly && !r.direct && !overlay.empty())
-    r.overlay = overlay + "/" + char(letter - 'A' + 'a');
+    r.overlay = Join(overlay, std::string(1, char(letter - 'A' + 'a')));
   return r;
 }
 
@@ -285,7 +293,7 @@ Resolved ResolveRead(std::string_view path) {
     }
   }
   r.host = roots.drive;
-  for (auto& p : parsed.parts) r.host += "/" + HostName(p);
+  for (auto& p : parsed.parts) r.host = Join(r.host, HostName(p));
   bool folderExists = n == 0 || [&] {
     for (auto& root : {roots.overlay, roots.drive}) {
       auto folder = Walk(root, parsed.parts, n - 1);
@@ -320,15 +328,15 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
     const std::string& part = parsed.parts[i];
     auto inOverlay = IsDir(overlay) ? MatchEntry(overlay, part) : std::nullopt;
     auto inDrive = onDrive ? MatchEntry(drive, part) : std::nullopt;
-    if (inDrive && !IsDir(drive + "/" + *inDrive)) inDrive.reset();
-    if (inOverlay && !IsDir(overlay + "/" + *inOverlay)) inOverlay.reset();
+    if (inDrive && !IsDir(Join(drive, *inDrive))) inDrive.reset();
+    if (inOverlay && !IsDir(Join(overlay, *inOverlay))) inOverlay.reset();
     if (!inOverlay && !inDrive) {
       r.error = ERROR_PATH_NOT_FOUND;
       return r;
     }
-    overlay += "/" + (inOverlay ? *inOverlay : *inDrive);
+    overlay = Join(overlay, inOverlay ? *inOverlay : *inDrive);
     onDrive = inDrive.has_value();
-    if (onDrive) drive += "/" + *inDrive;
+    if (onDrive) drive = Join(drive, *inDrive);
   }
   std::error_code ec;
   fs::create_directories(overlay, ec);
@@ -340,15 +348,15 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
   auto inOverlay = MatchEntry(overlay, last);
   auto inDrive = onDrive ? MatchEntry(drive, last) : std::nullopt;
   std::string name = inOverlay ? *inOverlay : inDrive ? *inDrive : HostName(last);
-  r.host = overlay + "/" + name;
+  r.host = Join(overlay, name);
   r.where = roots.direct ? Location::Drive : Location::Overlay;
-  if (IsDir(r.host) || (!inOverlay && inDrive && IsDir(drive + "/" + *inDrive))) {
+  if (IsDir(r.host) || (!inOverlay && inDrive && IsDir(Join(drive, *inDrive)))) {
     r.isDirectory = true;
     r.error = ERROR_ACCESS_DENIED;
     return r;
   }
   if (copyExisting && !inOverlay && inDrive) {
-    fs::copy_file(drive + "/" + *inDrive, r.host, ec);
+    fs::copy_file(Join(drive, *inDrive), r.host, ec);
     if (ec) r.error = ERROR_ACCESS_DENIED;
     else fs::permissions(r.host, fs::perms::owner_write, fs::perm_options::add, ec);
   }
