@@ -15,7 +15,10 @@ inline const std::string& FuzzDisk() {
     platform::ClearDrives();
     platform::SetDrive({'C', platform::DriveType::Fixed, made, "FUZZ", true, true});
     platform::SetCurrentDirectory("C:\\");
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(FuzzDisk(), ec); });
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(FuzzDisk(), ec);
+    });
     return made;
   }());
   return *folder;

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform::GetPrivateProfileInt(section, key, 3, file);
     }
     std::memset(buffer, '#', sizeof buffer);
-    if (platform::GetPrivateProfileString(section, nullptr, "", buffer, 16, file) >
-        16u)
+    if (platform::GetPrivateProfileString(section, nullptr, "", buffer, 16, file) > 16u)
       std::abort();
   }
   if (!platform::WritePrivateProfileString("Fuzz", "Key", "value", file)) return 0;

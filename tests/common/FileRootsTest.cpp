@@ -85,13 +85,16 @@ TEST_F(FileRootsTest, MissingNamesFailWithTheirTraceLine) {
   EXPECT_EQ(f.GetLastError(), platform::ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(f.Open("nodir\\none.txt", kRead));
   EXPECT_EQ(f.GetLastError(), platform::ERROR_PATH_NOT_FOUND);
-  EXPECT_NE(TraceText().find("** \xE9" "chec ** : \"nodir\\none.txt\""), std::string::npos);
+  EXPECT_NE(TraceText().find("** \xE9"
+                             "chec ** : \"nodir\\none.txt\""),
+            std::string::npos);
 }
 
 TEST_F(FileRootsTest, NamesThatClimbOutOfTheRootsAreRefusedWithAWarning) {
   tmp.Write("install/secret.txt", "outside the game's folder");
   CFile f;
-  for (const char* name : {"..\\secret.txt", "data\\..\\..\\secret.txt", "..\\..\\..\\etc\\passwd"}) {
+  for (const char* name :
+       {"..\\secret.txt", "data\\..\\..\\secret.txt", "..\\..\\..\\etc\\passwd"}) {
     EXPECT_FALSE(f.Open(name, kRead)) << name;
     EXPECT_EQ(f.GetLastError(), platform::ERROR_BAD_PATHNAME) << name;
     EXPECT_NE(TraceText().find(std::string("** WARNING: CFile : nom \"") + name), std::string::npos)
@@ -158,13 +161,14 @@ TEST_F(FileRootsTest, ExistAndFileSize) {
     bool isFolder;
     bool exists;
   } cases[] = {
-      {"data\\menu.txt", 0, false, true},   {"DATA\\INTRO.TXT", 0, false, false},
-      {"DATA\\INTRO.TXT", 1, false, true},  {"data\\", 0, true, true},
-      {"data\\", 0, false, false},          {"data", 1, true, true},
-      {"data\\*.txt", 0, false, false},     {"", 0, false, false},
+      {"data\\menu.txt", 0, false, true},  {"DATA\\INTRO.TXT", 0, false, false},
+      {"DATA\\INTRO.TXT", 1, false, true}, {"data\\", 0, true, true},
+      {"data\\", 0, false, false},         {"data", 1, true, true},
+      {"data\\*.txt", 0, false, false},    {"", 0, false, false},
   };
   for (auto& c : cases)
-    EXPECT_EQ(CFile::Exist(c.name, c.channel, false, c.isFolder), c.exists) << c.name << " #" << c.channel;
+    EXPECT_EQ(CFile::Exist(c.name, c.channel, false, c.isFolder), c.exists)
+        << c.name << " #" << c.channel;
   uint32_t size = 0;
   EXPECT_TRUE(CFile::FileSize("data\\intro.txt", size, 1));
   EXPECT_EQ(size, 19u);
@@ -201,7 +205,8 @@ TEST_F(FileRootsTest, ArchiveSwitchRefusesWritingUnlessForcedToDisk) {
   f.Close();
   // No archive library yet: every channel is missing.
   EXPECT_FALSE(CFile::Exist("data\\menu.txt", 1));
-  EXPECT_NE(TraceText().find("** WARNING: \xE9" "chec CBigFile::Exist(1, \"data\\menu.txt\", false) "
+  EXPECT_NE(TraceText().find("** WARNING: \xE9"
+                             "chec CBigFile::Exist(1, \"data\\menu.txt\", false) "
                              ": canal #1 inexistant..."),
             std::string::npos);
   EXPECT_TRUE(CFile::Exist("data\\menu.txt", 0, true));

@@ -141,10 +141,10 @@ TEST_F(RegHelpersTest, WritingNullDeletesTheValueAndKeepsTheKey) {
   EXPECT_FALSE(RegReadString("Maker", "Wendrik", "Current profile", "user", buffer, 8, "none"));
   EXPECT_STREQ(buffer, "none");
   platform::RegKey key = 0;
-  EXPECT_EQ(platform::RegOpenKeyEx(platform::HKEY_CURRENT_USER,
-                                   "software\\Maker\\Wendrik\\Current profile", platform::KEY_READ,
-                                   key),
-            platform::ERROR_SUCCESS);
+  EXPECT_EQ(
+      platform::RegOpenKeyEx(platform::HKEY_CURRENT_USER,
+                             "software\\Maker\\Wendrik\\Current profile", platform::KEY_READ, key),
+      platform::ERROR_SUCCESS);
   platform::RegCloseKey(key);
   EXPECT_FALSE(RegWriteString("Maker", "Wendrik", "Current profile", "user", nullptr));
 }
@@ -203,7 +203,7 @@ TEST_F(DriveHelpersTest, DriveKindsOfPaths) {
     const char* path;
     bool cd;
     bool removable;
-  } cases[] = {{"F:\\DATA\\X", true, false}, {"f:\\", true, false}, {"G:\\save", false, true},
+  } cases[] = {{"F:\\DATA\\X", true, false}, {"f:\\", true, false},     {"G:\\save", false, true},
                {"C:\\GAME", false, false},   {"DATA\\X", false, false}, {"", false, false}};
   for (auto& c : cases) {
     EXPECT_EQ(IsCdDrive(c.path), c.cd) << c.path;
@@ -254,7 +254,8 @@ TEST_F(FolderHelpersTest, FoldersListsAndCopies) {
   tmp.Write("disc/voice/v1.wav", "voice");
   platform::SetDrive({'D', platform::DriveType::CdRom, tmp / "disc", "WENDRIK", true, false});
   EXPECT_TRUE(CopyFileNormal("D:\\VOICE\\V1.WAV", "C:\\GAME\\USER00\\v1.wav"));
-  EXPECT_EQ(platform::GetFileAttributes("C:\\GAME\\USER00\\v1.wav"), platform::FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(platform::GetFileAttributes("C:\\GAME\\USER00\\v1.wav"),
+            platform::FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(CopyFileNormal("D:\\VOICE\\V1.WAV", "C:\\GAME\\USER00\\v1.wav"));  // overwrites
   EXPECT_FALSE(CopyFileNormal("D:\\VOICE\\none.wav", "C:\\GAME\\USER00\\n.wav"));
 
@@ -356,8 +357,10 @@ TEST_F(HostPlatformTest, IdentifiesTheSystemAndLogsIt) {
       {"9x 4.0.950", 2, "INFO: plateforme h\xF4te = Windows 95 OS/R1 (4.0.67109814)\n"},
       {"nt 5.0.2195", 5, "INFO: plateforme h\xF4te = Windows 2000 (5.0.2195)\n"},
       {"nt 4.0.1381", 6, "** WARNING: plateforme h\xF4te = Windows NT (4.0.1381)\n"},
-      {"none", 0, "** WARNING: impossible de d\xE9terminer la version de la plateforme h\xF4te...\n"},
-      {"3 1.0.0", 0, "** WARNING: impossible de d\xE9terminer la version de la plateforme h\xF4te...\n"},
+      {"none", 0,
+       "** WARNING: impossible de d\xE9terminer la version de la plateforme h\xF4te...\n"},
+      {"3 1.0.0", 0,
+       "** WARNING: impossible de d\xE9terminer la version de la plateforme h\xF4te...\n"},
   };
   size_t seen = 0;
   for (auto& c : cases) {
