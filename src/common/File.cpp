@@ -26,7 +26,6 @@ char* CopyName(const char* name) {
   return copy;
 }
 
-
 }  // namespace
 
 CFile::~CFile() {
@@ -77,7 +76,10 @@ uint32_t JoinInsideRoot(const CStrn& root, const char* name, CStrn& full) {
 }
 
 void WarnOutsideRoots(const char* name) {
-  Trace("** WARNING: CFile : nom \"%s\" hors des dossiers de donn\xE9" "es, refus\xE9...\n", name);
+  Trace(
+      "** WARNING: CFile : nom \"%s\" hors des dossiers de donn\xE9"
+      "es, refus\xE9...\n",
+      name);
 }
 
 }  // namespace
@@ -85,8 +87,7 @@ void WarnOutsideRoots(const char* name) {
 void CFile::AddRoot(const char* folder) {
   VX_ASSERT(folder != nullptr);
   CRootNode* node = new CRootNode(folder);
-  if (node->m_Folder.IsEmpty() ||
-      node->m_Folder.GetAt(node->m_Folder.GetLength() - 1) != '\\')
+  if (node->m_Folder.IsEmpty() || node->m_Folder.GetAt(node->m_Folder.GetLength() - 1) != '\\')
     node->m_Folder += '\\';
   Roots().Insert(node);
 }
@@ -142,8 +143,10 @@ bool CFile::Exist(const char* name, int32_t channel, bool forceDisk, bool isFold
   IFileArchive* archive = Archive();
   if (archive && !archive->ChannelExists(channel)) archive->CreateChannel(channel);
   if (!archive || !archive->ChannelExists(channel)) {
-    Trace("** WARNING: \xE9" "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
-          unsigned(channel), name, isFolder ? "true" : "false", unsigned(channel));
+    Trace(
+        "** WARNING: \xE9"
+        "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
+        unsigned(channel), name, isFolder ? "true" : "false", unsigned(channel));
     return false;
   }
   return archive->Exist(channel, name, isFolder);
@@ -240,7 +243,8 @@ bool CFile::Open(const char* name, uint32_t flags, bool forceDisk) {
     platform::Resolved missing = platform::ResolveRead(fullName.GetBuffer());
     placed = missing.error ? missing.error : platform::ERROR_FILE_NOT_FOUND;
   }
-  if (placed == platform::ERROR_SUCCESS) placed = JoinInsideRoot(GetRoot(m_nChannel), name, fullName);
+  if (placed == platform::ERROR_SUCCESS)
+    placed = JoinInsideRoot(GetRoot(m_nChannel), name, fullName);
   if (placed != platform::ERROR_SUCCESS) {
     if (placed == platform::ERROR_BAD_PATHNAME) WarnOutsideRoots(name);
     m_nLastError = placed;
@@ -267,8 +271,8 @@ bool CFile::Open(const char* name, uint32_t flags, bool forceDisk) {
     TraceCheck(name, false);
     return false;
   }
-  m_hFile = platform::CreateFile(where.host, hostAccess, hostShare, creation,
-                                 !(flags & kNoInherit));
+  m_hFile =
+      platform::CreateFile(where.host, hostAccess, hostShare, creation, !(flags & kNoInherit));
   if (!m_hFile) {
     m_nLastError = platform::GetLastFileError();
     TraceCheck(name, false);

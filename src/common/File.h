@@ -58,7 +58,8 @@ class CFile {
   bool SelectChannel(const char* name, bool forceDisk);
 
   // Whether a name exists in a channel; a folder name may end with a backslash.
-  static bool Exist(const char* name, int32_t channel, bool forceDisk = false, bool isFolder = false);
+  static bool Exist(const char* name, int32_t channel, bool forceDisk = false,
+                    bool isFolder = false);
   static bool FileSize(const char* name, uint32_t& size, int32_t channel, bool forceDisk = false);
 
   // The data roots, by channel. Folders are Windows paths; AddRoot adds a missing final backslash.

@@ -1,4 +1,5 @@
 // Profile files and the registry.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,8 +137,8 @@ bool RegWriteInt(const char* company, const char* product, const char* subKey, c
   return e == ERROR_SUCCESS;
 }
 
-bool RegWriteString(const char* company, const char* product, const char* subKey,
-                    const char* name, const char* text) {
+bool RegWriteString(const char* company, const char* product, const char* subKey, const char* name,
+                    const char* text) {
   VX_ASSERT(company && product && name);
   RegKey key = OpenApp(company, product, subKey);
   if (!key) return false;
@@ -150,7 +151,8 @@ bool RegWriteString(const char* company, const char* product, const char* subKey
 
 bool RegGetAppPath(const char* exeName, char* buffer, uint32_t size) {
   VX_ASSERT(exeName && buffer);
-  std::string path = std::string("software\\Microsoft\\windows\\CurrentVersion\\App Paths\\") + exeName;
+  std::string path =
+      std::string("software\\Microsoft\\windows\\CurrentVersion\\App Paths\\") + exeName;
   if (path.size() > 255 || size == 0) return false;  // the key path is built in 256 characters
   RegKey key = 0;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ, key)) return false;

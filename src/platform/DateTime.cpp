@@ -109,8 +109,9 @@ int CopyOut(const std::string& text, char* buffer, int size) {
 
 const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                              "Thursday", "Friday", "Saturday"};
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 }  // namespace
 
 void SetTimeSource(TimeSource source) {
@@ -161,7 +162,11 @@ bool SystemTimeToLocal(const SystemTime& utc, SystemTime& local) {
 
 std::string FormatPicture(const SystemTime& t, const std::string& picture) {
   std::string out;
-  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  auto two = [](int v) {
+    std::string digits = std::to_string(v);
+    if (v < 10) digits.insert(digits.begin(), '0');
+    return digits;
+  };
   for (size_t i = 0; i < picture.size();) {
     char c = picture[i];
     if (c == '\'') {
@@ -176,22 +181,37 @@ std::string FormatPicture(const SystemTime& t, const std::string& picture) {
     int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     switch (c) {
       case 'd':
-        out += n == 1 ? std::to_string(t.day) : n == 2 ? two(t.day)
-               : n == 3 ? std::string(kDays[t.dayOfWeek], 3) : kDays[t.dayOfWeek];
+        out += n == 1   ? std::to_string(t.day)
+               : n == 2 ? two(t.day)
+               : n == 3 ? std::string(kDays[t.dayOfWeek], 3)
+                        : kDays[t.dayOfWeek];
         break;
       case 'M':
-        out += n == 1 ? std::to_string(t.month) : n == 2 ? two(t.month)
-               : n == 3 ? std::string(kMonths[t.month - 1], 3) : kMonths[t.month - 1];
+        out += n == 1   ? std::to_string(t.month)
+               : n == 2 ? two(t.month)
+               : n == 3 ? std::string(kMonths[t.month - 1], 3)
+                        : kMonths[t.month - 1];
         break;
       case 'y':
         out += n <= 2 ? two(t.year % 100) : std::to_string(t.year);
         break;
-      case 'H': out += n == 1 ? std::to_string(t.hour) : two(t.hour); break;
-      case 'h': out += n == 1 ? std::to_string(hour12) : two(hour12); break;
-      case 'm': out += n == 1 ? std::to_string(t.minute) : two(t.minute); break;
-      case 's': out += n == 1 ? std::to_string(t.second) : two(t.second); break;
-      case 't': out += n == 1 ? (t.hour < 12 ? "A" : "P") : (t.hour < 12 ? "AM" : "PM"); break;
-      default: out.append(n, c);
+      case 'H':
+        out += n == 1 ? std::to_string(t.hour) : two(t.hour);
+        break;
+      case 'h':
+        out += n == 1 ? std::to_string(hour12) : two(hour12);
+        break;
+      case 'm':
+        out += n == 1 ? std::to_string(t.minute) : two(t.minute);
+        break;
+      case 's':
+        out += n == 1 ? std::to_string(t.second) : two(t.second);
+        break;
+      case 't':
+        out += n == 1 ? (t.hour < 12 ? "A" : "P") : (t.hour < 12 ? "AM" : "PM");
+        break;
+      default:
+        out.append(n, c);
     }
     i += n;
   }

@@ -120,15 +120,20 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
     size_t sp = rest.find_first_of(" \t");
     std::string type = rest.substr(0, sp);
     if (size_t comma = type.find(','); comma != std::string::npos) {
-      if (!EqualNoCase(type.substr(comma + 1), "direct")) return fail("only ',direct' may follow the type");
+      if (!EqualNoCase(type.substr(comma + 1), "direct"))
+        return fail("only ',direct' may follow the type");
       d.direct = true;
       type.resize(comma);
     }
     d.label = sp == std::string::npos ? std::string() : Trim(rest.substr(sp));
-    if (EqualNoCase(type, "fixed")) d.type = DriveType::Fixed;
-    else if (EqualNoCase(type, "cdrom")) d.type = DriveType::CdRom;
-    else if (EqualNoCase(type, "removable")) d.type = DriveType::Removable;
-    else return fail("type fixed, cdrom or removable expected");
+    if (EqualNoCase(type, "fixed"))
+      d.type = DriveType::Fixed;
+    else if (EqualNoCase(type, "cdrom"))
+      d.type = DriveType::CdRom;
+    else if (EqualNoCase(type, "removable"))
+      d.type = DriveType::Removable;
+    else
+      return fail("type fixed, cdrom or removable expected");
     d.hostFolder = folder;
     d.mediumPresent = !folder.empty();
     if (!d.mediumPresent) d.label.clear();

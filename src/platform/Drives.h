@@ -8,8 +8,8 @@
 //     <letter>: <type>[,direct] [<label>] = <host folder>
 // where type is fixed, cdrom or removable, the label (optional, may hold spaces) is the volume
 // label, and an empty host folder means that no medium is in the drive. Writes to a drive go to
-// the overlay (Path.h) unless ",direct" says they go straight into the host folder. Blank lines and lines that
-// start with '#' are ignored. Example:
+// the overlay (Path.h) unless ",direct" says they go straight into the host folder. Blank lines and
+// lines that start with '#' are ignored. Example:
 //     C: fixed = /opt/wendrik
 //     D: cdrom WENDRIK = /media/wendrik-disc
 //     E: cdrom =
@@ -60,7 +60,7 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
 bool InitDrives(const std::string& installFolder, std::string& error);
 
 // The platform calls.
-uint32_t GetLogicalDrives();  // bit 0 = A:, bit 2 = C:, ...
+uint32_t GetLogicalDrives();               // bit 0 = A:, bit 2 = C:, ...
 DriveType GetDriveType(const char* root);  // "D:\" or "D:"; NoRootDir when no such drive
 // The volume label; false with ERROR_NOT_READY when the drive has no medium, ERROR_PATH_NOT_FOUND
 // when there is no such drive. An empty drive first shows the system's critical-error box ("no

@@ -25,9 +25,12 @@ std::optional<Version> Parse(const std::string& text) {
   if (std::sscanf(text.c_str(), "%15s %u.%u.%u", name, &major, &minor, &build) != 4)
     return std::nullopt;
   Version v{true, 0, major, minor, build};
-  if (EqualNoCase(name, "win32s")) v.platform = VER_PLATFORM_WIN32s;
-  else if (EqualNoCase(name, "9x")) v.platform = VER_PLATFORM_WIN32_WINDOWS;
-  else if (EqualNoCase(name, "nt")) v.platform = VER_PLATFORM_WIN32_NT;
+  if (EqualNoCase(name, "win32s"))
+    v.platform = VER_PLATFORM_WIN32s;
+  else if (EqualNoCase(name, "9x"))
+    v.platform = VER_PLATFORM_WIN32_WINDOWS;
+  else if (EqualNoCase(name, "nt"))
+    v.platform = VER_PLATFORM_WIN32_NT;
   else {
     char* end = nullptr;
     unsigned long id = std::strtoul(name, &end, 10);

@@ -9,11 +9,16 @@ char FoldUpper(char c) {
   if (b >= 'a' && b <= 'z') return char(b - 32);
   if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return char(b - 32);  // à..þ but not ÷
   switch (b) {
-    case 0x9A: return char(0x8A);  // š
-    case 0x9C: return char(0x8C);  // œ
-    case 0x9E: return char(0x8E);  // ž
-    case 0xFF: return char(0x9F);  // ÿ
-    default: return c;
+    case 0x9A:
+      return char(0x8A);  // š
+    case 0x9C:
+      return char(0x8C);  // œ
+    case 0x9E:
+      return char(0x8E);  // ž
+    case 0xFF:
+      return char(0x9F);  // ÿ
+    default:
+      return c;
   }
 }
 

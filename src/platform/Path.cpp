@@ -21,12 +21,20 @@ namespace {
 
 struct State {
   std::mutex mutex;
-  std::string overlay;          // empty: the default
+  std::string overlay;           // empty: the default
   std::string current = "C:\\";  // Windows form
 };
 State& S() {
   static State s;
   return s;
+}
+
+// a/b, written without operator+ on a literal (which gcc 12 misreads as an overlapping copy).
+std::string Join(const std::string& folder, const std::string& name) {
+  std::string out = folder;
+  out += '/';
+  out += name;
+  return out;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -35,9 +43,17 @@ bool BadCharacter(char c, bool wildcardsAllowed) {
   auto b = uint8_t(c);
   if (b < 0x20) return true;
   switch (c) {
-    case '<': case '>': case ':': case '"': case '|': return true;
-    case '*': case '?': return !wildcardsAllowed;
-    default: return false;
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+      return true;
+    case '*':
+    case '?':
+      return !wildcardsAllowed;
+    default:
+      return false;
   }
 }
 
@@ -78,7 +94,7 @@ std::optional<std::string> Walk(const std::string& root, const std::vector<std::
     if (i > 0 && !IsDir(host)) return std::nullopt;
     auto entry = MatchEntry(host, parts[i]);
     if (!entry) return std::nullopt;
-    host += "/" + *entry;
+    host = Join(host, *entry);
   }
   return host;
 }
@@ -108,7 +124,7 @@ Roots RootsOf(char letter) {
   std::string overlay = GetOverlayFolder();
   r.direct = drive->direct;
   if (!r.readOnly && !r.direct && !overlay.empty())
-    r.overlay = overlay + "/" + char(letter - 'A' + 'a');
+    r.overlay = Join(overlay, std::string(1, char(letter - 'A' + 'a')));
   return r;
 }
 
@@ -148,14 +164,12 @@ uint32_t ParsePath(std::string_view path, WinPath& out, bool wildcardsInLast) {
   if (path.empty()) return ERROR_INVALID_NAME;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return ERROR_BAD_PATHNAME;
   std::string_view rest = path;
-  bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':') {
     char letter = FoldUpper(rest[0]);
     if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
     out.drive = letter;
     rest.remove_prefix(2);
-    if (!rest.empty() && IsSeparator(rest[0])) absolute = true;
-    else {
+    if (rest.empty() || !IsSeparator(rest[0])) {
       // A drive-relative path: from the current folder when it is on that drive, else its root.
       WinPath current;
       ParsePath(GetCurrentDirectory(), current);
@@ -165,11 +179,9 @@ uint32_t ParsePath(std::string_view path, WinPath& out, bool wildcardsInLast) {
     WinPath current;
     ParsePath(GetCurrentDirectory(), current);
     out.drive = current.drive;
-    absolute = true;
   } else {
     ParsePath(GetCurrentDirectory(), out);
   }
-  (void)absolute;
   // Split into components; the last may hold wildcards.
   std::vector<std::string_view> parts;
   size_t start = 0;
@@ -275,8 +287,8 @@ Resolved ResolveRead(std::string_view path) {
   Roots roots = RootsOf(parsed.drive);
   if ((r.error = roots.error)) return r;
   const size_t n = parsed.parts.size();
-  for (auto [root, where] : {std::pair{roots.overlay, Location::Overlay},
-                             std::pair{roots.drive, Location::Drive}}) {
+  for (auto [root, where] :
+       {std::pair{roots.overlay, Location::Overlay}, std::pair{roots.drive, Location::Drive}}) {
     if (auto host = Walk(root, parsed.parts, n)) {
       r.host = *host;
       r.where = where;
@@ -285,7 +297,7 @@ Resolved ResolveRead(std::string_view path) {
     }
   }
   r.host = roots.drive;
-  for (auto& p : parsed.parts) r.host += "/" + HostName(p);
+  for (auto& p : parsed.parts) r.host = Join(r.host, HostName(p));
   bool folderExists = n == 0 || [&] {
     for (auto& root : {roots.overlay, roots.drive}) {
       auto folder = Walk(root, parsed.parts, n - 1);
@@ -320,15 +332,15 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
     const std::string& part = parsed.parts[i];
     auto inOverlay = IsDir(overlay) ? MatchEntry(overlay, part) : std::nullopt;
     auto inDrive = onDrive ? MatchEntry(drive, part) : std::nullopt;
-    if (inDrive && !IsDir(drive + "/" + *inDrive)) inDrive.reset();
-    if (inOverlay && !IsDir(overlay + "/" + *inOverlay)) inOverlay.reset();
+    if (inDrive && !IsDir(Join(drive, *inDrive))) inDrive.reset();
+    if (inOverlay && !IsDir(Join(overlay, *inOverlay))) inOverlay.reset();
     if (!inOverlay && !inDrive) {
       r.error = ERROR_PATH_NOT_FOUND;
       return r;
     }
-    overlay += "/" + (inOverlay ? *inOverlay : *inDrive);
+    overlay = Join(overlay, inOverlay ? *inOverlay : *inDrive);
     onDrive = inDrive.has_value();
-    if (onDrive) drive += "/" + *inDrive;
+    if (onDrive) drive = Join(drive, *inDrive);
   }
   std::error_code ec;
   fs::create_directories(overlay, ec);
@@ -340,17 +352,19 @@ Resolved ResolveWrite(std::string_view path, bool copyExisting) {
   auto inOverlay = MatchEntry(overlay, last);
   auto inDrive = onDrive ? MatchEntry(drive, last) : std::nullopt;
   std::string name = inOverlay ? *inOverlay : inDrive ? *inDrive : HostName(last);
-  r.host = overlay + "/" + name;
+  r.host = Join(overlay, name);
   r.where = roots.direct ? Location::Drive : Location::Overlay;
-  if (IsDir(r.host) || (!inOverlay && inDrive && IsDir(drive + "/" + *inDrive))) {
+  if (IsDir(r.host) || (!inOverlay && inDrive && IsDir(Join(drive, *inDrive)))) {
     r.isDirectory = true;
     r.error = ERROR_ACCESS_DENIED;
     return r;
   }
   if (copyExisting && !inOverlay && inDrive) {
-    fs::copy_file(drive + "/" + *inDrive, r.host, ec);
-    if (ec) r.error = ERROR_ACCESS_DENIED;
-    else fs::permissions(r.host, fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::copy_file(Join(drive, *inDrive), r.host, ec);
+    if (ec)
+      r.error = ERROR_ACCESS_DENIED;
+    else
+      fs::permissions(r.host, fs::perms::owner_write, fs::perm_options::add, ec);
   }
   return r;
 }
@@ -375,8 +389,8 @@ bool FindFiles(std::string_view pattern, std::vector<FindData>& out) {
   }
   bool folderFound = false;
   std::vector<FindData> entries;
-  for (auto [root, where] : {std::pair{roots.overlay, Location::Overlay},
-                             std::pair{roots.drive, Location::Drive}}) {
+  for (auto [root, where] :
+       {std::pair{roots.overlay, Location::Overlay}, std::pair{roots.drive, Location::Drive}}) {
     auto folder = Walk(root, parsed.parts, n - 1);
     if (!folder || !IsDir(*folder)) continue;
     folderFound = true;
@@ -387,8 +401,8 @@ bool FindFiles(std::string_view pattern, std::vector<FindData>& out) {
       bool shadowed = std::any_of(entries.begin(), entries.end(),
                                   [&](const FindData& d) { return EqualNoCase(d.name, name); });
       if (shadowed || !MatchPattern(last, name)) continue;
-      entries.push_back(MakeFindData(name, it->path().string(),
-                                     roots.readOnly && where == Location::Drive));
+      entries.push_back(
+          MakeFindData(name, it->path().string(), roots.readOnly && where == Location::Drive));
     }
   }
   if (!folderFound) return Fail(ERROR_PATH_NOT_FOUND);
@@ -438,10 +452,10 @@ bool SetFileAttributes(const char* path, uint32_t attributes) {
   Resolved r = ResolveWrite(path, true);
   if (r.error) return Fail(r.error);
   std::error_code ec;
-  fs::permissions(r.host, fs::perms::owner_write,
-                  (attributes & FILE_ATTRIBUTE_READONLY) ? fs::perm_options::remove
-                                                         : fs::perm_options::add,
-                  ec);
+  fs::permissions(
+      r.host, fs::perms::owner_write,
+      (attributes & FILE_ATTRIBUTE_READONLY) ? fs::perm_options::remove : fs::perm_options::add,
+      ec);
   if (ec) return Fail(ERROR_ACCESS_DENIED);
   SetLastError(ERROR_SUCCESS);
   return true;
@@ -478,10 +492,10 @@ bool CopyFile(const char* source, const char* destination, bool failIfExists) {
   std::error_code ec;
   fs::copy_file(from.host, to.host, fs::copy_options::overwrite_existing, ec);
   if (ec) return Fail(ERROR_ACCESS_DENIED);
-  fs::permissions(to.host, fs::perms::owner_write,
-                  (attributes & FILE_ATTRIBUTE_READONLY) ? fs::perm_options::remove
-                                                         : fs::perm_options::add,
-                  ec);
+  fs::permissions(
+      to.host, fs::perms::owner_write,
+      (attributes & FILE_ATTRIBUTE_READONLY) ? fs::perm_options::remove : fs::perm_options::add,
+      ec);
   SetLastError(ERROR_SUCCESS);
   return true;
 }

@@ -26,8 +26,8 @@ struct WinPath {
   std::vector<std::string> parts;  // components below the root, Windows-1252
 };
 
-// A path in canonical form, or the error: ERROR_INVALID_NAME (bad characters, empty), ERROR_BAD_PATHNAME
-// (a ".." above the root, a network path), ERROR_INVALID_DRIVE (not a letter).
+// A path in canonical form, or the error: ERROR_INVALID_NAME (bad characters, empty),
+// ERROR_BAD_PATHNAME (a ".." above the root, a network path), ERROR_INVALID_DRIVE (not a letter).
 uint32_t ParsePath(std::string_view path, WinPath& out, bool wildcardsInLast = false);
 std::string FormatPath(const WinPath& path);  // "C:\GAME\DATA" ("C:\" for a root)
 bool HasWildcards(std::string_view name);
@@ -55,10 +55,10 @@ struct Resolved {
 // ERROR_PATH_NOT_FOUND, ERROR_NOT_READY (no medium), and the parse errors.
 Resolved ResolveRead(std::string_view path);
 // Where a name is written: in the overlay (in place on a direct drive), its folders created there
-// as needed (the folders must exist for the game, in the overlay or on the drive). With copyExisting, a file
-// found only on the drive is first copied into the overlay (opening for update).
-// Errors: ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (CD-ROM, a folder of that name, no overlay),
-// ERROR_NOT_READY and the parse errors.
+// as needed (the folders must exist for the game, in the overlay or on the drive). With
+// copyExisting, a file found only on the drive is first copied into the overlay (opening for
+// update). Errors: ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (CD-ROM, a folder of that name, no
+// overlay), ERROR_NOT_READY and the parse errors.
 Resolved ResolveWrite(std::string_view path, bool copyExisting);
 
 // File attributes, with their numeric values.

@@ -30,19 +30,12 @@ std::vector<Line> ReadLines(const char* file) {
   size_t start = 0;
   while (start < bytes.size()) {
     size_t nl = bytes.find('\n', start);
+    size_t stop = nl == std::string::npos ? bytes.size() : nl;
+    bool cr = stop > start && bytes[stop - 1] == '\r';
     Line line;
-    if (nl == std::string::npos) {
-      line.text = bytes.substr(start);
-      start = bytes.size();
-    } else {
-      line.text = bytes.substr(start, nl - start);
-      line.end = "\n";
-      start = nl + 1;
-    }
-    if (!line.text.empty() && line.text.back() == '\r') {
-      line.text.pop_back();
-      line.end = "\r" + line.end;
-    }
+    line.text.assign(bytes, start, stop - start - (cr ? 1 : 0));
+    line.end = nl == std::string::npos ? (cr ? "\r" : "") : (cr ? "\r\n" : "\n");
+    start = stop + 1;
     lines.push_back(std::move(line));
   }
   return lines;

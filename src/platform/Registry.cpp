@@ -153,8 +153,10 @@ bool ParseValue(std::string_view line, Value& v) {
   std::string_view hex = rest.substr(colon + 1);
   if (hex.size() % 2) return false;
   auto nibble = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
   };
   v.data.clear();
   for (size_t k = 0; k < hex.size(); k += 2) {
@@ -196,8 +198,10 @@ void Load() {
     }
     Value v;
     if (current && ParseValue(line, v)) {
-      if (Value* old = FindValue(*current, v.name)) *old = v;
-      else current->values.push_back(v);
+      if (Value* old = FindValue(*current, v.name))
+        *old = v;
+      else
+        current->values.push_back(v);
     }
   }
 }
@@ -319,9 +323,9 @@ uint32_t RegDeleteKey(RegKey parent, const char* subKey) {
   if (!subKey || !*subKey) return ERROR_ACCESS_DENIED;
   std::string path = subKey;
   size_t sep = path.rfind('\\');
-  auto holder = sep == std::string::npos ? p->node
-                                         : Descend(p->node, path.substr(0, sep).c_str(), false,
-                                                   nullptr);
+  auto holder = sep == std::string::npos
+                    ? p->node
+                    : Descend(p->node, path.substr(0, sep).c_str(), false, nullptr);
   std::string last = sep == std::string::npos ? path : path.substr(sep + 1);
   if (!holder) return ERROR_FILE_NOT_FOUND;
   auto& children = holder->children;

@@ -64,10 +64,10 @@ TEST_F(DateTimeTest, Pictures) {
   struct Case {
     const char* picture;
     const char* text;
-  } cases[] = {{"dd/MM/yyyy", "09/03/2007"}, {"d/M/yy", "9/3/07"},
-               {"dddd d MMMM", "Friday 9 March"}, {"ddd MMM", "Fri Mar"},
-               {"HH:mm:ss", "14:05:07"}, {"h:m:s tt", "2:5:7 PM"},
-               {"'le' d", "le 9"}, {"H'h'mm", "14h05"}};
+  } cases[] = {
+      {"dd/MM/yyyy", "09/03/2007"}, {"d/M/yy", "9/3/07"},     {"dddd d MMMM", "Friday 9 March"},
+      {"ddd MMM", "Fri Mar"},       {"HH:mm:ss", "14:05:07"}, {"h:m:s tt", "2:5:7 PM"},
+      {"'le' d", "le 9"},           {"H'h'mm", "14h05"}};
   for (auto& c : cases) EXPECT_EQ(FormatPicture(t, c.picture), c.text) << c.picture;
   SetDateTimeFormats("yyyy-MM-dd", "HH.mm");
   char buffer[32];

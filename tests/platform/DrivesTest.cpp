@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Drives.h"
 #include "TestSupport.h"
+#include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/MessageBox.h"
 
@@ -17,9 +17,10 @@ class DrivesTest : public ::testing::Test {
 TEST_F(DrivesTest, ParsesTheTextForm) {
   std::vector<Drive> drives;
   std::string error;
-  ASSERT_TRUE(ParseDriveTable("# drives\nC: fixed = /opt/w\r\n\nd: CDROM Wendrik Disc 1 = /m/d;"
-                              "E: cdrom =\nF: removable,direct FLOPPY = /f\n",
-                              drives, error))
+  ASSERT_TRUE(
+      ParseDriveTable("# drives\nC: fixed = /opt/w\r\n\nd: CDROM Wendrik Disc 1 = /m/d;"
+                      "E: cdrom =\nF: removable,direct FLOPPY = /f\n",
+                      drives, error))
       << error;
   ASSERT_EQ(drives.size(), 4u);
   EXPECT_EQ(drives[0].letter, 'C');
@@ -36,7 +37,8 @@ TEST_F(DrivesTest, ParsesTheTextForm) {
 }
 
 TEST_F(DrivesTest, RejectsBadEntriesNamingThem) {
-  for (const char* bad : {"C fixed = /x", "C: tape = /x", "C: fixed,fast = /x", "C: fixed /x", "1: fixed = /x"}) {
+  for (const char* bad :
+       {"C fixed = /x", "C: tape = /x", "C: fixed,fast = /x", "C: fixed /x", "1: fixed = /x"}) {
     std::vector<Drive> drives;
     std::string error;
     EXPECT_FALSE(ParseDriveTable(bad, drives, error)) << bad;

@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"C:\\GAME\\DATA", "..\\SYSTEM\\.\\x.ini", 0, "C:\\GAME\\SYSTEM\\x.ini"},
         ParseCase{"C:\\GAME\\DATA", "\\other", 0, "C:\\other"},
         ParseCase{"C:\\GAME", "C:file", 0, "C:\\GAME\\file"},
-        ParseCase{"C:\\GAME", "D:file", 0, "D:\\file"},
-        ParseCase{"C:\\", "name. ", 0, "C:\\name"},
+        ParseCase{"C:\\GAME", "D:file", 0, "D:\\file"}, ParseCase{"C:\\", "name. ", 0, "C:\\name"},
         ParseCase{"C:\\", "C:\\", 0, "C:\\"},
         // Climbing above a drive's root is refused, never clamped.
         ParseCase{"C:\\", "..\\etc\\passwd", ERROR_BAD_PATHNAME, ""},
@@ -57,12 +56,20 @@ TEST(MatchPatternTest, WindowsWildcards) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "anything", true},       {"*.*", "noext", true},       {"*.txt", "MENU.TXT", true},
-      {"*.txt", "menu.txt.bak", false}, {"save??.sav", "SAVE01.SAV", true},
-      {"save??.sav", "save1.sav", false}, {"menu.*", "menu", true}, {"menu.*", "menu.bin", true},
-      {"m*u*.t?t", "MyMenu.tXt", true}, {"*.txt", ".", false},      {"\xE9t\xE9.*", "\xC9T\xC9.X", true},
+      {"*", "anything", true},
+      {"*.*", "noext", true},
+      {"*.txt", "MENU.TXT", true},
+      {"*.txt", "menu.txt.bak", false},
+      {"save??.sav", "SAVE01.SAV", true},
+      {"save??.sav", "save1.sav", false},
+      {"menu.*", "menu", true},
+      {"menu.*", "menu.bin", true},
+      {"m*u*.t?t", "MyMenu.tXt", true},
+      {"*.txt", ".", false},
+      {"\xE9t\xE9.*", "\xC9T\xC9.X", true},
   };
-  for (auto& c : cases) EXPECT_EQ(MatchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (auto& c : cases)
+    EXPECT_EQ(MatchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 using ResolverTest = DiskFixture;

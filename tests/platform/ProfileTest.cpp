@@ -78,9 +78,10 @@ TEST_F(ProfileTest, ReadsIntegers) {
     const char* key;
     int def;
     uint32_t value;
-  } cases[] = {{"TracesFiles", 7, 1}, {"Hex", 7, 31},  {"Neg", 7, uint32_t(-3)}, {"Junk", 7, 12},
-               {"Word", 7, 0},        {"Missing", 7, 7}};
-  for (auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("DEBUG", c.key, c.def, kFile), c.value) << c.key;
+  } cases[] = {{"TracesFiles", 7, 1}, {"Hex", 7, 31}, {"Neg", 7, uint32_t(-3)},
+               {"Junk", 7, 12},       {"Word", 7, 0}, {"Missing", 7, 7}};
+  for (auto& c : cases)
+    EXPECT_EQ(GetPrivateProfileInt("DEBUG", c.key, c.def, kFile), c.value) << c.key;
   EXPECT_EQ(GetPrivateProfileInt("Paths", "Empty", 5, kFile), 5u);
   EXPECT_EQ(GetPrivateProfileInt("Debug", "x", -1, "C:\\none.ini"), uint32_t(-1));
 }
@@ -130,8 +131,13 @@ TEST_F(ProfileTest, WritesInPlaceKeepingEveryOtherLine) {
 
 TEST_F(ProfileTest, CreatesAMissingFileWithCrLf) {
   ASSERT_TRUE(WritePrivateProfileString("Locale", "Lang", "fr", "C:\\System\\locale.ini"));
-  ASSERT_TRUE(WritePrivateProfileString("Locale", "Name", "Fran\xE7" "ais", "C:\\System\\locale.ini"));
-  EXPECT_EQ(tmp.Read("overlay/c/System/locale.ini"), "[Locale]\r\nLang=fr\r\nName=Fran\xE7" "ais\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("Locale", "Name",
+                                        "Fran\xE7"
+                                        "ais",
+                                        "C:\\System\\locale.ini"));
+  EXPECT_EQ(tmp.Read("overlay/c/System/locale.ini"),
+            "[Locale]\r\nLang=fr\r\nName=Fran\xE7"
+            "ais\r\n");
   EXPECT_FALSE(WritePrivateProfileString("Locale", "Lang", "fr", "C:\\NoFolder\\x.ini"));
 }
 

@@ -26,8 +26,9 @@ TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndPersist) {
   RegKey key = Create("software\\Maker\\Product");
   bool created = true;
   RegKey again = 0;
-  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\maker\\PRODUCT", KEY_READ, again, &created),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\maker\\PRODUCT", KEY_READ, again, &created),
+      ERROR_SUCCESS);
   EXPECT_FALSE(created);
   const char text[] = "Jean";
   ASSERT_EQ(RegSetValueEx(key, "User", REG_SZ, reinterpret_cast<const uint8_t*>(text), 5),
@@ -57,8 +58,10 @@ TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndPersist) {
   // A read-only key refuses writes.
   EXPECT_EQ(RegSetValueEx(read, "x", REG_DWORD, data, 4), ERROR_ACCESS_DENIED);
   RegCloseKey(read);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Other", KEY_READ, read), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Maker", KEY_READ, read), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Other", KEY_READ, read),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Maker", KEY_READ, read),
+            ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, SmallBufferReportsMoreDataAndTheSizeNeeded) {

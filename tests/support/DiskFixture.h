@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
-#include "TestSupport.h"
 
 class DiskFixture : public ::testing::Test {
  protected:
