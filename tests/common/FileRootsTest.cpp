@@ -5,6 +5,7 @@
 
 #include "DiskFixture.h"
 #include "TestSupport.h"
+#include "common/BigFile.h"
 #include "common/File.h"
 #include "common/Log.h"
 #include "platform/ErrorCodes.h"
@@ -193,6 +194,11 @@ TEST_F(FileRootsTest, SelectChannel) {
 }
 
 TEST_F(FileRootsTest, ArchiveSwitchRefusesWritingUnlessForcedToDisk) {
+  // Without any archive answering, every channel is missing.
+  struct NoArchive {
+    NoArchive() { CFile::SetArchive(nullptr); }
+    ~NoArchive() { CFile::SetArchive(&CBigFile::GetFileArchive()); }
+  } noArchive;
   CFile::EnableBigFile(true);
   CFile f;
   {
@@ -203,7 +209,6 @@ TEST_F(FileRootsTest, ArchiveSwitchRefusesWritingUnlessForcedToDisk) {
   EXPECT_TRUE(f.Open("x.sav", kWriteNew, true));
   EXPECT_TRUE(f.IsOnDisk());
   f.Close();
-  // No archive library yet: every channel is missing.
   EXPECT_FALSE(CFile::Exist("data\\menu.txt", 1));
   EXPECT_NE(TraceText().find("** WARNING: \xE9"
                              "chec CBigFile::Exist(1, \"data\\menu.txt\", false) "
