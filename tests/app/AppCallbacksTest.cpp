@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "app/AppCallbacks.h"
 #include "common/Log.h"
@@ -19,6 +20,7 @@ namespace {
 TEST(AppCallbacksTest, AnExceptionIsTracedAndShownInTheRunTimeBox) {
   testsupport::TempDir dir;
   testsupport::QuietPlatform quiet;
+  HostPathsOnDriveC hostPaths;  // the trace file is named by its host path
   ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
   OnAppException(std::runtime_error("Win32 clock initialization failed."));
   EXPECT_NE(dir.Read("trace.txt").find("Exception : Win32 clock initialization failed.\n"),
@@ -72,6 +74,7 @@ TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
   EXPECT_EXIT(
       {
         StartHeadless(50);
+        HostPathsOnDriveC hostPaths;
         OpenTraceFile(tracePath.c_str());
         static Vexagen::CTimer failing;
         failing.tickCallback = [](Vexagen::CTimer&) {
