@@ -146,10 +146,10 @@ bool CFile::Exist(const char* name, int32_t channel, bool forceDisk, bool isFold
     Trace(
         "** WARNING: \xE9"
         "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
-        unsigned(channel), name, isFolder ? "true" : "false", unsigned(channel));
+        unsigned(channel), wanted.GetBuffer(), isFolder ? "true" : "false", unsigned(channel));
     return false;
   }
-  return archive->Exist(channel, name, isFolder);
+  return archive->Exist(channel, wanted, isFolder);
 }
 
 bool CFile::FileSize(const char* name, uint32_t& size, int32_t channel, bool forceDisk) {

@@ -37,6 +37,14 @@ int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
   alreadyExisted = false;
   std::string dir = GetRuntimeFolder();
   ::mkdir(dir.c_str(), 0700);
+  // The folder may be a shared one such as /tmp: use it only when it is a real folder of ours
+  // that nobody else can write, so no other user can plant or hold the marker.
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
   // The name becomes a file name: only letters, digits, '_', '-' and '.' are kept as they are.
   std::string file;
   for (char c : name) {
@@ -45,7 +53,7 @@ int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
     file += plain ? c : '%';
   }
   std::string path = dir + "/wendrik-marker-" + file + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Named markers that tell whether another copy of the program runs: an advisory lock on a file in
 // the per-user runtime folder (WENDRIK_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else
-// /tmp/wendrik-<user id>). The system drops the lock when the process ends, however it ends.
+// /tmp/wendrik-<user id>), which must be a folder of the user that others cannot write. The
+// system drops the lock when the process ends, however it ends.
 #include <string>
 
 namespace platform {

@@ -130,6 +130,12 @@ bool Lookup(const std::vector<Line>& lines, const char* section, const char* key
   return false;
 }
 
+// A line that something will follow needs a full line end (the last line may have none, or a
+// lone CR).
+void EndLine(Line& line) {
+  if (line.end.empty() || line.end.back() != '\n') line.end = "\r\n";
+}
+
 bool Save(const char* file, const std::vector<Line>& lines) {
   Resolved r = ResolveWrite(file, false);
   if (r.error) {
@@ -214,7 +220,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   long s = FindSection(lines, section);
   if (s < 0) {
     if (!key || !value) return SetLastError(ERROR_SUCCESS), true;  // nothing to delete
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = "\r\n";
+    if (!lines.empty()) EndLine(lines.back());
     if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", "\r\n"});
     lines.push_back({"[" + std::string(section) + "]", "\r\n"});
     lines.push_back({std::string(key) + "=" + value, "\r\n"});
@@ -232,7 +238,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         lines.erase(lines.begin() + long(i));
       } else {
         lines[i].text = std::string(k) + "=" + value;
-        if (lines[i].end.empty()) lines[i].end = "\r\n";
+        EndLine(lines[i]);
       }
       return Save(file, lines);
     }
@@ -240,7 +246,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (!value) return SetLastError(ERROR_SUCCESS), true;
   size_t at = end;
   while (at > size_t(s) + 1 && Trim(lines[at - 1].text).empty()) --at;
-  if (lines[at - 1].end.empty()) lines[at - 1].end = "\r\n";
+  EndLine(lines[at - 1]);
   lines.insert(lines.begin() + long(at), Line{std::string(key) + "=" + value, "\r\n"});
   return Save(file, lines);
 }

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "common/BigFile.h"
 #include "common/File.h"
+#include "common/FileArchive.h"
 #include "common/Log.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Path.h"
@@ -216,6 +217,57 @@ TEST_F(FileRootsTest, ArchiveSwitchRefusesWritingUnlessForcedToDisk) {
             std::string::npos);
   EXPECT_TRUE(CFile::Exist("data\\menu.txt", 0, true));
   EXPECT_FALSE(f.Open("data\\menu.txt", kRead));
+}
+
+// A recording stand-in for the archive library.
+class FakeArchive : public IFileArchive {
+ public:
+  void SetChannelRoots(const char* root0, const char* root1) override {
+    calls += std::string("roots ") + root0 + " " + root1 + "; ";
+  }
+  bool ChannelExists(int32_t channel) override { return channel < created; }
+  bool CreateChannel(int32_t channel) override {
+    calls += "create " + std::to_string(channel) + "; ";
+    if (channel == created) ++created;
+    return true;
+  }
+  void DeleteAllChannels() override {
+    calls += "delete; ";
+    created = 0;
+  }
+  bool Exist(int32_t channel, const char* name, bool isFolder) override {
+    calls += "exist " + std::to_string(channel) + " " + name + (isFolder ? " folder" : "") + "; ";
+    return channel == 1;
+  }
+  bool EntrySize(int32_t channel, const char* name, uint32_t& size) override {
+    calls += "size " + std::to_string(channel) + " " + name + "; ";
+    size = 77;
+    return true;
+  }
+  std::string calls;
+  int32_t created = 0;
+};
+
+TEST_F(FileRootsTest, ArchiveSwitchCreatesAndDeletesTheChannels) {
+  FakeArchive archive;
+  CFile::SetArchive(&archive);
+  CFile::EnableBigFile(true);
+  CFile::EnableBigFile(true);  // no change: nothing happens
+  EXPECT_EQ(archive.calls, "roots C:\\GAME\\ D:\\; create 0; create 1; ");
+  archive.calls.clear();
+  EXPECT_TRUE(CFile::Exist("data\\x\\", 1, false, true));
+  uint32_t size = 0;
+  EXPECT_TRUE(CFile::FileSize("data\\x.bin", size, 0));
+  EXPECT_EQ(size, 77u);
+  CFile f;
+  EXPECT_TRUE(f.SelectChannel("y", false));
+  EXPECT_EQ(f.GetChannel(), 1);
+  EXPECT_EQ(archive.calls,
+            "exist 1 data\\x folder; size 0 data\\x.bin; exist 0 y; exist 1 y; ");
+  archive.calls.clear();
+  CFile::EnableBigFile(false);
+  EXPECT_EQ(archive.calls, "delete; ");
+  CFile::SetArchive(nullptr);
 }
 
 }  // namespace

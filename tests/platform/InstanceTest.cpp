@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "platform/Instance.h"
 
@@ -24,6 +26,21 @@ TEST(InstanceMarker, SecondHolderSeesTheFirstUntilItCloses) {
   int third = CreateInstanceMarker("_WENDRIK_", existed);
   EXPECT_FALSE(existed);
   CloseInstanceMarker(third);
+  SetRuntimeFolder("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstanceMarker, SharedRuntimeFolderIsRefused) {
+  testsupport::TempDir tmp;
+  std::filesystem::permissions(tmp.Path(), std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  SetRuntimeFolder(tmp.Path().string());
+  bool existed = true;
+  EXPECT_EQ(CreateInstanceMarker("_WENDRIK_", existed), 0);
+  EXPECT_FALSE(existed);
   SetRuntimeFolder("");
 }
 

@@ -145,6 +145,12 @@ TEST_F(ProfileTest, AppendsAfterALastLineWithoutLineEnd) {
   Install("a.ini", "[S]\nk=1");
   ASSERT_TRUE(WritePrivateProfileString("S", "j", "2", "C:\\a.ini"));
   EXPECT_EQ(tmp.Read("overlay/c/a.ini"), "[S]\nk=1\r\nj=2\r\n");
+  // A lone CR at the end is no line end: the new section must not be glued to it.
+  Install("b.ini", "x\r\n\r");
+  ASSERT_TRUE(WritePrivateProfileString("T", "k", "v", "C:\\b.ini"));
+  EXPECT_EQ(tmp.Read("overlay/c/b.ini"), "x\r\n\r\n[T]\r\nk=v\r\n");
+  char value[4];
+  EXPECT_EQ(GetPrivateProfileString("T", "k", "", value, 4, "C:\\b.ini"), 1u);
 }
 
 }  // namespace
