@@ -244,6 +244,13 @@ class FakeArchive : public IFileArchive {
     size = 77;
     return true;
   }
+  // No entry is ever opened here.
+  int* OpenEntry(int32_t, const char*) override { return nullptr; }
+  void CloseEntry(int32_t, int*) override {}
+  bool ReadEntry(int32_t, int*, void*, uint32_t) override { return false; }
+  bool SeekEntry(int32_t, int*, int32_t, int) override { return false; }
+  uint32_t TellEntry(int32_t, int*) override { return 0; }
+  uint32_t SizeOfEntry(int32_t, int*) override { return 0; }
   std::string calls;
   int32_t created = 0;
 };

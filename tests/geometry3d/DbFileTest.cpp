@@ -7,6 +7,7 @@
 
 #include "DbTestUtil.h"
 #include "GeometryTestUtil.h"
+#include "DiskFixture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -323,6 +324,7 @@ TEST(DbFileVersions, ReadsFromAStreamAndFromDisk) {
   EXPECT_EQ(fromStream.lights.at("l").name, "Ombre1");
 
   testsupport::TempDir dir;
+  HostPathsOnDriveC hostPaths;  // the files are named by their host paths
   CDbFile fromDisk;
   ASSERT_TRUE(ReadDbFile(dir.Write("scene.db", bytes), fromDisk));
   EXPECT_EQ(dbtool::DumpDb(fromDisk), kHandMadeDump);

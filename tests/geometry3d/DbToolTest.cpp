@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "DbTestUtil.h"
+#include "DiskFixture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -164,6 +165,7 @@ class DbToolCommand : public testing::Test {
   }
   std::string Quoted(const std::string& name) { return "'" + (dir / name) + "'"; }
   testsupport::TempDir dir;
+  HostPathsOnDriveC hostPaths;  // the loader is given host paths
 };
 
 TEST_F(DbToolCommand, BuildThenDump) {

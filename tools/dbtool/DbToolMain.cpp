@@ -53,12 +53,15 @@ int Build(const std::string& in, const std::string& out) {
 }
 
 int Dump(const std::string& in, const std::string* out) {
+  // The tool names host files, not game paths: read the bytes here and load them.
+  std::string bytes;
+  if (!ReadText(in, bytes)) {
+    std::fprintf(stderr, "dbtool: cannot read %s\n", in.c_str());
+    return 1;
+  }
   CDbFile db;
   try {
-    if (!ReadDbFile(in, db)) {
-      std::fprintf(stderr, "dbtool: cannot read %s\n", in.c_str());
-      return 1;
-    }
+    db.Read(bytes.data(), bytes.size());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dbtool: %s: %s\n", in.c_str(), e.what());
     return 1;
