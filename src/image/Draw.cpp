@@ -231,11 +231,20 @@ void DrawText(CImage& image, const CPoint& position, const char* text, const CRe
   if (text == nullptr) return;
   const uint32_t packed = PackColor(image.Format(), colour);
   switch (image.Format().bitsPerPixel) {
-    case 8: DrawTextN<1>(image, position.x, position.y, text, clip, packed); break;
-    case 16: DrawText16(image, position.x, position.y, text, clip, packed); break;
-    case 24: DrawText24(image, position.x, position.y, text, clip, packed); break;
-    case 32: DrawText32(image, position.x, position.y, text, clip, packed); break;
-    default: break;
+    case 8:
+      DrawTextN<1>(image, position.x, position.y, text, clip, packed);
+      break;
+    case 16:
+      DrawText16(image, position.x, position.y, text, clip, packed);
+      break;
+    case 24:
+      DrawText24(image, position.x, position.y, text, clip, packed);
+      break;
+    case 32:
+      DrawText32(image, position.x, position.y, text, clip, packed);
+      break;
+    default:
+      break;
   }
 }
 
@@ -282,11 +291,20 @@ void DrawLine(CImage& image, const CPoint& p0, const CPoint& p1, const CRect& cl
               const uint32_t& colour) {
   const uint32_t packed = PackColor(image.Format(), colour);
   switch (image.Format().bitsPerPixel) {
-    case 8: DrawLine8(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    case 16: DrawLine16(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    case 24: DrawLine24(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    case 32: DrawLine32(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    default: break;
+    case 8:
+      DrawLine8(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    case 16:
+      DrawLine16(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    case 24:
+      DrawLine24(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    case 32:
+      DrawLine32(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    default:
+      break;
   }
 }
 

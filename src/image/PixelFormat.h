@@ -43,7 +43,8 @@ enum : uint32_t {
   PFID_DXT5 = 181,
 };
 
-// Seven words; non-colour formats reuse the masks: luminance in blue, depth in alpha, stencil in red.
+// Seven words; non-colour formats reuse the masks: luminance in blue, depth in alpha, stencil in
+// red.
 struct CPixelFormat {
   uint32_t flags = 0;
   uint32_t bitsPerPixel = 0;
@@ -101,15 +102,17 @@ uint32_t ConvertPixel(const CPixelFormat& destination, const CPixelFormat& sourc
 // The table name, or a description of the words for a format outside the table.
 std::string DescribePixelFormat(const CPixelFormat& format);
 
-// Channel rule shared by ConvertPixel and the blit routines, precomputed for one mask pair.
+// Channel rule shared by ConvertPixel and the blit routines, precomputed for one mask pair: the
+// signed shift is split into a right and a left shift, one of them 0, so a pixel needs no branch.
 struct ChannelMap {
   uint32_t sourceMask = 0;
-  int32_t shift = 0;
+  uint32_t right = 0;
+  uint32_t left = 0;
   uint32_t destinationMask = 0;
 
   ChannelMap() = default;
   ChannelMap(uint32_t destinationChannel, uint32_t sourceChannel);
   uint32_t operator()(uint32_t pixel) const {
-    return ShiftSigned(pixel & sourceMask, shift) & destinationMask;
+    return (((pixel & sourceMask) >> right) << left) & destinationMask;
   }
 };

@@ -77,23 +77,33 @@ TgaHeader DecodeTgaHeader(const uint8_t b[TgaHeaderSize]) {
 
 CPixelFormat TgaPixelFormat(const TgaHeader& header) {
   switch (header.pixelDepth) {
-    case 8: return CPixelFormat(PFID_PALETTE8);
+    case 8:
+      return CPixelFormat(PFID_PALETTE8);
     case 15:
-    case 16: return CPixelFormat(header.colorMapType != 0 ? PFID_PALETTE16 : PFID_R5G5B5);
-    case 24: return CPixelFormat(PFID_R8G8B8);
-    case 32: return CPixelFormat(PFID_A8R8G8B8);
-    default: return CPixelFormat();
+    case 16:
+      return CPixelFormat(header.colorMapType != 0 ? PFID_PALETTE16 : PFID_R5G5B5);
+    case 24:
+      return CPixelFormat(PFID_R8G8B8);
+    case 32:
+      return CPixelFormat(PFID_A8R8G8B8);
+    default:
+      return CPixelFormat();
   }
 }
 
 CPixelFormat TgaPaletteFormat(const TgaHeader& header) {
   switch (header.colorMapEntrySize) {
-    case 8: return CPixelFormat(PFID_R3G3B2);
+    case 8:
+      return CPixelFormat(PFID_R3G3B2);
     case 15:
-    case 16: return CPixelFormat(PFID_R5G5B5);
-    case 24: return CPixelFormat(PFID_R8G8B8);
-    case 32: return CPixelFormat(PFID_A8R8G8B8);
-    default: return CPixelFormat();
+    case 16:
+      return CPixelFormat(PFID_R5G5B5);
+    case 24:
+      return CPixelFormat(PFID_R8G8B8);
+    case 32:
+      return CPixelFormat(PFID_A8R8G8B8);
+    default:
+      return CPixelFormat();
   }
 }
 
