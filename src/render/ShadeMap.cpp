@@ -22,19 +22,24 @@ CShadeMap::CShadeMap(const char* fileName) {
   uint32_t length = 0;
   if (!file.Open(fileName, CFile::kAccessRead | CFile::kShareRead) || !file.GetLength(length))
     return;
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length ? length : 1]);
+  if (bytes && (length == 0 || file.Read(bytes.get(), length))) Load(bytes.get(), length);
+}
+
+bool CShadeMap::Load(const uint8_t* bytes, size_t size) {
+  Release();
   // Shorter than its header, the file holds no map.
-  if (length < kFileHeaderSize) return;
-  uint8_t head[kFileHeaderSize];
-  const size_t dataSize = length - kFileHeaderSize;
+  if (bytes == nullptr || size < kFileHeaderSize) return false;
+  const size_t dataSize = size - kFileHeaderSize;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[dataSize ? dataSize : 1]);
-  if (!data || !file.Read(head, kFileHeaderSize) ||
-      (dataSize != 0 && !file.Read(data.get(), uint32_t(dataSize))))
-    return;
-  m_nWidth = int32_t(render_le::U32(head));
-  m_nHeight = int32_t(render_le::U32(head + 4));
-  std::memcpy(m_header, head + 8, kHeaderBlockSize);
+  if (!data) return false;
+  m_nWidth = int32_t(render_le::U32(bytes));
+  m_nHeight = int32_t(render_le::U32(bytes + 4));
+  std::memcpy(m_header, bytes + 8, kHeaderBlockSize);
+  if (dataSize != 0) std::memcpy(data.get(), bytes + kFileHeaderSize, dataSize);
   m_pData = std::move(data);
   m_nDataSize = dataSize;
+  return true;
 }
 
 void CShadeMap::Release() {

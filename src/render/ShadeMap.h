@@ -15,12 +15,16 @@ class CShadeMap {
   // Reads the file (read access, others may only read). A missing, unreadable or short file
   // leaves the map without data.
   explicit CShadeMap(const char* fileName);
+  // A map without data; Load gives it the bytes of a file held in memory.
+  CShadeMap() = default;
   ~CShadeMap() { Release(); }
   CShadeMap(const CShadeMap&) = delete;
   CShadeMap& operator=(const CShadeMap&) = delete;
 
   // Frees the packed data.
   void Release();
+  // Takes the contents of a file: false (and no data) when it is shorter than its header.
+  bool Load(const uint8_t* bytes, size_t size);
 
   // A new block of width x height / 8 bytes, or none: without data, or (with the trace line
   // "** WARNING: erreur décompression shade map...") when the sizes are unusable or the data do
