@@ -198,20 +198,36 @@ bool PlanFromSamples(const std::vector<int64_t>& samples, const CWarpView& view,
   plan.header.bias = options.bias;
   plan.header.tolerance = options.tolerance;
 
-  // Corners: the mean of the (up to four) pixels around each, so that planes come out exact.
+  // Corners lie on pixel edges: inside, the mean of the pixels on both sides; on the image's
+  // border, the two nearest pixels extrapolated half a pixel out. Planes come out exact.
+  struct Tap {
+    int64_t at;
+    double weight;
+  };
+  auto taps = [](int64_t edge, int64_t size, Tap out[2]) {
+    if (edge > 0 && edge < size) {
+      out[0] = {edge - 1, 0.5};
+      out[1] = {edge, 0.5};
+    } else if (edge == 0) {
+      out[0] = {0, 1.5};
+      out[1] = {1, -0.5};
+    } else {
+      out[0] = {size - 1, 1.5};
+      out[1] = {size - 2, -0.5};
+    }
+  };
   const size_t gridPitch = width / 4 + 1;
   plan.grid.assign(GridSize(width, height), 0);
   for (uint32_t r = 0; r <= height / 4 && width != 0 && height != 0; ++r) {
     for (uint32_t c = 0; c <= width / 4; ++c) {
-      int64_t sum = 0, count = 0;
-      for (int64_t y = int64_t(r) * 4 - 1; y <= int64_t(r) * 4; ++y) {
-        for (int64_t x = int64_t(c) * 4 - 1; x <= int64_t(c) * 4; ++x) {
-          if (x < 0 || y < 0 || x >= width || y >= height) continue;
-          sum += std::clamp<int64_t>(samples[size_t(y) * width + size_t(x)], 0, 65535);
-          ++count;
-        }
-      }
-      plan.grid[r * gridPitch + c] = uint16_t((sum + count / 2) / count);
+      Tap tx[2], ty[2];
+      taps(int64_t(c) * 4, width, tx);
+      taps(int64_t(r) * 4, height, ty);
+      double value = 0.0;
+      for (const Tap& y : ty)
+        for (const Tap& x : tx)
+          value += y.weight * x.weight * double(samples[size_t(y.at) * width + size_t(x.at)]);
+      plan.grid[r * gridPitch + c] = uint16_t(std::clamp(std::round(value), 0.0, 65535.0));
     }
   }
 
