@@ -49,8 +49,9 @@ struct CZbf3Header {
 };
 
 // Decodes a payload into view.width x view.height floats, row after row from the top, each the
-// reciprocal depth of its pixel. On ZBF3_OK `out` holds the new array (empty for a size of 0);
-// on any other result it is empty. Every read stays inside the payload's payloadSize bytes:
-// a stream may run on into the one after it, as it always could, but never past the end.
+// reciprocal depth of its pixel. On ZBF3_OK `out` holds the new array (no elements for a size
+// of 0); on any other result it is null. Each stream is read from its start without regard to
+// its length, so one may run on into the next, as files have always been read; no read passes
+// the end of the payload's payloadSize bytes. Grid samples the run-length code leaves out are 0.
 int32_t UnpackZBuffer(const uint8_t* payload, size_t payloadSize, std::unique_ptr<float[]>& out,
                       const CZbf3Header* header);
