@@ -353,7 +353,7 @@ void CopyPalettedImageKeyed(CImage& destination, CImage& source, CImage& palette
 }
 
 void BlitRectTransparent(CImage& destination, const CRect& destinationRect, CImage& source,
-                         const CRect& sourceRect, const uint32_t& keyColour) {
+                         const CRect& sourceRect, const CColor32& keyColour) {
   CImageLockScope d(destination, IMAGE_LOCK_WRITE);
   CImageLockScope s(source, IMAGE_LOCK_READ);
   CRect dr, sr;

@@ -96,7 +96,7 @@ int32_t CountMaskBits(uint32_t mask) {
   return std::countr_one(mask >> std::countr_zero(mask));
 }
 
-uint32_t PackColor(const CPixelFormat& format, const uint32_t& colour) {
+uint32_t PackColor(const CPixelFormat& format, const CColor32& colour) {
   if (format.flags & PF_PALETTED) return colour;
   if (!(format.flags & PF_RGB)) return 0;
   uint32_t result = 0;

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+// A packed 32-bit colour: alpha, red, green, blue from the high byte down (for paletted targets,
+// the palette index).
+using CColor32 = uint32_t;
+
 // Kind bits of CPixelFormat::flags.
 enum : uint32_t {
   PF_RGB = 0x1,
@@ -96,7 +100,7 @@ inline uint32_t ShiftSigned(uint32_t value, int32_t n) {
 
 // The colour word (red in bits 16-23, green 8-15, blue 0-7) packed into the format; paletted
 // formats take the word as the index unchanged, formats without rgb give 0. Alpha is never set.
-uint32_t PackColor(const CPixelFormat& format, const uint32_t& colour);
+uint32_t PackColor(const CPixelFormat& format, const CColor32& colour);
 // One pixel from source to destination layout, channel by channel, top bits aligned.
 uint32_t ConvertPixel(const CPixelFormat& destination, const CPixelFormat& source, uint32_t pixel);
 // The table name, or a description of the words for a format outside the table.

@@ -195,7 +195,11 @@ bool LoadTga(const uint8_t* data, size_t size, CMipImage& image, CMipImage& pale
   const CPixelFormat format = TgaPixelFormat(header);
   if (format == CPixelFormat()) return false;
   if (!IsRaw(header.imageType) && !IsRunLength(header.imageType)) return false;
-  if (header.colorMapType != 0 && !ReadTgaColorMap(stream, header, palette)) return false;
+  // A colour map without a usable entry size only matters when the pixels index it.
+  if (header.colorMapType != 0 && !ReadTgaColorMap(stream, header, palette) &&
+      (!stream || (format.flags & PF_PALETTED))) {
+    return false;
+  }
   // A header that asks for more pixels than the rest of the file could hold is refused before
   // anything is allocated: raw data needs every byte, a run-length packet gives 128 pixels at most.
   const std::streamoff position = stream.tellg();

@@ -4,6 +4,7 @@
 
 #include "ImageTestUtil.h"
 #include "TestSupport.h"
+#include "image/Blit.h"
 #include "image/MemoryStream.h"
 #include "image/Tga.h"
 #include "tgawrite/TgaWrite.h"
@@ -304,6 +305,48 @@ TEST(LoadTga, DamagedFilesAreRefused) {
   std::vector<uint8_t> type = good;
   type[2] = 3;
   EXPECT_FALSE(LoadTga(type.data(), type.size(), image, palette));
+}
+
+}  // namespace
+
+namespace {
+
+// A colour-mapped file as the texture loaders use it: indices and palette, then converted.
+TEST(LoadTga, ColourMappedFileConvertsThroughItsPalette) {
+  TgaFixture f;
+  f.imageType = 9;
+  f.width = 4;
+  f.height = 2;
+  f.pixelDepth = 8;
+  f.topDown = false;
+  f.colorMapType = 1;
+  f.colorMapEntrySize = 24;
+  f.colorMapLength = 3;
+  f.colorMap = {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};  // black, red, white
+  f.pixels = {1, 1, 1, 2, 2, 2, 0, 1};
+  const std::vector<uint8_t> file = tgawrite::WriteTga(f);
+  CMipImage image, palette;
+  ASSERT_TRUE(LoadTga(file.data(), file.size(), image, palette));
+  EXPECT_EQ(image.Format().GetId(), uint32_t(PFID_PALETTE8));
+  EXPECT_EQ(palette.Format().GetId(), uint32_t(PFID_R8G8B8));
+  CMipImage screen;
+  Fill(screen, 4, 2, PFID_R5G6B5, {});
+  CopyPalettedImage(screen, image, palette);
+  EXPECT_EQ(Pixels(screen), (V{0xF800, 0xF800, 0xF800, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0xF800}));
+
+  // An unusable entry size refuses an indexed file but not a true-colour one.
+  std::vector<uint8_t> odd = file;
+  odd[7] = 20;  // entry size: 3 bytes per entry either way
+  EXPECT_FALSE(LoadTga(odd.data(), odd.size(), image, palette));
+  TgaFixture truecolour = f;
+  truecolour.imageType = 2;
+  truecolour.pixelDepth = 24;
+  truecolour.colorMapEntrySize = 20;
+  truecolour.pixels = std::vector<uint8_t>(24, 0x40);
+  const std::vector<uint8_t> tc = tgawrite::WriteTga(truecolour);
+  ASSERT_TRUE(LoadTga(tc.data(), tc.size(), image, palette));
+  EXPECT_EQ(Pixels(image), V(8, 0x404040));
+  EXPECT_EQ(palette.Pixels(), nullptr);
 }
 
 }  // namespace
