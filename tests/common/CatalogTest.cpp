@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "TraceCapture.h"
 #include "common/Catalog.h"
@@ -23,6 +24,7 @@ class CatalogTest : public ::testing::Test {
   std::string Write(const std::string& bytes) { return dir.Write("t.cat", bytes); }
 
   testsupport::QuietPlatform quiet;
+  HostPathsOnDriveC drive;  // the tests name their files by host paths
   testsupport::TempDir dir;
 };
 
