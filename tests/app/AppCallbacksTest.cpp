@@ -69,12 +69,12 @@ TEST_F(AppRunDeathTest, AHeadlessRunEndsAfterTheFramesAsked) {
 }
 
 TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
+  HostPathsOnDriveC drive;  // the trace file is named by its host path
   testsupport::TempDir dir;
   tracePath = dir / "trace.txt";
   EXPECT_EXIT(
       {
         StartHeadless(50);
-        HostPathsOnDriveC hostPaths;
         OpenTraceFile(tracePath.c_str());
         static Vexagen::CTimer failing;
         failing.tickCallback = [](Vexagen::CTimer&) {
