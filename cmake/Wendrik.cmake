@@ -56,8 +56,8 @@ function(wendrik_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE wendrik_options GTest::gtest_main GTest::gmock
+  add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(test_${name} PRIVATE wendrik_options GTest::gtest GTest::gmock
     wendrik_testsupport)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(test_${name} PRIVATE wendrik_${dep})
