@@ -1,10 +1,10 @@
 #include "geometry3d/DbFile.h"
 
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <type_traits>
 
+#include "common/File.h"
 #include "framework/Exceptions.h"
 
 void CDbStream::Fail() { throw Vexagen::CException(kInvalidDbFile); }
@@ -374,15 +374,16 @@ void CDbFile::Load(CDbStream& s) {
   }
 }
 
-bool ReadDbFile(const std::string& path, CDbFile& db) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  // One block read into an uninitialised buffer: the loader copies it into the lists once.
-  std::unique_ptr<char[]> bytes(new char[size_t(size)]);
-  in.seekg(0);
-  if (!in.read(bytes.get(), size)) return false;
-  db.Read(bytes.get(), size_t(size));
+bool ReadDbFile(const std::string& name, CDbFile& db) {
+  CFile file;
+  if (!file.Open(name.c_str(), CFile::kAccessRead | CFile::kShareRead)) return false;
+  uint32_t length = 0;
+  if (!file.GetLength(length)) return false;
+  // One block read into an uninitialised buffer (at least one byte, so it is never null): the
+  // loader copies it into the lists once.
+  std::unique_ptr<char[]> bytes(new char[size_t(length) + 1]);
+  if (!file.Read(bytes.get(), length)) return false;
+  file.Close();
+  db.Read(bytes.get(), length);
   return true;
 }

@@ -48,10 +48,9 @@ class CDbFile {
   void Clear();
 };
 
-// Reads a whole .db file from disk in one block and loads it; false when the file cannot be read.
-// This is the one place that touches files: the spot to open through the engine's file layer
-// (archives and data folders) once it exists.
-bool ReadDbFile(const std::string& path, CDbFile& db);
+// Opens a .db file through CFile by its data name, reads it whole in one block and loads it; false
+// when the file cannot be opened or read (the open writes its trace line as every open does).
+bool ReadDbFile(const std::string& name, CDbFile& db);
 
 // Record readers, in the layout of their own record version.
 void ReadDbMeshRecord(CDbStream& s, CDbMesh& mesh);

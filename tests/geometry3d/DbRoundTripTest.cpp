@@ -133,6 +133,20 @@ TEST(DbRoundTrip, EveryFileVersion) {
   }
 }
 
+TEST(DbRoundTrip, EveryStrictPrefixIsRefused) {
+  for (uint32_t version : {1u, 2u, 5u, 11u}) {
+    dbtool::DbDescription d = FullScene();
+    d.version = version;
+    d.meshes[0].recordVersion = version < 6 ? 5 : 8;
+    d.animations[0].recordVersion = version < 6 ? 8 : 11;
+    const std::string bytes = dbtool::WriteDb(d);
+    ASSERT_EQ(LoadError(bytes), "");
+    for (size_t n = 0; n < bytes.size(); ++n)
+      ASSERT_EQ(LoadError(bytes.substr(0, n)), kInvalidDbFile)
+          << "file version " << version << ", prefix of " << n << " bytes";
+  }
+}
+
 TEST(DbRoundTrip, DumpReadsBackToTheSameFile) {
   const std::string once = RoundTrip(FullScene());
   EXPECT_EQ(RoundTrip(dbtool::ParseDbText(once)), once);
