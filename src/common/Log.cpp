@@ -2,40 +2,53 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
-#include "platform/CodePage.h"
-#include "platform/MessageBox.h"
+#include "common/System.h"
 
-// First form: the trace file is a plain host file until CFile exists.
+// Constant-initialised, so tracing works from any other static initialiser.
+constinit CFile TraceFile;
+
 namespace {
-std::FILE* traceFile = nullptr;
-char messageBuffer[1024];
+
+constexpr size_t kBuffer = 1024;
+// A trace line keeps room for its CR LF within the 1024-byte write buffer.
+constexpr size_t kMaxLine = kBuffer - 3;
+
+char messageBuffer[kBuffer];  // shared by FatalError and Warning
+
+void WriteLine(char* text) {
+  if (std::strlen(text) > kMaxLine) text[kMaxLine] = 0;
+  TraceFile.Printf("%s\r\n", text);
+}
+
 }  // namespace
 
 bool OpenTraceFile(const char* path) {
-  if (traceFile) std::fclose(traceFile);
-  traceFile = std::fopen(path, "wb");
-  TraceCheck(path, traceFile != nullptr);
-  return traceFile != nullptr;
+  return TraceFile.Open(path, CFile::kAccessWrite | CFile::kShareExclusive | CFile::kCreate);
 }
 
 int Trace(const char* format, ...) {
-  char buffer[1024];
+  char buffer[kBuffer];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = 0;
   va_end(args);
-  if (!traceFile) return 0;
-  int n = std::fprintf(traceFile, "%s\r\n", buffer);
-  std::fflush(traceFile);
-  return n;
+  if (!TraceFile.IsOpen()) return 0;
+  if (std::strlen(buffer) > kMaxLine) buffer[kMaxLine] = 0;
+  return TraceFile.Printf("%s\r\n", buffer) ? 1 : 0;
 }
 
 void TraceCheck(const char* name, bool ok) {
-  if (!traceFile) return;
-  std::fprintf(traceFile, "%s : \"%s\"\r\n", ok ? "-- ok --   " : "** \xE9" "chec **", name);
-  std::fflush(traceFile);
+  if (!TraceFile.IsOpen()) return;
+  char buffer[kBuffer];
+  std::snprintf(buffer, sizeof buffer, "%s : \"%s\"",
+                ok ? "-- ok --   "
+                   : "** \xE9"
+                     "chec **",
+                name ? name : "");
+  WriteLine(buffer);
 }
 
 bool AssertFailed(const char* file, int line, const char* message) {
@@ -47,7 +60,7 @@ bool AssertFailed(const char* file, int line, const char* message) {
 void FatalError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args);
+  if (std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args) < 0) messageBuffer[0] = 0;
   va_end(args);
   Trace("** FATAL ERROR: %s\n", messageBuffer);
   throw std::domain_error(messageBuffer);
@@ -56,9 +69,9 @@ void FatalError(const char* format, ...) {
 void Warning(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args);
+  if (std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args) < 0) messageBuffer[0] = 0;
   va_end(args);
   Trace("** WARNING: %s\n", messageBuffer);
-  platform::ShowMessageBox(platform::NarrowToWide(messageBuffer), u"Warning",
-                           platform::BoxIcon::Warning, platform::BoxButtons::Ok);
+  // The message is finished text: a '%' in a file name or in data must show as it is.
+  WarningBox("%s", messageBuffer);
 }

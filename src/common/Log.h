@@ -1,6 +1,10 @@
 #pragma once
 // The trace file, assertion reports, fatal errors and warnings.
+#include "common/File.h"
 #include "platform/Process.h"
+
+// The trace file: open only when start-up asks for it; every line is written at once.
+extern CFile TraceFile;
 
 // Opens (truncating) the trace file; false leaves tracing off.
 bool OpenTraceFile(const char* path);

@@ -1,0 +1,298 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+
+namespace platform {
+
+struct HostFile {
+  int fd;
+  dev_t device;
+  ino_t inode;
+  unsigned access;
+  unsigned share;
+};
+
+namespace {
+
+thread_local uint32_t lastError = ERROR_SUCCESS;
+
+struct Registry {
+  std::mutex mutex;
+  // The opens of each file (device, inode), for the share check.
+  std::map<std::pair<dev_t, ino_t>, std::vector<HostFile*>> opens;
+  struct Fault {
+    FileCall call;
+    int remaining;
+    uint32_t error;
+  };
+  std::vector<Fault> faults;
+};
+// Never destroyed: files still open at exit (the trace file) are closed by static destructors
+// that may run after this one would have.
+Registry& R() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+bool Fail(uint32_t error) {
+  lastError = error;
+  return false;
+}
+
+// True when an injected fault takes this call; the thread's error is then set.
+bool Faulted(FileCall call) {
+  Registry& r = R();
+  std::lock_guard lock(r.mutex);
+  bool fired = false;
+  for (auto it = r.faults.begin(); it != r.faults.end();) {
+    if (it->call == call && --it->remaining == 0) {
+      if (!fired) lastError = it->error;
+      fired = true;
+      it = r.faults.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return fired;
+}
+
+bool ParentExists(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  if (slash == 0) return true;
+  struct stat st;
+  return ::stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint32_t ErrorFromErrno(int e, const std::string& path) {
+  switch (e) {
+    case ENOENT:
+      return ParentExists(path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+// Two opens of one file agree when each allows what the other does.
+bool SharesAgree(const HostFile& a, unsigned access, unsigned share) {
+  if ((access & kGenericRead) && !(a.share & kShareRead)) return false;
+  if ((access & kGenericWrite) && !(a.share & kShareWrite)) return false;
+  if ((a.access & kGenericRead) && !(share & kShareRead)) return false;
+  if ((a.access & kGenericWrite) && !(share & kShareWrite)) return false;
+  return true;
+}
+
+}  // namespace
+
+HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned share,
+                     FileCreation creation, bool inheritable) {
+  if (Faulted(FileCall::Create)) return nullptr;
+  if (hostPath.empty() || !(access & (kGenericRead | kGenericWrite))) {
+    Fail(hostPath.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  int flags = (access & kGenericWrite) ? ((access & kGenericRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (!inheritable) flags |= O_CLOEXEC;
+  switch (creation) {
+    case FileCreation::OpenExisting:
+      break;
+    case FileCreation::CreateAlways:
+    case FileCreation::OpenAlways:
+      flags |= O_CREAT;  // truncation waits for the share check
+      break;
+    case FileCreation::CreateNew:
+      flags |= O_CREAT | O_EXCL;
+      break;
+  }
+  // Creating a file needs write access on the host even when the caller only reads it.
+  bool existed = creation != FileCreation::CreateNew && ::access(hostPath.c_str(), F_OK) == 0;
+  int fd = ::open(hostPath.c_str(), flags, 0666);
+  if (fd < 0) {
+    Fail(ErrorFromErrno(errno, hostPath));
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  auto* file = new HostFile{fd, st.st_dev, st.st_ino, access, share};
+  {
+    Registry& r = R();
+    std::lock_guard lock(r.mutex);
+    auto& opens = r.opens[{st.st_dev, st.st_ino}];
+    for (HostFile* other : opens) {
+      if (!SharesAgree(*other, access, share)) {
+        ::close(fd);
+        delete file;
+        if (opens.empty()) r.opens.erase({st.st_dev, st.st_ino});
+        Fail(ERROR_SHARING_VIOLATION);
+        return nullptr;
+      }
+    }
+    opens.push_back(file);
+  }
+  if (creation == FileCreation::CreateAlways && existed && ::ftruncate(fd, 0) != 0) {
+    uint32_t error = ErrorFromErrno(errno, hostPath);
+    CloseFile(file);
+    Fail(error);
+    return nullptr;
+  }
+  lastError =
+      existed && (creation == FileCreation::CreateAlways || creation == FileCreation::OpenAlways)
+          ? ERROR_ALREADY_EXISTS
+          : ERROR_SUCCESS;
+  return file;
+}
+
+bool ReadFile(HostFile* file, void* buffer, uint32_t count, uint32_t* transferred) {
+  uint32_t done = 0;
+  if (transferred) *transferred = 0;
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (Faulted(FileCall::Read)) return false;
+  if (!(file->access & kGenericRead)) return Fail(ERROR_ACCESS_DENIED);
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(file->fd, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (transferred) *transferred = done;
+      return Fail(ErrorFromErrno(errno, {}));
+    }
+    if (n == 0) break;  // end of file
+    done += uint32_t(n);
+  }
+  if (transferred) *transferred = done;
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool WriteFile(HostFile* file, const void* buffer, uint32_t count, uint32_t* transferred) {
+  uint32_t done = 0;
+  if (transferred) *transferred = 0;
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (Faulted(FileCall::Write)) return false;
+  if (!(file->access & kGenericWrite)) return Fail(ERROR_ACCESS_DENIED);
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(file->fd, in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (transferred) *transferred = done;
+      return Fail(ErrorFromErrno(errno, {}));
+    }
+    done += uint32_t(n);
+  }
+  if (transferred) *transferred = done;
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool SetFilePointer(HostFile* file, int64_t offset, int origin, uint64_t* newPosition) {
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (Faulted(FileCall::Seek)) return false;
+  int64_t base;
+  switch (origin) {
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = ::lseek(file->fd, 0, SEEK_CUR);
+      break;
+    case 2: {
+      struct stat st;
+      base = ::fstat(file->fd, &st) == 0 ? int64_t(st.st_size) : -1;
+      break;
+    }
+    default:
+      return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (base < 0) return Fail(ErrorFromErrno(errno, {}));
+  if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset))
+    return Fail(ERROR_NEGATIVE_SEEK);
+  int64_t target = base + offset;
+  if (::lseek(file->fd, target, SEEK_SET) < 0) return Fail(ErrorFromErrno(errno, {}));
+  if (newPosition) *newPosition = uint64_t(target);
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool GetFileSize(HostFile* file, uint64_t* size) {
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return Fail(ErrorFromErrno(errno, {}));
+  if (size) *size = uint64_t(st.st_size);
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool CloseFile(HostFile* file) {
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  bool injected = Faulted(FileCall::Close);
+  uint32_t injectedError = lastError;
+  {
+    Registry& r = R();
+    std::lock_guard lock(r.mutex);
+    auto it = r.opens.find({file->device, file->inode});
+    if (it != r.opens.end()) {
+      std::erase(it->second, file);
+      if (it->second.empty()) r.opens.erase(it);
+    }
+  }
+  int rc = ::close(file->fd);
+  int e = errno;
+  delete file;
+  if (injected) return Fail(injectedError);
+  if (rc != 0 && e != EINTR) return Fail(ErrorFromErrno(e, {}));
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
+uint32_t GetLastFileError() { return lastError; }
+
+void InjectFileFault(FileCall call, int nth, uint32_t error) {
+  std::lock_guard lock(R().mutex);
+  R().faults.push_back({call, nth < 1 ? 1 : nth, error});
+}
+
+void ClearFileFaults() {
+  std::lock_guard lock(R().mutex);
+  R().faults.clear();
+}
+
+}  // namespace platform

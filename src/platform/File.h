@@ -1,0 +1,52 @@
+#pragma once
+// Files on host paths, with the meaning the game's file calls expect: access and share modes,
+// the creation dispositions, 64-bit positions, and an error code per thread after each call
+// (the platform's codes, ErrorCodes.h). Share modes are enforced between the opens of this
+// process, as the platform does between all openers; the host does not lock files.
+// Paths here are host paths (UTF-8); mapping the game's paths onto them is the resolver's job.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct HostFile;  // an open file; owned by the caller until CloseFile
+
+// Access bits.
+constexpr unsigned kGenericRead = 1;
+constexpr unsigned kGenericWrite = 2;
+// Share bits: what other opens of the same file may do while this one lasts.
+constexpr unsigned kShareRead = 1;
+constexpr unsigned kShareWrite = 2;
+
+enum class FileCreation {
+  OpenExisting,  // the file must exist
+  CreateAlways,  // created, or truncated when it exists
+  OpenAlways,    // opened, or created when missing
+  CreateNew,     // created; fails when it exists
+};
+
+// Null on failure. CreateAlways and OpenAlways on an existing file succeed and leave
+// ERROR_ALREADY_EXISTS as the thread's error; a folder cannot be opened (access denied).
+HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned share,
+                     FileCreation creation, bool inheritable);
+// Reads up to count bytes; true with *transferred < count at the end of the file.
+bool ReadFile(HostFile* file, void* buffer, uint32_t count, uint32_t* transferred);
+// Writes all count bytes unless the host refuses (disk full...).
+bool WriteFile(HostFile* file, const void* buffer, uint32_t count, uint32_t* transferred);
+// origin 0 begin, 1 current, 2 end (end + offset); a target before the start is refused
+// (ERROR_NEGATIVE_SEEK) and the position is kept.
+bool SetFilePointer(HostFile* file, int64_t offset, int origin, uint64_t* newPosition);
+bool GetFileSize(HostFile* file, uint64_t* size);
+// Always releases the file; false when the host reported an error on closing.
+bool CloseFile(HostFile* file);
+
+// The error of the calling thread's last failed call (ERROR_SUCCESS after most successes).
+uint32_t GetLastFileError();
+
+// Fault injection for tests: the nth next call (1 = the very next) of that kind fails with the
+// error and does nothing. Faults are per process; ClearFileFaults drops the pending ones.
+enum class FileCall { Create, Read, Write, Seek, Close };
+void InjectFileFault(FileCall call, int nth, uint32_t error);
+void ClearFileFaults();
+
+}  // namespace platform
