@@ -85,11 +85,34 @@ int32_t Direct3D::CreateViewport(ViewportPtr& out) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// One 8-bit channel into a mask, keeping its top bits.
+uint32_t PackChannel(uint32_t value8, uint32_t mask) {
+  if (!mask) return 0;
+  uint32_t shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  uint32_t width = 0;
+  while (shift + width < 32 && ((mask >> (shift + width)) & 1)) ++width;
+  uint32_t v = width >= 8 ? value8 << (width - 8) : value8 >> (8 - width);
+  return (v << shift) & mask;
+}
+}  // namespace
+
+uint32_t PackArgb(const DDPixelFormat& format, uint32_t colour) {
+  if (!(format.dwFlags & DDPF_RGB)) return 0;
+  return PackChannel((colour >> 16) & 0xFF, format.dwRBitMask) |
+         PackChannel((colour >> 8) & 0xFF, format.dwGBitMask) |
+         PackChannel(colour & 0xFF, format.dwBBitMask) |
+         ((format.dwFlags & DDPF_ALPHAPIXELS) ? PackChannel(colour >> 24, format.dwRGBAlphaBitMask)
+                                               : 0);
+}
+
 void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& rects,
                        uint32_t flags, uint32_t colour, float z) {
   SurfacePtr zBuffer;
   for (const SurfacePtr& s : target.Attached())
     if (s->Caps().dwCaps & DDSCAPS_ZBUFFER) zBuffer = s;
+  uint32_t packed = PackArgb(target.Format(), colour);
   uint32_t depth = 0;
   if (zBuffer) {
     uint32_t mask = zBuffer->Format().ZBitMask();
@@ -98,7 +121,7 @@ void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& re
   }
   for (const D3DRect& r : rects) {
     Rect rect{r.x1, r.y1, r.x2, r.y2};
-    if (flags & D3DCLEAR_TARGET) target.FillRect(rect, colour);
+    if (flags & D3DCLEAR_TARGET) target.FillRect(rect, packed);
     if ((flags & D3DCLEAR_ZBUFFER) && zBuffer) zBuffer->FillRect(rect, depth);
   }
 }

@@ -131,7 +131,10 @@ class IDirect3DDevice {
   virtual const SurfacePtr& RenderTarget() const = 0;
 };
 
-// Fills rectangles of a render target with a packed colour and of its attached z-buffer with a
+// A colour (alpha, red, green, blue from the high byte down) packed into a pixel format.
+uint32_t PackArgb(const DDPixelFormat& format, uint32_t colour);
+
+// Fills rectangles of a render target with a colour (alpha, red, green, blue) and of its attached z-buffer with a
 // depth in [0, 1]; rectangles are clipped to each surface. Shared by the devices.
 void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& rects,
                        uint32_t flags, uint32_t colour, float z);

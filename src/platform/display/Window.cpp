@@ -34,6 +34,7 @@ struct WindowSystem {
   int registrations = 0;
   std::vector<std::unique_ptr<Window>> windows;  // destroyed ones stay, dead, so handles stay unique
   std::deque<Msg> queue;
+  bool appActive = false;  // the program is the active application
   bool quitPosted = false;
   int quitCode = 0;
   Window* focus = nullptr;
@@ -261,8 +262,15 @@ int32_t GetSystemMetrics(int index) {
 }
 
 Window* SetFocus(Window* window) {
-  Window* previous = System().focus;
-  if (Alive(window)) System().focus = window;
+  WindowSystem& system = System();
+  Window* previous = system.focus;
+  if (!Alive(window)) return previous;
+  system.focus = window;
+  // Taking the focus makes the program the active application.
+  if (!system.appActive) {
+    system.appActive = true;
+    window->procedure(window, WM_ACTIVATEAPP, 1, 0);
+  }
   return previous;
 }
 
@@ -388,6 +396,7 @@ Window* MainWindow() {
 }
 
 void InjectActivation(bool active) {
+  System().appActive = active;
   if (Window* window = MainWindow()) PostMessage(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
