@@ -7,10 +7,11 @@
 
 namespace Vexagen {
 
-std::shared_ptr<platform::Direct3D> D3DInterface;
+// Never destroyed, like the DirectDraw interfaces: released during exit by static objects.
+std::shared_ptr<platform::Direct3D>& D3DInterface = *new std::shared_ptr<platform::Direct3D>;
 Direct3DDeviceInfo* CurrentDirect3DDevice = nullptr;
-platform::DevicePtr D3DDeviceInterface;
-platform::ViewportPtr D3DViewportInterface;
+platform::DevicePtr& D3DDeviceInterface = *new platform::DevicePtr;
+platform::ViewportPtr& D3DViewportInterface = *new platform::ViewportPtr;
 platform::D3DViewport2 ViewportDesc;
 
 namespace {

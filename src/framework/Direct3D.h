@@ -7,10 +7,10 @@
 
 namespace Vexagen {
 
-extern std::shared_ptr<platform::Direct3D> D3DInterface;
+extern std::shared_ptr<platform::Direct3D>& D3DInterface;
 extern Direct3DDeviceInfo* CurrentDirect3DDevice;
-extern platform::DevicePtr D3DDeviceInterface;
-extern platform::ViewportPtr D3DViewportInterface;
+extern platform::DevicePtr& D3DDeviceInterface;
+extern platform::ViewportPtr& D3DViewportInterface;
 extern platform::D3DViewport2 ViewportDesc;
 
 class CDirect3D {

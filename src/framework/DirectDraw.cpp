@@ -18,15 +18,15 @@ Direct3DDeviceList* Direct3DDevices = nullptr;
 PixelFormatList* ZBufferFormats = nullptr;
 PixelFormatList* TextureFormats = nullptr;
 
-platform::DirectDrawPtr DDInterface;
+// The interfaces and the two surfaces are never destroyed: static objects (the window, the last
+// user of the lists) release DirectX during exit, in an order no file controls.
+platform::DirectDrawPtr& DDInterface = *new platform::DirectDrawPtr;
 DirectDrawDriverInfo* CurrentDirectDrawDriver = nullptr;
-platform::SurfacePtr PrimarySurfaceInterface;
-platform::SurfacePtr BackSurfaceInterface;
-platform::SurfacePtr ZSurfaceInterface;
-
-// Constant-initialized too: they outlive every object built at run time, the window included.
-constinit CDirectDrawSurface BackBuffer;
-constinit CDirectDrawSurface ZBuffer;
+platform::SurfacePtr& PrimarySurfaceInterface = *new platform::SurfacePtr;
+platform::SurfacePtr& BackSurfaceInterface = *new platform::SurfacePtr;
+platform::SurfacePtr& ZSurfaceInterface = *new platform::SurfacePtr;
+CDirectDrawSurface& BackBuffer = *new CDirectDrawSurface;
+CDirectDrawSurface& ZBuffer = *new CDirectDrawSurface;
 
 namespace {
 

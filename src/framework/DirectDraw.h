@@ -65,11 +65,11 @@ struct CDirectXListsUser {
   CDirectXListsUser& operator=(const CDirectXListsUser&) = delete;
 };
 
-extern platform::DirectDrawPtr DDInterface;
+extern platform::DirectDrawPtr& DDInterface;
 extern DirectDrawDriverInfo* CurrentDirectDrawDriver;
-extern platform::SurfacePtr PrimarySurfaceInterface;
-extern platform::SurfacePtr BackSurfaceInterface;
-extern platform::SurfacePtr ZSurfaceInterface;
+extern platform::SurfacePtr& PrimarySurfaceInterface;
+extern platform::SurfacePtr& BackSurfaceInterface;
+extern platform::SurfacePtr& ZSurfaceInterface;
 
 class CDirectDraw {
  public:
@@ -158,8 +158,8 @@ class CDirectDrawSurface : public CImage {
 
 // The back buffer everything is drawn into, and the z-buffer when there is one. They never own
 // their surfaces.
-extern CDirectDrawSurface BackBuffer;
-extern CDirectDrawSurface ZBuffer;
+extern CDirectDrawSurface& BackBuffer;
+extern CDirectDrawSurface& ZBuffer;
 
 // Fills a whole surface with a colour: through the image fill when it is locked, else with a
 // colour blit.

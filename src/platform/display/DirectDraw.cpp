@@ -22,14 +22,15 @@ struct DisplayState {
   DDPixelFormat modeFormat;
 };
 
+// Never destroyed: surfaces and windows held by static objects are released at exit.
 DisplayState& State() {
-  static DisplayState state = [] {
-    DisplayState s;
+  static DisplayState* state = [] {
+    auto* s = new DisplayState;
     const Options& options = CurrentOptions();
-    s.config = DefaultDisplayConfig(options.displayFormat != "r5g5b5", options.hal);
+    s->config = DefaultDisplayConfig(options.displayFormat != "r5g5b5", options.hal);
     return s;
   }();
-  return state;
+  return *state;
 }
 
 const DisplayDriverConfig* DriverConfig(size_t index) {

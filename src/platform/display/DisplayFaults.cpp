@@ -18,8 +18,8 @@ struct FaultState {
   std::vector<Fault> faults;
 };
 FaultState& State() {
-  static FaultState state;
-  return state;
+  static FaultState* state = new FaultState;  // never destroyed: used during exit
+  return *state;
 }
 }  // namespace
 

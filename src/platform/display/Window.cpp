@@ -46,9 +46,10 @@ struct WindowSystem {
   char noTopmost = 0, topmost = 0;  // addresses only
 };
 
+// Never destroyed: the program's window is a static object whose destructor runs at exit.
 WindowSystem& System() {
-  static WindowSystem system;
-  return system;
+  static WindowSystem* system = new WindowSystem;
+  return *system;
 }
 
 bool Alive(const Window* window) {

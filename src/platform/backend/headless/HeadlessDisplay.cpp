@@ -26,9 +26,10 @@ void HeadlessDisplay::PumpEvents() {
 }
 
 namespace {
+// Never destroyed: the window and the surfaces of static objects report to it during exit.
 std::unique_ptr<IDisplayBackend>& BackendSlot() {
-  static std::unique_ptr<IDisplayBackend> backend = std::make_unique<HeadlessDisplay>();
-  return backend;
+  static auto* backend = new std::unique_ptr<IDisplayBackend>(std::make_unique<HeadlessDisplay>());
+  return *backend;
 }
 }  // namespace
 
