@@ -419,8 +419,6 @@ int32_t DirectDraw::CreateSurface(DDSurfaceDesc& desc, SurfacePtr& out) {
   bool compressed = IsBlockCompressed(format);
   if (!compressed && (format.dwRGBBitCount == 0 || format.dwRGBBitCount > 32))
     return DDERR_INVALIDPIXELFORMAT;
-  if ((caps & DDSCAPS_ZBUFFER) && !(format.dwFlags & (DDPF_ZBUFFER | DDPF_STENCILBUFFER)))
-    return DDERR_INVALIDPIXELFORMAT;
   uint32_t levels = 1;
   if ((caps & DDSCAPS_MIPMAP) && (desc.dwFlags & DDSD_MIPMAPCOUNT)) {
     if (!(caps & DDSCAPS_TEXTURE) || !(caps & DDSCAPS_COMPLEX) || desc.dwMipMapCount == 0)
@@ -498,7 +496,7 @@ int32_t DirectDrawSurface::Lock(const Rect* rect, DDSurfaceDesc& desc, uint32_t 
   if (int32_t fault = DisplayFault(DisplayCall::Lock)) return fault;
   if (m_lost) return DDERR_SURFACELOST;
   if (m_locked || m_dcTaken) return DDERR_SURFACEBUSY;
-  if (m_caps.dwCaps & DDSCAPS_TEXTURE)
+  if ((m_caps.dwCaps & DDSCAPS_TEXTURE) && !(m_caps.dwCaps & DDSCAPS_SYSTEMMEMORY))
     for (const DDPixelFormat& f : State().config.lockNotImplementedFormats)
       if (SameFormat(f, m_format)) return E_NOTIMPL;
   Describe(desc);

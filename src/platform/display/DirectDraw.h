@@ -66,7 +66,8 @@ struct DisplayConfig {
   DDPixelFormat desktopFormat = R5G6B5();
   uint32_t pitchAlignment = 4;  // bytes; each row of a surface starts at a multiple of it
   int maxBackBuffers = 2;       // longer flip chains are refused (0: no flip chain at all)
-  // Textures of these formats cannot be locked directly (the lock answers E_NOTIMPL).
+  // Textures of these formats outside system memory cannot be locked (the lock answers
+  // E_NOTIMPL).
   std::vector<DDPixelFormat> lockNotImplementedFormats;
 };
 
