@@ -56,15 +56,15 @@ class DisplayTest : public ::testing::Test {
 };
 
 // The code and message of the display exception a statement raises.
-#define EXPECT_DD_ERROR(statement, context, expectedCode)                                  \
+#define EXPECT_DD_ERROR(statement, expectedContext, expectedCode)                                  \
   do {                                                                                     \
     try {                                                                                  \
       statement;                                                                           \
       ADD_FAILURE() << "no exception from " #statement;                                    \
     } catch (const Vexagen::CDirectDrawException& e) {                                     \
       EXPECT_EQ(e.Code(), int32_t(expectedCode));                                          \
-      if (const char* c = (context))                                                       \
-        EXPECT_NE(std::string(e.what()).find(std::string(" : ") + c + "\n"),               \
+      if (const char* ctx_ = (expectedContext))                                                       \
+        EXPECT_NE(std::string(e.what()).find(std::string(" : ") + ctx_ + "\n"),               \
                   std::string::npos)                                                       \
             << e.what();                                                                   \
     }                                                                                      \
