@@ -108,9 +108,8 @@ CPixelFormat FromDDPixelFormat(const platform::DDPixelFormat& p) {
     f.fourCC = p.dwFourCC;
     f.flags |= PF_FOURCC;
   }
-  constexpr uint32_t kIndexed = DDPF_PALETTEINDEXED1 | DDPF_PALETTEINDEXED2 |
-                                DDPF_PALETTEINDEXED4 | DDPF_PALETTEINDEXEDTO8 |
-                                DDPF_PALETTEINDEXED8;
+  constexpr uint32_t kIndexed = DDPF_PALETTEINDEXED1 | DDPF_PALETTEINDEXED2 | DDPF_PALETTEINDEXED4 |
+                                DDPF_PALETTEINDEXEDTO8 | DDPF_PALETTEINDEXED8;
   if (p.dwFlags & kIndexed) {
     f.flags |= PF_PALETTED;
     return f;
@@ -151,8 +150,8 @@ CPixelFormat FromDDPixelFormat(const platform::DDPixelFormat& p) {
 // ---------------------------------------------------------------------------------------------
 
 void CDirect3D::Initialize() {
-  int32_t result = DDInterface ? DDInterface->QueryDirect3D(D3DInterface)
-                               : platform::DDERR_NOTINITIALIZED;
+  int32_t result =
+      DDInterface ? DDInterface->QueryDirect3D(D3DInterface) : platform::DDERR_NOTINITIALIZED;
   if (result != platform::DD_OK) RaiseDirectDrawError("CDirect3D::Initialize", result);
   Direct3DDevices->clear();
   D3DInterface->EnumDevices([](const platform::D3DDeviceEnumeration& e) {
@@ -218,8 +217,8 @@ void CDirectDrawWindow::CreateZBuffer(int width, int height, const CPixelFormat&
   z.dwHeight = uint32_t(height);
   z.ddpfPixelFormat = ToDDPixelFormat(format);
   z.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | (hardware ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
-  int32_t result = DDInterface ? DDInterface->CreateSurface(z, ZSurfaceInterface)
-                               : DDERR_NOTINITIALIZED;
+  int32_t result =
+      DDInterface ? DDInterface->CreateSurface(z, ZSurfaceInterface) : DDERR_NOTINITIALIZED;
   if (result != DD_OK) RaiseDirectDrawError(kContext, result);
   result = BackSurfaceInterface ? BackSurfaceInterface->AddAttachedSurface(ZSurfaceInterface)
                                 : DDERR_NOTINITIALIZED;

@@ -53,7 +53,8 @@ bool IsBlockCompressed(const CPixelFormat& format) {
 }
 
 // Goes down a texture's mip chain to `level`.
-platform::SurfacePtr MipLevel(const platform::SurfacePtr& top, uint32_t level, const char* context) {
+platform::SurfacePtr MipLevel(const platform::SurfacePtr& top, uint32_t level,
+                              const char* context) {
   platform::SurfacePtr surface = top;
   for (uint32_t i = 0; i < level; ++i) {
     platform::SurfacePtr next;
@@ -136,12 +137,13 @@ void CDirectDraw::Driver(DirectDrawDriverInfo& record) {
   if (result != platform::DD_OK) RaiseDirectDrawError("CDirectDraw::Driver", result);
   first.reset();
   DisplayModes->clear();
-  DDInterface->EnumDisplayModes(platform::DDEDM_REFRESHRATES | platform::DDEDM_STANDARDVGAMODES,
-                                [](const platform::DDSurfaceDesc& desc) {
-                                  DisplayModes->push_back({int(desc.dwWidth), int(desc.dwHeight),
-                                                           FromDDPixelFormat(desc.ddpfPixelFormat)});
-                                  return true;
-                                });
+  DDInterface->EnumDisplayModes(
+      platform::DDEDM_REFRESHRATES | platform::DDEDM_STANDARDVGAMODES,
+      [](const platform::DDSurfaceDesc& desc) {
+        DisplayModes->push_back(
+            {int(desc.dwWidth), int(desc.dwHeight), FromDDPixelFormat(desc.ddpfPixelFormat)});
+        return true;
+      });
   CDirect3D::Initialize();
 }
 
@@ -192,7 +194,8 @@ void CDirectDrawPalette::Initialize(uint32_t n) {
     default:
       RaiseDirectDrawError("CDirectDrawPalette::Initialize", int32_t(n));
   }
-  if (!DDInterface) RaiseDirectDrawError("CDirectDrawPalette::Initialize", platform::DDERR_NOTINITIALIZED);
+  if (!DDInterface)
+    RaiseDirectDrawError("CDirectDrawPalette::Initialize", platform::DDERR_NOTINITIALIZED);
   int32_t result = DDInterface->CreatePalette(caps, m_entries, m_interface);
   if (result != platform::DD_OK) RaiseDirectDrawError("CDirectDrawPalette::Initialize", result);
 }
@@ -432,7 +435,8 @@ platform::DeviceContext* CDirectDrawSurface::GetDC() {
 }
 
 void CDirectDrawSurface::ReleaseDC(platform::DeviceContext* dc) {
-  if (!m_surface) RaiseDirectDrawError("CDirectDrawSurface::ReleaseDC", platform::DDERR_NOTINITIALIZED);
+  if (!m_surface)
+    RaiseDirectDrawError("CDirectDrawSurface::ReleaseDC", platform::DDERR_NOTINITIALIZED);
   int32_t result = m_surface->ReleaseDC(dc);
   if (result != platform::DD_OK) RaiseDirectDrawError("CDirectDrawSurface::ReleaseDC", result);
 }

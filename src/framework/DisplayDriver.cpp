@@ -61,8 +61,7 @@ bool SelectDisplayDriver3D(const char* driverName, const char* deviceName) {
     }
   }
   if (!chosen) return false;
-  DebugStream << "Device Direct 3D : " << chosen->description << " - " << chosen->name
-              << std::endl;
+  DebugStream << "Device Direct 3D : " << chosen->description << " - " << chosen->name << std::endl;
   CDirect3D::Device(*chosen);
   DebugStream << "Formats disponibles pour le ZBuffer : " << std::endl;
   for (const CPixelFormat& format : *ZBufferFormats)

@@ -52,7 +52,8 @@ void Activate(CMSWindowBase& window, CDirectDrawWindow* directDraw, bool active)
   bool fullScreen = (directDraw->m_nFlags & WF_FULLSCREEN) != 0;
   int32_t waitFor =
       fullScreen ? platform::DDERR_NOEXCLUSIVEMODE : platform::DDERR_EXCLUSIVEMODEALREADYSET;
-  int32_t result = DDInterface ? DDInterface->TestCooperativeLevel() : platform::DDERR_NOTINITIALIZED;
+  int32_t result =
+      DDInterface ? DDInterface->TestCooperativeLevel() : platform::DDERR_NOTINITIALIZED;
   for (int polls = 1; result == waitFor && polls < kMaxActivationPolls; ++polls) {
     platform::SleepMs(kActivationPollSleepMs);
     result = DDInterface->TestCooperativeLevel();
@@ -115,8 +116,7 @@ void CMSWindowBase::Open(int width, int height, const CPixelFormat& /*displayFor
     style = (style & kWindowedStyleMask) | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
     SetWindowLong(m_hWnd, GWL_STYLE, intptr_t(style));
     Rect outer{0, 0, width, height};
-    AdjustWindowRectEx(outer, style, GetMenu(m_hWnd),
-                       uint32_t(GetWindowLong(m_hWnd, GWL_EXSTYLE)));
+    AdjustWindowRectEx(outer, style, GetMenu(m_hWnd), uint32_t(GetWindowLong(m_hWnd, GWL_EXSTYLE)));
     SetWindowPos(m_hWnd, nullptr, 0, 0, outer.Width(), outer.Height(),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(m_hWnd, HwndNoTopmost(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -212,8 +212,8 @@ void CDirectDrawWindow::Open(int width, int height, const CPixelFormat& displayF
     if (r != DD_OK) RaiseOpen(r);
   };
   auto chainBackBuffer = [&]() {
-    int32_t r = PrimarySurfaceInterface->GetAttachedSurface({DDSCAPS_BACKBUFFER, 0},
-                                                             BackSurfaceInterface);
+    int32_t r =
+        PrimarySurfaceInterface->GetAttachedSurface({DDSCAPS_BACKBUFFER, 0}, BackSurfaceInterface);
     if (r != DD_OK) RaiseOpen(r);
   };
   auto flipChain = [&](uint32_t backBuffers, uint32_t caps) {
@@ -232,8 +232,8 @@ void CDirectDrawWindow::Open(int width, int height, const CPixelFormat& displayF
                                          displayFormat.bitsPerPixel, 0, 0);
     if (result != DD_OK) RaiseOpen(result);
     if (direct3D) {
-      result = flipChain(1, DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX |
-                                DDSCAPS_3DDEVICE | memory);
+      result = flipChain(
+          1, DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE | memory);
       if (result != DD_OK) RaiseOpen(result);
       chainBackBuffer();
     } else {
@@ -259,8 +259,7 @@ void CDirectDrawWindow::Open(int width, int height, const CPixelFormat& displayF
     if (result != DD_OK) RaiseOpen(result);
     DDSurfaceDesc desc;
     desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps =
-        DDSCAPS_PRIMARYSURFACE | (direct3D ? DDSCAPS_3DDEVICE | memory : 0);
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | (direct3D ? DDSCAPS_3DDEVICE | memory : 0);
     result = DDInterface->CreateSurface(desc, PrimarySurfaceInterface);
     if (result != DD_OK) RaiseOpen(result);
     plainSurface(DDSCAPS_OFFSCREENPLAIN | (direct3D ? DDSCAPS_3DDEVICE | memory : 0));
@@ -333,7 +332,7 @@ void CDirectDrawWindow::Clear(const CColor32& colour, bool depthOnly) {
                int32_t(ViewportDesc.dwY + ViewportDesc.dwHeight + 1)};
   uint32_t flags;
   if (!depthOnly) {
-    flags = D3DCLEAR_TARGET | (ZSurfaceInterface ? D3DCLEAR_ZBUFFER : 0);
+    flags = D3DCLEAR_TARGET | (ZSurfaceInterface ? uint32_t(D3DCLEAR_ZBUFFER) : 0u);
   } else {
     if (!ZSurfaceInterface) return;
     flags = D3DCLEAR_ZBUFFER;

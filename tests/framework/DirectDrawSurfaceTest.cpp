@@ -208,8 +208,7 @@ TEST_F(SurfaceTest, FailingCallsRaiseWithTheirContext) {
 
   surface.Initialize(8, 8, CPixelFormat(PFID_R5G6B5), 0);
   InjectDisplayFault(DisplayCall::Lock, 1, DDERR_SURFACEBUSY);
-  EXPECT_DD_ERROR(surface.Lock(IMAGE_LOCK_WRITE, 0), "CDirectDrawSurface::Lock",
-                  DDERR_SURFACEBUSY);
+  EXPECT_DD_ERROR(surface.Lock(IMAGE_LOCK_WRITE, 0), "CDirectDrawSurface::Lock", DDERR_SURFACEBUSY);
   surface.SetFlags(surface.Flags() & IMAGE_UNLOCK_MASK);
   EXPECT_EQ(surface.Width(), 8u);
 
@@ -217,8 +216,7 @@ TEST_F(SurfaceTest, FailingCallsRaiseWithTheirContext) {
   CDirectDrawSurface video;
   video.Initialize(8, 8, CPixelFormat(PFID_R5G6B5), 0x4);
   LoseSurfaces();
-  EXPECT_DD_ERROR(video.Lock(IMAGE_LOCK_WRITE, 0), "CDirectDrawSurface::Lock",
-                  DDERR_SURFACELOST);
+  EXPECT_DD_ERROR(video.Lock(IMAGE_LOCK_WRITE, 0), "CDirectDrawSurface::Lock", DDERR_SURFACELOST);
   video.SetFlags(video.Flags() & IMAGE_UNLOCK_MASK);
 
   surface.Lock(IMAGE_LOCK_WRITE, 0);

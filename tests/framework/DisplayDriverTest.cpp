@@ -135,7 +135,8 @@ TEST_F(DisplayDriverTest, DriverFailuresRaiseWithTheirContext) {
                                platform::DDERR_NODIRECTDRAWHW);
   EXPECT_DD_ERROR(Vexagen::CDirectDraw::Driver(Vexagen::DirectDrawDrivers->front()),
                   "CDirectDraw::Driver", platform::DDERR_NODIRECTDRAWHW);
-  platform::InjectDisplayFault(platform::DisplayCall::QueryDirect3D, 1, platform::DDERR_INVALIDOBJECT);
+  platform::InjectDisplayFault(platform::DisplayCall::QueryDirect3D, 1,
+                               platform::DDERR_INVALIDOBJECT);
   EXPECT_DD_ERROR(Vexagen::CDirectDraw::Driver(Vexagen::DirectDrawDrivers->front()),
                   "CDirect3D::Initialize", platform::DDERR_INVALIDOBJECT);
 }

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "framework/Exceptions.h"
-#include "platform/DebugOutput.h"
-#include "platform/DirectXErrors.h"
 #include "framework/DXVersion.h"
-#include "framework/DisplayDriver.h"
 #include "framework/Direct3D.h"
 #include "framework/DirectDraw.h"
+#include "framework/DisplayDriver.h"
+#include "framework/Exceptions.h"
 #include "framework/Window.h"
 #include "framework/WindowInput.h"
+#include "platform/DebugOutput.h"
+#include "platform/DirectXErrors.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/display/Window.h"
 
@@ -57,15 +57,14 @@ class DisplayTest : public ::testing::Test {
 
 // The code and message of the display exception a statement raises.
 #define EXPECT_DD_ERROR(statement, expectedContext, expectedCode)                                  \
-  do {                                                                                     \
-    try {                                                                                  \
-      statement;                                                                           \
-      ADD_FAILURE() << "no exception from " #statement;                                    \
-    } catch (const Vexagen::CDirectDrawException& e) {                                     \
-      EXPECT_EQ(e.Code(), int32_t(expectedCode));                                          \
-      if (const char* ctx_ = (expectedContext))                                                       \
-        EXPECT_NE(std::string(e.what()).find(std::string(" : ") + ctx_ + "\n"),               \
-                  std::string::npos)                                                       \
-            << e.what();                                                                   \
-    }                                                                                      \
+  do {                                                                                             \
+    try {                                                                                          \
+      statement;                                                                                   \
+      ADD_FAILURE() << "no exception from " #statement;                                            \
+    } catch (const Vexagen::CDirectDrawException& e) {                                             \
+      EXPECT_EQ(e.Code(), int32_t(expectedCode));                                                  \
+      if (const char* ctx_ = (expectedContext))                                                    \
+        EXPECT_NE(std::string(e.what()).find(std::string(" : ") + ctx_ + "\n"), std::string::npos) \
+            << e.what();                                                                           \
+    }                                                                                              \
   } while (0)

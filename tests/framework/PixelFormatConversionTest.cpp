@@ -66,8 +66,8 @@ TEST(PixelFormatConversionTest, DepthInPixelsGivesAllOnesUpToThirtyTwoBits) {
     uint32_t bits;
     uint32_t mask;
   };
-  for (Case c : {Case{16, 0xFFFF}, Case{24, 0xFFFFFF}, Case{31, 0x7FFFFFFF},
-                 Case{32, 0xFFFFFFFF}, Case{0, 0}}) {
+  for (Case c : {Case{16, 0xFFFF}, Case{24, 0xFFFFFF}, Case{31, 0x7FFFFFFF}, Case{32, 0xFFFFFFFF},
+                 Case{0, 0}}) {
     DDPixelFormat p;
     p.dwFlags = DDPF_RGB | DDPF_ZPIXELS;
     p.dwRGBBitCount = c.bits;

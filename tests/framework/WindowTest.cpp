@@ -580,7 +580,9 @@ struct Seen {
 };
 
 TEST_F(WindowProcTest, InputGoesThroughTheHooks) {
-  Vexagen::InputHooks().openKeyboard = [](CDirectDrawWindow&, int flags) { Seen::keyboard = flags; };
+  Vexagen::InputHooks().openKeyboard = [](CDirectDrawWindow&, int flags) {
+    Seen::keyboard = flags;
+  };
   Vexagen::InputHooks().openMouse = [](CDirectDrawWindow&, int flags) { Seen::mouse = flags; };
   Vexagen::InputHooks().setMouseClamp = [](const CRect& r) { Seen::clamp = r; };
   Choose();

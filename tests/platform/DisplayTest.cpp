@@ -45,8 +45,8 @@ class PlatformDisplayTest : public ::testing::Test {
     c.procedure = Procedure;
     c.windowExtra = 8;
     RegisterClass(c);
-    return CreateWindowEx(0, "Test", "Test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                          640, 480, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, "Test", "Test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640,
+                          480, nullptr, nullptr, nullptr, nullptr);
   }
   static inline std::vector<uint32_t> seen;
   DirectDrawPtr draw;
@@ -204,9 +204,9 @@ TEST_F(PlatformDisplayTest, TheRecordingDeviceKeepsEveryCall) {
             D3DERR_INVALIDPRIMITIVETYPE);
   ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, vertices, 3, 0), DD_OK);
   uint16_t bad[3] = {0, 1, 3};
-  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, vertices, 3, bad,
-                                         3, 0),
-            DDERR_INVALIDPARAMS);
+  EXPECT_EQ(
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, vertices, 3, bad, 3, 0),
+      DDERR_INVALIDPARAMS);
   ASSERT_EQ(device->EndScene(), DD_OK);
 
   const auto& calls = recording.Calls();

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-const Guid IID_IDirect3DNullDevice{0x8767DF22, 0xBACC, 0x11D1,
-                                   {0x89, 0x69, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
+const Guid IID_IDirect3DNullDevice{
+    0x8767DF22, 0xBACC, 0x11D1, {0x89, 0x69, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
 
 uint32_t VertexStride(uint32_t vertexFormat) {
   uint32_t stride = 0;
@@ -104,11 +104,11 @@ uint32_t PackArgb(const DDPixelFormat& format, uint32_t colour) {
          PackChannel((colour >> 8) & 0xFF, format.dwGBitMask) |
          PackChannel(colour & 0xFF, format.dwBBitMask) |
          ((format.dwFlags & DDPF_ALPHAPIXELS) ? PackChannel(colour >> 24, format.dwRGBAlphaBitMask)
-                                               : 0);
+                                              : 0);
 }
 
-void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& rects,
-                       uint32_t flags, uint32_t colour, float z) {
+void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& rects, uint32_t flags,
+                       uint32_t colour, float z) {
   SurfacePtr zBuffer;
   for (const SurfacePtr& s : target.Attached())
     if (s->Caps().dwCaps & DDSCAPS_ZBUFFER) zBuffer = s;
@@ -250,8 +250,8 @@ int32_t RecordingDevice::ViewportChanged(const D3DViewport2& viewport) {
   return DD_OK;
 }
 
-int32_t RecordingDevice::Clear(const std::vector<D3DRect>& rects, uint32_t flags,
-                               uint32_t colour, float z, uint32_t /*stencil*/) {
+int32_t RecordingDevice::Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour,
+                               float z, uint32_t /*stencil*/) {
   if (m_target) ClearRenderTarget(*m_target, rects, flags, colour, z);
   DeviceCall call(DeviceCall::Clear);
   call.a = flags;

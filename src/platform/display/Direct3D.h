@@ -82,10 +82,10 @@ struct DeviceCall {
   enum Kind {
     BeginScene,
     EndScene,
-    SetRenderState,      // a = state, b = value
+    SetRenderState,        // a = state, b = value
     SetTextureStageState,  // a = stage, b = type, c = value
-    SetTexture,          // a = stage, texture
-    DrawPrimitive,       // a = primitive type, b = vertex format, c = flags, vertices, count
+    SetTexture,            // a = stage, texture
+    DrawPrimitive,         // a = primitive type, b = vertex format, c = flags, vertices, count
     DrawIndexedPrimitive,  // the same with indices
     AddViewport,
     SetCurrentViewport,
@@ -116,28 +116,27 @@ class IDirect3DDevice {
   virtual int32_t SetTexture(uint32_t stage, const TexturePtr& texture) = 0;
   virtual int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
                                 uint32_t count, uint32_t flags) = 0;
-  virtual int32_t DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat,
-                                       const void* vertices, uint32_t vertexCount,
-                                       const uint16_t* indices, uint32_t indexCount,
-                                       uint32_t flags) = 0;
+  virtual int32_t DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
+                                       uint32_t vertexCount, const uint16_t* indices,
+                                       uint32_t indexCount, uint32_t flags) = 0;
   virtual int32_t AddViewport(const ViewportPtr& viewport) = 0;
   virtual int32_t SetCurrentViewport(const ViewportPtr& viewport) = 0;
   virtual int32_t EnumTextureFormats(const std::function<bool(const DDPixelFormat&)>& callback) = 0;
   // Called by a viewport of this device: its description changed, or it clears rectangles of
   // the render target (colour) and of its z-buffer (depth).
   virtual int32_t ViewportChanged(const D3DViewport2& viewport) = 0;
-  virtual int32_t Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour,
-                        float z, uint32_t stencil) = 0;
+  virtual int32_t Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour, float z,
+                        uint32_t stencil) = 0;
   virtual const SurfacePtr& RenderTarget() const = 0;
 };
 
 // A colour (alpha, red, green, blue from the high byte down) packed into a pixel format.
 uint32_t PackArgb(const DDPixelFormat& format, uint32_t colour);
 
-// Fills rectangles of a render target with a colour (alpha, red, green, blue) and of its attached z-buffer with a
-// depth in [0, 1]; rectangles are clipped to each surface. Shared by the devices.
-void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& rects,
-                       uint32_t flags, uint32_t colour, float z);
+// Fills rectangles of a render target with a colour (alpha, red, green, blue) and of its attached
+// z-buffer with a depth in [0, 1]; rectangles are clipped to each surface. Shared by the devices.
+void ClearRenderTarget(DirectDrawSurface& target, const std::vector<D3DRect>& rects, uint32_t flags,
+                       uint32_t colour, float z);
 
 // The recording device: keeps every call, the current states, textures and viewport.
 class RecordingDevice : public IDirect3DDevice {
@@ -151,11 +150,11 @@ class RecordingDevice : public IDirect3DDevice {
   int32_t SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
   int32_t GetTextureStageState(uint32_t stage, uint32_t type, uint32_t& value) override;
   int32_t SetTexture(uint32_t stage, const TexturePtr& texture) override;
-  int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
-                        uint32_t count, uint32_t flags) override;
+  int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                        uint32_t flags) override;
   int32_t DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
-                               uint32_t vertexCount, const uint16_t* indices,
-                               uint32_t indexCount, uint32_t flags) override;
+                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                               uint32_t flags) override;
   int32_t AddViewport(const ViewportPtr& viewport) override;
   int32_t SetCurrentViewport(const ViewportPtr& viewport) override;
   int32_t EnumTextureFormats(const std::function<bool(const DDPixelFormat&)>& callback) override;

@@ -72,7 +72,7 @@ void RestoreDesktop() {
 DDPixelFormat RgbFormat(uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
                         uint32_t alpha) {
   DDPixelFormat f;
-  f.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
+  f.dwFlags = DDPF_RGB | (alpha ? uint32_t(DDPF_ALPHAPIXELS) : 0u);
   f.dwRGBBitCount = bits;
   f.dwRBitMask = red;
   f.dwGBitMask = green;
@@ -94,10 +94,9 @@ uint32_t SurfaceBytesPerPixel(const DDPixelFormat& format) {
 }
 
 bool SameFormat(const DDPixelFormat& a, const DDPixelFormat& b) {
-  return a.dwFlags == b.dwFlags && a.dwFourCC == b.dwFourCC &&
-         a.dwRGBBitCount == b.dwRGBBitCount && a.dwRBitMask == b.dwRBitMask &&
-         a.dwGBitMask == b.dwGBitMask && a.dwBBitMask == b.dwBBitMask &&
-         a.dwRGBAlphaBitMask == b.dwRGBAlphaBitMask;
+  return a.dwFlags == b.dwFlags && a.dwFourCC == b.dwFourCC && a.dwRGBBitCount == b.dwRGBBitCount &&
+         a.dwRBitMask == b.dwRBitMask && a.dwGBitMask == b.dwGBitMask &&
+         a.dwBBitMask == b.dwBBitMask && a.dwRGBAlphaBitMask == b.dwRGBAlphaBitMask;
 }
 
 D3DDeviceDesc DefaultHalDescription() {
@@ -111,8 +110,8 @@ D3DDeviceDesc DefaultHalDescription() {
   tri.dwSrcBlendCaps = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA |
                        D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_BOTHSRCALPHA |
                        D3DPBLENDCAPS_BOTHINVSRCALPHA;
-  tri.dwDestBlendCaps = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA |
-                        D3DPBLENDCAPS_INVSRCALPHA;
+  tri.dwDestBlendCaps =
+      D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA;
   tri.dwAlphaCmpCaps = 0xFF;
   tri.dwShadeCaps = 0xFFFF;
   tri.dwTextureCaps = 0x1 | 0x4;  // perspective correction, alpha
@@ -331,8 +330,11 @@ int32_t DirectDraw::QueryDirect3D(std::shared_ptr<Direct3D>& out) {
 int32_t DirectDraw::CreatePalette(uint32_t caps, const uint32_t* entries, PalettePtr& out) {
   out.reset();
   if (int32_t fault = DisplayFault(DisplayCall::CreatePalette)) return fault;
-  size_t n = (caps & DDPCAPS_8BIT) ? 256 : (caps & DDPCAPS_4BIT) ? 16
-             : (caps & DDPCAPS_2BIT) ? 4 : (caps & DDPCAPS_1BIT) ? 2 : 0;
+  size_t n = (caps & DDPCAPS_8BIT)   ? 256
+             : (caps & DDPCAPS_4BIT) ? 16
+             : (caps & DDPCAPS_2BIT) ? 4
+             : (caps & DDPCAPS_1BIT) ? 2
+                                     : 0;
   if (!n) return DDERR_INVALIDPARAMS;
   auto palette = std::make_shared<DirectDrawPalette>(caps, n);
   if (entries) palette->SetEntries(0, 0, uint32_t(n), entries);
@@ -382,8 +384,10 @@ int32_t DirectDraw::CreateSurface(DDSurfaceDesc& desc, SurfacePtr& out) {
   if (caps & DDSCAPS_PRIMARYSURFACE) {
     if (desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
     bool fullScreen = state.exclusiveOwner == this;
-    uint32_t width = state.modeWidth && fullScreen ? state.modeWidth : uint32_t(GetSystemMetrics(SM_CXSCREEN));
-    uint32_t height = state.modeWidth && fullScreen ? state.modeHeight : uint32_t(GetSystemMetrics(SM_CYSCREEN));
+    uint32_t width =
+        state.modeWidth && fullScreen ? state.modeWidth : uint32_t(GetSystemMetrics(SM_CXSCREEN));
+    uint32_t height =
+        state.modeWidth && fullScreen ? state.modeHeight : uint32_t(GetSystemMetrics(SM_CYSCREEN));
     DDPixelFormat format = ScreenFormat();
     uint32_t backBuffers = 0;
     if (caps & DDSCAPS_FLIP) {
@@ -395,13 +399,13 @@ int32_t DirectDraw::CreateSurface(DDSurfaceDesc& desc, SurfacePtr& out) {
       if (int(backBuffers) > state.config.maxBackBuffers) return DDERR_OUTOFVIDEOMEMORY;
     }
     uint32_t memory = caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY);
-    SurfacePtr primary = make(placed(caps) | (backBuffers ? DDSCAPS_FRONTBUFFER : 0), 0);
+    SurfacePtr primary = make(placed(caps) | (backBuffers ? uint32_t(DDSCAPS_FRONTBUFFER) : 0u), 0);
     primary->Allocate(width, height, format, false);
     primary->m_backBufferCount = backBuffers;
     DirectDrawSurface* previous = primary.get();
     for (uint32_t i = 0; i < backBuffers; ++i) {
       uint32_t backCaps = DDSCAPS_FLIP | DDSCAPS_COMPLEX | (caps & DDSCAPS_3DDEVICE) |
-                          (i == 0 ? DDSCAPS_BACKBUFFER : 0) | memory;
+                          (i == 0 ? uint32_t(DDSCAPS_BACKBUFFER) : 0u) | memory;
       SurfacePtr back = make(placed(backCaps), 0);
       back->Allocate(width, height, format, false);
       back->m_flipPartner = primary;
@@ -504,11 +508,10 @@ int32_t DirectDrawSurface::Lock(const Rect* rect, DDSurfaceDesc& desc, uint32_t 
   desc.lpSurface = m_memory.data();
   if (rect) {
     if (m_linear || rect->left < 0 || rect->top < 0 || rect->right > int32_t(m_width) ||
-        rect->bottom > int32_t(m_height) || rect->left >= rect->right ||
-        rect->top >= rect->bottom)
+        rect->bottom > int32_t(m_height) || rect->left >= rect->right || rect->top >= rect->bottom)
       return DDERR_INVALIDRECT;
-    desc.lpSurface += size_t(rect->top) * size_t(m_pitch) +
-                      size_t(rect->left) * m_format.dwRGBBitCount / 8;
+    desc.lpSurface +=
+        size_t(rect->top) * size_t(m_pitch) + size_t(rect->left) * m_format.dwRGBBitCount / 8;
   }
   m_locked = true;
   return DD_OK;
@@ -588,8 +591,8 @@ int32_t DirectDrawSurface::Blt(const Rect* destination, DirectDrawSurface* sourc
     if (!source || source->m_linear) return DDERR_INVALIDPARAMS;
     if (source->BytesPerPixel() != BytesPerPixel() || BytesPerPixel() == 0)
       return DDERR_INVALIDPIXELFORMAT;
-    Rect s = sourceRect ? *sourceRect
-                        : Rect{0, 0, int32_t(source->m_width), int32_t(source->m_height)};
+    Rect s =
+        sourceRect ? *sourceRect : Rect{0, 0, int32_t(source->m_width), int32_t(source->m_height)};
     if (s.left < 0 || s.top < 0 || s.right > int32_t(source->m_width) ||
         s.bottom > int32_t(source->m_height) || s.left >= s.right || s.top >= s.bottom)
       return DDERR_INVALIDRECT;
@@ -644,10 +647,10 @@ void DirectDrawSurface::Present(const Rect* region) {
   size_t row = size_t(frame.width) * bytes;
   frame.pixels.resize(row * frame.height);
   for (uint32_t y = 0; y < frame.height; ++y)
-    std::memcpy(frame.pixels.data() + y * row,
-                m_memory.data() + size_t(r.top + int32_t(y)) * size_t(m_pitch) +
-                    size_t(r.left) * bytes,
-                row);
+    std::memcpy(
+        frame.pixels.data() + y * row,
+        m_memory.data() + size_t(r.top + int32_t(y)) * size_t(m_pitch) + size_t(r.left) * bytes,
+        row);
   DisplayBackend().Present(frame);
 }
 

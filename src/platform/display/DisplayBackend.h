@@ -27,7 +27,7 @@ struct PresentedFrame {
 struct WindowState {
   const Window* window = nullptr;
   std::string title;
-  Rect frame;  // outer rectangle, screen coordinates
+  Rect frame;   // outer rectangle, screen coordinates
   Rect client;  // client rectangle, screen coordinates
   uint32_t style = 0;
   bool visible = false;

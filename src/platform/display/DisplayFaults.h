@@ -6,8 +6,8 @@
 namespace platform {
 
 enum class DisplayCall {
-  CreateDirectDraw,      // creating a driver's drawing object
-  QueryDirectDraw4,      // asking it for the version-4 interface
+  CreateDirectDraw,  // creating a driver's drawing object
+  QueryDirectDraw4,  // asking it for the version-4 interface
   SetCooperativeLevel,
   SetDisplayMode,
   TestCooperativeLevel,

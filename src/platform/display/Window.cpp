@@ -32,7 +32,8 @@ constexpr int32_t kTaskBarHeight = 28;
 struct WindowSystem {
   std::map<std::string, WindowClass> classes;
   int registrations = 0;
-  std::vector<std::unique_ptr<Window>> windows;  // destroyed ones stay, dead, so handles stay unique
+  std::vector<std::unique_ptr<Window>>
+      windows;  // destroyed ones stay, dead, so handles stay unique
   std::deque<Msg> queue;
   bool appActive = false;  // the program is the active application
   bool quitPosted = false;
@@ -281,14 +282,15 @@ bool ShowWindow(Window* window, int command) {
   if (!Alive(window)) return false;
   bool was = window->visible;
   window->visible = command != SW_HIDE;
-  if (window->visible) window->style |= WS_VISIBLE;
-  else window->style &= ~WS_VISIBLE;
+  if (window->visible)
+    window->style |= WS_VISIBLE;
+  else
+    window->style &= ~WS_VISIBLE;
   if (window->visible != was) {
     window->procedure(window, WM_SHOWWINDOW, window->visible, 0);
     Rect client = ClientOf(*window);
     if (window->visible)
-      window->procedure(window, WM_SIZE, SIZE_RESTORED,
-                        PackPoint(client.Width(), client.Height()));
+      window->procedure(window, WM_SIZE, SIZE_RESTORED, PackPoint(client.Width(), client.Height()));
   }
   Notify(*window);
   return was;
