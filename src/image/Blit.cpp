@@ -11,9 +11,7 @@
 namespace {
 
 uint32_t CommonWidth(const CImage& a, const CImage& b) { return std::min(a.Width(), b.Width()); }
-uint32_t CommonHeight(const CImage& a, const CImage& b) {
-  return std::min(a.Height(), b.Height());
-}
+uint32_t CommonHeight(const CImage& a, const CImage& b) { return std::min(a.Height(), b.Height()); }
 
 // The channel rule for red, green and blue (and alpha when asked), computed once per call.
 struct ColourMap {
@@ -26,16 +24,15 @@ struct ColourMap {
   uint32_t Rgb(uint32_t v) const { return red(v) | green(v) | blue(v); }
 };
 
-template <int SrcBytes, int DstBytes>
-void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
+// Per-pixel variants of the RGB routines, chosen once per call.
+enum RgbVariant { BothAlpha, SourceAlpha, Keyed, Opaque };
+
+template <int SrcBytes, int DstBytes, RgbVariant Variant>
+void ConvertRgbRows(CImage& d, CImage& s, uint32_t key) {
   const uint32_t w = CommonWidth(d, s);
   const uint32_t h = CommonHeight(d, s);
-  const CPixelFormat& df = d.Format();
-  const CPixelFormat& sf = s.Format();
-  const ColourMap map(df, sf);
-  const bool sourceAlpha = (sf.flags & PF_ALPHA) != 0;
-  const bool bothAlpha = sourceAlpha && (df.flags & PF_ALPHA) != 0;
-  const uint32_t opaque = df.alphaMask;
+  const ColourMap map(d.Format(), s.Format());
+  const uint32_t opaque = d.Format().alphaMask;
   uint8_t* dstRow = d.Pixels();
   const uint8_t* srcRow = s.Pixels();
   for (uint32_t y = 0; y < h; ++y) {
@@ -44,12 +41,12 @@ void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
     for (uint32_t x = 0; x < w; ++x, dp += DstBytes, sp += SrcBytes) {
       const uint32_t v = ReadPixel<SrcBytes>(sp);
       uint32_t out;
-      if (bothAlpha) {
+      if constexpr (Variant == BothAlpha) {
         out = map.Rgb(v) | map.alpha(v);
-      } else if (sourceAlpha) {
+      } else if constexpr (Variant == SourceAlpha) {
         out = map.Rgb(v);
-      } else if (useKey && v == key) {
-        out = 0;
+      } else if constexpr (Variant == Keyed) {
+        out = v == key ? 0 : map.Rgb(v) | opaque;
       } else {
         out = map.Rgb(v) | opaque;
       }
@@ -57,6 +54,21 @@ void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
     }
     dstRow += d.RowStep();
     srcRow += s.RowStep();
+  }
+}
+
+template <int SrcBytes, int DstBytes>
+void ConvertRgb(CImage& d, CImage& s, bool useKey, uint32_t key) {
+  const bool sourceAlpha = (s.Format().flags & PF_ALPHA) != 0;
+  const bool destinationAlpha = (d.Format().flags & PF_ALPHA) != 0;
+  if (sourceAlpha && destinationAlpha) {
+    ConvertRgbRows<SrcBytes, DstBytes, BothAlpha>(d, s, key);
+  } else if (sourceAlpha) {
+    ConvertRgbRows<SrcBytes, DstBytes, SourceAlpha>(d, s, key);
+  } else if (useKey) {
+    ConvertRgbRows<SrcBytes, DstBytes, Keyed>(d, s, key);
+  } else {
+    ConvertRgbRows<SrcBytes, DstBytes, Opaque>(d, s, key);
   }
 }
 
@@ -103,11 +115,16 @@ using PalRoutine = void (*)(CImage&, CImage&, CImage*, bool, uint32_t);
 
 int DepthIndex(uint32_t bits) {
   switch (bits) {
-    case 8: return 0;
-    case 16: return 1;
-    case 24: return 2;
-    case 32: return 3;
-    default: return -1;
+    case 8:
+      return 0;
+    case 16:
+      return 1;
+    case 24:
+      return 2;
+    case 32:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -232,8 +249,7 @@ void ConvertPal32To32(CImage& d, CImage& s, CImage* p, bool k, uint32_t key) {
   ConvertPal<4, 4>(d, s, p, k, key);
 }
 
-void ConvertImage(CImage& destination, CImage& source, CImage* palette, bool useKey,
-                  uint32_t key) {
+void ConvertImage(CImage& destination, CImage& source, CImage* palette, bool useKey, uint32_t key) {
   const CPixelFormat& df = destination.Format();
   const CPixelFormat& sf = source.Format();
   if (destination.Pixels() == nullptr || source.Pixels() == nullptr) return;
@@ -337,7 +353,7 @@ void CopyPalettedImageKeyed(CImage& destination, CImage& source, CImage& palette
 }
 
 void BlitRectTransparent(CImage& destination, const CRect& destinationRect, CImage& source,
-                         const CRect& sourceRect, const uint32_t& keyColour) {
+                         const CRect& sourceRect, const CColor32& keyColour) {
   CImageLockScope d(destination, IMAGE_LOCK_WRITE);
   CImageLockScope s(source, IMAGE_LOCK_READ);
   CRect dr, sr;

@@ -23,7 +23,7 @@ void CopyPalettedImageKeyed(CImage& destination, CImage& source, CImage& palette
 // Copies a rectangle between two 16-bit images of the same format, skipping source pixels equal
 // to the key colour (a colour word packed into the source format).
 void BlitRectTransparent(CImage& destination, const CRect& destinationRect, CImage& source,
-                         const CRect& sourceRect, const uint32_t& keyColour);
+                         const CRect& sourceRect, const CColor32& keyColour);
 
 // The members of the family, one per (source, destination) depth pair.
 void ConvertRgb8To16(CImage& d, CImage& s, bool useKey, uint32_t key);

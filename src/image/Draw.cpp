@@ -179,7 +179,7 @@ void FillRect32(CImage& image, const CRect& rect, uint32_t packed) {
   FillRows(image, r, packed);
 }
 
-void FillRect(CImage& image, const CRect& rect, const uint32_t& colour) {
+void FillRect(CImage& image, const CRect& rect, const CColor32& colour) {
   CImageLockScope lock(image, IMAGE_LOCK_WRITE);
   if (!Drawable(image) || image.Pixels() == nullptr) return;
   const uint32_t packed = PackColor(image.Format(), colour);
@@ -193,7 +193,7 @@ void FillRect(CImage& image, const CRect& rect, const uint32_t& colour) {
   }
 }
 
-void ClearImage(CImage& image, const uint32_t& colour) {
+void ClearImage(CImage& image, const CColor32& colour) {
   CImageLockScope lock(image, IMAGE_LOCK_WRITE);
   if (image.Pixels() == nullptr) return;
   if (colour == 0 && image.Pitch() == int32_t(image.Width())) {
@@ -203,13 +203,13 @@ void ClearImage(CImage& image, const uint32_t& colour) {
   }
 }
 
-void PutPixel(CImage& image, const CPoint& point, const CRect& clip, const uint32_t& colour) {
+void PutPixel(CImage& image, const CPoint& point, const CRect& clip, const CColor32& colour) {
   if (!Inside(clip, point.x, point.y) || !Drawable(image)) return;
   WritePixelN(image.PixelAddress(point.x, point.y), image.BytesPerPixel(),
               PackColor(image.Format(), colour));
 }
 
-void PutPixelClipped(CImage& image, const CPoint& point, const uint32_t& colour) {
+void PutPixelClipped(CImage& image, const CPoint& point, const CColor32& colour) {
   PutPixel(image, point, FullRect(image), colour);
 }
 
@@ -227,20 +227,29 @@ void DrawText32(CImage& image, int32_t x, int32_t y, const char* text, const CRe
 }
 
 void DrawText(CImage& image, const CPoint& position, const char* text, const CRect& clip,
-              const uint32_t& colour) {
+              const CColor32& colour) {
   if (text == nullptr) return;
   const uint32_t packed = PackColor(image.Format(), colour);
   switch (image.Format().bitsPerPixel) {
-    case 8: DrawTextN<1>(image, position.x, position.y, text, clip, packed); break;
-    case 16: DrawText16(image, position.x, position.y, text, clip, packed); break;
-    case 24: DrawText24(image, position.x, position.y, text, clip, packed); break;
-    case 32: DrawText32(image, position.x, position.y, text, clip, packed); break;
-    default: break;
+    case 8:
+      DrawTextN<1>(image, position.x, position.y, text, clip, packed);
+      break;
+    case 16:
+      DrawText16(image, position.x, position.y, text, clip, packed);
+      break;
+    case 24:
+      DrawText24(image, position.x, position.y, text, clip, packed);
+      break;
+    case 32:
+      DrawText32(image, position.x, position.y, text, clip, packed);
+      break;
+    default:
+      break;
   }
 }
 
 void DrawTextClipped(CImage& image, const CPoint& position, const char* text,
-                     const uint32_t& colour) {
+                     const CColor32& colour) {
   DrawText(image, position, text, FullRect(image), colour);
 }
 
@@ -279,14 +288,23 @@ void DrawLine32(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, c
 }
 
 void DrawLine(CImage& image, const CPoint& p0, const CPoint& p1, const CRect& clip,
-              const uint32_t& colour) {
+              const CColor32& colour) {
   const uint32_t packed = PackColor(image.Format(), colour);
   switch (image.Format().bitsPerPixel) {
-    case 8: DrawLine8(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    case 16: DrawLine16(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    case 24: DrawLine24(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    case 32: DrawLine32(image, p0.x, p0.y, p1.x, p1.y, clip, packed); break;
-    default: break;
+    case 8:
+      DrawLine8(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    case 16:
+      DrawLine16(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    case 24:
+      DrawLine24(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    case 32:
+      DrawLine32(image, p0.x, p0.y, p1.x, p1.y, clip, packed);
+      break;
+    default:
+      break;
   }
 }
 

@@ -12,18 +12,18 @@ struct CPoint {
 };
 
 // Locks for writing, fills the rectangle (clipped to the image) with the packed colour, unlocks.
-void FillRect(CImage& image, const CRect& rect, const uint32_t& colour);
+void FillRect(CImage& image, const CRect& rect, const CColor32& colour);
 void FillRect32(CImage& image, const CRect& rect, uint32_t packed);
-void ClearImage(CImage& image, const uint32_t& colour);
+void ClearImage(CImage& image, const CColor32& colour);
 
 // The drawing routines below do not lock: the caller does.
-void PutPixel(CImage& image, const CPoint& point, const CRect& clip, const uint32_t& colour);
-void PutPixelClipped(CImage& image, const CPoint& point, const uint32_t& colour);
+void PutPixel(CImage& image, const CPoint& point, const CRect& clip, const CColor32& colour);
+void PutPixelClipped(CImage& image, const CPoint& point, const CColor32& colour);
 
 void DrawText(CImage& image, const CPoint& position, const char* text, const CRect& clip,
-              const uint32_t& colour);
+              const CColor32& colour);
 void DrawTextClipped(CImage& image, const CPoint& position, const char* text,
-                     const uint32_t& colour);
+                     const CColor32& colour);
 void DrawText16(CImage& image, int32_t x, int32_t y, const char* text, const CRect& clip,
                 uint32_t packed);
 void DrawText24(CImage& image, int32_t x, int32_t y, const char* text, const CRect& clip,
@@ -34,7 +34,7 @@ void DrawText32(CImage& image, int32_t x, int32_t y, const char* text, const CRe
 // Clips the segment to the rectangle in place; 1 when a visible part remains, else 0.
 int ClipLine(const CRect& rect, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
 void DrawLine(CImage& image, const CPoint& p0, const CPoint& p1, const CRect& clip,
-              const uint32_t& colour);
+              const CColor32& colour);
 void DrawLine8(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const CRect& clip,
                uint32_t packed);
 void DrawLine16(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const CRect& clip,

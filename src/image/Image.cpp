@@ -44,8 +44,8 @@ size_t CMipImage::LevelOffset(size_t level0Size, uint32_t level) {
   return offset;
 }
 
-void CMipImage::Create(uint32_t width, uint32_t height, const CPixelFormat& format,
-                       int32_t pitch, uint32_t levels) {
+void CMipImage::Create(uint32_t width, uint32_t height, const CPixelFormat& format, int32_t pitch,
+                       uint32_t levels) {
   Free();
   Setup(width, height, format, pitch, IMAGE_OWNS_PIXELS, levels);
   Allocate();
@@ -66,8 +66,7 @@ void CMipImage::Allocate() {
 }
 
 void CMipImage::CreatePaletted(uint32_t width, uint32_t height, const CPixelFormat& format,
-                               uint32_t entries, uint32_t rows,
-                               const CPixelFormat& paletteFormat) {
+                               uint32_t entries, uint32_t rows, const CPixelFormat& paletteFormat) {
   Free();
   Setup(width, height, format, 0, IMAGE_OWNS_PIXELS, 1);
   const size_t paletteBytes = size_t(entries) * rows * (paletteFormat.bitsPerPixel / 8);

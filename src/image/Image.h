@@ -19,8 +19,8 @@ enum : uint32_t {
 class CImage {
  public:
   CImage() = default;
-  CImage(uint32_t width, uint32_t height, const CPixelFormat& format, int32_t pitch,
-         uint32_t flags, uint32_t levels) {
+  CImage(uint32_t width, uint32_t height, const CPixelFormat& format, int32_t pitch, uint32_t flags,
+         uint32_t levels) {
     Setup(width, height, format, pitch, flags, levels);
   }
   virtual ~CImage() = default;
@@ -111,8 +111,8 @@ class CMipImage : public CImage {
               uint32_t levels);
   // Palette entries (entries x rows in the palette format) at the front of the block, then the
   // pixels; the palette is viewed through Palette().
-  void CreatePaletted(uint32_t width, uint32_t height, const CPixelFormat& format,
-                      uint32_t entries, uint32_t rows, const CPixelFormat& paletteFormat);
+  void CreatePaletted(uint32_t width, uint32_t height, const CPixelFormat& format, uint32_t entries,
+                      uint32_t rows, const CPixelFormat& paletteFormat);
   void Free();
   using CImage::Lock;
   void Lock(uint32_t level) override;

@@ -16,9 +16,9 @@ void BlendPixel16(uint16_t* pixel, uint32_t value, uint32_t mask);
 // 0x7BDE when the screen is r5g5b5, 0xF7DE otherwise.
 uint32_t ScreenBlendMask();
 
-void PlotPixel16(CImage& image, const uint32_t& colour, int32_t x, int32_t y);
-void BlendPlotPixel16(CImage& image, const uint32_t& colour, int32_t x, int32_t y);
-void HLine16(CImage& image, const uint32_t& colour, int32_t x1, int32_t x2, int32_t y);
-void BlendHLine16(CImage& image, const uint32_t& colour, int32_t x1, int32_t x2, int32_t y);
-void VLine16(CImage& image, const uint32_t& colour, int32_t y1, int32_t y2, int32_t x);
-void BlendVLine16(CImage& image, const uint32_t& colour, int32_t y1, int32_t y2, int32_t x);
+void PlotPixel16(CImage& image, const CColor32& colour, int32_t x, int32_t y);
+void BlendPlotPixel16(CImage& image, const CColor32& colour, int32_t x, int32_t y);
+void HLine16(CImage& image, const CColor32& colour, int32_t x1, int32_t x2, int32_t y);
+void BlendHLine16(CImage& image, const CColor32& colour, int32_t x1, int32_t x2, int32_t y);
+void VLine16(CImage& image, const CColor32& colour, int32_t y1, int32_t y2, int32_t x);
+void BlendVLine16(CImage& image, const CColor32& colour, int32_t y1, int32_t y2, int32_t x);

@@ -38,18 +38,30 @@ inline void WritePixel(uint8_t* p, uint32_t v) {
 
 inline uint32_t ReadPixelN(const uint8_t* p, uint32_t bytes) {
   switch (bytes) {
-    case 1: return ReadPixel<1>(p);
-    case 2: return ReadPixel<2>(p);
-    case 3: return ReadPixel<3>(p);
-    default: return ReadPixel<4>(p);
+    case 1:
+      return ReadPixel<1>(p);
+    case 2:
+      return ReadPixel<2>(p);
+    case 3:
+      return ReadPixel<3>(p);
+    default:
+      return ReadPixel<4>(p);
   }
 }
 
 inline void WritePixelN(uint8_t* p, uint32_t bytes, uint32_t v) {
   switch (bytes) {
-    case 1: WritePixel<1>(p, v); break;
-    case 2: WritePixel<2>(p, v); break;
-    case 3: WritePixel<3>(p, v); break;
-    default: WritePixel<4>(p, v); break;
+    case 1:
+      WritePixel<1>(p, v);
+      break;
+    case 2:
+      WritePixel<2>(p, v);
+      break;
+    case 3:
+      WritePixel<3>(p, v);
+      break;
+    default:
+      WritePixel<4>(p, v);
+      break;
   }
 }

@@ -11,13 +11,12 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
 }
 
 PixelFormatRecord Record(uint32_t id, const char* name, uint32_t flags, uint32_t bpp,
-                                   uint32_t fourcc, uint32_t r, uint32_t g, uint32_t b,
-                                   uint32_t a) {
+                         uint32_t fourcc, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return PixelFormatRecord{id, name, CPixelFormat(bpp, flags, fourcc, r, g, b, a)};
 }
 
-const char* const FlagWords[12] = {"rgb",   "yuv",       "alpha",     "depth",
-                                   "compressed", "fourcc", "paletted", "intensity",
+const char* const FlagWords[12] = {"rgb",        "yuv",     "alpha",    "depth",
+                                   "compressed", "fourcc",  "paletted", "intensity",
                                    "luminance",  "stencil", "bump",     "integer"};
 
 }  // namespace
@@ -97,7 +96,7 @@ int32_t CountMaskBits(uint32_t mask) {
   return std::countr_one(mask >> std::countr_zero(mask));
 }
 
-uint32_t PackColor(const CPixelFormat& format, const uint32_t& colour) {
+uint32_t PackColor(const CPixelFormat& format, const CColor32& colour) {
   if (format.flags & PF_PALETTED) return colour;
   if (!(format.flags & PF_RGB)) return 0;
   uint32_t result = 0;
@@ -114,8 +113,15 @@ uint32_t PackColor(const CPixelFormat& format, const uint32_t& colour) {
 
 ChannelMap::ChannelMap(uint32_t destinationChannel, uint32_t sourceChannel)
     : sourceMask(sourceChannel), destinationMask(destinationChannel) {
-  shift = int32_t(MaskShift(sourceChannel)) + CountMaskBits(sourceChannel) -
-          int32_t(MaskShift(destinationChannel)) - CountMaskBits(destinationChannel);
+  const int32_t shift = int32_t(MaskShift(sourceChannel)) + CountMaskBits(sourceChannel) -
+                        int32_t(MaskShift(destinationChannel)) - CountMaskBits(destinationChannel);
+  if (shift >= 32 || shift <= -32) {
+    sourceMask = 0;  // everything shifted out
+  } else if (shift > 0) {
+    right = uint32_t(shift);
+  } else {
+    left = uint32_t(-shift);
+  }
 }
 
 uint32_t ConvertPixel(const CPixelFormat& destination, const CPixelFormat& source, uint32_t pixel) {
@@ -134,8 +140,8 @@ std::string DescribePixelFormat(const CPixelFormat& format) {
     const uint32_t f = format.fourCC;
     std::snprintf(text, sizeof text, "%s : bpp %d, fourCC %c%c%c%c, r %x, g %x, b %x, a %x",
                   "unknown", int(format.bitsPerPixel), char(f & 0xFF), char((f >> 8) & 0xFF),
-                  char((f >> 16) & 0xFF), char((f >> 24) & 0xFF), format.redMask,
-                  format.greenMask, format.blueMask, format.alphaMask);
+                  char((f >> 16) & 0xFF), char((f >> 24) & 0xFF), format.redMask, format.greenMask,
+                  format.blueMask, format.alphaMask);
     return text;
   }
   std::string words;

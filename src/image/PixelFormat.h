@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+// A packed 32-bit colour: alpha, red, green, blue from the high byte down (for paletted targets,
+// the palette index).
+using CColor32 = uint32_t;
+
 // Kind bits of CPixelFormat::flags.
 enum : uint32_t {
   PF_RGB = 0x1,
@@ -43,7 +47,8 @@ enum : uint32_t {
   PFID_DXT5 = 181,
 };
 
-// Seven words; non-colour formats reuse the masks: luminance in blue, depth in alpha, stencil in red.
+// Seven words; non-colour formats reuse the masks: luminance in blue, depth in alpha, stencil in
+// red.
 struct CPixelFormat {
   uint32_t flags = 0;
   uint32_t bitsPerPixel = 0;
@@ -95,21 +100,23 @@ inline uint32_t ShiftSigned(uint32_t value, int32_t n) {
 
 // The colour word (red in bits 16-23, green 8-15, blue 0-7) packed into the format; paletted
 // formats take the word as the index unchanged, formats without rgb give 0. Alpha is never set.
-uint32_t PackColor(const CPixelFormat& format, const uint32_t& colour);
+uint32_t PackColor(const CPixelFormat& format, const CColor32& colour);
 // One pixel from source to destination layout, channel by channel, top bits aligned.
 uint32_t ConvertPixel(const CPixelFormat& destination, const CPixelFormat& source, uint32_t pixel);
 // The table name, or a description of the words for a format outside the table.
 std::string DescribePixelFormat(const CPixelFormat& format);
 
-// Channel rule shared by ConvertPixel and the blit routines, precomputed for one mask pair.
+// Channel rule shared by ConvertPixel and the blit routines, precomputed for one mask pair: the
+// signed shift is split into a right and a left shift, one of them 0, so a pixel needs no branch.
 struct ChannelMap {
   uint32_t sourceMask = 0;
-  int32_t shift = 0;
+  uint32_t right = 0;
+  uint32_t left = 0;
   uint32_t destinationMask = 0;
 
   ChannelMap() = default;
   ChannelMap(uint32_t destinationChannel, uint32_t sourceChannel);
   uint32_t operator()(uint32_t pixel) const {
-    return ShiftSigned(pixel & sourceMask, shift) & destinationMask;
+    return (((pixel & sourceMask) >> right) << left) & destinationMask;
   }
 };

@@ -41,9 +41,9 @@ FadeTables& SharedFadeTables();
 // Builds the shared tables for a screen layout unless they already hold it.
 void BuildFadeTables(bool r5g6b5);
 
-void CrossFade16(uint16_t* destination, int32_t destinationPitch, const uint16_t* a,
-                 int32_t pitchA, const uint16_t* b, int32_t pitchB, uint32_t width,
-                 uint32_t height, uint32_t level);
+void CrossFade16(uint16_t* destination, int32_t destinationPitch, const uint16_t* a, int32_t pitchA,
+                 const uint16_t* b, int32_t pitchB, uint32_t width, uint32_t height,
+                 uint32_t level);
 void CrossFade16Even(uint16_t* destination, int32_t destinationPitch, const uint16_t* a,
                      int32_t pitchA, const uint16_t* b, int32_t pitchB, uint32_t width,
                      uint32_t height, uint32_t level);

@@ -77,23 +77,33 @@ TgaHeader DecodeTgaHeader(const uint8_t b[TgaHeaderSize]) {
 
 CPixelFormat TgaPixelFormat(const TgaHeader& header) {
   switch (header.pixelDepth) {
-    case 8: return CPixelFormat(PFID_PALETTE8);
+    case 8:
+      return CPixelFormat(PFID_PALETTE8);
     case 15:
-    case 16: return CPixelFormat(header.colorMapType != 0 ? PFID_PALETTE16 : PFID_R5G5B5);
-    case 24: return CPixelFormat(PFID_R8G8B8);
-    case 32: return CPixelFormat(PFID_A8R8G8B8);
-    default: return CPixelFormat();
+    case 16:
+      return CPixelFormat(header.colorMapType != 0 ? PFID_PALETTE16 : PFID_R5G5B5);
+    case 24:
+      return CPixelFormat(PFID_R8G8B8);
+    case 32:
+      return CPixelFormat(PFID_A8R8G8B8);
+    default:
+      return CPixelFormat();
   }
 }
 
 CPixelFormat TgaPaletteFormat(const TgaHeader& header) {
   switch (header.colorMapEntrySize) {
-    case 8: return CPixelFormat(PFID_R3G3B2);
+    case 8:
+      return CPixelFormat(PFID_R3G3B2);
     case 15:
-    case 16: return CPixelFormat(PFID_R5G5B5);
-    case 24: return CPixelFormat(PFID_R8G8B8);
-    case 32: return CPixelFormat(PFID_A8R8G8B8);
-    default: return CPixelFormat();
+    case 16:
+      return CPixelFormat(PFID_R5G5B5);
+    case 24:
+      return CPixelFormat(PFID_R8G8B8);
+    case 32:
+      return CPixelFormat(PFID_A8R8G8B8);
+    default:
+      return CPixelFormat();
   }
 }
 
@@ -185,7 +195,11 @@ bool LoadTga(const uint8_t* data, size_t size, CMipImage& image, CMipImage& pale
   const CPixelFormat format = TgaPixelFormat(header);
   if (format == CPixelFormat()) return false;
   if (!IsRaw(header.imageType) && !IsRunLength(header.imageType)) return false;
-  if (header.colorMapType != 0 && !ReadTgaColorMap(stream, header, palette)) return false;
+  // A colour map without a usable entry size only matters when the pixels index it.
+  if (header.colorMapType != 0 && !ReadTgaColorMap(stream, header, palette) &&
+      (!stream || (format.flags & PF_PALETTED))) {
+    return false;
+  }
   // A header that asks for more pixels than the rest of the file could hold is refused before
   // anything is allocated: raw data needs every byte, a run-length packet gives 128 pixels at most.
   const std::streamoff position = stream.tellg();
