@@ -14,9 +14,6 @@
 
 namespace Vexagen {
 
-// A packed colour: alpha in the top byte, then red, green, blue.
-using CColor32 = uint32_t;
-
 struct DirectDrawDriverInfo {
   std::optional<platform::Guid> guid;  // none for the primary display driver
   std::string description;
