@@ -170,11 +170,15 @@ TEST_F(WindowTest, FlipChainFallsBackFromTwoToOneToAPlainPrimary) {
               c.offscreenBack);
     Vexagen::BackBuffer.Lock(IMAGE_LOCK_WRITE, 0);
     reinterpret_cast<uint16_t*>(Vexagen::BackBuffer.Pixels())[0] = 0x1234;
+    *reinterpret_cast<uint16_t*>(Vexagen::BackBuffer.PixelAddress(639, 479)) = 0x5678;
     Vexagen::BackBuffer.UnlockAll();
     window.Flip();
-    ASSERT_NE(Screen().LastFrame(), nullptr);
-    EXPECT_EQ(Screen().LastFrame()->pixels[0], 0x34);
-    EXPECT_EQ(Screen().LastFrame()->width, 640u);
+    const PresentedFrame* frame = Screen().LastFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->width, 640u);
+    ASSERT_EQ(frame->height, 480u);
+    EXPECT_EQ(frame->pixels[0], 0x34);
+    EXPECT_EQ(frame->pixels[frame->pixels.size() - 2], 0x78);
   }
   // Without bit 0x20 the plain primary has no back buffer: the open fails.
   DisplayConfig config = DefaultDisplayConfig();

@@ -291,6 +291,10 @@ int32_t DirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bit
     state.modeFormat = mode.format;
     SetScreenSize(int32_t(width), int32_t(height));
     DisplayBackend().DisplayModeChanged(width, height, bitsPerPixel);
+    // The exclusive window is made to cover the new screen.
+    if (IsWindow(m_window))
+      SetWindowPos(m_window, nullptr, 0, 0, int32_t(width), int32_t(height),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     return DD_OK;
   }
   return DDERR_INVALIDMODE;
