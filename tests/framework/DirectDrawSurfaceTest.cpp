@@ -232,6 +232,22 @@ TEST_F(SurfaceTest, FailingCallsRaiseWithTheirContext) {
   EXPECT_DD_ERROR(surface.ReleaseDC(dc), "CDirectDrawSurface::ReleaseDC", DDERR_INVALIDPARAMS);
 }
 
+TEST_F(SurfaceTest, ABlockCompressedTextureKeepsItsLinearSize) {
+  CDirectDrawSurface texture;
+  texture.Initialize(16, 8, CPixelFormat(PFID_DXT1), 0x1);
+  const SurfacePtr& s = texture.Surface();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->Caps().dwCaps & DDSCAPS_TEXTURE);
+  EXPECT_FALSE(s->Caps().dwCaps & DDSCAPS_ALLOCONLOAD);
+  EXPECT_EQ(s->LoadCount(), 0u);  // a compressed texture is not loaded from itself
+  EXPECT_EQ(texture.Pitch(), 4 * 2 * 8);
+  texture.Lock(IMAGE_LOCK_READ, 0);
+  EXPECT_EQ(texture.Pitch(), 64);
+  EXPECT_EQ(texture.Width(), 16u);
+  EXPECT_EQ(texture.Pixels(), s->Memory());
+  texture.UnlockAll();
+}
+
 TEST_F(SurfaceTest, WithoutADriverASurfaceStaysEmpty) {
   Machine(DefaultDisplayConfig());
   CDirectDrawSurface surface;
