@@ -6,8 +6,10 @@
 
 #include "app/AppCallbacks.h"
 #include "framework/Application.h"
+#include "framework/Screenshot.h"
 #include "platform/CommandLine.h"
 #include "platform/Options.h"
+#include "platform/Process.h"
 
 namespace {
 // Stands for the module instance handle: only its identity matters.
@@ -34,6 +36,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::ApplyOptions(options);
+  if (!options.screenshot.empty()) {
+    // Every end of the program goes through the terminator: the picture is written there.
+    std::string path = options.screenshot;
+    platform::SetTerminator([path](int) {
+      if (!Vexagen::SaveScreenshot(path))
+        std::fprintf(stderr, "wendrik: no screenshot written to '%s'\n", path.c_str());
+    });
+  }
 
   std::vector<std::string> line{argc > 0 ? argv[0] : "wendrik"};
   line.insert(line.end(), options.game.begin(), options.game.end());

@@ -53,6 +53,23 @@ const OptionRow kOptions[] = {
     {"frames", "N", "WENDRIK_FRAMES",
      "end the run after N frames (a headless run without it ends after 600)",
      [](Options& o, const std::string& v) { return SetCount(o.frames, v); }},
+    {"screenshot", "FILE", "WENDRIK_SCREENSHOT",
+     "at the end of the run, save the last presented frame as a TGA picture in FILE",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "expects a file name";
+       o.screenshot = v;
+       return {};
+     }},
+    {"display-format", "FMT", "WENDRIK_DISPLAY_FORMAT",
+     "16-bit format of the display modes: r5g6b5 (default) or r5g5b5",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v != "r5g6b5" && v != "r5g5b5") return "expects r5g6b5 or r5g5b5, not '" + v + "'";
+       o.displayFormat = v;
+       return {};
+     }},
+    {"hal", nullptr, "WENDRIK_HAL",
+     "offer the 3D hardware device (--hal=0: a machine without one)",
+     [](Options& o, const std::string& v) { return SetSwitch(o.hal, v); }},
     {"help", nullptr, nullptr, "show this help and quit",
      [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
     {"version", nullptr, nullptr, "show the version and quit",

@@ -17,6 +17,9 @@ struct Options {
   int frames = 0;                 // --frames, WENDRIK_FRAMES; 0 = not given
   bool help = false;              // --help
   bool version = false;           // --version
+  std::string screenshot;         // --screenshot, WENDRIK_SCREENSHOT: TGA of the last frame at exit
+  std::string displayFormat = "r5g6b5";  // --display-format, WENDRIK_DISPLAY_FORMAT
+  bool hal = true;                // --hal, WENDRIK_HAL: the machine offers a 3D hardware device
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,

@@ -65,7 +65,8 @@ TEST_F(AppRunDeathTest, AHeadlessRunEndsAfterTheFramesAsked) {
         Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
       },
       ::testing::ExitedWithCode(0),
-      "INFO: headless run of 5 frames\nINFO: run ended after 5 frames\nend 0 after 5 frames");
+      // The display's choice lines come in between.
+      "INFO: headless run of 5 frames\n.*INFO: run ended after 5 frames\nend 0 after 5 frames");
 }
 
 TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {

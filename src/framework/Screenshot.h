@@ -1,0 +1,11 @@
+#pragma once
+// Screenshots of what the display backend last presented.
+#include <string>
+
+namespace Vexagen {
+
+// Writes the last presented frame as a TGA picture; false when nothing was presented yet or the
+// file cannot be written.
+bool SaveScreenshot(const std::string& path);
+
+}  // namespace Vexagen
