@@ -1,10 +1,13 @@
 #include "geometry3d/Boxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry3d/Camera.h"
 #include "geometry3d/Frame.h"
+#include "geometry3d/FrameSet.h"
 #include "geometry3d/Geometry.h"
+#include "geometry3d/Mesh.h"
 #include "geometry3d/Quaternion.h"
 #include "geometry3d/Transform.h"
 
@@ -141,6 +144,31 @@ CBoundingBox TransformBoundingBox(CFrame* target, CFrame* source, const CBoundin
     result.Extend({local.x / s, local.y / s, local.z / s});
   }
   return result;
+}
+
+COrientedBox ComputeElementsBox(CFrame* reference, const CFrameSet& elements, const CMesh& mesh) {
+  CBoundingBox bounds = CBoundingBox::Empty();
+  // The vertices come in one consecutive run per element; the end marker is not a vertex.
+  const size_t vertexCount = std::min<size_t>(mesh.vertexCount, mesh.vertices.size());
+  size_t first = 0;
+  const size_t n = std::min(elements.elements.size(), mesh.boneVertexCounts.size());
+  for (size_t e = 0; e < n && first < vertexCount; ++e) {
+    const size_t count = std::min<size_t>(mesh.boneVertexCounts[e], vertexCount - first);
+    if (count == 0) continue;
+    CTransform t;
+    t.SetRelative(reference, &elements.elements[e]->frame, CTransform::kRotationTranslationScale);
+    for (size_t v = first; v < first + count; ++v) {
+      CVector p;
+      t.Apply(p, mesh.vertices[v]);
+      bounds.Extend(p);
+    }
+    first += count;
+  }
+  COrientedBox box;
+  box.Set((bounds.min + bounds.max) * 0.5f, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+          (bounds.max.x - bounds.min.x) * 0.5f, (bounds.max.y - bounds.min.y) * 0.5f,
+          (bounds.max.z - bounds.min.z) * 0.5f);
+  return box;
 }
 
 namespace {
