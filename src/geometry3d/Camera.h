@@ -45,8 +45,6 @@ class CCamera {
   static constexpr float kDefaultFov = 1.3264502829916935f;
 
   CCamera();
-  CCamera(const CCamera&) = delete;
-  CCamera& operator=(const CCamera&) = delete;
 
   // Below 1.0 stores 1.0.
   void SetNear(float n);
