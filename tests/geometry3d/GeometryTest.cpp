@@ -57,7 +57,7 @@ TEST(Geometry, LinesAndSegmentsAgainstPlanes) {
       {"line at the parallel limit", {0, 0, 3}, {5, 0, 3.001f}, false, 0, {0, 0, 3}},
       // Crosses, but so flatly (|n.(b - a)| <= 0.001) that it counts as parallel.
       {"segment crossing too flatly", {0, 0, 1.0004f}, {10, 0, 0.9996f}, true, 0, {0, 0, 1.0004f}},
-      {"segment crossing steeply enough", {0, 0, 1.001f}, {10, 0, 0.998f}, true, 1, {3.3333f, 0, 1}},
+      {"crossing steeply enough", {0, 0, 1.001f}, {10, 0, 0.998f}, true, 1, {3.3333f, 0, 1}},
   };
   for (const Case& c : cases) {
     const CHitPoint h =
