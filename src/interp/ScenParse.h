@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/Node.h"
-#include "common/Parse.h"
+#include "common/Parser.h"
 #include "common/Strn.h"
 #include "interp/ScenRecords.h"
 #include "interp/ScenTree.h"
@@ -98,6 +98,7 @@ class CScenParse : public CParse {
   bool Next();  // the next line into m_szLine; false at the end of the text
   // Reports the message with the file and line; fatal ones then stop the program. Gives false.
   bool Report(const char* message, bool fatal);
+  [[noreturn]] void Fatal(const char* message);
 
   // Sections.
   bool ParseDeclare();
