@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       if (parser.Load(scratch.path.c_str(), header)) {
         for (const CNodeList* list :
-             {&parser.m_Vars, &parser.m_Consts, &parser.m_Events, &parser.m_Dialogs,
-              &parser.m_Init, &parser.m_Loop, &parser.m_Exit, &parser.m_Ctrs, &parser.m_Confs})
+             {&parser.m_Vars, &parser.m_Consts, &parser.m_Events, &parser.m_Dialogs, &parser.m_Init,
+              &parser.m_Loop, &parser.m_Exit, &parser.m_Ctrs, &parser.m_Confs})
           CloneAll(*list);
       }
     } catch (const std::domain_error&) {

@@ -4,6 +4,7 @@
 
 #include "common/Log.h"
 #include "interp/ScenKeywords.h"
+#include "interp/ScenMessages.h"
 #include "interp/ScenParse.h"
 #include "interp/ScenText.h"
 
@@ -11,8 +12,8 @@ using namespace scentext;
 
 namespace {
 
-constexpr const char* kSyntax = "erreur de syntaxe.";
-constexpr const char* kOperand = "type op\xE9rande ill\xE9gal.";
+using scenmsg::kOperand;
+using scenmsg::kSyntax;
 
 constexpr const char* kOnDialogSignature =
     "RS;S:STAND;S:RETOUR;S:FIN;S:SUJET;S:GIVE;S:USE;S:ACTION;S:RETACTN;S:RETACTP;S:ACTOBJ;"
@@ -73,8 +74,14 @@ ScenOp ReadNumber(const char*& text) {
 }  // namespace
 
 bool CScenParse::ParseBlock(CNodeList& target, bool braced, bool syncAllowed) {
+  if (m_nDepth >= kMaxDepth) Fatal(scenmsg::kTooDeep);
+  struct Level {
+    explicit Level(int32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~Level() { --m_depth; }
+    int32_t& m_depth;
+  } level(m_nDepth);
   for (;;) {
-    if (!Next()) return Report("fin de fichier inattendue.", true);
+    if (!Next()) return Report(scenmsg::kEndOfFile, true);
     if (braced && m_szLine[0] == '{') continue;
     if (braced && m_szLine[0] == '}') return true;
     int32_t code;
@@ -83,13 +90,12 @@ bool CScenParse::ParseBlock(CNodeList& target, bool braced, bool syncAllowed) {
       if (code == scenkw::SECTION) {
         if (!braced && params && MatchSection(params) == scensection::END) return true;
         if (!params) return Report(kSyntax, true);
-        return Report("erreur de parit\xE9 section.", true);
+        return Report(scenmsg::kSectionParity, true);
       }
       if (IsSync(code) && !syncAllowed) return Report(kSyntax, true);
       if (code != scenkw::IF && !IsAction(code) && !IsHandler(code) && !IsSync(code))
-        return Report("token utilis\xE9 hors de son contexte.", true);
-      if (!params && code != scenkw::ENDC && code != scenkw::SYNCCOMM)
-        return Report(kSyntax, true);
+        return Report(scenmsg::kToken, true);
+      if (!params && code != scenkw::ENDC && code != scenkw::SYNCCOMM) return Report(kSyntax, true);
       if (code == scenkw::IF) {
         ParseIf(params, target);
       } else if (IsAction(code)) {
@@ -112,8 +118,8 @@ bool CScenParse::ParseBlock(CNodeList& target, bool braced, bool syncAllowed) {
 }
 
 void CScenParse::ParseExtCall(const char* text, CNodeList& target) {
-  auto instr = std::make_unique<CScenInstr>(CScenInstr::kExtCall, 0,
-                                            static_cast<int32_t>(GetLineNumber()));
+  auto instr =
+      std::make_unique<CScenInstr>(CScenInstr::kExtCall, 0, static_cast<int32_t>(GetLineNumber()));
   instr->m_pOp1 = CScenOperand::FromText(text);
   target.Insert(instr.release());
 }
@@ -287,7 +293,7 @@ bool CScenParse::ParseIf(const char* params, CNodeList& target) {
     int32_t op;
     const char* after;
     if (!MatchOperator(p, op, after)) Fatal(kSyntax);
-    if (op == scenop::AND || op == scenop::OR) Fatal("op\xE9rateur ill\xE9gal.");
+    if (op == scenop::AND || op == scenop::OR) Fatal(scenmsg::kOperator);
     p = after;
     ScenOp right;
     if (*p == '@') {

@@ -3,21 +3,22 @@
 
 #include "common/Log.h"
 #include "interp/ScenKeywords.h"
+#include "interp/ScenMessages.h"
 #include "interp/ScenParse.h"
 
 namespace {
 
-constexpr const char* kSyntax = "erreur de syntaxe.";
-constexpr const char* kBlockParity = "erreur de parit\xE9 bloc.";
-constexpr const char* kToken = "token utilis\xE9 hors de son contexte.";
-constexpr const char* kEof = "fin de fichier inattendue.";
+using scenmsg::kBlockParity;
+using scenmsg::kSyntax;
+using scenmsg::kToken;
+constexpr const char* kEof = scenmsg::kEndOfFile;
 
 // What a record does with one of its keyword lines.
 enum Step { kOk, kUnknown, kSyntaxError, kFailed };
 
-constexpr const char* kValueSignatures[] = {
-    nullptr, "RS", "RS;RS", "RS;RS;RS", nullptr, nullptr, nullptr, nullptr,
-    "RS;RS;RS;RS;RS;RS;RS;RS"};
+constexpr const char* kValueSignatures[] = {nullptr,    "RS",    "RS;RS",
+                                            "RS;RS;RS", nullptr, nullptr,
+                                            nullptr,    nullptr, "RS;RS;RS;RS;RS;RS;RS;RS"};
 
 // count values ("RS" count times) into consecutive fields. A parameter given twice keeps its
 // last values.
@@ -90,10 +91,10 @@ bool IsDialogStep(int32_t code) {
 
 // The rules of one braced record: its keyword line, one '{', parameter lines, one '}'.
 struct CScenParse::CRecord {
-  bool fatal = true;            // whether the record's own errors stop the program
-  bool eofIsParity = false;     // the end of the text is a brace error (TIR, CHARGE, ATTACK, MECA)
-  bool skipUnknown = false;     // keywords the record does not take are skipped...
-  bool unknownFatal = true;     // ...or reported, fatal or not
+  bool fatal = true;         // whether the record's own errors stop the program
+  bool eofIsParity = false;  // the end of the text is a brace error (TIR, CHARGE, ATTACK, MECA)
+  bool skipUnknown = false;  // keywords the record does not take are skipped...
+  bool unknownFatal = true;  // ...or reported, fatal or not
   std::function<Step(int32_t code, const char* params)> onKeyword;
   std::function<const char*()> missing;  // the first required parameter not given, or null
 };
@@ -111,7 +112,7 @@ bool CScenParse::ReadRecord(CRecord& record) {
       if (!opened) return Report(kBlockParity, record.fatal);
       if (const char* name = record.missing ? record.missing() : nullptr) {
         CStrn message;
-        message.Format("param\xE8tre obligatoire \"%s\" manquant.", name);
+        message.Format(scenmsg::kMissing, name);
         return Report(message, record.fatal);
       }
       return true;
@@ -522,7 +523,7 @@ bool CScenParse::ParseConfMeca(CScenConf& conf) {
         ScenOp row[CScenConf::kPicValues];
         if (Values(params, row, CScenConf::kPicValues) != kOk) return kSyntaxError;
         if (conf.m_nPicCount >= CScenConf::kMaxPic) {
-          Report("trop de lignes \"PIC\" (10 au plus).", false);
+          Report(scenmsg::kTooManyPic, false);
           return kFailed;
         }
         for (int32_t i = 0; i < CScenConf::kPicValues; ++i)
@@ -534,7 +535,7 @@ bool CScenParse::ParseConfMeca(CScenConf& conf) {
         ScenOp pair[2];
         if (Values(params, pair, 2) != kOk) return kSyntaxError;
         if (conf.m_nLanceCount >= CScenConf::kMaxLance) {
-          Report("trop de lignes \"LANCE\" (10 au plus).", false);
+          Report(scenmsg::kTooManyLance, false);
           return kFailed;
         }
         conf.m_pLance[conf.m_nLanceCount][0] = std::move(pair[0]);

@@ -38,9 +38,7 @@ enum : int32_t { EXTCALL = 0, EXTVALUE = 1, VARIABLE = 2, CONSTANT = 3, SLASH = 
 // Section codes: the index of the name in the section table. CONFRONT is the empty name, which
 // every name not matched before it reaches.
 namespace scensection {
-enum : int32_t {
-  END, DECLARE, MACRO, INIT, LOOP, EXIT, DIALOG, EVENTS, COMBATS, CTR, CONFRONT
-};
+enum : int32_t { END, DECLARE, MACRO, INIT, LOOP, EXIT, DIALOG, EVENTS, COMBATS, CTR, CONFRONT };
 }
 
 // Operator codes: the index in the operator table plus one. Codes 7 and 8 are the connectors.

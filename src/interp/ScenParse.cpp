@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "interp/ScenKeywords.h"
+#include "interp/ScenMessages.h"
 #include "interp/ScenText.h"
 
 using namespace scentext;
@@ -36,7 +37,7 @@ bool CScenParse::Report(const char* message, bool fatal) {
 
 void CScenParse::Fatal(const char* message) {
   CParse::Warning(GetFileName(), GetLineNumber(), message);
-  FatalError("Script narratif: erreur fatale");
+  FatalError("%s", scenmsg::kFatal);
 }
 
 bool CScenParse::CheckHeader(const char* header) {
@@ -52,15 +53,15 @@ bool CScenParse::Load(const char* fileName, const char* header) {
     int32_t code;
     const char* params;
     if (!MatchKeyword(m_szLine, code, params) || code != scenkw::SECTION) continue;
-    if (!params) return Report("erreur de syntaxe.", true);
+    if (!params) return Report(scenmsg::kSyntax, true);
     bool ok = true;
     switch (MatchSection(params)) {
       case scensection::END:
-        return Report("erreur de parit\xE9 section.", true);
+        return Report(scenmsg::kSectionParity, true);
       case scensection::MACRO:
       case scensection::DIALOG:
       case scensection::COMBATS:
-        return Report("section utilis\xE9" "e hors de son contexte.", true);
+        return Report(scenmsg::kSection, true);
       case scensection::DECLARE:
         ok = ParseDeclare();
         break;
@@ -90,9 +91,8 @@ bool CScenParse::Load(const char* fileName, const char* header) {
 }
 
 bool CScenParse::SectionEndOrFail(const char* params) {
-  if (!params) return Report("erreur de syntaxe.", true);
-  if (MatchSection(params) != scensection::END)
-    return Report("erreur de parit\xE9 section.", true);
+  if (!params) return Report(scenmsg::kSyntax, true);
+  if (MatchSection(params) != scensection::END) return Report(scenmsg::kSectionParity, true);
   return true;
 }
 
@@ -100,7 +100,7 @@ bool CScenParse::SectionEndOrFail(const char* params) {
 // its list (case ignored, as the interpreter looks names up); the value is a number or '*'.
 bool CScenParse::ParseDeclare() {
   for (;;) {
-    if (!Next()) return Report("fin de fichier inattendue.", true);
+    if (!Next()) return Report(scenmsg::kEndOfFile, true);
     int32_t code;
     const char* params;
     if (MatchKeyword(m_szLine, code, params) && code == scenkw::SECTION)
@@ -108,11 +108,11 @@ bool CScenParse::ParseDeclare() {
     const char* rest;
     if (!MatchPrefix(m_szLine, code, rest) ||
         (code != scenprefix::VARIABLE && code != scenprefix::CONSTANT)) {
-      return Report("erreur de syntaxe.", true);
+      return Report(scenmsg::kSyntax, true);
     }
     const bool variable = code == scenprefix::VARIABLE;
     const char* nameEnd = FindBlank(rest);
-    if (!IsName(rest, nameEnd)) return Report("erreur de syntaxe.", true);
+    if (!IsName(rest, nameEnd)) return Report(scenmsg::kSyntax, true);
     const CStrn name(rest, static_cast<int32_t>(nameEnd - rest));
     const char* valueText = SkipBlanks(nameEnd);
     int32_t value = 0;
@@ -121,11 +121,10 @@ bool CScenParse::ParseDeclare() {
       CStrn text;
       const char* after = nullptr;
       if (!ParseValue(valueText, value, text, &after) || !text.IsEmpty() || *SkipBlanks(after))
-        return Report("erreur de syntaxe.", true);
+        return Report(scenmsg::kSyntax, true);
     }
     CNodeList& list = variable ? m_Vars : m_Consts;
-    if (list.FindByName(name, nullptr, true, true))
-      return Report("d\xE9" "claration en double.", true);
+    if (list.FindByName(name, nullptr, true, true)) return Report(scenmsg::kDuplicate, true);
     list.Insert(new CScenDecl(name, list.m_nCount, value));
   }
 }

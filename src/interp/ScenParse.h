@@ -36,6 +36,9 @@ class CScenSlots {
 class CScenParse : public CParse {
  public:
   static constexpr int32_t kLineSize = 1024;
+  // Bodies nest through the statements that own them, one reader call per level: deeper nesting
+  // than any script needs is refused before it can exhaust the stack.
+  static constexpr int32_t kMaxDepth = 64;
 
   CScenParse();
   ~CScenParse() override;
@@ -46,15 +49,15 @@ class CScenParse : public CParse {
 
   // The lists of the parse tree, in this order. The interpreter takes over what it needs;
   // whatever is left is deleted with the parser.
-  CNodeList m_Vars;      // CScenDecl of the '$' lines
-  CNodeList m_Consts;    // CScenDecl of the '_' lines
-  CNodeList m_Events;    // CScenEvent
-  CNodeList m_Dialogs;   // CScenDialog
-  CNodeList m_Init;      // statements (CScenInstr and subclasses)
+  CNodeList m_Vars;     // CScenDecl of the '$' lines
+  CNodeList m_Consts;   // CScenDecl of the '_' lines
+  CNodeList m_Events;   // CScenEvent
+  CNodeList m_Dialogs;  // CScenDialog
+  CNodeList m_Init;     // statements (CScenInstr and subclasses)
   CNodeList m_Loop;
   CNodeList m_Exit;
-  CNodeList m_Ctrs;      // CScenCtr
-  CNodeList m_Confs;     // CScenConf
+  CNodeList m_Ctrs;   // CScenCtr
+  CNodeList m_Confs;  // CScenConf
 
   // ---- Class-level readers of the tables and values; they report nothing. ----
 
@@ -134,4 +137,5 @@ class CScenParse : public CParse {
   bool ParseConfMeca(CScenConf& conf);
 
   char m_szLine[kLineSize] = {};
+  int32_t m_nDepth = 0;  // program blocks being read
 };

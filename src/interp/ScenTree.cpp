@@ -102,11 +102,11 @@ CScenCond* CScenCond::Clone() const {
   return copy;
 }
 
-#define WENDRIK_SCEN_HANDLER_CLONE(Class)          \
-  Class* Class::Clone() const {                    \
-    auto* copy = new Class(m_nPriority, m_nLine);  \
-    copy->CopyCondFrom(*this);                     \
-    return copy;                                   \
+#define WENDRIK_SCEN_HANDLER_CLONE(Class)         \
+  Class* Class::Clone() const {                   \
+    auto* copy = new Class(m_nPriority, m_nLine); \
+    copy->CopyCondFrom(*this);                    \
+    return copy;                                  \
   }
 WENDRIK_SCEN_HANDLER_CLONE(CScenOnEvent)
 WENDRIK_SCEN_HANDLER_CLONE(CScenOnDialog)

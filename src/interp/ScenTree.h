@@ -134,11 +134,11 @@ class CScenCond : public CScenInstr {
 };
 
 // One class per handler keyword, so the interpreter can tell them apart by type as well.
-#define WENDRIK_SCEN_HANDLER(Class, Handler)                           \
-  class Class : public CScenCond {                                     \
-   public:                                                             \
+#define WENDRIK_SCEN_HANDLER(Class, Handler)                                    \
+  class Class : public CScenCond {                                              \
+   public:                                                                      \
     Class(int32_t subKind, int32_t line) : CScenCond(subKind, line, Handler) {} \
-    Class* Clone() const override;                                     \
+    Class* Clone() const override;                                              \
   };
 WENDRIK_SCEN_HANDLER(CScenOnEvent, kOnEvent)
 WENDRIK_SCEN_HANDLER(CScenOnDialog, kOnDialog)

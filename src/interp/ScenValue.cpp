@@ -23,9 +23,7 @@ uint32_t ReadDecimal(const char*& text) {
   return value;
 }
 
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 uint32_t HexValue(char c) {
   if (IsDigit(c)) return static_cast<uint32_t>(c - '0');

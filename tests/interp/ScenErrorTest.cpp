@@ -12,10 +12,14 @@ const char kSectionParity[] = "erreur de parit\xE9 section.";
 const char kBlockParity[] = "erreur de parit\xE9 bloc.";
 const char kEof[] = "fin de fichier inattendue.";
 const char kToken[] = "token utilis\xE9 hors de son contexte.";
-const char kSection[] = "section utilis\xE9" "e hors de son contexte.";
+const char kSection[] =
+    "section utilis\xE9"
+    "e hors de son contexte.";
 const char kOperand[] = "type op\xE9rande ill\xE9gal.";
 const char kOperator[] = "op\xE9rateur ill\xE9gal.";
-const char kDuplicate[] = "d\xE9" "claration en double.";
+const char kDuplicate[] =
+    "d\xE9"
+    "claration en double.";
 
 std::string Missing(const char* name) {
   return std::string("param\xE8tre obligatoire \"") + name + "\" manquant.";
@@ -57,23 +61,19 @@ TEST_F(ScenErrors, EveryMessageWithItsLineAndFatality) {
       {"name with a dash", "SECTION DECLARE\n$a-b 1\n", kSyntax, 3, true},
       {"name with a code-page letter", "SECTION DECLARE\n$\xE9t\xE9\n", kSyntax, 3, true},
       {"empty name", "SECTION DECLARE\n$ 1\n", kSyntax, 3, true},
-      {"duplicate variable, case ignored", "SECTION DECLARE\n$a\n$b\n$A 2\n", kDuplicate, 5,
-       true},
+      {"duplicate variable, case ignored", "SECTION DECLARE\n$a\n$b\n$A 2\n", kDuplicate, 5, true},
       {"duplicate constant across sections",
        "SECTION DECLARE\n_K 1\nSECTION END\nSECTION DECLARE\n_K 2\n", kDuplicate, 6, true},
-      {"other section inside DECLARE", "SECTION DECLARE\nSECTION LOOP\n", kSectionParity, 3,
-       true},
+      {"other section inside DECLARE", "SECTION DECLARE\nSECTION LOOP\n", kSectionParity, 3, true},
       {"end of text in DECLARE", "SECTION DECLARE\n$a\n", kEof, 3, true},
 
       // Programs.
       {"brace in INIT", "SECTION INIT\n{\n", kSyntax, 3, true},
-      {"end of text in LOOP, trailing comment counted", LOOP "SET $a, 1\n// fin\n", kEof, 4,
-       true},
+      {"end of text in LOOP, trailing comment counted", LOOP "SET $a, 1\n// fin\n", kEof, 4, true},
       {"section inside a program", LOOP "SECTION INIT\n", kSectionParity, 3, true},
       {"SECTION END inside an IF body", LOOP "IF $a = 1\n{\nSECTION END\n", kSectionParity, 5,
        true},
-      {"SECTION END before the IF body", LOOP "IF $a = 1\nSECTION END\n", kSectionParity, 4,
-       true},
+      {"SECTION END before the IF body", LOOP "IF $a = 1\nSECTION END\n", kSectionParity, 4, true},
       {"keyword of no construct", LOOP "ENDIF\n", kToken, 3, true},
       {"entry keyword in a program", LOOP "PICK\n", kToken, 3, true},
       {"SYNC outside a CTR program", LOOP "SYNCGOTO 1\n", kSyntax, 3, true},
@@ -95,8 +95,8 @@ TEST_F(ScenErrors, EveryMessageWithItsLineAndFatality) {
       {"ONEVENT without a value", LOOP "ONEVENT PERM\n", kSyntax, 3, true},
       {"ONDIALOG without a step", LOOP "ONDIALOG 1 2\n", kSyntax, 3, true},
       {"ONDIALOG without a second value", LOOP "ONDIALOG 1 FIN\n", kSyntax, 3, true},
-      {"SYNCSTATE with one value", "SECTION CTR\nCTR\n{\nID 1\nPROG\n{\nSYNCSTATE 1\n", kSyntax,
-       8, true},
+      {"SYNCSTATE with one value", "SECTION CTR\nCTR\n{\nID 1\nPROG\n{\nSYNCSTATE 1\n", kSyntax, 8,
+       true},
       {"SYNC inside an IF of a CTR program",
        "SECTION CTR\nCTR\n{\nID 1\nPROG\n{\nIF $a = 1\n{\nSYNCGOTO 1\n", kSyntax, 10, true},
       {"end of text in a handler body", LOOP "ONEVENT 1\n{\n", kEof, 4, true},
@@ -129,8 +129,7 @@ TEST_F(ScenErrors, EveryMessageWithItsLineAndFatality) {
       {"GIVEM entry", EVENTS "GIVEM\n", kToken, 3, true},
       {"other section inside EVENTS", EVENTS "SECTION LOOP\n", kSectionParity, 3, true},
       {"end of text in EVENTS", EVENTS "PICK\n{\nID 1\nAREA 2\n}\n", kEof, 7, true},
-      {"keyword a trigger does not take", EVENTS "PICK\n{\nPRIMTRIG\n{\nID 1\n", kToken, 7,
-       true},
+      {"keyword a trigger does not take", EVENTS "PICK\n{\nPRIMTRIG\n{\nID 1\n", kToken, 7, true},
       {"trigger value missing", EVENTS "PICK\n{\nPRIMTRIG\n{\nDIST\n", kSyntax, 7, true},
       {"end of text in a trigger", EVENTS "PICK\n{\nPRIMTRIG\n{\n", kEof, 6, true},
 
@@ -159,8 +158,8 @@ TEST_F(ScenErrors, EveryMessageWithItsLineAndFatality) {
       {"end of text in the CTR section", "SECTION CTR\n", kEof, 2, true},
 
       // CONF entries: their own parameters are not fatal, their sub-blocks are.
-      {"CONF without VIE or TIMER", "SECTION CONF\nCONF\n{\nID 1\nENTITE 2\n}\n", Missing("VIE"),
-       7, false},
+      {"CONF without VIE or TIMER", "SECTION CONF\nCONF\n{\nID 1\nENTITE 2\n}\n", Missing("VIE"), 7,
+       false},
       {"CONF without ENTITE", "SECTION CONF\nCONF\n{\nID 1\nVIE 2\n}\n", Missing("ENTITE"), 7,
        false},
       {"CONF parameter syntax", CONF_OPEN "FPS\n", kSyntax, 8, false},
@@ -174,14 +173,12 @@ TEST_F(ScenErrors, EveryMessageWithItsLineAndFatality) {
       {"trigger in TIR", CONF_OPEN "TIR\n{\nPRIMTRIG\n{\nAREA 1\n", kToken, 12, true},
       {"CHARGE without DIST", CONF_OPEN "CHARGE\n{\nID 4\n}\n", Missing("DIST"), 11, true},
       {"CHARGE keyword it does not take", CONF_OPEN "CHARGE\n{\nVIE 3\n", kToken, 10, false},
-      {"ATTACK without DIST", CONF_OPEN "ATTACK\n{\nID 4\nVIE 3\n}\n", Missing("DIST"), 12,
-       true},
+      {"ATTACK without DIST", CONF_OPEN "ATTACK\n{\nID 4\nVIE 3\n}\n", Missing("DIST"), 12, true},
       {"end of text in ATTACK", CONF_OPEN "ATTACK\n{\n", kBlockParity, 9, true},
       {"PIC with seven values", CONF_OPEN "MECA\n{\nPIC 1 2 3 4 5 6 7\n", kSyntax, 10, true},
       {"LANCE with one value", CONF_OPEN "MECA\n{\nLANCE 1\n", kSyntax, 10, true},
       {"second '{' in MECA", CONF_OPEN "MECA\n{\n{\n", kBlockParity, 10, true},
-      {"end of text in MECA", CONF_OPEN "MECA\n{\nPIC 1 2 3 4 5 6 7 8\n", kBlockParity, 10,
-       true},
+      {"end of text in MECA", CONF_OPEN "MECA\n{\nPIC 1 2 3 4 5 6 7 8\n", kBlockParity, 10, true},
       {"statement in the confrontation section", "SECTION CONF\nSET $a, 1\n", kToken, 3, true},
       {"other section inside the confrontation section", "SECTION CONF\nSECTION CTR\n",
        kSectionParity, 3, true},
@@ -199,9 +196,9 @@ TEST_F(ScenErrors, EveryMessageWithItsLineAndFatality) {
 }
 
 TEST_F(ScenErrors, EleventhPicRowOrLancePairIsRefusedWithoutStopping) {
-  std::string pic = CONF_OPEN "MECA\n{\n";  // MECA on line 8, its brace on 9
+  std::string pic = CONF_OPEN "MECA\n{\n";                     // MECA on line 8, its brace on 9
   for (int i = 0; i < 6; ++i) pic += "PIC 1 2 3 4 5 6 7 8\n";  // lines 10..15
-  pic += "}\nMECA\n{\n";                                   // lines 16..18
+  pic += "}\nMECA\n{\n";                                       // lines 16..18
   for (int i = 0; i < 4; ++i) pic += "PIC 1 2 3 4 5 6 7 8\n";  // rows 7..10 on lines 19..22
   ScenResult r = Load(std::string("SCRIPT_CHAPTER\n") + pic + "}\n}\nSECTION END\n");
   EXPECT_TRUE(r.ok);
@@ -220,6 +217,21 @@ TEST_F(ScenErrors, EleventhPicRowOrLancePairIsRefusedWithoutStopping) {
   EXPECT_FALSE(r.fatal);
   EXPECT_EQ(r.message, "trop de lignes \"LANCE\" (10 au plus).");
   EXPECT_EQ(r.line, 20u);
+}
+
+TEST_F(ScenErrors, NestingDeeperThanAnyScriptIsRefused) {
+  auto nested = [](int ifs) {
+    std::string text = "SCRIPT_CHAPTER\nSECTION LOOP\n";  // the LOOP program is the first level
+    for (int i = 0; i < ifs; ++i) text += "IF $a = 1\n";
+    for (int i = 0; i < ifs; ++i) text += "}\n";
+    return text + "SECTION END\n";
+  };
+  CScenParse deep;
+  EXPECT_TRUE(Load(deep, nested(CScenParse::kMaxDepth - 1)).ok);
+  const ScenResult r = Load(nested(CScenParse::kMaxDepth));
+  EXPECT_TRUE(r.fatal);
+  EXPECT_EQ(r.message, "imbrication de blocs trop profonde.");
+  EXPECT_EQ(r.line, 2u + CScenParse::kMaxDepth);  // the IF line that opens one body too many
 }
 
 }  // namespace

@@ -142,18 +142,18 @@ TEST_F(ScenFile, TextOutsideSectionsIsIgnoredAndSectionNamesArePrefixes) {
   CScenParse parser;
   const ScenResult r = Load(parser,
                             "SCRIPT_CHAPTER\n"
-                            "SET $x, 1\n"        // ignored, keyword or not
-                            "{\n"                // ignored
-                            "IF nonsense\n"      // ignored
-                            "SECTIONS LOOP\n"    // not the SECTION keyword: ignored
-                            "section loop\n"     // a LOOP section
+                            "SET $x, 1\n"      // ignored, keyword or not
+                            "{\n"              // ignored
+                            "IF nonsense\n"    // ignored
+                            "SECTIONS LOOP\n"  // not the SECTION keyword: ignored
+                            "section loop\n"   // a LOOP section
                             "RUN 1\n"
-                            "SECTION ENDING\n"   // closes it
+                            "SECTION ENDING\n"  // closes it
                             "junk between\n"
                             "Section Initial\n"  // an INIT section
                             "RUN 2\n"
                             "SECTION END\n"
-                            "SECTION LOOP\n"     // appended to the same LOOP list
+                            "SECTION LOOP\n"  // appended to the same LOOP list
                             "RUN 3\n"
                             "SECTION END\n");
   ASSERT_TRUE(r.ok);

@@ -86,9 +86,9 @@ TEST_F(ScenProgram, Handlers) {
     const char* op1;
     bool perm;
     int32_t subKind;
-  } expected[] = {{CScenCond::kOnEvent, "#10", true, 0},    {CScenCond::kOnExit, "$sortie", false, 0},
-                  {CScenCond::kOnConf, "#2", false, 0},     {CScenCond::kOnPuzzle, "#1", true, 0},
-                  {CScenCond::kOnFight, "_F", false, 0},    {CScenCond::kOnDialog, "#4", true, 2}};
+  } expected[] = {{CScenCond::kOnEvent, "#10", true, 0}, {CScenCond::kOnExit, "$sortie", false, 0},
+                  {CScenCond::kOnConf, "#2", false, 0},  {CScenCond::kOnPuzzle, "#1", true, 0},
+                  {CScenCond::kOnFight, "_F", false, 0}, {CScenCond::kOnDialog, "#4", true, 2}};
   for (int i = 0; i < 6; ++i) {
     auto* h = At<CScenCond>(loop, i);
     ASSERT_NE(h, nullptr);
@@ -241,8 +241,8 @@ TEST_F(ScenProgram, SyncStatementsInCtrPrograms) {
   EXPECT_TRUE(state->m_bBegin);
   EXPECT_EQ(Show(state->m_pOp1), "#1");
   EXPECT_EQ(Show(state->m_pOp2), "\"etat\"");
-  const int32_t kinds[] = {CScenInstr::kSyncFx,    CScenInstr::kSyncTime,  CScenInstr::kSyncPulse,
-                           CScenInstr::kSyncFight, CScenInstr::kSyncGoto,  CScenInstr::kSyncOrient,
+  const int32_t kinds[] = {CScenInstr::kSyncFx,    CScenInstr::kSyncTime, CScenInstr::kSyncPulse,
+                           CScenInstr::kSyncFight, CScenInstr::kSyncGoto, CScenInstr::kSyncOrient,
                            CScenInstr::kSyncComm,  CScenInstr::kCond};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(At<CScenInstr>(prog->m_List, i + 1)->GetKind(), kinds[i]);
   auto* fx = At<CScenInstr>(prog->m_List, 1);

@@ -10,8 +10,8 @@ class ScenRecord : public ScenTest {
  protected:
   CScenParse& Parse(const std::string& section, const std::string& body) {
     m_parser = std::make_unique<CScenParse>();
-    const ScenResult r = Load(*m_parser, "SCRIPT_CHAPTER\nSECTION " + section + "\n" + body +
-                                             "SECTION END\n");
+    const ScenResult r =
+        Load(*m_parser, "SCRIPT_CHAPTER\nSECTION " + section + "\n" + body + "SECTION END\n");
     EXPECT_TRUE(r.ok) << r.message << " line " << r.line;
     return *m_parser;
   }
@@ -23,8 +23,7 @@ std::string Lists(const CNodeList& list) {
   for (CNode* n = list.m_pHead; n; n = n->m_pNext) {
     auto* args = static_cast<CScenArgList*>(n);
     shown += "(";
-    for (int32_t i = 0; i < args->GetCount(); ++i)
-      shown += (i ? "," : "") + Show(&args->GetArg(i));
+    for (int32_t i = 0; i < args->GetCount(); ++i) shown += (i ? "," : "") + Show(&args->GetArg(i));
     shown += ")";
   }
   return shown;
@@ -114,16 +113,17 @@ TEST_F(ScenRecord, EventFieldsAndTheLastValueWins) {
 }
 
 TEST_F(ScenRecord, EveryEventKindAndSwitchesFollowTheirLastLine) {
-  CScenParse& p = Parse("EVENTS",
-                        "GIVE\n{\nID 1\nAREA 1\nFX 2 ACCESS\nFX 3\n}\n"  // no ACCESS on the last
-                        "USE\n{\nID 2\nAREA 1\nCOMMENT 4 PRE\n}\n"
-                        "ACTION\n{\nID 3\nAREA 1\n}\n"
-                        "SAVE\n{\nID 4\nAREA 1\n}\n"
-                        "EXPLORE\n{\nID 5\nAREA 1\n}\n"
-                        "PICK\n{\nID 6\nAREA 1\nPRIMTRIG\n{\nTRIGGER 1\n}\nPRIMTRIG\n{\nDIST 5\n}\n}\n"
-                        "COMMENT\n{\nID 7\nAREA 1\n}\n"
-                        "SOUND\n{\nID 8\nAREA 1\n}\n"
-                        "TIR\n{\nID 9\nAREA 1\n}\n");
+  CScenParse& p =
+      Parse("EVENTS",
+            "GIVE\n{\nID 1\nAREA 1\nFX 2 ACCESS\nFX 3\n}\n"  // no ACCESS on the last
+            "USE\n{\nID 2\nAREA 1\nCOMMENT 4 PRE\n}\n"
+            "ACTION\n{\nID 3\nAREA 1\n}\n"
+            "SAVE\n{\nID 4\nAREA 1\n}\n"
+            "EXPLORE\n{\nID 5\nAREA 1\n}\n"
+            "PICK\n{\nID 6\nAREA 1\nPRIMTRIG\n{\nTRIGGER 1\n}\nPRIMTRIG\n{\nDIST 5\n}\n}\n"
+            "COMMENT\n{\nID 7\nAREA 1\n}\n"
+            "SOUND\n{\nID 8\nAREA 1\n}\n"
+            "TIR\n{\nID 9\nAREA 1\n}\n");
   const int32_t kinds[] = {16, 18, 20, 21, 31, 32, 33, 34, 89};
   ASSERT_EQ(p.m_Events.m_nCount, 9);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(At<CScenEvent>(p.m_Events, i)->m_nKind, kinds[i]);
@@ -175,7 +175,8 @@ TEST_F(ScenRecord, DialogWithItsSteps) {
   EXPECT_TRUE(give.m_bFxAccess);
   const CScenDialogStep& use = *At<CScenDialogStep>(d.m_Steps, 2);
   EXPECT_EQ(Show(use.m_pAnim[0]) + Show(use.m_pAnim[1]), "#7\"anim\"");
-  EXPECT_EQ(Show(use.m_pSync[1]) + Show(use.m_pFxFrame) + Show(use.m_pFxSync[0]), "\"b\"\"f\"\"c\"");
+  EXPECT_EQ(Show(use.m_pSync[1]) + Show(use.m_pFxFrame) + Show(use.m_pFxSync[0]),
+            "\"b\"\"f\"\"c\"");
   EXPECT_EQ(Show(use.m_pBaseDoc) + Show(use.m_pBaseJeu) + Show(use.m_pBreak), "#1#2#1");
   const CScenDialogStep& ret = *At<CScenDialogStep>(d.m_Steps, 3);
   EXPECT_EQ(ret.m_nKind, scenkw::RET_TC_P);

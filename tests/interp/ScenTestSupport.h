@@ -12,9 +12,9 @@
 #include "platform/MessageBox.h"
 
 struct ScenResult {
-  bool ok = false;     // what Load gave (false when it stopped on a fatal error)
-  bool fatal = false;  // Load stopped with "Script narratif: erreur fatale"
-  int reports = 0;     // message boxes shown
+  bool ok = false;      // what Load gave (false when it stopped on a fatal error)
+  bool fatal = false;   // Load stopped with "Script narratif: erreur fatale"
+  int reports = 0;      // message boxes shown
   std::string message;  // the last report's message, Windows-1252, without file and line
   unsigned line = 0;    // the last report's line
 };

@@ -85,8 +85,8 @@ TEST(ScenKeywordTable, MatchPrefixOperatorAndSection) {
     const char* text;
     int32_t code;
     const char* rest;
-  } ops[] = {{"= 3", scenop::EQ, "3"},   {"!=3", scenop::NE, "3"},   {"> 3", scenop::GT, "3"},
-             {"< 3", scenop::LT, "3"},   {">= 3", scenop::GE, "3"},  {"<=  3", scenop::LE, "3"},
+  } ops[] = {{"= 3", scenop::EQ, "3"},    {"!=3", scenop::NE, "3"},   {"> 3", scenop::GT, "3"},
+             {"< 3", scenop::LT, "3"},    {">= 3", scenop::GE, "3"},  {"<=  3", scenop::LE, "3"},
              {"& $a", scenop::AND, "$a"}, {"| $a", scenop::OR, "$a"}, {"=> 3", scenop::EQ, "> 3"}};
   for (const auto& o : ops) {
     ASSERT_TRUE(CScenParse::MatchOperator(o.text, code, rest)) << o.text;
@@ -178,7 +178,7 @@ TEST(ScenValues, ArgumentLists) {
       {"(1,)", -1, nullptr},
       {"(a)", 1, nullptr},  // neither prefix nor digit
       {"(7)", 1, "#7"},
-      {"(12x, 3)", 2, "#12,#3"},  // what follows a value up to the ',' is ignored
+      {"(12x, 3)", 2, "#12,#3"},       // what follows a value up to the ',' is ignored
       {"(@OBJ, #x, %y)", 3, "?,?,?"},  // another prefix: an operand without kind
       {"($a_b+1)", 1, "$a_b"},
       {"1, 2)", -1, nullptr},
