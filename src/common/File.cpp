@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/FileArchive.h"
 #include "common/Log.h"
-#include "platform/CodePage.h"
+#include "common/Node.h"
 #include "platform/ErrorCodes.h"
 #include "platform/File.h"
+#include "platform/NoCase.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -22,10 +25,6 @@ char* CopyName(const char* name) {
   return copy;
 }
 
-// The host path of a full data name. Names are Windows-1252; host paths are UTF-8.
-std::string HostPathOf(const CStrn& fullName) {
-  return platform::Cp1252ToUtf8(fullName.GetBuffer());
-}
 
 }  // namespace
 
@@ -36,22 +35,162 @@ CFile::~CFile() {
   m_pName = nullptr;
 }
 
-bool CFile::SelectDiskRoot(const char* name, uint32_t /*flags*/, CStrn& fullName) {
-  // Names are opened as given until data roots are registered.
-  m_nChannel = 0;
-  fullName = name;
-  return true;
+namespace {
+
+// The data roots: string nodes, index = channel. Never destroyed, so files closed by static
+// destructors (the trace file) never meet a dead list.
+class CRootNode : public CNode {
+ public:
+  explicit CRootNode(const char* folder) : m_Folder(folder) {}
+  CStrn m_Folder;
+};
+
+CNodeList& Roots() {
+  static CNodeList* roots = new CNodeList;
+  return *roots;
+}
+
+bool bigFile = false;
+IFileArchive* archive = nullptr;
+
+// root + name, when the name stays inside the root: ".." may not climb above the root's folder,
+// and nothing may leave the drive. The platform's error otherwise.
+uint32_t JoinInsideRoot(const CStrn& root, const char* name, CStrn& full) {
+  full = root + name;
+  platform::WinPath whole, base;
+  if (uint32_t e = platform::ParsePath(full.GetBuffer(), whole)) return e;
+  if (root.IsEmpty()) return platform::ERROR_SUCCESS;
+  if (platform::ParsePath(root.GetBuffer(), base)) return platform::ERROR_BAD_PATHNAME;
+  if (whole.drive != base.drive || whole.parts.size() < base.parts.size())
+    return platform::ERROR_BAD_PATHNAME;
+  for (size_t i = 0; i < base.parts.size(); ++i)
+    if (!platform::EqualNoCase(whole.parts[i], base.parts[i])) return platform::ERROR_BAD_PATHNAME;
+  return platform::ERROR_SUCCESS;
+}
+
+void WarnOutsideRoots(const char* name) {
+  Trace("** WARNING: CFile : nom \"%s\" hors des dossiers de donn\xE9" "es, refus\xE9...\n", name);
+}
+
+}  // namespace
+
+void CFile::AddRoot(const char* folder) {
+  VX_ASSERT(folder != nullptr);
+  CRootNode* node = new CRootNode(folder);
+  if (node->m_Folder.IsEmpty() ||
+      node->m_Folder.GetAt(node->m_Folder.GetLength() - 1) != '\\')
+    node->m_Folder += '\\';
+  Roots().Insert(node);
+}
+
+int32_t CFile::GetRootCount() {
+  int32_t count = Roots().GetCount();
+  return count ? count : 1;
+}
+
+CStrn CFile::GetRoot(int32_t channel) {
+  VX_ASSERT(channel >= 0 && channel < GetRootCount());
+  if (channel < 0 || channel >= Roots().GetCount()) return CStrn();
+  return static_cast<CRootNode*>(Roots().GetAt(channel))->m_Folder;
+}
+
+void CFile::ClearRoots() { Roots().DeleteAll(); }
+
+CNodeList& CFile::GetRootList() { return Roots(); }
+
+void CFile::SetArchive(IFileArchive* newArchive) { archive = newArchive; }
+
+bool CFile::IsBigFileEnabled() { return bigFile; }
+
+void CFile::EnableBigFile(bool on) {
+  if (on == bigFile) return;
+  if (bigFile && archive) archive->DeleteAllChannels();
+  if (on && archive) {
+    archive->SetChannelRoots(GetRoot(0), Roots().GetCount() > 1 ? GetRoot(1).GetBuffer() : "");
+    for (int32_t channel = 0; channel < Roots().GetCount(); ++channel)
+      if (!archive->ChannelExists(channel)) archive->CreateChannel(channel);
+  }
+  bigFile = on;
+}
+
+bool CFile::Exist(const char* name, int32_t channel, bool forceDisk, bool isFolder) {
+  VX_ASSERT(name != nullptr);
+  VX_ASSERT(channel >= 0 && channel < GetRootCount());
+  if (!name || channel < 0 || channel >= GetRootCount()) return false;
+  CStrn wanted = name;
+  // A folder's final backslash is dropped, except in a drive root such as "C:\".
+  if (isFolder && wanted.GetLength() > 3 && wanted.GetAt(wanted.GetLength() - 1) == '\\')
+    wanted.Truncate(wanted.GetLength() - 1);
+  if (!bigFile || forceDisk) {
+    CStrn full;
+    if (JoinInsideRoot(GetRoot(channel), wanted, full)) return false;
+    platform::FindData found;
+    return platform::FindFirstFile(full.GetBuffer(), found);
+  }
+  if (archive && !archive->ChannelExists(channel)) archive->CreateChannel(channel);
+  if (!archive || !archive->ChannelExists(channel)) {
+    Trace("** WARNING: \xE9" "chec CBigFile::Exist(%u, \"%s\", %s) : canal #%u inexistant...\n",
+          unsigned(channel), name, isFolder ? "true" : "false", unsigned(channel));
+    return false;
+  }
+  return archive->Exist(channel, name, isFolder);
+}
+
+bool CFile::FileSize(const char* name, uint32_t& size, int32_t channel, bool forceDisk) {
+  VX_ASSERT(name != nullptr);
+  VX_ASSERT(channel >= 0 && channel < GetRootCount());
+  if (!name || channel < 0 || channel >= GetRootCount()) return false;
+  if (!bigFile || forceDisk) {
+    CStrn full;
+    if (JoinInsideRoot(GetRoot(channel), name, full)) return false;
+    platform::FindData found;
+    if (!platform::FindFirstFile(full.GetBuffer(), found)) return false;
+    size = uint32_t(found.size);  // the low 32 bits
+    return true;
+  }
+  if (archive && !archive->ChannelExists(channel)) archive->CreateChannel(channel);
+  if (!archive || !archive->ChannelExists(channel)) return false;
+  return archive->EntrySize(channel, name, size);
+}
+
+bool CFile::SelectChannel(const char* name, bool forceDisk) {
+  if (!name || !*name) {
+    m_nChannel = 0;
+    return true;
+  }
+  for (int32_t channel = 0; channel < GetRootCount(); ++channel) {
+    if (Exist(name, channel, forceDisk, false)) {
+      m_nChannel = channel;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CFile::OpenEntry(const char* name, uint32_t access, uint32_t share) {
+  // Archive entries are read-only.
+  VX_ASSERT(access == kAccessRead);
+  VX_ASSERT(share >= kShareExclusive && share <= kShareReadWrite);
+  if (access != kAccessRead || share < kShareExclusive || share > kShareReadWrite) return false;
+  if (!SelectChannel(name, false)) {
+    TraceCheck(name, false);
+    return false;
+  }
+  // The entry itself is opened by the archive library, which is not there yet.
+  TraceCheck(name, false);
+  return false;
 }
 
 bool CFile::Open(const char* name, uint32_t flags, bool forceDisk) {
-  (void)forceDisk;  // archive entries are never opened while no archive is switched on
   VX_ASSERT(name != nullptr);
+  if (!name) return false;
   if (IsOpen()) Close();
   delete[] m_pName;
   m_pName = nullptr;
 
   uint32_t access = flags & kAccessMask;
   uint32_t share = flags & kShareMask;
+  if (bigFile && !forceDisk) return OpenEntry(name, access, share);
   VX_ASSERT(access != 3);
   VX_ASSERT(share >= kShareExclusive && share <= kShareReadWrite);
   if (access == 3 || share < kShareExclusive || share > kShareReadWrite) return false;
@@ -67,12 +206,47 @@ bool CFile::Open(const char* name, uint32_t flags, bool forceDisk) {
                                     : (flags & kNoTruncate) ? platform::FileCreation::OpenAlways
                                                             : platform::FileCreation::CreateAlways;
 
+  // A file to create is placed by its folder: the text before the last backslash (none, or a
+  // backslash in first place, means channel 0).
+  CStrn target = name;
+  if (flags & kCreate) {
+    const char* slash = std::strrchr(name, '\\');
+    target = slash && slash != name ? CStrn(name, int32_t(slash - name)) : CStrn();
+  }
   CStrn fullName;
-  if (!SelectDiskRoot(name, flags, fullName)) {
+  uint32_t placed = JoinInsideRoot(GetRoot(0), name, fullName);
+  if (placed == platform::ERROR_SUCCESS && !SelectChannel(target, true)) {
+    platform::Resolved missing = platform::ResolveRead(fullName.GetBuffer());
+    placed = missing.error ? missing.error : platform::ERROR_FILE_NOT_FOUND;
+  }
+  if (placed == platform::ERROR_SUCCESS) placed = JoinInsideRoot(GetRoot(m_nChannel), name, fullName);
+  if (placed != platform::ERROR_SUCCESS) {
+    if (placed == platform::ERROR_BAD_PATHNAME) WarnOutsideRoots(name);
+    m_nLastError = placed;
     TraceCheck(name, false);
     return false;
   }
-  m_hFile = platform::CreateFile(HostPathOf(fullName), hostAccess, hostShare, creation,
+
+  // Reads come from the overlay or the drive; anything that may write goes to the overlay, and
+  // opening an existing file for update copies it there first.
+  bool writes = access != kAccessRead || (flags & kCreate);
+  platform::Resolved where =
+      writes ? platform::ResolveWrite(fullName.GetBuffer(),
+                                      creation != platform::FileCreation::CreateAlways)
+             : platform::ResolveRead(fullName.GetBuffer());
+  if (!where.error && where.isDirectory) where.error = platform::ERROR_ACCESS_DENIED;
+  if (!where.error && writes) {
+    uint32_t attributes = platform::GetFileAttributes(fullName.GetBuffer());
+    if (attributes != platform::INVALID_FILE_ATTRIBUTES &&
+        (attributes & platform::FILE_ATTRIBUTE_READONLY))
+      where.error = platform::ERROR_ACCESS_DENIED;
+  }
+  if (where.error) {
+    m_nLastError = where.error;
+    TraceCheck(name, false);
+    return false;
+  }
+  m_hFile = platform::CreateFile(where.host, hostAccess, hostShare, creation,
                                  !(flags & kNoInherit));
   if (!m_hFile) {
     m_nLastError = platform::GetLastFileError();

@@ -2,12 +2,19 @@
 // CFile: the one file class of the program. Names are data names; where the bytes come from is
 // decided when the file is opened. Every open, good or bad, writes its TraceCheck line.
 //
-// Today every file is a disk file opened under its name as given (channel 0). The data roots
-// (root #n = folder of channel #n) plug in behind SelectDiskRoot, archive entries behind Open's
-// archive branch and a second handle beside m_hFile; neither changes the members below.
+// Disk files are looked for under the data roots (root #n is the folder of channel #n: 0 the
+// installation, 1 the data disc), first root first; names are the game's Windows paths, resolved
+// by the platform (case-insensitive, overlay for writes). Until start-up registers roots, names
+// are taken as they are, from the game's current folder, as channel 0. A name that would climb
+// out of its root with ".." is refused with a warning in the trace.
+// Archive entries come from the archive library through IFileArchive (FileArchive.h), while
+// archive reading is on; entries are not opened here yet.
 #include <cstdint>
 
 #include "common/Strn.h"
+
+class CNodeList;
+class IFileArchive;
 
 namespace platform {
 struct HostFile;
@@ -47,6 +54,26 @@ class CFile {
   bool GetPosition(uint32_t& position);
   bool GetLength(uint32_t& length);  // leaves the position where it was
 
+  // Sets the file's channel to the first channel that holds the name (an empty name: channel 0).
+  bool SelectChannel(const char* name, bool forceDisk);
+
+  // Whether a name exists in a channel; a folder name may end with a backslash.
+  static bool Exist(const char* name, int32_t channel, bool forceDisk = false, bool isFolder = false);
+  static bool FileSize(const char* name, uint32_t& size, int32_t channel, bool forceDisk = false);
+
+  // The data roots, by channel. Folders are Windows paths; AddRoot adds a missing final backslash.
+  static void AddRoot(const char* folder);
+  static CStrn GetRoot(int32_t channel);
+  static void ClearRoots();
+  // The number of channels: the registered roots, or 1 (the current folder) while there are none.
+  static int32_t GetRootCount();
+  static CNodeList& GetRootList();
+
+  // Archive reading on or off; see FileArchive.h.
+  static void EnableBigFile(bool on);
+  static bool IsBigFileEnabled();
+  static void SetArchive(IFileArchive* archive);  // not owned; null removes it
+
   bool IsOpen() const { return m_hFile != nullptr; }
   const char* GetName() const { return m_pName; }  // name of the last successful Open, or null
   uint32_t GetLastError() const { return m_nLastError; }
@@ -55,9 +82,7 @@ class CFile {
   bool IsOnDisk() const { return m_bOnDisk; }
 
  private:
-  // Chooses the root folder (and channel) of a disk file and gives root + name; false when no
-  // root holds it.
-  bool SelectDiskRoot(const char* name, uint32_t flags, CStrn& fullName);
+  bool OpenEntry(const char* name, uint32_t access, uint32_t share);
 
   platform::HostFile* m_hFile = nullptr;
   char* m_pName = nullptr;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/Registry.h"
+
 // ---------------------------------------------------------------------------------------------
 // Message boxes
 //
@@ -32,3 +34,71 @@ void SetFlipToGDIHook(FlipToGDIHook hook);
 
 int WideToNarrow(char* destination, const char16_t* wide, int size);
 int NarrowToWide(char16_t* destination, const char* narrow, int size);
+
+class CNodeList;
+
+// ---------------------------------------------------------------------------------------------
+// Profile (.ini) files. Paths are the game's own (resolved by the platform).
+int IniReadInt(const char* file, const char* section, const char* key, int defaultValue);
+// The value, true; when the value fills the buffer it is taken as cut: the default (null: the
+// empty text), cut to size - 1, and false.
+bool IniReadString(const char* file, const char* section, const char* key, char* buffer,
+                   uint32_t size, const char* defaultText);
+bool IniWriteInt(const char* file, const char* section, const char* key, int value);
+bool IniWriteString(const char* file, const char* section, const char* key, const char* text);
+
+// ---------------------------------------------------------------------------------------------
+// The registry, below HKEY_CURRENT_USER\software\<company>\<product>; keys are created when
+// missing and every key opened is closed again. The two Open functions give a key the caller
+// closes (platform::RegCloseKey), 0 on failure.
+platform::RegKey RegOpenAppKey(const char* company, const char* product);
+platform::RegKey RegOpenAppSubKey(const char* company, const char* product, const char* subKey);
+int RegReadInt(const char* company, const char* product, const char* subKey, const char* name,
+               int defaultValue);
+// The text and true; missing or not text: the default (null: empty), false; longer than the
+// buffer: its first size - 1 characters, false. The buffer always ends with a zero.
+bool RegReadString(const char* company, const char* product, const char* subKey, const char* name,
+                   char* buffer, uint32_t size, const char* defaultText);
+bool RegWriteInt(const char* company, const char* product, const char* subKey, const char* name,
+                 int value);
+// A null text deletes the value (the key stays).
+bool RegWriteString(const char* company, const char* product, const char* subKey,
+                    const char* name, const char* text);
+// "Path" of HKEY_LOCAL_MACHINE\software\Microsoft\windows\CurrentVersion\App Paths\<exe name>.
+bool RegGetAppPath(const char* exeName, char* buffer, uint32_t size);
+
+// ---------------------------------------------------------------------------------------------
+// Files, folders and drives.
+bool CreateDir(const char* path);
+bool IsDirectory(const char* path);
+// Appends a CNode named after each match (not "." or "..", not folders when filesOnly); false
+// when nothing matches.
+bool ListFiles(const char* pattern, bool filesOnly, CNodeList* list);
+// root receives "D:\" (4 characters with the zero), or the empty text when there is none.
+bool FindCdDrive(char* root);
+bool FindDriveByVolume(const char* label, char* root, bool cdRomOnly);
+bool IsCdDrive(const char* path);
+bool IsRemovableDrive(const char* path);
+// The volume label, without any system box, even for an empty drive.
+bool GetVolumeName(const char* root, char* buffer, uint32_t size);
+// The folder of a file with its trailing backslash.
+bool GetFullDirectory(const char* file, char* buffer, uint32_t size);
+bool CopyFileNormal(const char* source, const char* destination);
+void SleepMs(uint32_t milliseconds);
+
+// ---------------------------------------------------------------------------------------------
+// Date and time.
+void GetUtcTime(int& dayOfWeek, int& day, int& month, int& year, int& hour, int& minute,
+                int& second);
+bool FormatLocalDate(int dayOfWeek, int day, int month, int year, int hour, int minute, int second,
+                     char* buffer, int size);
+bool FormatLocalTime(int dayOfWeek, int day, int month, int year, int hour, int minute, int second,
+                     char* buffer, int size);
+
+// ---------------------------------------------------------------------------------------------
+// Instance, window, platform.
+bool IsAlreadyRunning(const char* name);
+void ReleaseInstanceMarker();
+bool SetWindowIconBig(const void* instance, const void* window);
+// 0 unknown, 1 Win32s, 2 Windows 95 OS/R1, 3 OS/R2, 4 Windows 98+, 5 Windows 2000, 6 NT.
+int GetHostPlatform();

@@ -283,6 +283,42 @@ bool CloseFile(HostFile* file) {
   return true;
 }
 
+bool MoveFileReplace(const std::string& fromHostPath, const std::string& toHostPath) {
+  if (Faulted(FileCall::Move)) return false;
+  int fd = ::open(fromHostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorFromErrno(errno, fromHostPath));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
+  int synced = ::fsync(fd);
+  int e = errno;
+  ::close(fd);
+  if (synced != 0 && e != EINVAL && e != EROFS) return Fail(ErrorFromErrno(e, fromHostPath));
+  if (::rename(fromHostPath.c_str(), toHostPath.c_str()) != 0)
+    return Fail(ErrorFromErrno(errno, toHostPath));
+  // The new name itself reaches the disk with its folder.
+  auto slash = toHostPath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : toHostPath.substr(0, slash ? slash : 1);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool DeleteFile(const std::string& hostPath) {
+  if (Faulted(FileCall::Delete)) return false;
+  struct stat st;
+  if (::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (::unlink(hostPath.c_str()) != 0) return Fail(ErrorFromErrno(errno, hostPath));
+  lastError = ERROR_SUCCESS;
+  return true;
+}
+
 uint32_t GetLastFileError() { return lastError; }
 
 void InjectFileFault(FileCall call, int nth, uint32_t error) {

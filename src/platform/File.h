@@ -40,12 +40,19 @@ bool GetFileSize(HostFile* file, uint64_t* size);
 // Always releases the file; false when the host reported an error on closing.
 bool CloseFile(HostFile* file);
 
+// Renames a file over another one, replacing it in one step: a reader sees either the old file
+// or the whole new one. The moved file's bytes reach the disk first, so a crash right after
+// cannot leave a short file under the new name. Both paths on the same host folder tree.
+bool MoveFileReplace(const std::string& fromHostPath, const std::string& toHostPath);
+// Removes a file (not a folder).
+bool DeleteFile(const std::string& hostPath);
+
 // The error of the calling thread's last failed call (ERROR_SUCCESS after most successes).
 uint32_t GetLastFileError();
 
 // Fault injection for tests: the nth next call (1 = the very next) of that kind fails with the
 // error and does nothing. Faults are per process; ClearFileFaults drops the pending ones.
-enum class FileCall { Create, Read, Write, Seek, Close };
+enum class FileCall { Create, Read, Write, Seek, Close, Move, Delete };
 void InjectFileFault(FileCall call, int nth, uint32_t error);
 void ClearFileFaults();
 

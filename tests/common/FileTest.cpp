@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "common/File.h"
 #include "common/Log.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kWriteNew = CFile::kAccessWrite | CFile::kShareExclusive | CF
 class CFileTest : public ::testing::Test {
  protected:
   ~CFileTest() override { platform::ClearFileFaults(); }
+  HostPathsOnDriveC hostPaths;  // the tests name files by their host paths
   testsupport::TempDir dir;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "common/Log.h"
 #include "common/Strn.h"
@@ -33,6 +34,7 @@ class LogTest : public ::testing::Test {
   }
 
   testsupport::QuietPlatform quiet;
+  HostPathsOnDriveC hostPaths;  // the tests name files by their host paths
   testsupport::TempDir dir;
   std::string path, firstLine;
 };

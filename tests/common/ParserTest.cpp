@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "TraceCapture.h"
 #include "common/Parser.h"
@@ -59,6 +60,7 @@ class ParserTest : public ::testing::Test {
   }
 
   testsupport::QuietPlatform quiet;
+  HostPathsOnDriveC drive;  // the tests name their files by host paths
   testsupport::TempDir dir;
 };
 

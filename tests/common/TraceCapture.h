@@ -1,5 +1,7 @@
 #pragma once
 // The trace file opened in a test's own folder, read back as text.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "TestSupport.h"
@@ -8,9 +10,13 @@
 
 class TraceCapture {
  public:
-  explicit TraceCapture(const testsupport::TempDir& dir) : m_path(dir / "trace.txt") {
+  // In a folder named by its host path (drive C mapped onto the host's root).
+  explicit TraceCapture(const testsupport::TempDir& dir)
+      : TraceCapture(dir / "trace.txt", dir / "trace.txt") {}
+  // Opened under the game's name, read back from its host path.
+  TraceCapture(const std::string& gameName, const std::string& hostPath) : m_path(hostPath) {
     if (TraceFile.IsOpen()) TraceFile.Close();
-    OpenTraceFile(m_path.c_str());
+    EXPECT_TRUE(OpenTraceFile(gameName.c_str()));
     m_skip = testsupport::ReadFileBytes(m_path).size();  // the trace file's own open line
   }
   ~TraceCapture() {

@@ -1,0 +1,12 @@
+#include "platform/Errors.h"
+
+namespace platform {
+
+namespace {
+thread_local uint32_t lastError = ERROR_SUCCESS;
+}
+
+uint32_t GetLastError() { return lastError; }
+void SetLastError(uint32_t code) { lastError = code; }
+
+}  // namespace platform

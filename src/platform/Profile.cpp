@@ -1,0 +1,255 @@
+#include "platform/Profile.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/NoCase.h"
+#include "platform/Path.h"
+
+namespace platform {
+
+namespace {
+
+struct Line {
+  std::string text;  // without its line end
+  std::string end;   // "\r\n", "\n" or "" for a last line without one
+};
+
+std::vector<Line> ReadLines(const char* file) {
+  std::vector<Line> lines;
+  Resolved r = ResolveRead(file);
+  if (r.error || r.isDirectory) return lines;
+  std::ifstream in(r.host, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t nl = bytes.find('\n', start);
+    Line line;
+    if (nl == std::string::npos) {
+      line.text = bytes.substr(start);
+      start = bytes.size();
+    } else {
+      line.text = bytes.substr(start, nl - start);
+      line.end = "\n";
+      start = nl + 1;
+    }
+    if (!line.text.empty() && line.text.back() == '\r') {
+      line.text.pop_back();
+      line.end = "\r" + line.end;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// The name of a section header line, or false.
+bool SectionOf(const std::string& text, std::string_view& name) {
+  std::string_view t = Trim(text);
+  if (t.empty() || t.front() != '[') return false;
+  t.remove_prefix(1);
+  size_t close = t.find(']');
+  name = Trim(close == t.npos ? t : t.substr(0, close));
+  return true;
+}
+
+bool KeyOf(const std::string& text, std::string_view& key, std::string_view& value) {
+  std::string_view t = Trim(text);
+  if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+  size_t eq = t.find('=');
+  if (eq == t.npos) return false;
+  key = Trim(t.substr(0, eq));
+  value = Trim(t.substr(eq + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return true;
+}
+
+// Index of the first header of that section, or -1.
+long FindSection(const std::vector<Line>& lines, std::string_view section) {
+  std::string_view name;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (SectionOf(lines[i].text, name) && EqualNoCase(name, section)) return long(i);
+  return -1;
+}
+
+size_t SectionEnd(const std::vector<Line>& lines, size_t header) {
+  std::string_view name;
+  size_t i = header + 1;
+  while (i < lines.size() && !SectionOf(lines[i].text, name)) ++i;
+  return i;
+}
+
+uint32_t CopyCut(std::string_view text, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return 0;
+  uint32_t n = uint32_t(std::min<size_t>(text.size(), size - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return n;
+}
+
+// A list of names, each with its zero, and a final zero; cut to size - 2 as the platform does.
+uint32_t CopyList(const std::vector<std::string>& names, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return 0;
+  std::string all;
+  for (auto& n : names) all += n + '\0';
+  if (all.size() + 1 <= size) {
+    std::memcpy(buffer, all.data(), all.size());
+    buffer[all.size()] = 0;
+    if (all.empty() && size > 1) buffer[1] = 0;
+    return uint32_t(all.size());
+  }
+  if (size < 2) {
+    buffer[0] = 0;
+    return 0;
+  }
+  std::memcpy(buffer, all.data(), size - 2);
+  buffer[size - 2] = 0;
+  buffer[size - 1] = 0;
+  return size - 2;
+}
+
+bool Lookup(const std::vector<Line>& lines, const char* section, const char* key,
+            std::string& value) {
+  long s = FindSection(lines, section);
+  if (s < 0) return false;
+  size_t end = SectionEnd(lines, size_t(s));
+  std::string_view k, v;
+  for (size_t i = size_t(s) + 1; i < end; ++i) {
+    if (KeyOf(lines[i].text, k, v) && EqualNoCase(k, key)) {
+      value = std::string(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Save(const char* file, const std::vector<Line>& lines) {
+  Resolved r = ResolveWrite(file, false);
+  if (r.error) {
+    SetLastError(r.error);
+    return false;
+  }
+  std::string bytes;
+  for (auto& l : lines) bytes += l.text + l.end;
+  std::string temp = r.host + ".tmp~";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out.flush()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, r.host, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+}  // namespace
+
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                                 char* buffer, uint32_t size, const char* file) {
+  if (!file) return CopyCut("", buffer, size);
+  std::vector<Line> lines = ReadLines(file);
+  if (!section || !key) {
+    std::vector<std::string> names;
+    std::string_view name, k, v;
+    if (!section) {
+      for (auto& l : lines)
+        if (SectionOf(l.text, name)) names.emplace_back(name);
+    } else if (long s = FindSection(lines, section); s >= 0) {
+      for (size_t i = size_t(s) + 1, end = SectionEnd(lines, size_t(s)); i < end; ++i)
+        if (KeyOf(lines[i].text, k, v)) names.emplace_back(k);
+    }
+    return CopyList(names, buffer, size);
+  }
+  std::string value;
+  if (Lookup(lines, section, key, value)) return CopyCut(value, buffer, size);
+  std::string_view def = defaultText ? defaultText : "";
+  while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+  return CopyCut(def, buffer, size);
+}
+
+uint32_t GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                              const char* file) {
+  if (!section || !key || !file) return uint32_t(defaultValue);
+  std::string value;
+  if (!Lookup(ReadLines(file), section, key, value) || value.empty()) return uint32_t(defaultValue);
+  size_t i = 0;
+  bool negative = false;
+  if (value[i] == '-' || value[i] == '+') negative = value[i++] == '-';
+  uint32_t result = 0;
+  if (value.size() > i + 2 && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) {
+    for (i += 2; i < value.size() && std::isxdigit(uint8_t(value[i])); ++i) {
+      char c = char(std::tolower(uint8_t(value[i])));
+      result = result * 16 + uint32_t(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+  } else {
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+      result = result * 10 + uint32_t(value[i] - '0');
+  }
+  return negative ? 0u - result : result;
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) {
+  if (!section || !file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::vector<Line> lines = ReadLines(file);
+  long s = FindSection(lines, section);
+  if (s < 0) {
+    if (!key || !value) return SetLastError(ERROR_SUCCESS), true;  // nothing to delete
+    if (!lines.empty() && lines.back().end.empty()) lines.back().end = "\r\n";
+    if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", "\r\n"});
+    lines.push_back({"[" + std::string(section) + "]", "\r\n"});
+    lines.push_back({std::string(key) + "=" + value, "\r\n"});
+    return Save(file, lines);
+  }
+  size_t end = SectionEnd(lines, size_t(s));
+  if (!key) {
+    lines.erase(lines.begin() + s, lines.begin() + long(end));
+    return Save(file, lines);
+  }
+  std::string_view k, v;
+  for (size_t i = size_t(s) + 1; i < end; ++i) {
+    if (KeyOf(lines[i].text, k, v) && EqualNoCase(k, key)) {
+      if (!value) {
+        lines.erase(lines.begin() + long(i));
+      } else {
+        lines[i].text = std::string(k) + "=" + value;
+        if (lines[i].end.empty()) lines[i].end = "\r\n";
+      }
+      return Save(file, lines);
+    }
+  }
+  if (!value) return SetLastError(ERROR_SUCCESS), true;
+  size_t at = end;
+  while (at > size_t(s) + 1 && Trim(lines[at - 1].text).empty()) --at;
+  if (lines[at - 1].end.empty()) lines[at - 1].end = "\r\n";
+  lines.insert(lines.begin() + long(at), Line{std::string(key) + "=" + value, "\r\n"});
+  return Save(file, lines);
+}
+
+}  // namespace platform

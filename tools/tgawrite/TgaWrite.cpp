@@ -1,0 +1,82 @@
+#include "tgawrite/TgaWrite.h"
+
+#include <cstring>
+
+namespace tgawrite {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes) {
+  std::vector<uint8_t> out;
+  auto same = [&](size_t a, size_t b) {
+    return std::memcmp(pixels + a * pixelBytes, pixels + b * pixelBytes, pixelBytes) == 0;
+  };
+  size_t i = 0;
+  while (i < count) {
+    size_t run = 1;
+    while (i + run < count && run < 128 && same(i, i + run)) ++run;
+    if (run >= 2) {
+      out.push_back(uint8_t(0x80 | (run - 1)));
+      out.insert(out.end(), pixels + i * pixelBytes, pixels + (i + 1) * pixelBytes);
+      i += run;
+      continue;
+    }
+    size_t raw = 1;
+    while (i + raw < count && raw < 128 && !(i + raw + 1 < count && same(i + raw, i + raw + 1))) {
+      ++raw;
+    }
+    out.push_back(uint8_t(raw - 1));
+    out.insert(out.end(), pixels + i * pixelBytes, pixels + (i + raw) * pixelBytes);
+    i += raw;
+  }
+  return out;
+}
+
+std::vector<uint8_t> WriteTga(const TgaFixture& f) {
+  std::vector<uint8_t> out;
+  out.push_back(uint8_t(f.imageId.size()));
+  out.push_back(f.colorMapType);
+  out.push_back(f.imageType);
+  Put16(out, 0);
+  Put16(out, f.colorMapLength);
+  out.push_back(f.colorMapEntrySize);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, f.width);
+  Put16(out, f.height);
+  out.push_back(f.pixelDepth);
+  out.push_back(uint8_t((f.topDown ? 0x20 : 0) | (f.otherDescriptorBits & ~0x20)));
+  out.insert(out.end(), f.imageId.begin(), f.imageId.end());
+  out.insert(out.end(), f.colorMap.begin(), f.colorMap.end());
+  const size_t pixelBytes = (size_t(f.pixelDepth) + 7) / 8;
+  const size_t rowBytes = pixelBytes * f.width;
+  std::vector<uint8_t> stored;
+  if (f.topDown || rowBytes == 0) {
+    stored = f.pixels;
+  } else {
+    for (size_t y = f.height; y-- > 0;) {
+      const size_t from = y * rowBytes;
+      if (from + rowBytes <= f.pixels.size()) {
+        stored.insert(stored.end(), f.pixels.begin() + std::ptrdiff_t(from),
+                      f.pixels.begin() + std::ptrdiff_t(from + rowBytes));
+      }
+    }
+  }
+  if ((f.imageType == 9 || f.imageType == 10) && pixelBytes != 0) {
+    const std::vector<uint8_t> packets =
+        EncodeRunLength(stored.data(), stored.size() / pixelBytes, pixelBytes);
+    out.insert(out.end(), packets.begin(), packets.end());
+  } else {
+    out.insert(out.end(), stored.begin(), stored.end());
+  }
+  return out;
+}
+
+}  // namespace tgawrite

@@ -1,0 +1,34 @@
+#pragma once
+// Writer of TGA files of every kind the reader accepts: raw or run-length coded, with an image
+// id, with a colour map, stored top row first or bottom row first.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tgawrite {
+
+struct TgaFixture {
+  uint8_t imageType = 2;  // 1, 2, 9 or 10 (or anything, for damaged files)
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint8_t pixelDepth = 24;
+  bool topDown = true;
+  uint8_t otherDescriptorBits = 0;
+  std::vector<uint8_t> imageId;
+  // Colour map: entry size in bits and the raw entries (colorMapLength entries).
+  uint8_t colorMapType = 0;
+  uint8_t colorMapEntrySize = 0;
+  uint16_t colorMapLength = 0;
+  std::vector<uint8_t> colorMap;
+  // Pixel values, top row first, (pixelDepth + 7) / 8 bytes each, lowest byte first.
+  std::vector<uint8_t> pixels;
+};
+
+// The whole file. Run-length types code the pixels as one stream whose packets run across row
+// ends; runs of two or more equal pixels become run packets, the rest raw packets.
+std::vector<uint8_t> WriteTga(const TgaFixture& fixture);
+
+// Run-length packets for a stream of pixels of the given size.
+std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes);
+
+}  // namespace tgawrite
