@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DiskFixture.h"
 #include "SnrFixtures.h"
 #include "TestSupport.h"
 #include "interp/ScenParse.h"
@@ -59,6 +60,7 @@ class ScenTest : public ::testing::Test {
     return Load(parser, text, header);
   }
 
+  HostPathsOnDriveC m_drive;  // the tests name their files by host paths
   testsupport::TempDir m_dir;
   testsupport::QuietPlatform m_quiet;
 };
