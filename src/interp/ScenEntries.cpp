@@ -147,7 +147,7 @@ bool CScenParse::ParseEvents() {
     if (code == scenkw::DIALOG) {
       if (!ParseDialog()) return false;
     } else if (IsEventKind(code)) {
-      ParseEvent(code);  // its errors are fatal
+      if (!ParseEvent(code)) return false;
     } else {
       return Report(kToken, true);
     }

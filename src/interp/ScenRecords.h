@@ -8,6 +8,10 @@
 #include "common/Node.h"
 #include "interp/ScenTree.h"
 
+// Value parameters given twice keep their last value, and a second trigger or TIR, CHARGE or
+// ATTACK block replaces the first one whole; ITEM and TALK lines add up, each argument list being
+// one more pair list or exchange list for the interpreter.
+
 // A PRIMTRIG or SECTRIG sub-block, fields in their record order.
 struct CScenTrigger {
   ScenOp m_pTrigger;
