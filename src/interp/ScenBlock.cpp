@@ -64,11 +64,9 @@ std::unique_ptr<CScenCond> NewHandler(int32_t code, int32_t subKind, int32_t lin
   }
 }
 
-// An operand read from a number at the text: decimal digits, wrapping modulo 2^32.
+// A number operand from the decimal digits at the text.
 ScenOp ReadNumber(const char*& text) {
-  uint32_t value = 0;
-  for (; IsDigit(*text); ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
-  return CScenOperand::FromNumber(static_cast<int32_t>(value));
+  return CScenOperand::FromNumber(static_cast<int32_t>(ReadDecimal(text)));
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ inline const char* SkipIdent(const char* text) {
   while (IsIdent(*text)) ++text;
   return text;
 }
+// The leading decimal digits of the text, wrapping modulo 2^32; the text moves past them.
+inline uint32_t ReadDecimal(const char*& text) {
+  uint32_t value = 0;
+  for (; IsDigit(*text); ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
+  return value;
+}
 // True when the text begins with the word, compared without regard to case.
 inline bool StartsNoCase(const char* text, const char* word) {
   for (; *word; ++text, ++word)

@@ -16,13 +16,6 @@ constexpr const char* kOperators[] = {"=", "!=", ">", "<", ">=", "<=", "&", "|"}
 constexpr const char* kSections[] = {"END",    "DECLARE", "MACRO",   "INIT", "LOOP", "EXIT",
                                      "DIALOG", "EVENTS",  "COMBATS", "CTR",  ""};
 
-// Leading decimal digits, wrapping modulo 2^32.
-uint32_t ReadDecimal(const char*& text) {
-  uint32_t value = 0;
-  for (; IsDigit(*text); ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
-  return value;
-}
-
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 uint32_t HexValue(char c) {
