@@ -73,6 +73,10 @@ bool WriteKey(const char* key, const std::string& values) {
   return WriteLine(line);
 }
 
+void DeleteTemp(const std::string& name, int32_t channel) {
+  platform::DeleteFile(HostPathOf(name + kTempSuffix, channel));
+}
+
 // Writes the screenshot under its temporary name in the channel that holds the user folder.
 bool WritePicture(CImage* image) {
   if (!image || !screenshotWriter) return true;  // no picture to write
@@ -86,11 +90,8 @@ bool WritePicture(CImage* image) {
   pictureChannel = picture.GetChannel();
   ok = picture.Close() && ok;
   pictureDone = ok;
+  if (!ok) DeleteTemp(PictureName(), pictureChannel);  // no partial picture left behind
   return ok;
-}
-
-void DeleteTemp(const std::string& name, int32_t channel) {
-  platform::DeleteFile(HostPathOf(name + kTempSuffix, channel));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "app/AppCallbacks.h"
 #include "common/Log.h"
@@ -17,6 +18,7 @@
 namespace {
 
 TEST(AppCallbacksTest, AnExceptionIsTracedAndShownInTheRunTimeBox) {
+  HostPathsOnDriveC drive;  // the trace file is named by its host path
   testsupport::TempDir dir;
   testsupport::QuietPlatform quiet;
   ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
@@ -67,6 +69,7 @@ TEST_F(AppRunDeathTest, AHeadlessRunEndsAfterTheFramesAsked) {
 }
 
 TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
+  HostPathsOnDriveC drive;  // the trace file is named by its host path
   testsupport::TempDir dir;
   tracePath = dir / "trace.txt";
   EXPECT_EXIT(

@@ -575,6 +575,15 @@ TEST_F(SaveTest, PictureFailureStillSavesTheGame) {
   WriteGame(2, "x");
   EXPECT_TRUE(CSaver::Close());
   EXPECT_EQ(SavedFiles(), std::vector<std::string>{"G05c.SAV"});
+
+  // The picture's write fails (the eighth write, after seven header lines; trace lines are
+  // writes too, so the trace is closed): no partial picture is left behind.
+  trace.reset();
+  platform::InjectFileFault(platform::FileCall::Write, 8, platform::ERROR_DISK_FULL);
+  EXPECT_FALSE(CSaver::Create("SAVES\\", 3, 6, FakeImage(), false));
+  WriteGame(2, "x");
+  EXPECT_TRUE(CSaver::Close());
+  EXPECT_EQ(SavedFiles(), (std::vector<std::string>{"G05c.SAV", "G06c.SAV"}));
 }
 
 namespace {

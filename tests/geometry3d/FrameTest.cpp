@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GeometryTestUtil.h"
+#include "DiskFixture.h"
 #include "TestSupport.h"
 #include "common/Log.h"
 #include "geometry3d/Frame.h"
@@ -44,6 +45,7 @@ class TraceCapture {
   std::string Text() const { return m_dir.Read("trace.log"); }
 
  private:
+  HostPathsOnDriveC m_drive;  // the trace file is named by its host path
   testsupport::TempDir m_dir;
 };
 
