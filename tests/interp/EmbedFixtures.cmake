@@ -1,0 +1,17 @@
+# Writes OUT: every .snr file of DIR as an escaped byte string, so line endings and code-page
+# bytes reach the tests unchanged.
+file(GLOB files ${DIR}/*.snr)
+list(SORT files)
+set(out "// Generated from tests/interp/scripts; do not edit.\n#pragma once\n#include <string_view>\n\n")
+string(APPEND out "struct SnrFixture {\n  const char* name;\n  std::string_view bytes;\n};\n\n")
+string(APPEND out "inline constexpr SnrFixture kSnrFixtures[] = {\n")
+foreach(file IN LISTS files)
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  string(APPEND out "    {\"${name}\", std::string_view(\"${escaped}\", ${size})},\n")
+endforeach()
+string(APPEND out "};\n")
+file(WRITE ${OUT} "${out}")
