@@ -1,6 +1,7 @@
 // The Linux program: takes the platform's own options and hands the rest, as one Windows-style
 // command line, to the framework's entry.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "framework/Application.h"
 #include "framework/Screenshot.h"
 #include "platform/CommandLine.h"
+#include "platform/Drives.h"
+#include "platform/Path.h"
 #include "platform/Options.h"
 #include "platform/Process.h"
 
@@ -36,6 +39,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::ApplyOptions(options);
+  // The game sees its installation as drive C:, plus the drives of the drive table.
+  std::error_code ec;
+  std::string installFolder =
+      options.dataDir.empty() ? std::filesystem::current_path(ec).string() : options.dataDir;
+  if (!std::filesystem::is_directory(installFolder, ec)) {
+    std::fprintf(stderr, "wendrik: no installation folder '%s'\n", installFolder.c_str());
+    return 2;
+  }
+  std::string driveError;
+  if (!platform::InitDrives(installFolder, driveError)) {
+    std::fprintf(stderr, "wendrik: %s\n", driveError.c_str());
+    return 2;
+  }
+  platform::SetCurrentDirectory("C:\\");
   if (!options.screenshot.empty()) {
     // Every end of the program goes through the terminator: the picture is written there.
     std::string path = options.screenshot;

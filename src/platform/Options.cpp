@@ -67,6 +67,13 @@ const OptionRow kOptions[] = {
        o.displayFormat = v;
        return {};
      }},
+    {"data", "DIR", "WENDRIK_DATA_DIR",
+     "the installation folder, seen by the game as drive C: (default: the current folder)",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "expects a folder";
+       o.dataDir = v;
+       return {};
+     }},
     {"hal", nullptr, "WENDRIK_HAL",
      "offer the 3D hardware device (--hal=0: a machine without one)",
      [](Options& o, const std::string& v) { return SetSwitch(o.hal, v); }},

@@ -19,6 +19,7 @@ struct Options {
   bool version = false;           // --version
   std::string screenshot;         // --screenshot, WENDRIK_SCREENSHOT: TGA of the last frame at exit
   std::string displayFormat = "r5g6b5";  // --display-format, WENDRIK_DISPLAY_FORMAT
+  std::string dataDir;            // --data, WENDRIK_DATA_DIR: the installation folder (drive C:)
   bool hal = true;                // --hal, WENDRIK_HAL: the machine offers a 3D hardware device
   std::vector<std::string> game;  // the arguments left for the game, in order
 
