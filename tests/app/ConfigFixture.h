@@ -24,7 +24,7 @@ class ConfigFixture : public DiskFixture {
     CFile::ClearRoots();
     if (TraceFile.IsOpen()) TraceFile.Close();
     // Opened before any root exists: the name is taken as it is (into the overlay).
-    ASSERT_TRUE(OpenTraceFile("C:\\trace.txt"));
+    ASSERT_TRUE(OpenTraceFile("trace.txt"));
     m_skip = ReadTrace().size();
     std::filesystem::create_directories(tmp.Path() / "install" / "GAME" / "System");
     CConfig::InstallPath = "C:\\GAME\\";

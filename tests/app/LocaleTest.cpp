@@ -219,7 +219,7 @@ TEST_F(LocaleTest, WithoutAFullLanguageAHalfLanguageKeepsItsOwnVoices) {
 
 TEST_F(LocaleTest, AFullLanguageWithVoicesKeepsThemAndReadsNoVoicesLanguage) {
   Texts("Portugue", "[Language]\r\nVoicesLang=french\r\n");
-  Voices("portugue");
+  Voices("Portugue");
   Texts("french");
   WithPreset(7);
   CConfig::LoadConfig();
