@@ -77,10 +77,8 @@ struct FontKeys {
   const char* size800;
 };
 constexpr FontKeys kFontKeys[CConfig::FONT_COUNT] = {
-    {"DocDBName", "DocDBSize640", "DocDBSize800"},
-    {"GameDBName", "GameDBSize640", "GameDBSize800"},
-    {"InterfName", "InterfSize", nullptr},
-    {"SubTitlesName", "SubTitlesSize", nullptr},
+    {"DocDBName", "DocDBSize640", "DocDBSize800"}, {"GameDBName", "GameDBSize640", "GameDBSize800"},
+    {"InterfName", "InterfSize", nullptr},         {"SubTitlesName", "SubTitlesSize", nullptr},
     {"MovieName", "MovieSize640", "MovieSize800"},
 };
 

@@ -91,18 +91,18 @@ class CConfig {
   static CStrn GetMoviesPath();   // [Paths] Movies with a trailing backslash
 
   // Values read when they are needed rather than at start-up (from the file).
-  static bool ReadAccueil();         // [Debug] Accueil = 1: the home screen before each game
-  static bool ReadSoftBilinear();    // [Display] Soft Bilinear = 1
-  static int ReadMoviesVolume();     // [Sound] Movies
-  static int ReadRolloff();          // [Sound] Rolloff (x 0.1)
-  static int ReadMaxDist();          // [Sound] MaxDist (x 0.01)
-  static int ReadMinDist();          // [Sound] MinDist (x 0.01)
-  static bool ReadDisplaySize800();  // [Options] display size = 1: 800 x 600
-  static bool ReadDisplayAccel();    // [Options] display accel = 1
-  static bool ReadWarpCache();       // [Options] warp cache = 1
-  static bool ReadFastVoices();      // [Options] FastVoices = 1
-  static bool ReadVoicesInstalled(); // [Current profile] FVInstalled not 0
-  static CStrn ReadLocaleType();     // [Locale] Type (not used beyond the read)
+  static bool ReadAccueil();          // [Debug] Accueil = 1: the home screen before each game
+  static bool ReadSoftBilinear();     // [Display] Soft Bilinear = 1
+  static int ReadMoviesVolume();      // [Sound] Movies
+  static int ReadRolloff();           // [Sound] Rolloff (x 0.1)
+  static int ReadMaxDist();           // [Sound] MaxDist (x 0.01)
+  static int ReadMinDist();           // [Sound] MinDist (x 0.01)
+  static bool ReadDisplaySize800();   // [Options] display size = 1: 800 x 600
+  static bool ReadDisplayAccel();     // [Options] display accel = 1
+  static bool ReadWarpCache();        // [Options] warp cache = 1
+  static bool ReadFastVoices();       // [Options] FastVoices = 1
+  static bool ReadVoicesInstalled();  // [Current profile] FVInstalled not 0
+  static CStrn ReadLocaleType();      // [Locale] Type (not used beyond the read)
 
   // The current user: kept, written to the file and mirrored in the registry.
   static void StoreCurrentUser(int32_t user);

@@ -48,7 +48,10 @@ bool CIconsDatabase::CheckSignature() {
 bool CIconsDatabase::Load(const char* path) {
   if (!CParse::Load(path)) return false;
   if (!CheckSignature()) return false;
-  Trace("INFO: cr\xE9" "ation base de donn\xE9" "es icones...\n");
+  Trace(
+      "INFO: cr\xE9"
+      "ation base de donn\xE9"
+      "es icones...\n");
 
   int32_t page = kNoPage;
   char line[kLineBuffer];
@@ -77,7 +80,9 @@ bool CIconsDatabase::Load(const char* path) {
       SyntaxError();
     }
   }
-  Trace("INFO: base de donn\xE9" "es icones OK\n");
+  Trace(
+      "INFO: base de donn\xE9"
+      "es icones OK\n");
   return true;
 }
 

@@ -17,6 +17,7 @@ struct LocaleName {
   const char* folder;
 };
 
+// clang-format off
 constexpr LocaleName kLocales[CLocale::kCount] = {
     {u"English", "english"},
     {u"Fran\u00E7ais", "french"},
@@ -34,6 +35,7 @@ constexpr LocaleName kLocales[CLocale::kCount] = {
     {u"H\u00E9breu", "hebrew"},
     {u"USA", "US"},
 };
+// clang-format on
 
 LocaleRecord records[CLocale::kCount];
 

@@ -17,22 +17,22 @@ using KeyList = std::vector<std::pair<std::string, std::string>>;
 
 // Every key start-up reads, in its order.
 const KeyList kLoadOrder = {
-    {"Paths", "Modules Decor"},   {"Paths", "Script Decor"},      {"Paths", "Objets"},
-    {"Paths", "Scenario"},        {"Paths", "Warps"},             {"Paths", "Sound"},
-    {"Paths", "Locale"},          {"Paths", "Interface"},         {"Paths", "Movies"},
-    {"Paths", "Screens"},         {"Paths", "Archive"},           {"Paths", "BaseJeu"},
-    {"Files", "Script Automate"}, {"Debug", "LogFileName"},       {"Debug", "TracesFiles"},
-    {"Display", "display drv"},   {"Sound", "sound drv"},         {"Display", "FullScreen"},
-    {"Display", "Width"},         {"Display", "Height"},          {"Display", "Shadow"},
-    {"Display", "ShadowSize"},    {"Display", "Sous Titres"},     {"Display", "Blit partiel"},
-    {"Sound", "General"},         {"Sound", "Voices"},            {"Sound", "Musique"},
-    {"Sound", "Bruitage"},        {"Sound", "Inversion"},         {"Options", "Escroc"},
-    {"Display", "LightSoft"},     {"Fonts", "DocDBName"},         {"Fonts", "DocDBSize640"},
-    {"Fonts", "DocDBSize800"},    {"Fonts", "GameDBName"},        {"Fonts", "GameDBSize640"},
-    {"Fonts", "GameDBSize800"},   {"Fonts", "InterfName"},        {"Fonts", "InterfSize"},
-    {"Fonts", "SubTitlesName"},   {"Fonts", "SubTitlesSize"},     {"Fonts", "MovieName"},
-    {"Fonts", "MovieSize640"},    {"Fonts", "MovieSize800"},      {"Install", "Type"},
-    {"Install", "UseBIF"},        {"Locale", "Type"},             {"Locale", "Preset"},
+    {"Paths", "Modules Decor"},   {"Paths", "Script Decor"},  {"Paths", "Objets"},
+    {"Paths", "Scenario"},        {"Paths", "Warps"},         {"Paths", "Sound"},
+    {"Paths", "Locale"},          {"Paths", "Interface"},     {"Paths", "Movies"},
+    {"Paths", "Screens"},         {"Paths", "Archive"},       {"Paths", "BaseJeu"},
+    {"Files", "Script Automate"}, {"Debug", "LogFileName"},   {"Debug", "TracesFiles"},
+    {"Display", "display drv"},   {"Sound", "sound drv"},     {"Display", "FullScreen"},
+    {"Display", "Width"},         {"Display", "Height"},      {"Display", "Shadow"},
+    {"Display", "ShadowSize"},    {"Display", "Sous Titres"}, {"Display", "Blit partiel"},
+    {"Sound", "General"},         {"Sound", "Voices"},        {"Sound", "Musique"},
+    {"Sound", "Bruitage"},        {"Sound", "Inversion"},     {"Options", "Escroc"},
+    {"Display", "LightSoft"},     {"Fonts", "DocDBName"},     {"Fonts", "DocDBSize640"},
+    {"Fonts", "DocDBSize800"},    {"Fonts", "GameDBName"},    {"Fonts", "GameDBSize640"},
+    {"Fonts", "GameDBSize800"},   {"Fonts", "InterfName"},    {"Fonts", "InterfSize"},
+    {"Fonts", "SubTitlesName"},   {"Fonts", "SubTitlesSize"}, {"Fonts", "MovieName"},
+    {"Fonts", "MovieSize640"},    {"Fonts", "MovieSize800"},  {"Install", "Type"},
+    {"Install", "UseBIF"},        {"Locale", "Type"},         {"Locale", "Preset"},
     {"Current profile", "user"},
 };
 
@@ -103,9 +103,9 @@ TEST_F(ConfigTest, EveryKeyIsReadInItsOrderWithItsTraceLines) {
   for (size_t i = 0; i < kLoadOrder.size() - 3; ++i) expected += load;
   expected += Line("INFO: CLocale::Initialize()\n");
   for (int i = 0; i < 15; ++i) expected += Line("\n");
-  const char* folders[] = {"english", "french",  "german",   "italian", "spanish",
-                           "dutch",   "swedish", "portugue", "russian", "polish",
-                           "hungaria", "czech", "chinese",  "hebrew",  "US"};
+  const char* folders[] = {"english",  "french",  "german",   "italian", "spanish",
+                           "dutch",    "swedish", "portugue", "russian", "polish",
+                           "hungaria", "czech",   "chinese",  "hebrew",  "US"};
   for (int i = 0; i < 15; ++i)
     expected += Line("INFO: CLocale::Initialize() : init locale #" + std::to_string(i) + " ('" +
                      folders[i] + "') :\n");
@@ -175,11 +175,16 @@ TEST_F(ConfigTest, InstallTypesAreComparedInUpperCase) {
     const char* text;
     int32_t type;
   } cases[] = {
-      {"flat", CConfig::INSTALL_FLAT},      {"FLAT", CConfig::INSTALL_FLAT},
-      {"cd", CConfig::INSTALL_CD},          {"Cd", CConfig::INSTALL_CD},
-      {"dvd", CConfig::INSTALL_DVD},        {"volatile", CConfig::INSTALL_VOLATILE},
-      {"VoLaTiLe", CConfig::INSTALL_VOLATILE}, {"network", CConfig::INSTALL_FLAT},
-      {"", CConfig::INSTALL_FLAT},          {"cdrom", CConfig::INSTALL_FLAT},
+      {"flat", CConfig::INSTALL_FLAT},
+      {"FLAT", CConfig::INSTALL_FLAT},
+      {"cd", CConfig::INSTALL_CD},
+      {"Cd", CConfig::INSTALL_CD},
+      {"dvd", CConfig::INSTALL_DVD},
+      {"volatile", CConfig::INSTALL_VOLATILE},
+      {"VoLaTiLe", CConfig::INSTALL_VOLATILE},
+      {"network", CConfig::INSTALL_FLAT},
+      {"", CConfig::INSTALL_FLAT},
+      {"cdrom", CConfig::INSTALL_FLAT},
       {"c d", CConfig::INSTALL_FLAT},
   };
   for (const auto& c : cases) EXPECT_EQ(CConfig::ParseInstallType(c.text), c.type) << c.text;
@@ -202,10 +207,21 @@ TEST_F(ConfigTest, PathGetters) {
   std::filesystem::create_directories(tmp.Path() / "install/GAME/Data/Locale/French/Catalogs");
   CConfig::LoadConfig();
   ASSERT_EQ(CurrentLocale, 1);
-  const char* slots[CConfig::PATH_COUNT] = {
-      "Data\\Modules\\", "Data\\Scripts\\", "Objets\\", "Scen\\",  "Warps\\",
-      "Sons\\",          "System\\",        "Data\\Locale\\", "Interface\\", "Ecrans\\",
-      "Films\\",         "Saves\\",         "Base\\",   "",       ""};
+  const char* slots[CConfig::PATH_COUNT] = {"Data\\Modules\\",
+                                            "Data\\Scripts\\",
+                                            "Objets\\",
+                                            "Scen\\",
+                                            "Warps\\",
+                                            "Sons\\",
+                                            "System\\",
+                                            "Data\\Locale\\",
+                                            "Interface\\",
+                                            "Ecrans\\",
+                                            "Films\\",
+                                            "Saves\\",
+                                            "Base\\",
+                                            "",
+                                            ""};
   for (int32_t n = 0; n < CConfig::PATH_COUNT; ++n)
     EXPECT_EQ(CConfig::GetDataPath(n), slots[n]) << n;
   EXPECT_EQ(CConfig::GetLocalePath(), "Data\\Locale\\french\\");
@@ -250,11 +266,11 @@ TEST_F(ConfigTest, FontsFallBackToTheFileWhenTheLocaleLeavesThemUndefined) {
     const char* name;
     int32_t size640, size800;
   } cases[] = {
-      {0, "Times", 12, 14},    // undefined in the locale: the file's record
-      {1, "Gothic", 9, 10},    // the locale's own
-      {2, "Mincho", 13, 13},   // one size fills both
-      {3, "Tahoma", 24, 0},    // the file's record keeps its single size
-      {4, "Impact", 20, 26},   // "_UNDEF_" written out
+      {0, "Times", 12, 14},   // undefined in the locale: the file's record
+      {1, "Gothic", 9, 10},   // the locale's own
+      {2, "Mincho", 13, 13},  // one size fills both
+      {3, "Tahoma", 24, 0},   // the file's record keeps its single size
+      {4, "Impact", 20, 26},  // "_UNDEF_" written out
   };
   for (const auto& c : cases) {
     CStrn name;

@@ -75,9 +75,13 @@ TEST_F(IconsDatabaseTest, ReadsBothPagesInFileOrder) {
   EXPECT_EQ(db.GetIconName(0, 12), "iic0007");
   EXPECT_EQ(db.GetIconName(1, 3), "iic1041");
   std::string trace = TakeTrace();
-  EXPECT_NE(trace.find("INFO: cr\xE9" "ation base de donn\xE9" "es icones...\n\r\n"),
+  EXPECT_NE(trace.find("INFO: cr\xE9"
+                       "ation base de donn\xE9"
+                       "es icones...\n\r\n"),
             std::string::npos);
-  EXPECT_NE(trace.find("INFO: base de donn\xE9" "es icones OK\n\r\n"), std::string::npos);
+  EXPECT_NE(trace.find("INFO: base de donn\xE9"
+                       "es icones OK\n\r\n"),
+            std::string::npos);
 }
 
 TEST_F(IconsDatabaseTest, AnEmptyDatabaseIsValid) {

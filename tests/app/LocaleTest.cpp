@@ -66,8 +66,9 @@ TEST_F(LocaleTest, APresetOfAnInstalledLanguageWins) {
   WithPreset(14);
   CConfig::LoadConfig();
   EXPECT_EQ(CurrentLocale, 14);
-  EXPECT_EQ(ChoiceTrace(), Line("GetProfileNum (Locale, Preset, -1); 14 \n") +
-                               Line("INFO: CApp::LoadConfig() : s\xE9lection locale #14 (US)...\n"));
+  EXPECT_EQ(ChoiceTrace(),
+            Line("GetProfileNum (Locale, Preset, -1); 14 \n") +
+                Line("INFO: CApp::LoadConfig() : s\xE9lection locale #14 (US)...\n"));
 }
 
 TEST_F(LocaleTest, PresetsOutOfRangeOrNotInstalledAreIgnored) {
@@ -140,7 +141,7 @@ TEST_F(LocaleTest, TheTruthOfAFlagIsTheWordTrue) {
   const struct {
     const char* value;
     bool rtl;
-  } cases[] = {{"true", true}, {"TRUE", true}, {"tRuE", true}, {"1", false},
+  } cases[] = {{"true", true}, {"TRUE", true},   {"tRuE", true}, {"1", false},
                {"yes", false}, {"true!", false}, {"", false}};
   for (const auto& c : cases) {
     Texts("hebrew", std::string("[Language]\r\nRTLReading=") + c.value + "\r\n");
@@ -244,7 +245,7 @@ TEST(LocaleTableTest, FindByFolderIgnoresCase) {
     const char* name;
     bool found;
     int32_t index;
-  } cases[] = {{"english", true, 0}, {"ENGLISH", true, 0}, {"us", true, 14},
+  } cases[] = {{"english", true, 0},  {"ENGLISH", true, 0},     {"us", true, 14},
                {"PortuGue", true, 7}, {"portuguese", false, 0}, {"", false, 0}};
   for (const auto& c : cases) {
     int32_t index = -1;
