@@ -47,6 +47,8 @@ bool CIconsDatabase::CheckSignature() {
 
 bool CIconsDatabase::Load(const char* path) {
   if (!CParse::Load(path)) return false;
+  // A second load replaces what the first one read.
+  for (CIconSection* section : m_pPages) section->m_Entries.DeleteAll();
   if (!CheckSignature()) return false;
   Trace(
       "INFO: cr\xE9"

@@ -84,8 +84,9 @@ TEST_F(IconsDatabaseTest, ReadsBothPagesInFileOrder) {
             std::string::npos);
 }
 
-TEST_F(IconsDatabaseTest, AnEmptyDatabaseIsValid) {
+TEST_F(IconsDatabaseTest, AnEmptyDatabaseIsValidAndAReloadReplacesTheEntries) {
   CIconsDatabase db;
+  ASSERT_TRUE(db.Load(Write("SCRIPT_ICONS\r\n[Indices]\r\n3 41\r\n").c_str()));
   EXPECT_TRUE(db.Load(Write("SCRIPT_ICONS").c_str()));
   EXPECT_EQ(db.GetPage(0)->m_Entries.GetCount(), 0);
   EXPECT_EQ(db.GetPage(1)->m_Entries.GetCount(), 0);
