@@ -348,7 +348,7 @@ void CApp::Run(Vexagen::CTimer&) {
       int slot = 0, chapter = 1, moviesVolume = 100;
       if (!RunFrontEnd(restore, slot, chapter, warpCache, softBilinear, moviesVolume))
         EndProgram(0);
-      if (AppDisc().CheckCD() && AppServices().game != nullptr) {
+      if (AppServices().game != nullptr && AppDisc().CheckCD()) {
         IAppSettings& settings = AppSettings();
         int shadow = settings.GetInt("Display", "Shadow", 1);
         int shadowSize = settings.GetInt("Display", "ShadowSize", 256);

@@ -97,6 +97,8 @@ void OnAppException(const std::exception& exception) {
   std::string message = std::string("Run-Time Exception:\n\n") + exception.what();
   platform::ShowMessageBox(platform::NarrowToWide(message), u"Error", platform::BoxIcon::Error,
                            platform::BoxButtons::Ok);
+  // The framework ends the process without the exit function: release here.
+  CApp::Shutdown();
 }
 
 CApplicationCallbacks::CApplicationCallbacks() {

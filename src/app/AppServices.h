@@ -8,7 +8,7 @@
 #include <string>
 
 class CImage;
-class CPixelFormat;
+struct CPixelFormat;
 class GTask;
 
 // Values of the configuration file; the caller gives each key's default.

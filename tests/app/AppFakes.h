@@ -39,11 +39,14 @@ class CRecTask : public GTask {
   }
   int Run() override {
     m_log.push_back("Run " + m_label);
-    return run ? run() : 1;
+    // A copy: the task may delete itself, and the function with it, while it runs.
+    std::function<int()> call = run;
+    return call ? call() : 1;
   }
   bool Render() override {
     m_log.push_back("Render " + m_label);
-    return render ? render() : true;
+    std::function<bool()> call = render;
+    return call ? call() : true;
   }
   bool OnActivate(bool active) override {
     m_log.push_back("Activate " + m_label + (active ? " 1" : " 0"));
@@ -294,6 +297,21 @@ class FakeGameFactory : public IGameFactory {
   EventLog& m_log;
 };
 
+// Input that never changes; the modal loop's reading does nothing.
+class NullInput : public IInputSource {
+ public:
+  bool IsKeyDown(int) override { return false; }
+  int LastKeyCode() override { return 0; }
+  int LastKeyCharacter() override { return 0; }
+  int MouseX() override { return 0; }
+  int MouseY() override { return 0; }
+  uint32_t MouseButtons() override { return 0; }
+  uint32_t MouseButtonsChanged() override { return 0; }
+  void SetMouseSensitivity(float, float) override {}
+  void InstallHooks(const Hooks&) override {}
+  void Dispatch() override {}
+};
+
 // Puts the shell's state back before and after each test; installs the fakes; traces into the
 // test's folder.
 class ShellFixture : public ::testing::Test {
@@ -307,6 +325,7 @@ class ShellFixture : public ::testing::Test {
     // No game factory unless a test asks for the front end: the task tests see only their tasks.
     services = CAppServices{&settings, &display, &disc, &sound, &gestionInt, &mouse, nullptr};
     Vexagen::SetExitCallback(Vexagen::CApplicationCallback());
+    SetInputSource(&nullInput);
     if (TraceFile.IsOpen()) TraceFile.Close();
     ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
     traceStart = dir.Read("trace.txt").size();
@@ -372,6 +391,7 @@ class ShellFixture : public ::testing::Test {
   size_t traceStart = 0;
   platform::ClockMode clockMode = platform::ClockMode::Real;
   EventLog log;
+  NullInput nullInput;
   FakeSettings settings;
   FakeDisplay display{log};
   FakeDisc disc{log};

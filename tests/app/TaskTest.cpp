@@ -103,7 +103,7 @@ TEST_F(TaskTest, BlockedInputReachesNoTaskAndCountsAsUsed) {
   InputBlocked = 1;
   EXPECT_TRUE(InputDispatch(1, 2, 30, 'a', 0));
   EXPECT_TRUE(InputDispatch(5, 0, 1, 1, 0));
-  EXPECT_TRUE(log.empty() || log.back() == "Init task");
+  EXPECT_EQ(log, std::vector<std::string>{"Init task"});
 }
 
 TEST_F(TaskTest, UnderAModalTaskOnlySuperAndTopTasksGetInput) {
