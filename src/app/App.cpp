@@ -330,6 +330,18 @@ GTask* CApp::FindModalTaskById(int32_t id, GTask* after) {
   return static_cast<GTask*>(ModalStack.FindById(id, after));
 }
 
+void CApp::SetCursor(int kind) {
+  GTask* mouse = FindTaskByName("Mouse");
+  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
+  AppMouseTasks().SetCursor(*mouse, kind);
+}
+
+void CApp::SetWaitCursor(bool on) {
+  GTask* mouse = FindTaskByName("Mouse");
+  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
+  AppMouseTasks().SetWaitCursor(*mouse, on);
+}
+
 void CApp::GetMousePosition(int& x, int& y) {
   x = InputSource().MouseX();
   y = InputSource().MouseY();
@@ -365,7 +377,7 @@ void CApp::Run(Vexagen::CTimer&) {
         }
         if (game != nullptr) {
           if (AddTask(game, false, false, false)) {
-            Vexagen::DebugStream << " FadeCouverture  ";
+            Vexagen::DebugStream << " FadeCouverture  " << '\n';
             FadeOutScreen();
           } else {
             delete game;

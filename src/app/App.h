@@ -29,6 +29,9 @@ class CApp {
   static GTask* FindTaskByName(const char* name, GTask* after = nullptr);
   static GTask* FindModalTaskById(int32_t id, GTask* after = nullptr);
   static void GetMousePosition(int& x, int& y);
+  // Through the "Mouse" task, which must exist.
+  static void SetCursor(int kind);
+  static void SetWaitCursor(bool on);
   // false = quit.
   static bool RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCache,
                           bool& softBilinear, int& moviesVolume);

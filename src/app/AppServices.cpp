@@ -21,6 +21,8 @@ void IGestionInt::OnResolutionChange(int, const CPixelFormat&) {}
 
 GTask* IMouseTasks::Create() { return nullptr; }
 void IMouseTasks::SetVisible(GTask&, bool) {}
+void IMouseTasks::SetCursor(GTask&, int) {}
+void IMouseTasks::SetWaitCursor(GTask&, bool) {}
 
 std::unique_ptr<IAccueil> IGameFactory::CreateAccueil(int) { return nullptr; }
 

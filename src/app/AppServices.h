@@ -104,6 +104,9 @@ class IMouseTasks {
   // A new mouse task with its pointer hidden, or null when there is none.
   virtual GTask* Create();
   virtual void SetVisible(GTask& mouse, bool visible);
+  // Cursor kinds 100 to 110, then one per inventory item.
+  virtual void SetCursor(GTask& mouse, int kind);
+  virtual void SetWaitCursor(GTask& mouse, bool on);
 };
 
 struct CNewGameArgs {

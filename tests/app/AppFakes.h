@@ -227,6 +227,12 @@ class FakeMouseTasks : public IMouseTasks {
   void SetVisible(GTask& mouse, bool visible) override {
     m_log.push_back("MouseVisible " + std::to_string(mouse.m_nId) + (visible ? " 1" : " 0"));
   }
+  void SetCursor(GTask& mouse, int kind) override {
+    m_log.push_back("SetCursor " + std::to_string(mouse.m_nId) + " " + std::to_string(kind));
+  }
+  void SetWaitCursor(GTask& mouse, bool on) override {
+    m_log.push_back("SetWaitCursor " + std::to_string(mouse.m_nId) + (on ? " 1" : " 0"));
+  }
 
  private:
   EventLog& m_log;

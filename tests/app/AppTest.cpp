@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/Draw.h"
+#include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -272,6 +273,18 @@ TEST_F(AppTest, SetRPriMovesTheEntryButNotTheTaskField) {
   EXPECT_THROW(CApp::SetRPri(&loose, 1), testsupport::AssertionFailure);
 }
 
+TEST_F(AppTest, CursorsGoThroughTheMouseTask) {
+  testsupport::AssertionsThrow asserts;
+  EXPECT_THROW(CApp::SetCursor(101), testsupport::AssertionFailure);
+  EXPECT_THROW(CApp::SetWaitCursor(true), testsupport::AssertionFailure);
+  CRecTask* mouseTask = Add("mouse", 100, 30200, true);
+  log.clear();
+  CApp::SetCursor(101);
+  CApp::SetWaitCursor(true);
+  std::string id = std::to_string(mouseTask->m_nId);
+  EXPECT_EQ(log, (Events{"SetCursor " + id + " 101", "SetWaitCursor " + id + " 1"}));
+}
+
 TEST_F(AppTest, AFrameWithoutADisplayIsAnAssertion) {
   testsupport::AssertionsThrow asserts;
   display.exists = false;
@@ -485,6 +498,7 @@ TEST_F(FrontEndTest, WithoutTheHomeScreenTheFirstFrameCreatesANewGame) {
                          "FadeStep locked=1 from", "Present", "Present", "Present", "Present",
                          "Run Game", "Render Game", "Present"}));
   EXPECT_EQ(Traced(), "INFO: AddTask \"Game\" id=1 pri=100 rpri=100  [ASYNC]\n\r\n");
+  EXPECT_EQ(platform::TakeDebugCapture(), " FadeCouverture  \n");
   // The game exists: the next frame runs it only.
   log.clear();
   RunFrame();
