@@ -18,6 +18,7 @@ bool CWindowDisplay::Open(const char* driver, int width, int height, bool fullSc
   bool direct3D = mode == 0 && SelectDisplayDriver3D(driver, "Direct3D HAL");
   if (!direct3D && !SelectDisplayDriver(driver)) return false;
   int flags = (fullScreen ? 1 : 0) | (direct3D ? 2 : 0);
+  m_Format = CPixelFormat(PFID_R5G5B5);
   try {
     m_Window.Open(width, height, m_Format, flags,
                   direct3D ? CPixelFormat(PFID_D16) : CPixelFormat(), title);

@@ -35,7 +35,7 @@ class CWindowDisplay : public IAppDisplay {
   int m_nHeight = 0;
   int m_nMode = 0;
   std::string m_sDriver;
-  CPixelFormat m_Format{PFID_R5G5B5};
+  CPixelFormat m_Format;  // set at the opening: the format tables may not exist before main
   int m_nFrameIndex = 0;
   int m_nBufferCount = 2;
 };
