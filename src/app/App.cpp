@@ -34,8 +34,8 @@ const char kDisplayError[] = "Could not initialize display:\nApplication aborted
 // add or remove tasks, itself included, while it runs or draws: RemTask moves the walks past
 // what it takes away, so no walk reads a removed or deleted node.
 struct CTaskWalk {
-  GTask* current = nullptr;    // the task whose Run is in progress
-  bool removed = false;        // it left the list during the call
+  GTask* current = nullptr;      // the task whose Run is in progress
+  bool removed = false;          // it left the list during the call
   CNode* resumeAfter = nullptr;  // then: go on after this node (null: from the head)
   CTaskWalk* outer = nullptr;
 };
@@ -269,7 +269,9 @@ uint8_t CApp::RunModal() {
         AppActive = 1;
         InputBlocked = 0;
         if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().ValidateNewCD();
-        Trace("INFO: CApp::RunModal() : r\xE9" "activation de l'application...\n");
+        Trace(
+            "INFO: CApp::RunModal() : r\xE9"
+            "activation de l'application...\n");
       }
       {
         // Only the super tasks run under a modal task; nothing is removed here.
@@ -391,7 +393,9 @@ void CApp::Run(Vexagen::CTimer&) {
       AppActive = 1;
       InputBlocked = 0;
       if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().ValidateNewCD();
-      Trace("INFO: CApp::Run() : r\xE9" "activation de l'application...\n");
+      Trace(
+          "INFO: CApp::Run() : r\xE9"
+          "activation de l'application...\n");
     }
 
     {

@@ -21,8 +21,8 @@ class CWindowDisplay : public IAppDisplay {
   void Present() override;
   // Mode 0 asks for the hardware 3D device; without it, or in mode 3, the display has no
   // Direct3D. false when no driver of that name exists or the window cannot be opened.
-  bool Open(const char* driver, int width, int height, bool fullScreen, const char* title,
-            int one, int mode) override;
+  bool Open(const char* driver, int width, int height, bool fullScreen, const char* title, int one,
+            int mode) override;
   void MarkClosed() override;
 
   Vexagen::CDirectDrawWindow& Window() { return m_Window; }

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <functional>
-#include <set>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,8 +103,8 @@ class FakeFade : public IFade16 {
  public:
   explicit FakeFade(EventLog& log) : m_log(log) {}
   void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) override {
-    m_log.push_back("FadeToColor " + std::to_string(milliseconds) + " " +
-                    std::to_string(levels63) + " " + std::to_string(colour));
+    m_log.push_back("FadeToColor " + std::to_string(milliseconds) + " " + std::to_string(levels63) +
+                    " " + std::to_string(colour));
   }
   bool Step(CImage& target, CImage* from, CImage*) override {
     m_log.push_back(std::string("FadeStep locked=") + (target.IsLocked() ? "1" : "0") +
@@ -136,8 +136,8 @@ class FakeDisplay : public IAppDisplay {
   bool Open(const char* name, int width, int height, bool fullScreen, const char* title, int one,
             int openMode) override {
     char text[160];
-    std::snprintf(text, sizeof text, "Open %s %dx%d full=%d \"%s\" %d mode=%d", name, width,
-                  height, fullScreen, title, one, openMode);
+    std::snprintf(text, sizeof text, "Open %s %dx%d full=%d \"%s\" %d mode=%d", name, width, height,
+                  fullScreen, title, one, openMode);
     m_log.push_back(text);
     if (!openSucceeds) return false;
     driver = name;
@@ -266,16 +266,18 @@ class FakeGameFactory : public IGameFactory {
   explicit FakeGameFactory(EventLog& log) : m_log(log) {}
   GTask* CreateNewGame(const CNewGameArgs& a) override {
     char text[160];
-    std::snprintf(text, sizeof text, "NewGame shadowSize=%d quest=%d chapter=%d shadow=%d "
+    std::snprintf(text, sizeof text,
+                  "NewGame shadowSize=%d quest=%d chapter=%d shadow=%d "
                   "warp=%d bilinear=%d intro=%d movies=%d lightSoft=%d",
-                  a.shadowSize, a.startQuest, a.startChapter, a.shadow, a.warpCache,
-                  a.softBilinear, a.intro, a.moviesVolume, a.lightSoft);
+                  a.shadowSize, a.startQuest, a.startChapter, a.shadow, a.warpCache, a.softBilinear,
+                  a.intro, a.moviesVolume, a.lightSoft);
     m_log.push_back(text);
     return MakeGame();
   }
   GTask* CreateRestoredGame(const CRestoreGameArgs& a) override {
     char text[160];
-    std::snprintf(text, sizeof text, "RestoreGame slot=%d auto=%d shadow=%d shadowSize=%d "
+    std::snprintf(text, sizeof text,
+                  "RestoreGame slot=%d auto=%d shadow=%d shadowSize=%d "
                   "warp=%d bilinear=%d movies=%d lightSoft=%d",
                   a.slot, a.autoSave, a.shadow, a.shadowSize, a.warpCache, a.softBilinear,
                   a.moviesVolume, a.lightSoft);

@@ -1,9 +1,9 @@
 // The shell's frame, its task management, modal runs and the front-end hand-over.
 #include <gtest/gtest.h>
 
-#include "AppFakes.h"
 #include <cstring>
 
+#include "AppFakes.h"
 #include "image/Draw.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
@@ -73,8 +73,8 @@ TEST_F(AppTest, PausedTasksDoNotRunAndHiddenTasksAreNotDrawn) {
   stopper->render = [] { return false; };  // stops the render pass
   log.clear();
   RunFrame();
-  EXPECT_EQ(log, (Events{"Run hidden", "Run stopper", "Run last", "Render paused",
-                         "Render stopper", "Present"}));
+  EXPECT_EQ(log, (Events{"Run hidden", "Run stopper", "Run last", "Render paused", "Render stopper",
+                         "Present"}));
 }
 
 TEST(AppDeathTest, ARunResultOfMinusOneEndsTheProgramWithCodeOne) {
@@ -325,18 +325,17 @@ TEST_F(AppTest, ModalTasksStackTheirRenderPrioritiesAndActivations) {
   log.clear();
   EXPECT_EQ(CApp::AddTask(&lower, false, true, false), 4);
 
-  EXPECT_EQ(log, (Events{
-                     "Init lower", "Activate plain 0",
-                     // first iteration of the lower modal run
-                     "Run super", "Run lower", "Init upper", "Activate lower 0",
-                     // the upper modal run: super tasks, the top, everything drawn
-                     "Run super", "Run upper", "Render plain", "Render lower", "Render upper",
-                     "Render super", "Present", "Activate lower 1",
-                     // back in the lower run's first iteration
-                     "Render plain", "Render lower", "Render super", "Present",
-                     // second iteration
-                     "Run super", "Run lower", "Render plain", "Render lower", "Render super",
-                     "Present", "Activate plain 1"}));
+  EXPECT_EQ(log, (Events{"Init lower", "Activate plain 0",
+                         // first iteration of the lower modal run
+                         "Run super", "Run lower", "Init upper", "Activate lower 0",
+                         // the upper modal run: super tasks, the top, everything drawn
+                         "Run super", "Run upper", "Render plain", "Render lower", "Render upper",
+                         "Render super", "Present", "Activate lower 1",
+                         // back in the lower run's first iteration
+                         "Render plain", "Render lower", "Render super", "Present",
+                         // second iteration
+                         "Run super", "Run lower", "Render plain", "Render lower", "Render super",
+                         "Present", "Activate plain 1"}));
   EXPECT_EQ(CApp::ModalStack.GetCount(), 0);
   EXPECT_EQ(CApp::RenderList.GetCount(), 2);
   EXPECT_FALSE(lower.m_Listener.m_bEnabled);
@@ -375,13 +374,14 @@ TEST_F(AppTest, AnInactiveDisplayStopsTheFrameAndBlocksInput) {
   log.clear();
   display.ready = true;
   RunFrame();
-  EXPECT_EQ(log, (Events{"Activate task 1", "IsDataDiscPresent null", "ValidateNewCD",
-                         "Run task", "Render task", "Present"}));
+  EXPECT_EQ(log, (Events{"Activate task 1", "IsDataDiscPresent null", "ValidateNewCD", "Run task",
+                         "Render task", "Present"}));
   EXPECT_FALSE(InputBlocked);
   EXPECT_EQ(Traced(),
             "INFO: AddTask \"task\" id=21 pri=100 rpri=1  [ASYNC]\n\r\n"
             "INFO: CApp::Run() : d\xE9sactivation de l'application...\n\r\n"
-            "INFO: CApp::Run() : r\xE9" "activation de l'application...\n\r\n");
+            "INFO: CApp::Run() : r\xE9"
+            "activation de l'application...\n\r\n");
 }
 
 TEST_F(AppTest, AModalLoopFollowsTheDisplayActivation) {
@@ -420,7 +420,8 @@ TEST_F(AppTest, AModalLoopFollowsTheDisplayActivation) {
                     "Run modal", "Dispatch", "Activate plain 1"}));
   std::string traced = Traced();
   EXPECT_NE(traced.find("INFO: CApp::RunModal() : d\xE9sactivation de l'application...\n\r\n"
-                        "INFO: CApp::RunModal() : r\xE9" "activation de l'application...\n\r\n"),
+                        "INFO: CApp::RunModal() : r\xE9"
+                        "activation de l'application...\n\r\n"),
             std::string::npos);
 }
 
@@ -545,7 +546,7 @@ TEST_F(FrontEndTest, TheHomeSequencerChoosesTheGame) {
     bool goOn;
     bool restore;
     int slot;
-  } cases[] = {{2, true, false, 0}, {3, true, true, 0},  {4, true, true, 7},
+  } cases[] = {{2, true, false, 0},  {3, true, true, 0},   {4, true, true, 7},
                {1, false, false, 0}, {0, false, false, 0}, {5, false, false, 0}};
   for (const Case& c : cases) {
     ResetShell();
@@ -566,32 +567,31 @@ TEST_F(FrontEndTest, TheHomeSequencerChoosesTheGame) {
 }
 
 TEST_F(FrontEndTest, TheHomeScreenRunsAt800x600AndTheGameAtItsOwnSize) {
-  settings.values = {{"Debug/Accueil", "1"}, {"Options/display accel", "0"},
-                     {"Sound/sound drv", "_none_"}};
+  settings.values = {
+      {"Debug/Accueil", "1"}, {"Options/display accel", "0"}, {"Sound/sound drv", "_none_"}};
   Add("Mouse", 100, 30200, true);
   game.choice = 3;
   log.clear();
   RunFrame();
-  EXPECT_EQ(Only({"MarkClosed", "Open", "IconBig", "OnResolution", "NewMouse", "delete",
-                  "Mouse", "MouseVisible", "CAccueil", "Run Accueil", "Sound", "Restore",
-                  "NewGame"}),
-            (Events{"MarkClosed", "Open display 800x600 full=1 \"Demo_Wendrik\" 1 mode=3",
-                    "IconBig", "OnResolutionChange -1 136", "delete Mouse", "NewMouse",
-                    "CAccueil 1", "Run Accueil", "delete Accueil", "MouseVisible 22 0",
-                    // the game runs at 640 x 480: the display is opened again
-                    "MarkClosed", "Open display 640x480 full=1 \"Demo_Wendrik\" 1 mode=3",
-                    "IconBig", "OnResolutionChange -1 136", "delete Mouse", "NewMouse",
-                    "SoundTerminate",
-                    "RestoreGame slot=0 auto=1 shadow=1 shadowSize=256 warp=1 bilinear=0 "
-                    "movies=100 lightSoft=0"}));
+  EXPECT_EQ(
+      Only({"MarkClosed", "Open", "IconBig", "OnResolution", "NewMouse", "delete", "Mouse",
+            "MouseVisible", "CAccueil", "Run Accueil", "Sound", "Restore", "NewGame"}),
+      (Events{"MarkClosed", "Open display 800x600 full=1 \"Demo_Wendrik\" 1 mode=3", "IconBig",
+              "OnResolutionChange -1 136", "delete Mouse", "NewMouse", "CAccueil 1", "Run Accueil",
+              "delete Accueil", "MouseVisible 22 0",
+              // the game runs at 640 x 480: the display is opened again
+              "MarkClosed", "Open display 640x480 full=1 \"Demo_Wendrik\" 1 mode=3", "IconBig",
+              "OnResolutionChange -1 136", "delete Mouse", "NewMouse", "SoundTerminate",
+              "RestoreGame slot=0 auto=1 shadow=1 shadowSize=256 warp=1 bilinear=0 "
+              "movies=100 lightSoft=0"}));
   std::string traced = Traced();
   EXPECT_NE(traced.find("INFO: PushTask \"Accueil\" id=23 pri=100 rpri=100 [MODAL]\n\r\n"),
             std::string::npos);
 }
 
 TEST_F(FrontEndTest, AnOpen800WideDisplayShowsTheMouseAndIsKept) {
-  settings.values = {{"Debug/Accueil", "1"}, {"Options/display size", "1"},
-                     {"Sound/sound drv", "Primary"}};
+  settings.values = {
+      {"Debug/Accueil", "1"}, {"Options/display size", "1"}, {"Sound/sound drv", "Primary"}};
   display.Resize(800, 600);
   CRecTask* mouseTask = Add("Mouse", 100, 30200, true);
   game.choice = 4;

@@ -184,7 +184,7 @@ TEST_F(TaskTest, TheRouterTurnsHooksIntoDispatches) {
 
 TEST_F(TaskTest, AMoveCarriesTheHeldButtonsAndKeys) {
   Add("task", 100, 0);
-  input.down = {42};     // left shift
+  input.down = {42};      // left shift
   input.buttons = 1 | 2;  // left and right held
   log.clear();
   RouteMouseMove();
@@ -193,7 +193,7 @@ TEST_F(TaskTest, AMoveCarriesTheHeldButtonsAndKeys) {
   struct Case {
     std::set<int> keys;
     uint32_t modifiers;
-  } keys[] = {{{42}, 0x01}, {{54}, 0x02}, {{56}, 0x04},  {{107}, 0x08},
+  } keys[] = {{{42}, 0x01}, {{54}, 0x02},  {{56}, 0x04},      {{107}, 0x08},
               {{29}, 0x10}, {{103}, 0x20}, {{42, 103}, 0x21}, {{}, 0}};
   for (const Case& c : keys) {
     input.down = c.keys;
