@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/AppDisplay.h"
 #include "common/Log.h"
-#include "framework/DisplayDriver.h"
+#include "common/System.h"
 #include "framework/Exceptions.h"
-#include "framework/Window.h"
-#include "image/PixelFormat.h"
+#include "image/Draw.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
 
-Vexagen::CTimer AppTimer;
 int AppFrames = 0;
 
 namespace {
@@ -20,32 +19,37 @@ namespace {
 // The shell's application object, kept for ExitApplication.
 Vexagen::CApplication App;
 
-// The one window, until the renderer's display set-up exists: 640 x 480, full screen with
-// Direct3D when the machine has the hardware device, else full screen without it.
-Vexagen::CDirectDrawWindow AppWindow;
+CWindowDisplay AppDisplay;
 
-void OpenAppDisplay() {
-  bool direct3D = SelectDisplayDriver3D("display", "Direct3D HAL");
-  if (!direct3D && Vexagen::CDirectDraw::CurrentDriver() == nullptr &&
-      !SelectDisplayDriver("display"))
-    throw Vexagen::CException("No display driver named display");
-  AppWindow.Open(640, 480, CPixelFormat(PFID_R5G5B5), direct3D ? 3 : 1,
-                 direct3D ? CPixelFormat(PFID_D16) : CPixelFormat(), "Wendrik");
-}
+// The "Game" task until the game itself exists: a plain frame whose red level follows the number
+// of frames it has drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256),
+// green 128, blue 64.
+class CStandInGame : public GTask {
+ public:
+  CStandInGame() : GTask("Game", 1, 100, 100) {}
+  bool Init() override { return true; }
+  int Run() override { return 1; }
+  bool Render() override {
+    ++m_nFrames;
+    uint32_t red = uint32_t(m_nFrames * 40) & 0xFF;
+    ClearImage(AppDisplay.BackBuffer(), red << 16 | 0x80 << 8 | 0x40);
+    return true;
+  }
 
-// A plain frame whose red level follows the frame number, so a screenshot shows which frame it
-// is: red = 40 x frame (modulo 256), green 128, blue 64.
-void DrawAppFrame() {
-  if (!AppWindow.IsReady()) return;
-  uint32_t red = uint32_t(AppFrames * 40) & 0xFF;
-  AppWindow.Clear(red << 16 | 0x80 << 8 | 0x40, false);
-  AppWindow.Flip();
-}
+ private:
+  int m_nFrames = 0;
+};
 
-// One pass of the scheduler is one frame.
-void AppTick(Vexagen::CTimer&) {
+class CStandInGameFactory : public IGameFactory {
+ public:
+  GTask* CreateNewGame(const CNewGameArgs&) override { return new CStandInGame; }
+  GTask* CreateRestoredGame(const CRestoreGameArgs&) override { return new CStandInGame; }
+};
+CStandInGameFactory GameFactory;
+
+// After each frame: counts it and ends the run at the platform's frame limit.
+void CountFrame() {
   ++AppFrames;
-  DrawAppFrame();
   int limit = platform::CurrentOptions().FrameLimit();
   if (limit > 0 && AppFrames >= limit) {
     AppTimer.Stop();
@@ -61,12 +65,29 @@ void OnAppInit(Vexagen::CApplication& application) {
   const platform::Options& options = platform::CurrentOptions();
   if (options.headless)
     std::fprintf(stderr, "INFO: headless run of %d frames\n", options.FrameLimit());
-  OpenAppDisplay();
-  AppTimer.tickCallback = Vexagen::CFunctionCallback<Vexagen::CTimer&>(AppTick);
+  CAppServices& services = AppServices();
+  services.display = &AppDisplay;
+  if (services.game == nullptr) services.game = &GameFactory;
+
+  InstallInputRouter(2.0f);
+  AppTimer.tickCallback = Vexagen::CFunctionCallback<Vexagen::CTimer&>(CApp::Run);
+  CApp::FrameHook = CountFrame;
+
+  IAppSettings& settings = AppSettings();
+  std::string driver = settings.GetString("Display", "display drv", "display");
+  if (!AppDisplay.Open(driver.c_str(), settings.GetInt("Display", "Width", 640),
+                       settings.GetInt("Display", "Height", 480),
+                       settings.GetInt("Display", "FullScreen", 1) != 0, "Demo_Wendrik", 1, 0)) {
+    ErrorBox("%s", "Could not initialize display:\nApplication aborted...");
+    App.ExitApplication(1);
+  }
+
+  CApp::AppActive = 1;
   AppTimer.StartNow();
 }
 
 void OnAppExit(Vexagen::CApplication&) {
+  CApp::Shutdown();
   if (platform::CurrentOptions().headless)
     std::fprintf(stderr, "INFO: run ended after %d frames\n", AppFrames);
 }
@@ -76,6 +97,8 @@ void OnAppException(const std::exception& exception) {
   std::string message = std::string("Run-Time Exception:\n\n") + exception.what();
   platform::ShowMessageBox(platform::NarrowToWide(message), u"Error", platform::BoxIcon::Error,
                            platform::BoxButtons::Ok);
+  // The framework ends the process without the exit function: release here.
+  CApp::Shutdown();
 }
 
 CApplicationCallbacks::CApplicationCallbacks() {

@@ -3,19 +3,19 @@
 // ApplicationCallbacks before the entry runs.
 #include <exception>
 
+#include "app/App.h"
 #include "framework/Application.h"
 #include "framework/Timer.h"
 
-// First forms until the application shell exists: init starts AppTimer, whose tick counts the
-// frames and ends the run at the platform's frame limit.
+// First forms until the full start-up exists: init opens the display, installs the input router,
+// makes CApp::Run the tick of AppTimer and starts it; the run ends at the platform's frame
+// limit. Exit releases the tasks.
 void OnAppInit(Vexagen::CApplication& application);
 void OnAppExit(Vexagen::CApplication& application);
 // Traces "Exception : <text>" and shows the run-time exception box.
 void OnAppException(const std::exception& exception);
 
-// The application timer: one tick per scheduler pass.
-extern Vexagen::CTimer AppTimer;
-// Frames run by AppTimer since OnAppInit.
+// Frames run (main loop and modal loops) since OnAppInit.
 extern int AppFrames;
 
 struct CApplicationCallbacks {

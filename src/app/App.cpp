@@ -1,0 +1,557 @@
+#include "app/App.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "common/Log.h"
+#include "common/System.h"
+#include "framework/Application.h"
+#include "framework/Clock.h"
+#include "framework/DebugStream.h"
+#include "image/Blit.h"
+#include "image/Draw.h"
+#include "image/Image.h"
+#include "image/PixelFormat.h"
+
+CNodeRefList CApp::TaskList;
+CNodeRefList CApp::ModalStack;
+CNodeList CApp::RenderList;
+uint8_t CApp::AppActive = 0;
+int32_t CApp::FrameRate = 0;
+int32_t CApp::CurrentUser = 1;
+int32_t CApp::GameUser = 1;
+std::function<void()> CApp::FrameHook;
+
+uint8_t ShowFrameRate = 0;
+Vexagen::CTimer AppTimer;
+
+namespace {
+
+const char kDisplayTitle[] = "Demo_Wendrik";
+const char kDisplayError[] = "Could not initialize display:\nApplication aborted...";
+
+// Walks of the task list and of the render list in progress (nested in modal loops). A task may
+// add or remove tasks, itself included, while it runs or draws: RemTask moves the walks past
+// what it takes away, so no walk reads a removed or deleted node.
+struct CTaskWalk {
+  GTask* current = nullptr;      // the task whose Run is in progress
+  bool removed = false;          // it left the list during the call
+  CNode* resumeAfter = nullptr;  // then: go on after this node (null: from the head)
+  CTaskWalk* outer = nullptr;
+};
+struct CRenderWalk {
+  CNode* next = nullptr;  // the entry drawn next (walking towards the head)
+  CRenderWalk* outer = nullptr;
+};
+CTaskWalk* taskWalks = nullptr;
+CRenderWalk* renderWalks = nullptr;
+
+class CTaskWalkScope {
+ public:
+  CTaskWalkScope() {
+    walk.outer = taskWalks;
+    taskWalks = &walk;
+  }
+  ~CTaskWalkScope() { taskWalks = walk.outer; }
+  CTaskWalkScope(const CTaskWalkScope&) = delete;
+  CTaskWalkScope& operator=(const CTaskWalkScope&) = delete;
+  CTaskWalk walk;
+};
+
+class CRenderWalkScope {
+ public:
+  CRenderWalkScope() {
+    walk.outer = renderWalks;
+    renderWalks = &walk;
+  }
+  ~CRenderWalkScope() { renderWalks = walk.outer; }
+  CRenderWalkScope(const CRenderWalkScope&) = delete;
+  CRenderWalkScope& operator=(const CRenderWalkScope&) = delete;
+  CRenderWalk walk;
+};
+
+bool Contains(const CNodeList& list, const CNode* node) {
+  for (CNode* n = list.GetHead(); n != nullptr; n = n->GetNext())
+    if (n == node) return true;
+  return false;
+}
+
+// Unlinks and deletes a render entry, moving any render walk past it.
+void DeleteRenderEntry(CNode* entry) {
+  for (CRenderWalk* walk = renderWalks; walk != nullptr; walk = walk->outer)
+    if (walk->next == entry) walk->next = entry->GetPrev();
+  CApp::RenderList.Remove(entry);
+  delete entry;
+}
+
+// The next task of a walk after a call of Run: the live successor, or when the task left the
+// list during the call the node after the place it held.
+CNode* NextAfterRun(const CTaskWalk& walk, GTask* task) {
+  if (!walk.removed) return task->GetNext();
+  return walk.resumeAfter ? walk.resumeAfter->GetNext() : CApp::TaskList.GetHead();
+}
+
+IAppDisplay& CheckedDisplay() {
+  IAppDisplay* display = AppServices().display;
+  if (display == nullptr || !display->Exists()) {
+    VX_ASSERT_MSG(false, "Display");
+  }
+  return *display;
+}
+
+[[noreturn]] void EndProgram(int code) {
+  AppTimer.Stop();
+  Vexagen::ExitApplication(code);
+}
+
+void TraceTask(const char* verb, const GTask* task, const char* tail) {
+  if (task->GetName() != nullptr)
+    Trace("INFO: %s \"%s\" id=%d pri=%d rpri=%d%s\n", verb, task->GetName(), task->m_nId,
+          task->m_nPriority, task->m_nRenderPriority, tail);
+  else
+    Trace("INFO: %s <anonyme> id=%d pri=%d rpri=%d%s\n", verb, task->m_nId, task->m_nPriority,
+          task->m_nRenderPriority, tail);
+}
+
+// Calls OnActivate on the tasks of the task list: every one, or only the super ones or only the
+// others.
+enum class Which { All, Super, NotSuper };
+void ActivateTasks(bool active, Which which) {
+  for (CNode* node = CApp::TaskList.GetHead(); node != nullptr;) {
+    auto* task = static_cast<GTask*>(node);
+    node = node->GetNext();
+    bool super = task->m_bSuper != 0;
+    if (which == Which::All || (which == Which::Super) == super) task->OnActivate(active);
+  }
+}
+
+void DrawFrameRate(IAppDisplay& display, double t0) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", CApp::FrameRate);
+  CImage& back = display.BackBuffer();
+  back.Lock(IMAGE_LOCK_WRITE, 0);
+  DrawTextClipped(back, CPoint{10, 12}, text, 0xFFFFFFFF);
+  back.UnlockAll();
+  // A clock too coarse to see the step leaves the last measure in place rather than dividing
+  // by zero; a measure beyond the counter's range is clamped.
+  double elapsed = Vexagen::GetTime() - t0;
+  if (elapsed <= 0.0) return;
+  double rate = 1.0 / elapsed;
+  CApp::FrameRate = rate >= double(std::numeric_limits<int32_t>::max())
+                        ? std::numeric_limits<int32_t>::max()
+                        : int32_t(rate);
+}
+
+// Draws the tasks from the last render entry to the first; `find` gives the task of an entry.
+template <class Find>
+void RenderTasks(Find find) {
+  CRenderWalkScope scope;
+  scope.walk.next = CApp::RenderList.GetTail();
+  while (scope.walk.next != nullptr) {
+    CNode* entry = scope.walk.next;
+    scope.walk.next = entry->GetPrev();
+    GTask* task = find(entry->m_nId);
+    if (task == nullptr) {
+      VX_ASSERT_MSG(false, "render entry without its task");
+      continue;
+    }
+    if (task->m_bHidden) continue;
+    if (!task->Render()) break;
+  }
+}
+
+void FatalDisplayExit() {
+  ErrorBox("%s", kDisplayError);
+  EndProgram(1);
+}
+
+// Replaces the "mouse" task by a new one whose pointer is hidden.
+void ReplaceMouseTask(bool mustExist) {
+  GTask* mouse = CApp::FindTaskByName("mouse");
+  if (mustExist) VX_ASSERT_MSG(mouse != nullptr, "mouse task");
+  if (mouse != nullptr) {
+    CApp::RemTask(mouse);
+    delete mouse;
+  }
+  if (GTask* fresh = AppMouseTasks().Create()) CApp::AddTask(fresh, true, false, true);
+}
+
+void SetMouseVisible(bool visible) {
+  if (GTask* mouse = CApp::FindTaskByName("Mouse")) AppMouseTasks().SetVisible(*mouse, visible);
+}
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------------------
+// Task management
+
+void CApp::RemTask(GTask* task) {
+  TraceTask("RemTask", task, "");
+  for (CTaskWalk* walk = taskWalks; walk != nullptr; walk = walk->outer) {
+    if (walk->current == task) {
+      walk->current = nullptr;
+      walk->removed = true;
+      walk->resumeAfter = task->GetPrev();
+    } else if (walk->removed && walk->resumeAfter == task) {
+      walk->resumeAfter = task->GetPrev();
+    }
+  }
+  // Removing a task twice must not unlink it from a list it is no longer in.
+  if (Contains(TaskList, task)) TaskList.Remove(task);
+  if (CNode* entry = RenderList.FindById(task->m_nId)) DeleteRenderEntry(entry);
+}
+
+uint8_t CApp::AddTask(GTask* task, bool super, bool modal, bool exitOnFailure) {
+  VX_ASSERT(!(super && modal));
+  TaskList.Insert(task, TaskList.FindInsertPos(task->m_nPriority));
+  if (!task->Init()) {
+    if (exitOnFailure) EndProgram(1);
+    RemTask(task);
+    return false;
+  }
+  task->m_bSuper = super;
+  auto* entry = new CNode(task->GetName(), task->m_nId, task->m_nRenderPriority);
+
+  if (!modal) {
+    TraceTask("AddTask", task, super ? " [SUP] [ASYNC]" : "  [ASYNC]");
+    RenderList.Insert(entry, RenderList.FindInsertPos(entry->m_nPriority));
+    task->m_Listener.m_bEnabled = 1;
+    return true;
+  }
+
+  RemTask(task);
+  if (ModalStack.GetCount() == 0) {
+    ActivateTasks(false, Which::NotSuper);
+    entry->m_nPriority = 1000;
+  } else {
+    auto* below = static_cast<GTask*>(ModalStack.GetTail());
+    below->OnActivate(false);
+    below->m_bModalActive = 0;
+    CNode* belowEntry = RenderList.FindById(below->m_nId);
+    VX_ASSERT(belowEntry != nullptr);
+    entry->m_nPriority = belowEntry->m_nPriority + 1;
+  }
+  RenderList.Insert(entry, RenderList.FindInsertPos(entry->m_nPriority));
+  task->m_bModalActive = 1;
+  task->m_bEndRequest = 0;
+  TraceTask("PushTask", task, " [MODAL]");
+  ModalStack.Insert(task);
+  task->m_Listener.m_bEnabled = 1;
+
+  uint8_t result = RunModal();
+
+  task->m_Listener.m_bEnabled = 0;
+  ModalStack.Remove(ModalStack.GetTail());
+  TraceTask("PopTask", task, "");
+  task->m_bModalActive = 0;
+  CNode* own = RenderList.FindById(task->m_nId);
+  VX_ASSERT(own != nullptr);
+  if (own != nullptr) DeleteRenderEntry(own);
+  if (ModalStack.GetCount() == 0) {
+    ActivateTasks(true, Which::NotSuper);
+  } else {
+    auto* top = static_cast<GTask*>(ModalStack.GetTail());
+    top->OnActivate(true);
+    top->m_bModalActive = 1;
+  }
+  return result;
+}
+
+uint8_t CApp::RunModal() {
+  for (;;) {
+    auto* top = static_cast<GTask*>(ModalStack.GetTail());
+    if (top->m_bEndRequest) return top->m_nResult;
+    IAppDisplay& display = CheckedDisplay();
+    if (display.IsReady()) {
+      if (!AppActive) {
+        ActivateTasks(true, Which::Super);
+        top->OnActivate(true);
+        AppActive = 1;
+        InputBlocked = 0;
+        if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().ValidateNewCD();
+        Trace(
+            "INFO: CApp::RunModal() : r\xE9"
+            "activation de l'application...\n");
+      }
+      {
+        // Only the super tasks run under a modal task; nothing is removed here.
+        CTaskWalkScope scope;
+        CTaskWalk& walk = scope.walk;
+        for (CNode* node = TaskList.GetHead(); node != nullptr;) {
+          auto* task = static_cast<GTask*>(node);
+          if (!task->m_bSuper || task->m_bPaused) {
+            node = node->GetNext();
+            continue;
+          }
+          walk.current = task;
+          walk.removed = false;
+          int result = task->Run();
+          node = NextAfterRun(walk, task);
+          walk.current = nullptr;
+          if (result == -1) EndProgram(1);
+          if (result == 0) break;
+        }
+      }
+      if (top->Run() == -1) EndProgram(1);
+      RenderTasks([top](int32_t id) -> GTask* {
+        if (top->m_nId == id) return top;
+        if (GTask* modal = FindModalTaskById(id)) return modal;
+        return FindTaskById(id);
+      });
+      display.Present();
+    } else if (AppActive) {
+      InputBlocked = 1;
+      ActivateTasks(false, Which::Super);
+      top->OnActivate(false);
+      if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().LockCD(false);
+      Trace("INFO: CApp::RunModal() : d\xE9sactivation de l'application...\n");
+      AppActive = 0;
+    }
+    CheckedDisplay();
+    InputSource().Dispatch();
+    if (FrameHook) FrameHook();
+  }
+}
+
+int32_t CApp::SetRPri(GTask* task, int32_t renderPriority) {
+  VX_ASSERT(task != nullptr);
+  CNode* entry = RenderList.FindById(task->m_nId);
+  VX_ASSERT(entry != nullptr);
+  return RenderList.SetPriority(entry, renderPriority);
+}
+
+GTask* CApp::FindTaskById(int32_t id, GTask* after) {
+  return static_cast<GTask*>(TaskList.FindById(id, after));
+}
+
+GTask* CApp::FindTaskByName(const char* name, GTask* after) {
+  return static_cast<GTask*>(TaskList.FindByName(name, after, true, true));
+}
+
+GTask* CApp::FindModalTaskById(int32_t id, GTask* after) {
+  return static_cast<GTask*>(ModalStack.FindById(id, after));
+}
+
+void CApp::SetCursor(int kind) {
+  GTask* mouse = FindTaskByName("Mouse");
+  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
+  AppMouseTasks().SetCursor(*mouse, kind);
+}
+
+void CApp::SetWaitCursor(bool on) {
+  GTask* mouse = FindTaskByName("Mouse");
+  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
+  AppMouseTasks().SetWaitCursor(*mouse, on);
+}
+
+void CApp::GetMousePosition(int& x, int& y) {
+  x = InputSource().MouseX();
+  y = InputSource().MouseY();
+}
+
+// -----------------------------------------------------------------------------------------------
+// The frame
+
+void CApp::Run(Vexagen::CTimer&) {
+  IAppDisplay& display = CheckedDisplay();
+  if (display.IsReady()) {
+    double t0 = Vexagen::GetTime();
+
+    if (FindTaskByName("Game") == nullptr) {
+      bool restore = false, warpCache = true, softBilinear = false;
+      int slot = 0, chapter = 1, moviesVolume = 100;
+      if (!RunFrontEnd(restore, slot, chapter, warpCache, softBilinear, moviesVolume))
+        EndProgram(0);
+      if (AppServices().game != nullptr && AppDisc().CheckCD()) {
+        IAppSettings& settings = AppSettings();
+        int shadow = settings.GetInt("Display", "Shadow", 1);
+        int shadowSize = settings.GetInt("Display", "ShadowSize", 256);
+        bool lightSoft = settings.GetInt("Display", "LightSoft", 0) != 0;
+        GTask* game;
+        if (restore) {
+          game = AppServices().game->CreateRestoredGame({slot, slot == 0, shadow, shadowSize,
+                                                         warpCache, softBilinear, moviesVolume,
+                                                         lightSoft});
+        } else {
+          int quest = GameUser != 0 ? GameUser : CurrentUser;
+          game = AppServices().game->CreateNewGame({shadowSize, quest, chapter, shadow, warpCache,
+                                                    softBilinear, true, moviesVolume, lightSoft});
+        }
+        if (game != nullptr) {
+          if (AddTask(game, false, false, false)) {
+            Vexagen::DebugStream << " FadeCouverture  " << '\n';
+            FadeOutScreen();
+          } else {
+            delete game;
+          }
+        }
+      }
+    }
+
+    if (!AppActive) {
+      ActivateTasks(true, Which::All);
+      AppActive = 1;
+      InputBlocked = 0;
+      if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().ValidateNewCD();
+      Trace(
+          "INFO: CApp::Run() : r\xE9"
+          "activation de l'application...\n");
+    }
+
+    {
+      CTaskWalkScope scope;
+      CTaskWalk& walk = scope.walk;
+      for (CNode* node = TaskList.GetHead(); node != nullptr;) {
+        auto* task = static_cast<GTask*>(node);
+        if (task->m_bPaused) {
+          node = node->GetNext();
+          continue;
+        }
+        walk.current = task;
+        walk.removed = false;
+        int result = task->Run();
+        if (result == 0) break;
+        if (result == -1) EndProgram(1);
+        // A task that left the list during its Run belongs to whoever removed it: it is not
+        // removed or deleted again.
+        if (result == 2 && !walk.removed) {
+          RemTask(task);  // records the place it held
+          delete task;
+        }
+        node = NextAfterRun(walk, task);
+        walk.current = nullptr;
+      }
+    }
+
+    RenderTasks([](int32_t id) { return FindTaskById(id); });
+
+    if (ShowFrameRate) DrawFrameRate(display, t0);
+    display.Present();
+  } else if (AppActive) {
+    InputBlocked = 1;
+    ActivateTasks(false, Which::All);
+    if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().LockCD(false);
+    Trace("INFO: CApp::Run() : d\xE9sactivation de l'application...\n");
+    AppActive = 0;
+  }
+  if (FrameHook) FrameHook();
+}
+
+// -----------------------------------------------------------------------------------------------
+// Front end
+
+bool CApp::RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCache,
+                       bool& softBilinear, int& moviesVolume) {
+  IAppSettings& settings = AppSettings();
+  restore = false;
+  slot = 0;
+  startChapter = 1;
+  warpCache = true;
+  moviesVolume = settings.GetInt("Sound", "Movies", 100);
+
+  if (settings.GetInt("Debug", "Accueil", 0) == 1) {
+    IAppDisplay& display = CheckedDisplay();
+    std::string driver = settings.GetString("Display", "display drv", "display");
+    bool fullScreen = settings.GetInt("Display", "FullScreen", 1) != 0;
+    if (display.Width() != 800) {
+      int mode = settings.GetInt("Options", "display accel", 1) == 1 ? 0 : 3;
+      display.MarkClosed();
+      if (!display.Open(driver.c_str(), 800, 600, fullScreen, kDisplayTitle, 1, mode))
+        FatalDisplayExit();
+      display.SetWindowIconBig();
+      AppGestionInt().OnResolutionChange(-1, display.PixelFormat());
+      ReplaceMouseTask(true);
+    } else {
+      SetMouseVisible(true);
+    }
+
+    int choice = 2;  // without a home sequencer a new game starts
+    if (AppServices().game != nullptr) {
+      if (std::unique_ptr<IAccueil> accueil = AppServices().game->CreateAccueil(CurrentUser)) {
+        choice = accueil->RunModal();
+        SetCurrentUser(*accueil);
+        if (choice == 4) slot = accueil->ChosenSlot();
+      }
+    }
+    switch (choice) {
+      case 2:
+        break;
+      case 3:
+        restore = true;
+        slot = 0;
+        break;
+      case 4:
+        restore = true;
+        break;
+      default:
+        return false;
+    }
+
+    SetMouseVisible(false);
+
+    bool large = settings.GetInt("Options", "display size", 0) == 1;
+    int width = large ? 800 : 640;
+    int height = large ? 600 : 480;
+    int mode = settings.GetInt("Options", "display accel", 1) == 1 ? 0 : 3;
+    if (driver != display.DriverName() || display.Width() != width || display.Mode() != mode) {
+      display.MarkClosed();
+      display.Open(driver.c_str(), width, height, fullScreen, kDisplayTitle, 1, mode);
+      display.SetWindowIconBig();
+      AppGestionInt().OnResolutionChange(-1, display.PixelFormat());
+      ReplaceMouseTask(false);
+    }
+
+    std::string sound = settings.GetString("Sound", "sound drv", "");
+    if (sound.empty() || sound == "_none_") AppSound().Terminate();
+    warpCache = settings.GetInt("Options", "warp cache", 1) == 1;
+  }
+
+  softBilinear = settings.GetInt("Display", "Soft Bilinear", 0) == 1;
+  return true;
+}
+
+void CApp::SetCurrentUser(IAccueil& accueil) {
+  CurrentUser = accueil.ChosenUser();
+  GameUser = accueil.SecondUser();
+  AppSettings().SetRegistryInt("Current profile", "user", CurrentUser);
+}
+
+void CApp::Shutdown() {
+  if (GTask* game = FindTaskByName("Game")) {
+    RemTask(game);
+    delete game;
+  }
+  while (CNode* node = TaskList.GetHead()) {
+    TaskList.Remove(node);
+    delete node;
+  }
+  while (CNode* node = ModalStack.GetHead()) {
+    ModalStack.Remove(node);
+    delete node;
+  }
+  RenderList.DeleteAll();
+  AppGestionInt().Exit();
+}
+
+void CApp::FadeOutScreen() {
+  IAppDisplay& display = CheckedDisplay();
+  CImage& back = display.BackBuffer();
+  CMipImage copy(uint32_t(display.Width()), uint32_t(display.Height()), display.PixelFormat(), 0,
+                 1);
+  CopyImage(copy, back);
+  if (std::unique_ptr<IFade16> fade =
+          display.CreateFade16(display.PixelFormat().GetId() == PFID_R5G6B5)) {
+    fade->SetFadeToColor(1500, false, 0);
+    bool running;
+    do {
+      back.Lock(IMAGE_LOCK_WRITE, 0);
+      running = fade->Step(back, &copy, nullptr);
+      back.UnlockAll();
+      display.Present();
+    } while (running);
+  }
+  for (int i = 0; i < 3; ++i) {
+    ClearImage(back, 0);
+    display.Present();
+  }
+}

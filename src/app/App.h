@@ -1,0 +1,60 @@
+#pragma once
+// The application shell: its per-frame step, the front-end hand-over, and the management of the
+// tasks (asynchronous and modal), their render list and the lookups. A class of static state and
+// operations; the shell has one instance that carries no data.
+#include <cstdint>
+#include <functional>
+
+#include "app/AppServices.h"
+#include "app/GTask.h"
+#include "common/Node.h"
+#include "framework/Timer.h"
+
+class CApp {
+ public:
+  // The frame step: the tick of AppTimer (the timer argument is not used).
+  static void Run(Vexagen::CTimer& timer);
+  // Asynchronous: true when added, false when Init failed (the caller keeps the task). Modal:
+  // runs the task's modal loop and returns its result byte; the caller deletes the task.
+  static uint8_t AddTask(GTask* task, bool super, bool modal, bool exitOnFailure);
+  // Takes the task out of the task list and deletes its render entry; the task itself is
+  // neither deleted nor unlisted from ListenerList.
+  static void RemTask(GTask* task);
+  // The modal loop on the top of the modal stack.
+  static uint8_t RunModal();
+  // Moves the task's render entry; returns the previous priority.
+  static int32_t SetRPri(GTask* task, int32_t renderPriority);
+  static GTask* FindTaskById(int32_t id, GTask* after = nullptr);
+  // Names compared without regard to case.
+  static GTask* FindTaskByName(const char* name, GTask* after = nullptr);
+  static GTask* FindModalTaskById(int32_t id, GTask* after = nullptr);
+  static void GetMousePosition(int& x, int& y);
+  // Through the "Mouse" task, which must exist.
+  static void SetCursor(int kind);
+  static void SetWaitCursor(bool on);
+  // false = quit.
+  static bool RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCache,
+                          bool& softBilinear, int& moviesVolume);
+  static void SetCurrentUser(IAccueil& accueil);
+  // The release of the tasks at the end of the program: the "Game" task, then every task of the
+  // task list and of the modal stack, then the interface manager.
+  static void Shutdown();
+  // Fades the screen to black, then presents three black frames.
+  static void FadeOutScreen();
+
+  static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
+  static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node
+  static CNodeList RenderList;     // one entry per added task; drawn from the last to the first
+  static uint8_t AppActive;
+  static int32_t FrameRate;
+  static int32_t CurrentUser;
+  static int32_t GameUser;
+  // Called after each frame of the main loop and of every modal loop (the platform's frame
+  // limit is applied there).
+  static std::function<void()> FrameHook;
+};
+
+// The frame-rate overlay switch.
+extern uint8_t ShowFrameRate;
+// The application timer: its tick is CApp::Run.
+extern Vexagen::CTimer AppTimer;

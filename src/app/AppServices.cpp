@@ -1,0 +1,45 @@
+#include "app/AppServices.h"
+
+#include "app/GTask.h"
+
+int IAppSettings::GetInt(const char*, const char*, int defaultValue) { return defaultValue; }
+
+std::string IAppSettings::GetString(const char*, const char*, const char* defaultValue) {
+  return defaultValue;
+}
+
+// No fade module yet: a fade that is over at once.
+std::unique_ptr<IFade16> IAppDisplay::CreateFade16(bool) { return nullptr; }
+
+// A flat install: the data is always there and there is no drive to lock.
+bool IAppDisc::IsDataDiscPresent(const char*) { return true; }
+bool IAppDisc::CheckCD() { return true; }
+bool IAppDisc::ValidateNewCD() { return true; }
+bool IAppDisc::LockCD(bool) { return true; }
+
+void IGestionInt::OnResolutionChange(int, const CPixelFormat&) {}
+
+GTask* IMouseTasks::Create() { return nullptr; }
+void IMouseTasks::SetVisible(GTask&, bool) {}
+void IMouseTasks::SetCursor(GTask&, int) {}
+void IMouseTasks::SetWaitCursor(GTask&, bool) {}
+
+std::unique_ptr<IAccueil> IGameFactory::CreateAccueil(int) { return nullptr; }
+
+namespace {
+CAppServices services;
+IAppSettings defaultSettings;
+IAppDisc defaultDisc;
+IAppSound defaultSound;
+IGestionInt defaultGestionInt;
+IMouseTasks defaultMouseTasks;
+}  // namespace
+
+CAppServices& AppServices() { return services; }
+IAppSettings& AppSettings() { return services.settings ? *services.settings : defaultSettings; }
+IAppDisc& AppDisc() { return services.disc ? *services.disc : defaultDisc; }
+IAppSound& AppSound() { return services.sound ? *services.sound : defaultSound; }
+IGestionInt& AppGestionInt() {
+  return services.gestionInt ? *services.gestionInt : defaultGestionInt;
+}
+IMouseTasks& AppMouseTasks() { return services.mouse ? *services.mouse : defaultMouseTasks; }

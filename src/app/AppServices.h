@@ -1,0 +1,161 @@
+#pragma once
+// What the shell asks of its neighbours (configuration, display, fades, data disc, sound, the
+// interface manager, the home sequencer, the mouse task and the game), each as a narrow
+// interface. Their modules implement them; until then the defaults below stand in, and tests
+// install recording fakes.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CImage;
+struct CPixelFormat;
+class GTask;
+
+// Values of the configuration file; the caller gives each key's default.
+class IAppSettings {
+ public:
+  virtual ~IAppSettings() = default;
+  virtual int GetInt(const char* section, const char* key, int defaultValue);
+  virtual std::string GetString(const char* section, const char* key, const char* defaultValue);
+  // Writes a value to the registry (never to the file).
+  virtual void SetRegistryInt(const char*, const char*, int) {}
+};
+
+// A 16-bit screen fade.
+class IFade16 {
+ public:
+  virtual ~IFade16() = default;
+  // Starts a fade to a packed 16-bit colour over `milliseconds`, in 63 levels instead of 31.
+  virtual void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) = 0;
+  // Draws the current level into the target; true while the fade runs.
+  virtual bool Step(CImage& target, CImage* from, CImage* to) = 0;
+};
+
+// The display object that the shell opens, draws into and presents.
+class IAppDisplay {
+ public:
+  virtual ~IAppDisplay() = default;
+  // Whether a display has been opened (every frame asserts it).
+  virtual bool Exists() = 0;
+  // False while the window is inactive or the device lost.
+  virtual bool IsReady() = 0;
+  virtual int Width() = 0;
+  virtual int Height() = 0;
+  // 0 accelerated, 3 the other mode.
+  virtual int Mode() = 0;
+  virtual std::string DriverName() = 0;
+  virtual const CPixelFormat& PixelFormat() = 0;
+  virtual CImage& BackBuffer() = 0;
+  // Advances the frame index (modulo the back-buffer count) and presents the back buffer.
+  virtual void Present() = 0;
+  virtual bool Open(const char* driver, int width, int height, bool fullScreen, const char* title,
+                    int one, int mode) = 0;
+  // Marks the display closed before it is opened again.
+  virtual void MarkClosed() = 0;
+  virtual void SetWindowIconBig() {}
+  // A fade for this display's format (r5g6b5 or r5g5b5).
+  virtual std::unique_ptr<IFade16> CreateFade16(bool r5g6b5);
+};
+
+// The data disc (the shell's start-up owns these operations).
+class IAppDisc {
+ public:
+  virtual ~IAppDisc() = default;
+  // Null label: any readable disc.
+  virtual bool IsDataDiscPresent(const char* label);
+  // Before a game is created: asks for the disc when it is missing.
+  virtual bool CheckCD();
+  virtual bool ValidateNewCD();
+  virtual bool LockCD(bool lock);
+};
+
+class IAppSound {
+ public:
+  virtual ~IAppSound() = default;
+  // Lets the sound manager go.
+  virtual void Terminate() {}
+};
+
+// The interface manager.
+class IGestionInt {
+ public:
+  virtual ~IGestionInt() = default;
+  // Switches the interface to the display's resolution.
+  virtual void OnResolutionChange(int code, const CPixelFormat& format);
+  virtual void Exit() {}
+};
+
+// The home-screen sequencer for one user.
+class IAccueil {
+ public:
+  virtual ~IAccueil() = default;
+  // Runs it as a modal task: 2 new game, 3 restore the automatic save, 4 restore a slot, any
+  // other value quit.
+  virtual int RunModal() = 0;
+  virtual int ChosenUser() = 0;
+  virtual int SecondUser() = 0;
+  virtual int ChosenSlot() = 0;
+};
+
+// The "Mouse" task.
+class IMouseTasks {
+ public:
+  virtual ~IMouseTasks() = default;
+  // A new mouse task with its pointer hidden, or null when there is none.
+  virtual GTask* Create();
+  virtual void SetVisible(GTask& mouse, bool visible);
+  // Cursor kinds 100 to 110, then one per inventory item.
+  virtual void SetCursor(GTask& mouse, int kind);
+  virtual void SetWaitCursor(GTask& mouse, bool on);
+};
+
+struct CNewGameArgs {
+  int shadowSize;
+  int startQuest;
+  int startChapter;
+  int shadow;
+  bool warpCache;
+  bool softBilinear;
+  bool intro;
+  int moviesVolume;
+  bool lightSoft;
+};
+
+struct CRestoreGameArgs {
+  int slot;
+  bool autoSave;
+  int shadow;
+  int shadowSize;
+  bool warpCache;
+  bool softBilinear;
+  int moviesVolume;
+  bool lightSoft;
+};
+
+// Builds the "Game" task (id 1).
+class IGameFactory {
+ public:
+  virtual ~IGameFactory() = default;
+  virtual GTask* CreateNewGame(const CNewGameArgs& args) = 0;
+  virtual GTask* CreateRestoredGame(const CRestoreGameArgs& args) = 0;
+  // The home sequencer for the user; null when there is none (a new game is then chosen).
+  virtual std::unique_ptr<IAccueil> CreateAccueil(int user);
+};
+
+struct CAppServices {
+  IAppSettings* settings = nullptr;
+  IAppDisplay* display = nullptr;
+  IAppDisc* disc = nullptr;
+  IAppSound* sound = nullptr;
+  IGestionInt* gestionInt = nullptr;
+  IMouseTasks* mouse = nullptr;
+  IGameFactory* game = nullptr;
+};
+
+// The services in use. Null members stand for the defaults (no display, no game).
+CAppServices& AppServices();
+IAppSettings& AppSettings();
+IAppDisc& AppDisc();
+IAppSound& AppSound();
+IGestionInt& AppGestionInt();
+IMouseTasks& AppMouseTasks();

@@ -1,0 +1,410 @@
+#pragma once
+// Recording fakes of the shell's neighbours, a recording task, and a fixture that puts the shell's
+// global state back between tests.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DiskFixture.h"
+#include "TestSupport.h"
+#include "app/App.h"
+#include "app/AppCallbacks.h"
+#include "app/AppServices.h"
+#include "app/GTask.h"
+#include "common/Log.h"
+#include "framework/Application.h"
+#include "image/Image.h"
+#include "image/PixelFormat.h"
+#include "platform/Clock.h"
+
+// What happened, in order, across every fake and task of a test.
+using EventLog = std::vector<std::string>;
+
+// A task that records its calls and answers from functions the test sets.
+class CRecTask : public GTask {
+ public:
+  CRecTask(EventLog& log, const char* name, int32_t id, int32_t priority, int32_t renderPriority)
+      : GTask(name, id, priority, renderPriority), m_log(log), m_label(name ? name : "?") {}
+  ~CRecTask() override { m_log.push_back("delete " + m_label); }
+
+  bool Init() override {
+    m_log.push_back("Init " + m_label);
+    return init;
+  }
+  int Run() override {
+    m_log.push_back("Run " + m_label);
+    // A copy: the task may delete itself, and the function with it, while it runs.
+    std::function<int()> call = run;
+    return call ? call() : 1;
+  }
+  bool Render() override {
+    m_log.push_back("Render " + m_label);
+    std::function<bool()> call = render;
+    return call ? call() : true;
+  }
+  bool OnActivate(bool active) override {
+    m_log.push_back("Activate " + m_label + (active ? " 1" : " 0"));
+    return false;
+  }
+  bool OnKeyUp(int key, int character, uint32_t modifiers) override {
+    return Input("KeyUp", key, character, modifiers);
+  }
+  bool OnKeyDown(int key, int character, uint32_t modifiers) override {
+    return Input("KeyDown", key, character, modifiers);
+  }
+  bool OnLButtonDown(int x, int y, uint32_t m) override { return Input("LDown", x, y, m); }
+  bool OnMButtonDown(int x, int y, uint32_t m) override { return Input("MDown", x, y, m); }
+  bool OnRButtonDown(int x, int y, uint32_t m) override { return Input("RDown", x, y, m); }
+  bool OnLButtonUp(int x, int y, uint32_t m) override { return Input("LUp", x, y, m); }
+  bool OnMButtonUp(int x, int y, uint32_t m) override { return Input("MUp", x, y, m); }
+  bool OnRButtonUp(int x, int y, uint32_t m) override { return Input("RUp", x, y, m); }
+  bool OnMouseMove(int x, int y, uint32_t m) override { return Input("Move", x, y, m); }
+
+  bool init = true;
+  bool usesInput = true;
+  std::function<int()> run;
+  std::function<bool()> render;
+
+ private:
+  bool Input(const char* what, int a, int b, uint32_t modifiers) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %s %d %d 0x%X", m_label.c_str(), what, a, b, modifiers);
+    m_log.push_back(text);
+    return usesInput;
+  }
+  EventLog& m_log;
+  std::string m_label;
+};
+
+class FakeSettings : public IAppSettings {
+ public:
+  int GetInt(const char* section, const char* key, int defaultValue) override {
+    auto it = values.find(std::string(section) + "/" + key);
+    return it == values.end() ? defaultValue : std::stoi(it->second);
+  }
+  std::string GetString(const char* section, const char* key, const char* defaultValue) override {
+    auto it = values.find(std::string(section) + "/" + key);
+    return it == values.end() ? defaultValue : it->second;
+  }
+  void SetRegistryInt(const char* section, const char* key, int value) override {
+    registry[std::string(section) + "/" + key] = value;
+  }
+  std::map<std::string, std::string> values;
+  std::map<std::string, int> registry;
+};
+
+class FakeFade : public IFade16 {
+ public:
+  explicit FakeFade(EventLog& log) : m_log(log) {}
+  void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) override {
+    m_log.push_back("FadeToColor " + std::to_string(milliseconds) + " " + std::to_string(levels63) +
+                    " " + std::to_string(colour));
+  }
+  bool Step(CImage& target, CImage* from, CImage*) override {
+    m_log.push_back(std::string("FadeStep locked=") + (target.IsLocked() ? "1" : "0") +
+                    (from ? " from" : ""));
+    return ++m_steps < 3;
+  }
+
+ private:
+  EventLog& m_log;
+  int m_steps = 0;
+};
+
+class FakeDisplay : public IAppDisplay {
+ public:
+  explicit FakeDisplay(EventLog& log) : m_log(log) { Resize(640, 480); }
+  bool Exists() override { return exists; }
+  bool IsReady() override { return ready; }
+  int Width() override { return int(back.Width()); }
+  int Height() override { return int(back.Height()); }
+  int Mode() override { return mode; }
+  std::string DriverName() override { return driver; }
+  const CPixelFormat& PixelFormat() override { return format; }
+  CImage& BackBuffer() override { return back; }
+  void Present() override {
+    ++presents;
+    frameIndex = (frameIndex + 1) % 2;
+    m_log.push_back("Present");
+  }
+  bool Open(const char* name, int width, int height, bool fullScreen, const char* title, int one,
+            int openMode) override {
+    char text[160];
+    std::snprintf(text, sizeof text, "Open %s %dx%d full=%d \"%s\" %d mode=%d", name, width, height,
+                  fullScreen, title, one, openMode);
+    m_log.push_back(text);
+    if (!openSucceeds) return false;
+    driver = name;
+    mode = openMode;
+    Resize(width, height);
+    return true;
+  }
+  void MarkClosed() override { m_log.push_back("MarkClosed"); }
+  void SetWindowIconBig() override { m_log.push_back("IconBig"); }
+  std::unique_ptr<IFade16> CreateFade16(bool r5g6b5) override {
+    m_log.push_back(std::string("CreateFade16 ") + (r5g6b5 ? "1" : "0"));
+    return withFade ? std::make_unique<FakeFade>(m_log) : nullptr;
+  }
+  void Resize(int width, int height) { back.Create(width, height, format, 0, 1); }
+
+  bool exists = true;
+  bool ready = true;
+  bool openSucceeds = true;
+  bool withFade = false;
+  int mode = 0;
+  int presents = 0;
+  int frameIndex = 0;
+  std::string driver = "display";
+  CPixelFormat format{PFID_R5G5B5};
+  CMipImage back;
+
+ private:
+  EventLog& m_log;
+};
+
+class FakeDisc : public IAppDisc {
+ public:
+  explicit FakeDisc(EventLog& log) : m_log(log) {}
+  bool IsDataDiscPresent(const char* label) override {
+    m_log.push_back(std::string("IsDataDiscPresent ") + (label ? label : "null"));
+    return present;
+  }
+  bool CheckCD() override {
+    m_log.push_back("CheckCD");
+    return checkCD;
+  }
+  bool ValidateNewCD() override {
+    m_log.push_back("ValidateNewCD");
+    return true;
+  }
+  bool LockCD(bool lock) override {
+    m_log.push_back(std::string("LockCD ") + (lock ? "1" : "0"));
+    return true;
+  }
+  bool present = true;
+  bool checkCD = true;
+
+ private:
+  EventLog& m_log;
+};
+
+class FakeSound : public IAppSound {
+ public:
+  explicit FakeSound(EventLog& log) : m_log(log) {}
+  void Terminate() override { m_log.push_back("SoundTerminate"); }
+
+ private:
+  EventLog& m_log;
+};
+
+class FakeGestionInt : public IGestionInt {
+ public:
+  explicit FakeGestionInt(EventLog& log) : m_log(log) {}
+  void OnResolutionChange(int code, const CPixelFormat& format) override {
+    m_log.push_back("OnResolutionChange " + std::to_string(code) + " " +
+                    std::to_string(format.GetId()));
+  }
+  void Exit() override { m_log.push_back("GestionInt Exit"); }
+
+ private:
+  EventLog& m_log;
+};
+
+// Mouse tasks are recording tasks named "Mouse"; visibility changes are logged.
+class FakeMouseTasks : public IMouseTasks {
+ public:
+  explicit FakeMouseTasks(EventLog& log) : m_log(log) {}
+  GTask* Create() override {
+    m_log.push_back("NewMouse");
+    return new CRecTask(m_log, "Mouse", -1, 100, 30200);
+  }
+  void SetVisible(GTask& mouse, bool visible) override {
+    m_log.push_back("MouseVisible " + std::to_string(mouse.m_nId) + (visible ? " 1" : " 0"));
+  }
+  void SetCursor(GTask& mouse, int kind) override {
+    m_log.push_back("SetCursor " + std::to_string(mouse.m_nId) + " " + std::to_string(kind));
+  }
+  void SetWaitCursor(GTask& mouse, bool on) override {
+    m_log.push_back("SetWaitCursor " + std::to_string(mouse.m_nId) + (on ? " 1" : " 0"));
+  }
+
+ private:
+  EventLog& m_log;
+};
+
+// The home sequencer: a modal task that ends at its first run with the given choice.
+class FakeAccueil : public IAccueil {
+ public:
+  FakeAccueil(EventLog& log, int choice, int user, int second, int slot)
+      : m_log(log), m_choice(choice), m_user(user), m_second(second), m_slot(slot) {}
+  int RunModal() override {
+    CRecTask task(m_log, "Accueil", -1, 100, 100);
+    task.run = [&] {
+      task.m_nResult = uint8_t(m_choice);
+      task.m_bEndRequest = 1;
+      return 1;
+    };
+    return CApp::AddTask(&task, false, true, false);
+  }
+  int ChosenUser() override { return m_user; }
+  int SecondUser() override { return m_second; }
+  int ChosenSlot() override { return m_slot; }
+
+ private:
+  EventLog& m_log;
+  int m_choice, m_user, m_second, m_slot;
+};
+
+class FakeGameFactory : public IGameFactory {
+ public:
+  explicit FakeGameFactory(EventLog& log) : m_log(log) {}
+  GTask* CreateNewGame(const CNewGameArgs& a) override {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "NewGame shadowSize=%d quest=%d chapter=%d shadow=%d "
+                  "warp=%d bilinear=%d intro=%d movies=%d lightSoft=%d",
+                  a.shadowSize, a.startQuest, a.startChapter, a.shadow, a.warpCache, a.softBilinear,
+                  a.intro, a.moviesVolume, a.lightSoft);
+    m_log.push_back(text);
+    return MakeGame();
+  }
+  GTask* CreateRestoredGame(const CRestoreGameArgs& a) override {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "RestoreGame slot=%d auto=%d shadow=%d shadowSize=%d "
+                  "warp=%d bilinear=%d movies=%d lightSoft=%d",
+                  a.slot, a.autoSave, a.shadow, a.shadowSize, a.warpCache, a.softBilinear,
+                  a.moviesVolume, a.lightSoft);
+    m_log.push_back(text);
+    return MakeGame();
+  }
+  std::unique_ptr<IAccueil> CreateAccueil(int user) override {
+    m_log.push_back("CAccueil " + std::to_string(user));
+    if (choice < 0) return nullptr;
+    return std::make_unique<FakeAccueil>(m_log, choice, chosenUser, secondUser, chosenSlot);
+  }
+
+  bool gameInit = true;
+  int choice = 2;
+  int chosenUser = 3;
+  int secondUser = 5;
+  int chosenSlot = 7;
+
+ private:
+  GTask* MakeGame() {
+    auto* game = new CRecTask(m_log, "Game", 1, 100, 100);
+    game->init = gameInit;
+    return game;
+  }
+  EventLog& m_log;
+};
+
+// Input that never changes; the modal loop's reading does nothing.
+class NullInput : public IInputSource {
+ public:
+  bool IsKeyDown(int) override { return false; }
+  int LastKeyCode() override { return 0; }
+  int LastKeyCharacter() override { return 0; }
+  int MouseX() override { return 0; }
+  int MouseY() override { return 0; }
+  uint32_t MouseButtons() override { return 0; }
+  uint32_t MouseButtonsChanged() override { return 0; }
+  void SetMouseSensitivity(float, float) override {}
+  void InstallHooks(const Hooks&) override {}
+  void Dispatch() override {}
+};
+
+// Puts the shell's state back before and after each test; installs the fakes; traces into the
+// test's folder.
+class ShellFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetShell();
+    clockMode = platform::GetClockMode();
+    platform::SetClockMode(platform::ClockMode::Virtual);
+    platform::ResetVirtualClock(1000000);
+    CAppServices& services = AppServices();
+    // No game factory unless a test asks for the front end: the task tests see only their tasks.
+    services = CAppServices{&settings, &display, &disc, &sound, &gestionInt, &mouse, nullptr};
+    Vexagen::SetExitCallback(Vexagen::CApplicationCallback());
+    SetInputSource(&nullInput);
+    if (TraceFile.IsOpen()) TraceFile.Close();
+    ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
+    traceStart = dir.Read("trace.txt").size();
+  }
+  void TearDown() override {
+    ResetShell();
+    AppServices() = CAppServices{};
+    platform::SetClockMode(clockMode);
+    if (TraceFile.IsOpen()) TraceFile.Close();
+    Vexagen::SetExitCallback(Vexagen::CFunctionCallback<Vexagen::CApplication&>(OnAppExit));
+  }
+
+  // Deletes every task left in the lists and clears the shell's state.
+  static void ResetShell() {
+    while (CNode* node = CApp::ModalStack.GetHead()) CApp::ModalStack.Remove(node);
+    while (CNode* node = CApp::TaskList.GetHead()) {
+      CApp::TaskList.Remove(node);
+      delete node;
+    }
+    CApp::RenderList.DeleteAll();
+    CApp::AppActive = 1;
+    CApp::FrameRate = 0;
+    CApp::CurrentUser = 1;
+    CApp::GameUser = 1;
+    CApp::FrameHook = nullptr;
+    ShowFrameRate = 0;
+    InputBlocked = 0;
+    NextTaskId = 20;
+    SetInputSource(nullptr);
+  }
+
+  // The trace lines written since the test began.
+  std::string Traced() { return dir.Read("trace.txt").substr(traceStart); }
+
+  // A recording task added asynchronously.
+  CRecTask* Add(const char* name, int32_t priority, int32_t renderPriority, bool super = false,
+                int32_t id = -1) {
+    auto* task = new CRecTask(log, name, id, priority, renderPriority);
+    EXPECT_TRUE(CApp::AddTask(task, super, false, false));
+    return task;
+  }
+
+  void RunFrame() {
+    Vexagen::CTimer timer;
+    CApp::Run(timer);
+  }
+
+  // The events that begin with one of the prefixes, in order.
+  std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const {
+    std::vector<std::string> out;
+    for (const std::string& e : log)
+      for (const char* p : prefixes)
+        if (e.rfind(p, 0) == 0) {
+          out.push_back(e);
+          break;
+        }
+    return out;
+  }
+
+  HostPathsOnDriveC hostPaths;  // the trace file is named by its host path
+  testsupport::TempDir dir;
+  testsupport::QuietPlatform quiet;
+  size_t traceStart = 0;
+  platform::ClockMode clockMode = platform::ClockMode::Real;
+  EventLog log;
+  NullInput nullInput;
+  FakeSettings settings;
+  FakeDisplay display{log};
+  FakeDisc disc{log};
+  FakeSound sound{log};
+  FakeGestionInt gestionInt{log};
+  FakeMouseTasks mouse{log};
+  FakeGameFactory game{log};
+};
