@@ -3,6 +3,7 @@
 #include "interp/Interp.h"
 
 #include "common/Log.h"
+#include "common/Restore.h"
 #include "framework/Clock.h"
 #include "interp/Condition.h"
 #include "interp/ProgNode.h"
@@ -22,6 +23,40 @@ CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder, uint3
   }
   RegisterCommands();
   m_dReference = Now();
+}
+
+CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder,
+                 CInterpServices services)
+    : CInterp(adv, world, scriptFolder, 0, 0, std::move(services)) {
+  VX_ASSERT(CRestore::IsOpen());
+  if (!CRestore::FindSection("Int", false))
+    FatalError("CInterp::CInterp(): archive corrompue\n(section 'Int' introuvable)");
+  auto read = [](const char* key, uint32_t& value) {
+    ParseValue values[1];
+    int32_t count = 0;
+    if (!CRestore::ReadKey(key, "u", values, count) || count < 1) return false;
+    value = values[0].n;
+    return true;
+  };
+  if (!read("Quest", m_nQuest))
+    FatalError("CInterp::CInterp(): archive corrompue (cl\xE9 'Quest' introuvable ou valeur "
+               "invalide)");
+  if (!read("Chapt", m_nChapter))
+    FatalError("CInterp::CInterp(): archive corrompue (cl\xE9 'Chapt' introuvable ou valeur "
+               "invalide)");
+  if (!read("Area", m_nRestoredArea))
+    FatalError("CInterp::CInterp(): archive corrompue\n(cl\xE9 'Area' introuvable ou valeur "
+               "invalide)");
+  m_bRestored = true;
+  Trace("INFO: CInterp::CInterp() : d\xE9" "but restore  Q%u Ch%u\n", m_nQuest, m_nChapter);
+}
+
+bool CInterp::GetRestorePoint(uint32_t& quest, uint32_t& chapter, uint32_t& area) const {
+  if (!m_bRestored) return false;
+  quest = m_nQuest;
+  chapter = m_nChapter;
+  area = m_nRestoredArea;
+  return true;
 }
 
 CInterp::~CInterp() {

@@ -73,9 +73,16 @@ class CInterp {
   // A new game.
   CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder, uint32_t firstQuest,
           uint32_t firstChapter, CInterpServices services = {});
+  // A saved game: reads quest, chapter and area from the open save archive's section "Int";
+  // a damaged section is a fatal error.
+  CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder, CInterpServices services = {});
   ~CInterp();
   CInterp(const CInterp&) = delete;
   CInterp& operator=(const CInterp&) = delete;
+
+  // True, with the saved quest, chapter and area, from the restore constructor until the
+  // restore has finished.
+  bool GetRestorePoint(uint32_t& quest, uint32_t& chapter, uint32_t& area) const;
 
   // ---- Variables ----
   uint32_t GetVar(uint32_t index) const;

@@ -27,7 +27,7 @@ TEST_F(Conditions, ChainsGroupFromTheRightWithNotAtEveryLevel) {
       {"NOT $x = 1 & $y = 1", 1, 1, 0, true},
       {"NOT $x = 1 & $y = 1", 0, 0, 0, true},
       {"NOT $x = 1 & $y = 1", 0, 1, 0, true},
-      // (NOT x) | (NOT y) grouped as NOT x | NOT (y): true, where NOT (x | y) would be false.
+      // NOT at both levels: true, where NOT (x | y) would be false.
       {"NOT $x = 1 | $y = 1", 0, 1, 0, true},
       {"NOT $x = 1 | $y = 1", 1, 0, 0, false},
       // Comparisons are unsigned.
