@@ -53,7 +53,10 @@ bool COnEvent::Test(CInterp& interp, bool consume) {
   const uint32_t id = m_pA->GetValue(interp, GetLevel(), m_nLine);
   IAdvEvent* event = interp.GetAEngine().GetEvent(id);
   if (!event) {
-    Trace("** WARNING: \xE9" "chec CSrvEvt::EventDone (%u) : \xE9v\xE9nement inexistant...\n", id);
+    Trace(
+        "** WARNING: \xE9"
+        "chec CSrvEvt::EventDone (%u) : \xE9v\xE9nement inexistant...\n",
+        id);
     return false;
   }
   const uint32_t count = event->GetCount();

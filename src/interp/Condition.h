@@ -9,16 +9,20 @@
 
 class CCondition : public CProgNode {
  public:
-  enum Trigger : int32_t { kIf = 0, kOnEvent = 1, kOnDial = 2, kOnConf = 6, kOnPuzzle = 7,
-                           kOnEnter = 8 };
+  enum Trigger : int32_t {
+    kIf = 0,
+    kOnEvent = 1,
+    kOnDial = 2,
+    kOnConf = 6,
+    kOnPuzzle = 7,
+    kOnEnter = 8
+  };
   enum Op : int32_t { kEq = 1, kNe, kGt, kLt, kGe, kLe };
 
   // An IF comparison.
   CCondition(int32_t level, int32_t line, std::unique_ptr<IValue> a, std::unique_ptr<IValue> b,
              int32_t op, bool negate)
-      : CProgNode(kCondition, level, line, std::move(a), std::move(b)),
-        m_bNot(negate),
-        m_nOp(op) {}
+      : CProgNode(kCondition, level, line, std::move(a), std::move(b)), m_bNot(negate), m_nOp(op) {}
 
   // The runner's entry: the test without letting counting triggers advance.
   bool Exec(CInterp& interp) override { return Test(interp, false); }

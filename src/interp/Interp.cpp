@@ -25,8 +25,7 @@ CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder, uint3
   m_dReference = Now();
 }
 
-CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder,
-                 CInterpServices services)
+CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder, CInterpServices services)
     : CInterp(adv, world, scriptFolder, 0, 0, std::move(services)) {
   VX_ASSERT(CRestore::IsOpen());
   if (!CRestore::FindSection("Int", false))
@@ -39,16 +38,22 @@ CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder,
     return true;
   };
   if (!read("Quest", m_nQuest))
-    FatalError("CInterp::CInterp(): archive corrompue (cl\xE9 'Quest' introuvable ou valeur "
-               "invalide)");
+    FatalError(
+        "CInterp::CInterp(): archive corrompue (cl\xE9 'Quest' introuvable ou valeur "
+        "invalide)");
   if (!read("Chapt", m_nChapter))
-    FatalError("CInterp::CInterp(): archive corrompue (cl\xE9 'Chapt' introuvable ou valeur "
-               "invalide)");
+    FatalError(
+        "CInterp::CInterp(): archive corrompue (cl\xE9 'Chapt' introuvable ou valeur "
+        "invalide)");
   if (!read("Area", m_nRestoredArea))
-    FatalError("CInterp::CInterp(): archive corrompue\n(cl\xE9 'Area' introuvable ou valeur "
-               "invalide)");
+    FatalError(
+        "CInterp::CInterp(): archive corrompue\n(cl\xE9 'Area' introuvable ou valeur "
+        "invalide)");
   m_bRestored = true;
-  Trace("INFO: CInterp::CInterp() : d\xE9" "but restore  Q%u Ch%u\n", m_nQuest, m_nChapter);
+  Trace(
+      "INFO: CInterp::CInterp() : d\xE9"
+      "but restore  Q%u Ch%u\n",
+      m_nQuest, m_nChapter);
 }
 
 bool CInterp::GetRestorePoint(uint32_t& quest, uint32_t& chapter, uint32_t& area) const {
@@ -68,9 +73,7 @@ CInterp::~CInterp() {
   for (int32_t level = 2; level >= 0; --level) m_Scope[level].Clear();
 }
 
-double CInterp::Now() const {
-  return m_Services.clock ? m_Services.clock() : Vexagen::GetTime();
-}
+double CInterp::Now() const { return m_Services.clock ? m_Services.clock() : Vexagen::GetTime(); }
 
 const char* CInterp::GetScriptName(int32_t level) const {
   if (level < 0 || level > 2) return "";
@@ -169,10 +172,11 @@ void CInterp::RefreshPublicVars() {
 uint32_t CInterp::GetPublicVar(uint32_t n) {
   if (n < static_cast<uint32_t>(kPublicCount) && m_Public[n][0] != U) return m_Public[n][1];
   if (m_PublicWarned.insert(n).second)
-    Trace("** WARNING: CInterp::GetPublicVar (%u) : variable publique non d\xE9"
-          "clar\xE9"
-          "e...\n",
-          n);
+    Trace(
+        "** WARNING: CInterp::GetPublicVar (%u) : variable publique non d\xE9"
+        "clar\xE9"
+        "e...\n",
+        n);
   return 0;
 }
 
@@ -257,8 +261,8 @@ void CInterp::LaunchPuzzle(uint32_t id) {
 
 void CInterp::ActivateConf(uint32_t id) {
   Trace("INFO: CInterp::ActivateConf ( %u )\n", id);
-  auto* conf = static_cast<IConfrontation*>(
-      m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
+  auto* conf =
+      static_cast<IConfrontation*>(m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
   if (!conf) return;
   ++m_nActiveConfs;
   conf->Activate(true);
@@ -267,8 +271,8 @@ void CInterp::ActivateConf(uint32_t id) {
 
 void CInterp::EndConf(uint32_t id) {
   Trace("INFO: CInterp::EndConf ( %u )\n", id);
-  auto* conf = static_cast<IConfrontation*>(
-      m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
+  auto* conf =
+      static_cast<IConfrontation*>(m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
   if (!conf || !conf->IsActive()) return;
   --m_nActiveConfs;
   conf->Activate(false);
@@ -277,12 +281,13 @@ void CInterp::EndConf(uint32_t id) {
 }
 
 bool CInterp::ConfDone(uint32_t id) {
-  auto* conf = static_cast<IConfrontation*>(
-      m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
+  auto* conf =
+      static_cast<IConfrontation*>(m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
   if (!conf) {
-    Trace("** WARNING: \xE9"
-          "chec CInterp::ConfDone (%u) : confrontation inexistante...\n",
-          id);
+    Trace(
+        "** WARNING: \xE9"
+        "chec CInterp::ConfDone (%u) : confrontation inexistante...\n",
+        id);
     return false;
   }
   return conf->IsFinished();

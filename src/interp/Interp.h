@@ -172,9 +172,9 @@ class CInterp {
  private:
   double Now() const;
   bool Fail(CScenParse& tree, int32_t line, const char* message);
-  std::unique_ptr<IValue> CompileOperand(CScenParse& tree, int32_t level,
-                                         const CScenOperand* op, int32_t line, bool allowExt,
-                                         bool allowConst, bool allowNumber);
+  std::unique_ptr<IValue> CompileOperand(CScenParse& tree, int32_t level, const CScenOperand* op,
+                                         int32_t line, bool allowExt, bool allowConst,
+                                         bool allowNumber);
   bool CompileArgs(int32_t level, const char* text, int32_t count,
                    std::vector<std::unique_ptr<IValue>>& args);
   bool CompileIf(CScenParse& tree, int32_t level, CScenCond& statement, CNodeList& target);
@@ -218,6 +218,6 @@ class CInterp {
   uint32_t m_nRestoredArea = 0;
 
   CInterpServices m_Services;
-  CStrn m_sScript[3];                  // file compiled into each level
-  std::set<uint32_t> m_PublicWarned;   // undeclared public numbers already reported
+  CStrn m_sScript[3];                 // file compiled into each level
+  std::set<uint32_t> m_PublicWarned;  // undeclared public numbers already reported
 };

@@ -15,9 +15,17 @@ using namespace scentext;
 
 namespace {
 
-constexpr const char kUndeclaredVar[] = "variable non d\xE9" "clar\xE9" "e.";
-constexpr const char kUndeclaredConst[] = "constante non d\xE9" "clar\xE9" "e.";
-constexpr const char kIllegalType[] = "type ill\xE9" "gal.";
+constexpr const char kUndeclaredVar[] =
+    "variable non d\xE9"
+    "clar\xE9"
+    "e.";
+constexpr const char kUndeclaredConst[] =
+    "constante non d\xE9"
+    "clar\xE9"
+    "e.";
+constexpr const char kIllegalType[] =
+    "type ill\xE9"
+    "gal.";
 constexpr const char kUnknownDomain[] = "domaine inconnu.";
 constexpr const char kUnknownCall[] = "variable/commande externe inconnue.";
 constexpr const char kBadArgCount[] = "nombre d'arguments invalide.";
@@ -31,9 +39,7 @@ CStrn TrimmedName(const char* text) {
   return CStrn(begin, static_cast<int32_t>(end - begin));
 }
 
-const char* TextOf(const CScenOperand* op) {
-  return op && op->GetText() ? op->GetText() : "";
-}
+const char* TextOf(const CScenOperand* op) { return op && op->GetText() ? op->GetText() : ""; }
 
 }  // namespace
 
@@ -130,8 +136,7 @@ bool CInterp::CompileBlock(CScenParse& tree, int32_t level, CNodeList& statement
     switch (statement->GetKind()) {
       case CScenInstr::kExtCall: {
         std::unique_ptr<CExtCall> call =
-            CompileExtCall(tree, level, TextOf(statement->m_pOp1.get()), true,
-                           statement->m_nLine);
+            CompileExtCall(tree, level, TextOf(statement->m_pOp1.get()), true, statement->m_nLine);
         if (!call) return false;
         target.Insert(
             new CProgNode(CProgNode::kExtCall, level, statement->m_nLine, std::move(call)));
@@ -157,9 +162,8 @@ bool CInterp::CompileBlock(CScenParse& tree, int32_t level, CNodeList& statement
 // A value operand: a number, a '_' constant, a '$' variable or an '@' external variable, as the
 // caller allows.
 std::unique_ptr<IValue> CInterp::CompileOperand(CScenParse& tree, int32_t level,
-                                                const CScenOperand* op, int32_t line,
-                                                bool allowExt, bool allowConst,
-                                                bool allowNumber) {
+                                                const CScenOperand* op, int32_t line, bool allowExt,
+                                                bool allowConst, bool allowNumber) {
   if (!op) {
     Fail(tree, line, kSyntax);
     return nullptr;
@@ -292,7 +296,8 @@ bool CInterp::CompileIf(CScenParse& tree, int32_t level, CScenCond& head, CNodeL
     if (!b) return false;
     const int32_t op = c->GetSubKind();
     if (op < CCondition::kEq || op > CCondition::kLe) return Fail(tree, line, kSyntax);
-    auto cond = std::make_unique<CCondition>(level, line, std::move(a), std::move(b), op, c->m_bNot);
+    auto cond =
+        std::make_unique<CCondition>(level, line, std::move(a), std::move(b), op, c->m_bNot);
     CCondition* node = cond.get();
     if (!last) {
       owned = std::move(cond);
@@ -324,8 +329,10 @@ bool CInterp::CompileTrigger(CScenParse& tree, int32_t level, CScenCond& stateme
       if (IAdvEvent* found = m_pAdv->GetEvent(id)) {
         event->SetCount(found->GetCount());
       } else {
-        Trace("** WARNING: \xE9" "chec CSrvEvt::EventDone (%u) : \xE9v\xE9nement inexistant...\n",
-              id);
+        Trace(
+            "** WARNING: \xE9"
+            "chec CSrvEvt::EventDone (%u) : \xE9v\xE9nement inexistant...\n",
+            id);
       }
       trigger = std::move(event);
       break;
@@ -396,8 +403,7 @@ bool CInterp::CompileArgs(int32_t level, const char* text, int32_t count,
     uint32_t value;
     if (*p == '$' || *p == '_') {
       const CStrn name(p + 1, static_cast<int32_t>(SkipIdent(p + 1) - (p + 1)));
-      const bool found =
-          *p == '$' ? FindVar(name, level, value) : FindConst(name, level, value);
+      const bool found = *p == '$' ? FindVar(name, level, value) : FindConst(name, level, value);
       if (!found) return false;
       args.push_back(*p == '$' ? IValue::Var(value) : IValue::Const(value));
     } else if (IsDigit(*p) || (*p == '-' && IsDigit(p[1]))) {
@@ -419,9 +425,8 @@ bool CInterp::CompileArgs(int32_t level, const char* text, int32_t count,
   return true;
 }
 
-std::unique_ptr<CExtCall> CInterp::CompileExtCall(CScenParse& tree, int32_t level,
-                                                  const char* text, bool isCommand,
-                                                  int32_t line) {
+std::unique_ptr<CExtCall> CInterp::CompileExtCall(CScenParse& tree, int32_t level, const char* text,
+                                                  bool isCommand, int32_t line) {
   int32_t domain;
   const char* rest;
   if (!FindDomain(text, domain, rest)) {

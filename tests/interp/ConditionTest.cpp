@@ -89,7 +89,8 @@ TEST_F(Conditions, OnEventFiresOnceOrOncePerNewOccurrence) {
             "SECTION END\n");
   // Event 11 does not exist yet: warned at compile time and at every test.
   const std::string warning =
-      "** WARNING: \xE9" "chec CSrvEvt::EventDone (11) : \xE9v\xE9nement inexistant...\n";
+      "** WARNING: \xE9"
+      "chec CSrvEvt::EventDone (11) : \xE9v\xE9nement inexistant...\n";
   EXPECT_NE(TakeTrace().find(warning), std::string::npos);
 
   auto* permanent = static_cast<CTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(1));

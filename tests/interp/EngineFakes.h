@@ -132,9 +132,7 @@ class CFakeAEngine : public IAEngine, public CCallLog {
   void Track(uint32_t e) override { Rec("Track", e); }
   bool DoorLocked(uint32_t d, uint32_t a) override { return Rec("DoorLocked", d, a); }
   bool LockDoor(int32_t s, uint32_t d, uint32_t a) override { return Rec("LockDoor", s, d, a); }
-  bool UnlockDoor(int32_t s, uint32_t d, uint32_t a) override {
-    return Rec("UnlockDoor", s, d, a);
-  }
+  bool UnlockDoor(int32_t s, uint32_t d, uint32_t a) override { return Rec("UnlockDoor", s, d, a); }
   bool OpenDoor(int32_t s, uint32_t d, uint32_t a, bool o) override {
     return Rec("OpenDoor", s, d, a, o);
   }

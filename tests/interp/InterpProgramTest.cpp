@@ -14,10 +14,10 @@ TEST_F(Program, ArithmeticWrapsOnThirtyTwoBits) {
   CompileOk(2,
             "SECTION DECLARE\n$a 0\n$b 10\n$c 0\n$d 65536\n$e 0\n$f 9\n_K 21\nSECTION END\n"
             "SECTION INIT\n"
-            "SET $a, 5\nADD $a, 4294967295\n"  // 5 + (2^32 - 1) wraps to 4
-            "DIV $b, 3\n"                      // unsigned division: 3
-            "SUB $c, 1\n"                      // 0 - 1 wraps to 2^32 - 1
-            "MUL $d, 65536\n"                  // 2^32 wraps to 0
+            "SET $a, 5\nADD $a, 4294967295\n"       // 5 + (2^32 - 1) wraps to 4
+            "DIV $b, 3\n"                           // unsigned division: 3
+            "SUB $c, 1\n"                           // 0 - 1 wraps to 2^32 - 1
+            "MUL $d, 65536\n"                       // 2^32 wraps to 0
             "SET $e, _K\nADD $e, $g\nSUB $e, $b\n"  // constants and variables of any level
             "SET $q, @SYS.CDNUM()\n"
             "DIV $f, 0\n"
@@ -32,8 +32,10 @@ TEST_F(Program, ArithmeticWrapsOnThirtyTwoBits) {
   // Division by zero keeps the variable and says where it happened, once per statement.
   EXPECT_EQ(Var("f"), 9u);
   const std::string trace = TakeTrace();
-  EXPECT_NE(trace.find("** WARNING: " + (m_dir / "level2.snr") + " [ligne 21] : division par z\xE9"
-                       "ro, variable inchang\xE9" "e...\n"),
+  EXPECT_NE(trace.find("** WARNING: " + (m_dir / "level2.snr") +
+                       " [ligne 21] : division par z\xE9"
+                       "ro, variable inchang\xE9"
+                       "e...\n"),
             std::string::npos)
       << trace;
   ASSERT_EQ(RunInit(2), CInterp::kDone);
@@ -93,8 +95,8 @@ TEST_F(Program, ExternalCallsReachTheirEngine) {
             "SECTION DECLARE\n_door 3\nSECTION END\n"
             "SECTION INIT\n"
             "#OBJ.ENABLE(5)\n"
-            "#obj.enable($v)\n"        // case ignored
-            "#OBJxENABLE(6)\n"         // the separator is not examined
+            "#obj.enable($v)\n"  // case ignored
+            "#OBJxENABLE(6)\n"   // the separator is not examined
             "#OBJ.DISABLE ( 8 )\n"
             "#NAR.COMMENT(12, 0x8888888)\n"
             "#OBJ.LOAD(7, 3, 12, 1, 2, 0)\n"
@@ -124,9 +126,9 @@ TEST_F(Program, HandlersConvertTheirArguments) {
   CompileOk(2,
             "SECTION DECLARE\n$r 0\nSECTION END\n"
             "SECTION INIT\n"
-            "#SYS.SHOWCURSOR(2)\n"      // flag != 0
-            "#CAM.FORCE(3, 2)\n"        // flag = 1
-            "#OBJ.SUPMAING(-1)\n"       // the controlled character
+            "#SYS.SHOWCURSOR(2)\n"  // flag != 0
+            "#CAM.FORCE(3, 2)\n"    // flag = 1
+            "#OBJ.SUPMAING(-1)\n"   // the controlled character
             "#OBJ.ENMAIND(-1, 9)\n"
             "#OBJ.GOTOBOXNEAR(1, 2, 300, 1)\n"
             "#TIM.PAUSE(2)\n"
@@ -173,7 +175,8 @@ TEST_F(Program, VariablesGiveTheEngineAnswers) {
   ASSERT_EQ(RunInit(2), CInterp::kDone);
   EXPECT_EQ(Var("a"), 1u);
   EXPECT_EQ(Var("b"), CInterp::U);  // no event 8
-  EXPECT_NE(TakeTrace().find("** WARNING: \xE9" "chec CSrvEvt::EventSubSelection (8) : \xE9v\xE9"
+  EXPECT_NE(TakeTrace().find("** WARNING: \xE9"
+                             "chec CSrvEvt::EventSubSelection (8) : \xE9v\xE9"
                              "nement inexistant...\n"),
             std::string::npos);
   EXPECT_EQ(Var("c"), 1u);

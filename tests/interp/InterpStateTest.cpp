@@ -39,8 +39,8 @@ TEST_F(State, NamesAreFoundFromTheCompilingLevelOutwards) {
             "SECTION DECLARE\n$X 3\n_k 30\n$r 0\n$s 0\nSECTION END\n"
             "SECTION INIT\nSET $r, _K\nSET $s, $Y\nSET $x, 5\nSECTION END\n");
   ASSERT_EQ(RunInit(2), CInterp::kDone);
-  EXPECT_EQ(Var("r"), 30u);  // the chapter's constant hides the game's
-  EXPECT_EQ(Var("s"), 2u);   // names are matched without regard to case
+  EXPECT_EQ(Var("r"), 30u);            // the chapter's constant hides the game's
+  EXPECT_EQ(Var("s"), 2u);             // names are matched without regard to case
   EXPECT_EQ(m_interp->GetVar(0), 1u);  // the chapter's X was set, not the game's x
   EXPECT_EQ(Var("x"), 5u);
 }
