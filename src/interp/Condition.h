@@ -1,0 +1,112 @@
+#pragma once
+// Condition nodes: IF chains and the triggers that watch an engine fact. They own a body that the
+// program runner runs when the test holds.
+#include <cstdint>
+#include <memory>
+
+#include "common/Node.h"
+#include "interp/ProgNode.h"
+
+class CCondition : public CProgNode {
+ public:
+  enum Trigger : int32_t {
+    kIf = 0,
+    kOnEvent = 1,
+    kOnDial = 2,
+    kOnConf = 6,
+    kOnPuzzle = 7,
+    kOnEnter = 8
+  };
+  enum Op : int32_t { kEq = 1, kNe, kGt, kLt, kGe, kLe };
+
+  // An IF comparison.
+  CCondition(int32_t level, int32_t line, std::unique_ptr<IValue> a, std::unique_ptr<IValue> b,
+             int32_t op, bool negate)
+      : CProgNode(kCondition, level, line, std::move(a), std::move(b)), m_bNot(negate), m_nOp(op) {}
+
+  // The runner's entry: the test without letting counting triggers advance.
+  bool Exec(CInterp& interp) override { return Test(interp, false); }
+  // consume: the program runner asks, so counting triggers may advance their count.
+  virtual bool Test(CInterp& interp, bool consume);
+  // After the body ran to its end.
+  virtual void AfterBody() {}
+
+  int32_t GetTrigger() const { return m_nTrigger; }
+  bool IsDone() const { return m_bDone; }
+  void SetDone(bool done) { m_bDone = done; }
+
+  CNodeList m_Body;
+  std::unique_ptr<CCondition> m_pNext;  // the next comparison of the chain
+  bool m_bAnd = false;                  // connector to the next: '&' (else '|')
+  bool m_bNot = false;
+
+ protected:
+  CCondition(int32_t trigger, int32_t level, int32_t line, std::unique_ptr<IValue> a)
+      : CProgNode(kCondition, level, line, std::move(a)), m_nTrigger(trigger) {}
+
+  int32_t m_nOp = 0;
+  int32_t m_nTrigger = kIf;
+  bool m_bDone = false;
+};
+
+// The triggers: fire once, or with PERM every time.
+class CTrigger : public CCondition {
+ public:
+  bool IsPermanent() const { return m_bPerm; }
+  uint32_t GetCount() const { return m_nCount; }
+  void SetCount(uint32_t count) { m_nCount = count; }
+  void AfterBody() override {
+    if (!m_bPerm) m_bDone = true;
+  }
+
+ protected:
+  CTrigger(int32_t trigger, int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
+      : CCondition(trigger, level, line, std::move(a)), m_bPerm(perm) {}
+  // A permanent trigger asked by the runner fires only while its count is below the fact's.
+  bool Counted(bool fires, bool consume, uint32_t factCount);
+
+  bool m_bPerm;
+  uint32_t m_nCount = 0;
+};
+
+class COnEvent : public CTrigger {
+ public:
+  COnEvent(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
+      : CTrigger(kOnEvent, level, line, std::move(a), perm) {}
+  bool Test(CInterp& interp, bool consume) override;
+};
+
+class COnDial : public CTrigger {
+ public:
+  COnDial(int32_t level, int32_t line, std::unique_ptr<IValue> a, std::unique_ptr<IValue> b,
+          int32_t type, bool perm)
+      : CTrigger(kOnDial, level, line, std::move(a), perm), m_nType(type) {
+    m_pB = std::move(b);
+  }
+  bool Test(CInterp& interp, bool consume) override;
+  int32_t GetType() const { return m_nType; }
+
+ private:
+  int32_t m_nType;
+};
+
+class COnConf : public CTrigger {
+ public:
+  COnConf(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
+      : CTrigger(kOnConf, level, line, std::move(a), perm) {}
+  bool Test(CInterp& interp, bool consume) override;
+};
+
+class COnPuzzle : public CTrigger {
+ public:
+  COnPuzzle(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
+      : CTrigger(kOnPuzzle, level, line, std::move(a), perm) {}
+  bool Test(CInterp& interp, bool consume) override;
+};
+
+class COnEnter : public CTrigger {
+ public:
+  COnEnter(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
+      : CTrigger(kOnEnter, level, line, std::move(a), perm) {}
+  bool Test(CInterp& interp, bool consume) override;
+};

@@ -1,0 +1,236 @@
+#pragma once
+// What the interpreter asks of the engines around it: the adventure engine (with its event
+// server), the game-world engine (with its object manager, decor manager, camera tracker and
+// script timers), the stream sound channels and the "Mouse" task. Those engines are built after
+// the interpreter, so they implement these interfaces; the tests use recording fakes.
+//
+// Operations are named after the engine's own ones. Ids and values are 32-bit words as the
+// scripts give them; texts are plain narrow (Windows-1252) strings valid during the call.
+#include <cstdint>
+
+#include "common/Node.h"
+
+namespace interp {
+// The "none" value of ids and results.
+constexpr uint32_t kUndefined = 0x8888888;
+}  // namespace interp
+
+// One adventure event as the interpreter sees it.
+class IAdvEvent {
+ public:
+  virtual ~IAdvEvent() = default;
+  virtual uint32_t GetCount() const = 0;  // times it happened
+  virtual bool IsBusy() const = 0;
+  virtual void Enable(bool enable) = 0;
+  virtual uint32_t GetSubSelection() const = 0;
+  virtual bool EnableSubEvent(uint32_t subEvent, bool enable) = 0;
+};
+
+// One confrontation of a chapter: a node whose id is the confrontation id, owned by the chapter
+// scope; the adventure engine's active list only refers to it.
+class IConfrontation : public CNode {
+ public:
+  explicit IConfrontation(int32_t id) : CNode(id) {}
+  virtual void Activate(bool active) = 0;
+  virtual bool Run() = 0;  // false when it has finished
+  virtual bool IsActive() const = 0;
+  virtual bool IsFinished() const = 0;
+  virtual int32_t GetKind() const = 0;
+};
+
+class IAEngine {
+ public:
+  virtual ~IAEngine() = default;
+
+  // Progression (quest and chapter boundaries).
+  virtual void NewQuest(uint32_t quest, uint32_t flag) = 0;
+  virtual void LoadArea(uint32_t area) = 0;
+  virtual void OpenChapter(uint32_t chapter) = 0;
+  virtual void CloseChapter() = 0;
+  virtual uint32_t CurrentArea() = 0;
+  virtual void FreezeTime() = 0;
+  virtual void UnFreezeTime() = 0;
+
+  // Event server.
+  virtual IAdvEvent* GetEvent(uint32_t id) = 0;  // null when no area list holds it
+  virtual bool DialCommand(uint32_t event, uint32_t area, uint32_t code, uint32_t value,
+                           uint32_t value2) = 0;
+  virtual bool DialState(uint32_t dialog, int32_t type, uint32_t sub, uint32_t& count) = 0;
+
+  // Confrontations: the engine's list of active ones.
+  virtual void AddActiveConf(IConfrontation* conf) = 0;
+  virtual void RemoveActiveConf(IConfrontation* conf) = 0;
+  virtual void ForgetActiveConfs() = 0;  // empties the list without deleting anything
+
+  // System, narration, game bases, control.
+  virtual void RequestAutoSave() = 0;
+  virtual uint32_t CurrentSubTitle() = 0;  // kUndefined when none is on screen
+  virtual uint32_t CurrentComment() = 0;   // kUndefined when no spoken comment plays
+  virtual void Comment(uint32_t text, uint32_t speaker) = 0;
+  virtual void ActivateBaseDoc(uint32_t document) = 0;
+  virtual void ActivateBaseJeu(uint32_t entry, uint32_t event, uint32_t subEvent, bool reserved,
+                               bool confrontation) = 0;
+  virtual bool ControlPerso(uint32_t character) = 0;
+  virtual int32_t GetPlayerID() = 0;
+
+  // Characters and objects.
+  virtual bool PersoActive(uint32_t character) = 0;
+  virtual bool PersoReady(uint32_t character) = 0;
+  virtual bool SetEntiteAmbient(uint32_t entity, const uint32_t* six) = 0;
+  virtual bool SetEntiteDiffuse(uint32_t entity, uint32_t value) = 0;
+  virtual bool ViseeActive(uint32_t entity, bool flag) = 0;
+  virtual bool IllumineEntite(uint32_t entity, bool flag) = 0;
+  virtual bool SetAATarget(uint32_t character, uint32_t target) = 0;
+  virtual bool EnablePerso(uint32_t character) = 0;
+  virtual bool DisablePerso(uint32_t character) = 0;
+  virtual bool ShowPerso(uint32_t character) = 0;
+  virtual bool HidePerso(uint32_t character) = 0;
+  virtual bool LoadPerso(int32_t scope, uint32_t character, uint32_t box, uint32_t area,
+                         uint32_t leftHand, uint32_t rightHand, bool enabled, bool visible,
+                         bool decorCollisions) = 0;
+  virtual bool LoadAccess(int32_t scope, uint32_t object, bool enabled) = 0;
+  virtual bool UnloadPerso(uint32_t character) = 0;
+  virtual bool UnloadAccess(int32_t scope, uint32_t object) = 0;
+  virtual bool SendEvent(const char* entityName, uint32_t code) = 0;
+  virtual bool MoveToBox(uint32_t character, uint32_t box) = 0;
+  virtual bool MoveToObj(uint32_t entity, uint32_t target) = 0;
+  virtual bool EnableColliEnt(int32_t scope, uint32_t character) = 0;
+  virtual bool DisableColliEnt(int32_t scope, uint32_t character) = 0;
+  virtual bool EnableColliDec(int32_t scope, uint32_t character) = 0;
+  virtual bool DisableColliDec(int32_t scope, uint32_t character) = 0;
+  virtual bool EnableColliBox(int32_t scope, uint32_t character) = 0;
+  virtual bool DisableColliBox(int32_t scope, uint32_t character) = 0;
+  virtual bool EnableObjetDecor(int32_t scope, uint32_t object, uint32_t area, bool flag) = 0;
+
+  // Inventories.
+  virtual bool HasItemInvent(uint32_t character, uint32_t inventory, uint32_t item) = 0;
+  virtual bool HasInvent(uint32_t character, uint32_t inventory) = 0;
+  virtual bool RemItemInvent(uint32_t character, uint32_t inventory, uint32_t item) = 0;
+  virtual bool PutItemPlayer(uint32_t inventory, uint32_t item, bool quiet) = 0;
+  virtual bool RemItemPlayer(uint32_t inventory, uint32_t item) = 0;
+  virtual bool AddItem(uint32_t character, uint32_t inventory) = 0;
+  virtual bool DelItem(uint32_t character, uint32_t inventory) = 0;
+  virtual bool AddItemInvent(uint32_t character, uint32_t inventory, uint32_t item) = 0;
+
+  // Camera tracking, doors, exits.
+  virtual void Track(uint32_t entity) = 0;
+  virtual bool DoorLocked(uint32_t door, uint32_t area) = 0;
+  virtual bool LockDoor(int32_t scope, uint32_t door, uint32_t area) = 0;
+  virtual bool UnlockDoor(int32_t scope, uint32_t door, uint32_t area) = 0;
+  virtual bool OpenDoor(int32_t scope, uint32_t door, uint32_t area, bool atOnce) = 0;
+  virtual bool CloseDoor(int32_t scope, uint32_t door, uint32_t area, bool atOnce) = 0;
+  virtual bool EnableExitMod(int32_t scope, uint32_t trigger, uint32_t area, bool flag) = 0;
+
+  // Effects.
+  virtual bool VFXDone(uint32_t effect) = 0;
+  virtual bool VFXPaused(uint32_t effect) = 0;
+  virtual bool StartVFX(uint32_t effect) = 0;
+  virtual bool StopVFX(uint32_t effect) = 0;
+  virtual bool PauseVFX(uint32_t effect) = 0;
+  virtual bool ResumeVFX(uint32_t effect) = 0;
+  virtual bool LoadVFX(int32_t scope, uint32_t effect, uint32_t character, bool flag) = 0;
+  virtual bool LoadVFXBox(int32_t scope, uint32_t effect, uint32_t box, uint32_t area,
+                          bool flag) = 0;
+  virtual bool LoadVFXLink(int32_t scope, uint32_t effect, uint32_t character, const char* frame,
+                           bool flag) = 0;
+  virtual bool UnloadVFX(uint32_t effect) = 0;
+  virtual bool LoadVFXFloat(int32_t scope, uint32_t effect) = 0;
+  virtual bool LinkVFX(uint32_t effect, uint32_t character, const char* frame) = 0;
+  virtual bool UnlinkVFX(uint32_t effect, uint32_t character) = 0;
+
+  // Sounds and music.
+  virtual bool GetMusicVolume(uint32_t& volume) = 0;
+  virtual bool EnableDecSound(int32_t scope, uint32_t sound, uint32_t area, bool flag) = 0;
+  virtual bool LoadSound2D(int32_t scope, const char* name, uint32_t sound) = 0;
+  virtual bool LoadSound3D(int32_t scope, const char* name, uint32_t sound, uint32_t box,
+                           uint32_t area) = 0;
+  virtual bool UnloadSound(uint32_t sound) = 0;
+  virtual bool PlaySound(uint32_t sound, uint32_t volume, bool loop) = 0;
+  virtual bool StopSound(uint32_t sound) = 0;
+  virtual bool PlayMusic(const char* name, uint32_t volume, uint32_t flags) = 0;
+  virtual bool StopMusic(bool fade) = 0;
+  virtual bool SetMusicVolume(uint32_t volume, bool fade) = 0;
+  virtual bool RestoreMusicVolume(bool fade) = 0;
+};
+
+class IGEngine {
+ public:
+  virtual ~IGEngine() = default;
+
+  // The "Mouse" task, through the engine.
+  virtual void ShowCursor(bool show) = 0;
+  virtual void MouseActivate(bool active) = 0;
+
+  // Object manager.
+  virtual void GoZI(uint32_t a, uint32_t b, uint32_t c) = 0;
+  virtual bool IsGoZIPending() = 0;  // the interface request flag
+  // The three commands that search the first seven entity lists themselves; nothing happens
+  // when no list holds the entity.
+  virtual void RangeArc(uint32_t entity) = 0;
+  virtual void PrendArc(uint32_t entity, bool flag) = 0;
+  virtual void ForcePause(uint32_t entity, int32_t state, bool flag) = 0;
+  virtual void SetEntiteObjType(uint32_t entity, uint32_t type) = 0;
+  virtual void SetEntiteState(uint32_t entity, const char* state) = 0;
+  virtual bool AccessMain(uint32_t character, uint32_t slot) = 0;
+  virtual bool AccessLinked(uint32_t object) = 0;
+  virtual void AttachMain(uint32_t character, uint32_t object, uint32_t slot) = 0;
+  virtual void DetachMain(uint32_t character, uint32_t slot) = 0;
+  virtual void BeginOrientationEntiteVersEntite(uint32_t entity, uint32_t target) = 0;
+  virtual void BeginOrientationEntiteVersBox(uint32_t entity, uint32_t box) = 0;
+  virtual void EntiteGoBox(uint32_t entity, uint32_t box, uint32_t distance, uint32_t flag) = 0;
+  virtual void EntiteGoIBox(uint32_t entity, uint32_t box, uint32_t distance, uint32_t flag) = 0;
+  virtual void EntiteGoEntite(uint32_t entity, uint32_t target, uint32_t distance,
+                              uint32_t flag) = 0;
+
+  // Camera tracker.
+  virtual bool CameraLocked() = 0;
+  virtual bool CameraFixed() = 0;
+  virtual bool CameraActive(uint32_t camera) = 0;
+  virtual bool CameraTriggerActive(uint32_t trigger) = 0;
+  virtual bool LockCamera() = 0;
+  virtual bool UnlockCamera() = 0;
+  virtual bool FixCamera() = 0;
+  virtual bool UnfixCamera() = 0;
+  virtual bool ForceCamera(uint32_t camera, int32_t module, bool retarget) = 0;
+  virtual bool EnableCamera(uint32_t camera, int32_t module) = 0;
+  virtual bool DisableCamera(uint32_t camera, int32_t module) = 0;
+  virtual bool EnableCameraTrigger(uint32_t trigger, int32_t module) = 0;
+  virtual bool DisableCameraTrigger(uint32_t trigger, int32_t module) = 0;
+  virtual bool RetargetCamera(bool flag) = 0;
+
+  // Decor manager.
+  virtual bool CurrentArea(uint32_t& area) = 0;  // false (area unchanged) with no area loaded
+  virtual int32_t GetAreaType() = 0;             // 2: an interest zone
+  virtual void SetAreaParent(uint32_t area) = 0;
+  virtual bool ResetExitToMod(uint32_t exit) = 0;
+  virtual void EnableColliObjet(uint32_t object, uint32_t module) = 0;
+  virtual void DisableColliObjet(uint32_t object, uint32_t module) = 0;
+
+  // Script timers.
+  virtual void CreateTimer(uint32_t timer) = 0;
+  virtual void ReleaseTimer(uint32_t timer) = 0;
+  virtual void StartTimer(uint32_t timer) = 0;
+  virtual void StopTimer(uint32_t timer) = 0;
+  virtual void PauseTimer(uint32_t timer, uint32_t value) = 0;
+  virtual void ResumeTimer(uint32_t timer, uint32_t value) = 0;
+  virtual uint32_t TimerValue(uint32_t timer) = 0;
+  virtual bool TimerRunning(uint32_t timer) = 0;
+  virtual bool TimerPaused(uint32_t timer) = 0;
+};
+
+// The stream sound channels: 0 voices, 1 music.
+class ISndStream {
+ public:
+  enum State : int32_t { kNone = 0, kStopped = 1, kPlaying = 2, kPaused = 3 };
+  virtual ~ISndStream() = default;
+  virtual bool IsInitialized() = 0;
+  virtual int32_t GetChannelState(int32_t channel) = 0;  // kNone when the slot is empty
+};
+
+// The resident "Mouse" task.
+class IMouseTask {
+ public:
+  virtual ~IMouseTask() = default;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void SetActive(bool active) = 0;
+};

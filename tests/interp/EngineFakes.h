@@ -1,0 +1,276 @@
+#pragma once
+// Recording fakes of the engines the interpreter calls: every call is logged with its arguments
+// ("EnablePerso(5)"), results come from a script keyed by the operation's name (0 by default).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interp/Engines.h"
+
+class CCallLog {
+ public:
+  std::vector<std::string> calls;
+  std::map<std::string, uint32_t> results;
+
+  template <typename... T>
+  uint32_t Rec(const char* name, T... args) {
+    std::string line = std::string(name) + "(";
+    bool first = true;
+    ((line += (first ? "" : ", ") + Show(args), first = false), ...);
+    calls.push_back(line + ")");
+    auto it = results.find(name);
+    return it == results.end() ? 0 : it->second;
+  }
+  std::vector<std::string> Take() { return std::move(calls); }
+
+ private:
+  static std::string Show(uint32_t v) { return std::to_string(v); }
+  static std::string Show(int32_t v) { return std::to_string(v); }
+  static std::string Show(bool v) { return v ? "true" : "false"; }
+  static std::string Show(const char* v) { return v ? "\"" + std::string(v) + "\"" : "null"; }
+};
+
+class CFakeEvent : public IAdvEvent {
+ public:
+  uint32_t count = 0;
+  bool busy = false;
+  bool enabled = true;
+  uint32_t GetCount() const override { return count; }
+  bool IsBusy() const override { return busy; }
+  void Enable(bool enable) override { enabled = enable; }
+  uint32_t GetSubSelection() const override { return 0; }
+  bool EnableSubEvent(uint32_t, bool) override { return false; }
+};
+
+class CFakeAEngine : public IAEngine, public CCallLog {
+ public:
+  std::map<uint32_t, CFakeEvent> events;
+  uint32_t subTitle = interp::kUndefined;
+  int32_t player = -1;
+
+  void NewQuest(uint32_t q, uint32_t f) override { Rec("NewQuest", q, f); }
+  void LoadArea(uint32_t a) override { Rec("LoadArea", a); }
+  void OpenChapter(uint32_t c) override { Rec("OpenChapter", c); }
+  void CloseChapter() override { Rec("CloseChapter"); }
+  uint32_t CurrentArea() override { return Rec("CurrentArea"); }
+  void FreezeTime() override { Rec("FreezeTime"); }
+  void UnFreezeTime() override { Rec("UnFreezeTime"); }
+  IAdvEvent* GetEvent(uint32_t id) override {
+    auto it = events.find(id);
+    return it == events.end() ? nullptr : &it->second;
+  }
+  bool DialCommand(uint32_t e, uint32_t a, uint32_t c, uint32_t v, uint32_t v2) override {
+    return Rec("DialCommand", e, a, c, v, v2);
+  }
+  bool DialState(uint32_t d, int32_t t, uint32_t s, uint32_t& count) override {
+    count = results.count("DialStateCount") ? results["DialStateCount"] : 0;
+    return Rec("DialState", d, t, s);
+  }
+  void AddActiveConf(IConfrontation* c) override { Rec("AddActiveConf", c->m_nId); }
+  void RemoveActiveConf(IConfrontation* c) override { Rec("RemoveActiveConf", c->m_nId); }
+  void ForgetActiveConfs() override {}
+  void RequestAutoSave() override { Rec("RequestAutoSave"); }
+  uint32_t CurrentSubTitle() override { return subTitle; }
+  uint32_t CurrentComment() override { return Rec("CurrentComment"); }
+  void Comment(uint32_t t, uint32_t s) override { Rec("Comment", t, s); }
+  void ActivateBaseDoc(uint32_t d) override { Rec("ActivateBaseDoc", d); }
+  void ActivateBaseJeu(uint32_t e, uint32_t ev, uint32_t s, bool r, bool c) override {
+    Rec("ActivateBaseJeu", e, ev, s, r, c);
+  }
+  bool ControlPerso(uint32_t c) override { return Rec("ControlPerso", c); }
+  int32_t GetPlayerID() override { return player; }
+  bool PersoActive(uint32_t c) override { return Rec("PersoActive", c); }
+  bool PersoReady(uint32_t c) override { return Rec("PersoReady", c); }
+  bool SetEntiteAmbient(uint32_t e, const uint32_t* s) override {
+    return Rec("SetEntiteAmbient", e, s[0], s[1], s[2], s[3], s[4], s[5]);
+  }
+  bool SetEntiteDiffuse(uint32_t e, uint32_t v) override { return Rec("SetEntiteDiffuse", e, v); }
+  bool ViseeActive(uint32_t e, bool f) override { return Rec("ViseeActive", e, f); }
+  bool IllumineEntite(uint32_t e, bool f) override { return Rec("IllumineEntite", e, f); }
+  bool SetAATarget(uint32_t c, uint32_t t) override { return Rec("SetAATarget", c, t); }
+  bool EnablePerso(uint32_t c) override { return Rec("EnablePerso", c); }
+  bool DisablePerso(uint32_t c) override { return Rec("DisablePerso", c); }
+  bool ShowPerso(uint32_t c) override { return Rec("ShowPerso", c); }
+  bool HidePerso(uint32_t c) override { return Rec("HidePerso", c); }
+  bool LoadPerso(int32_t s, uint32_t c, uint32_t b, uint32_t a, uint32_t l, uint32_t r, bool e,
+                 bool v, bool d) override {
+    return Rec("LoadPerso", s, c, b, a, l, r, e, v, d);
+  }
+  bool LoadAccess(int32_t s, uint32_t o, bool e) override { return Rec("LoadAccess", s, o, e); }
+  bool UnloadPerso(uint32_t c) override { return Rec("UnloadPerso", c); }
+  bool UnloadAccess(int32_t s, uint32_t o) override { return Rec("UnloadAccess", s, o); }
+  bool SendEvent(const char* n, uint32_t c) override { return Rec("SendEvent", n, c); }
+  bool MoveToBox(uint32_t c, uint32_t b) override { return Rec("MoveToBox", c, b); }
+  bool MoveToObj(uint32_t e, uint32_t t) override { return Rec("MoveToObj", e, t); }
+  bool EnableColliEnt(int32_t s, uint32_t c) override { return Rec("EnableColliEnt", s, c); }
+  bool DisableColliEnt(int32_t s, uint32_t c) override { return Rec("DisableColliEnt", s, c); }
+  bool EnableColliDec(int32_t s, uint32_t c) override { return Rec("EnableColliDec", s, c); }
+  bool DisableColliDec(int32_t s, uint32_t c) override { return Rec("DisableColliDec", s, c); }
+  bool EnableColliBox(int32_t s, uint32_t c) override { return Rec("EnableColliBox", s, c); }
+  bool DisableColliBox(int32_t s, uint32_t c) override { return Rec("DisableColliBox", s, c); }
+  bool EnableObjetDecor(int32_t s, uint32_t o, uint32_t a, bool f) override {
+    return Rec("EnableObjetDecor", s, o, a, f);
+  }
+  bool HasItemInvent(uint32_t c, uint32_t i, uint32_t t) override {
+    return Rec("HasItemInvent", c, i, t);
+  }
+  bool HasInvent(uint32_t c, uint32_t i) override { return Rec("HasInvent", c, i); }
+  bool RemItemInvent(uint32_t c, uint32_t i, uint32_t t) override {
+    return Rec("RemItemInvent", c, i, t);
+  }
+  bool PutItemPlayer(uint32_t i, uint32_t t, bool q) override {
+    return Rec("PutItemPlayer", i, t, q);
+  }
+  bool RemItemPlayer(uint32_t i, uint32_t t) override { return Rec("RemItemPlayer", i, t); }
+  bool AddItem(uint32_t c, uint32_t i) override { return Rec("AddItem", c, i); }
+  bool DelItem(uint32_t c, uint32_t i) override { return Rec("DelItem", c, i); }
+  bool AddItemInvent(uint32_t c, uint32_t i, uint32_t t) override {
+    return Rec("AddItemInvent", c, i, t);
+  }
+  void Track(uint32_t e) override { Rec("Track", e); }
+  bool DoorLocked(uint32_t d, uint32_t a) override { return Rec("DoorLocked", d, a); }
+  bool LockDoor(int32_t s, uint32_t d, uint32_t a) override { return Rec("LockDoor", s, d, a); }
+  bool UnlockDoor(int32_t s, uint32_t d, uint32_t a) override { return Rec("UnlockDoor", s, d, a); }
+  bool OpenDoor(int32_t s, uint32_t d, uint32_t a, bool o) override {
+    return Rec("OpenDoor", s, d, a, o);
+  }
+  bool CloseDoor(int32_t s, uint32_t d, uint32_t a, bool o) override {
+    return Rec("CloseDoor", s, d, a, o);
+  }
+  bool EnableExitMod(int32_t s, uint32_t t, uint32_t a, bool f) override {
+    return Rec("EnableExitMod", s, t, a, f);
+  }
+  bool VFXDone(uint32_t e) override { return Rec("VFXDone", e); }
+  bool VFXPaused(uint32_t e) override { return Rec("VFXPaused", e); }
+  bool StartVFX(uint32_t e) override { return Rec("StartVFX", e); }
+  bool StopVFX(uint32_t e) override { return Rec("StopVFX", e); }
+  bool PauseVFX(uint32_t e) override { return Rec("PauseVFX", e); }
+  bool ResumeVFX(uint32_t e) override { return Rec("ResumeVFX", e); }
+  bool LoadVFX(int32_t s, uint32_t e, uint32_t c, bool f) override {
+    return Rec("LoadVFX", s, e, c, f);
+  }
+  bool LoadVFXBox(int32_t s, uint32_t e, uint32_t b, uint32_t a, bool f) override {
+    return Rec("LoadVFXBox", s, e, b, a, f);
+  }
+  bool LoadVFXLink(int32_t s, uint32_t e, uint32_t c, const char* fr, bool f) override {
+    return Rec("LoadVFXLink", s, e, c, fr, f);
+  }
+  bool UnloadVFX(uint32_t e) override { return Rec("UnloadVFX", e); }
+  bool LoadVFXFloat(int32_t s, uint32_t e) override { return Rec("LoadVFXFloat", s, e); }
+  bool LinkVFX(uint32_t e, uint32_t c, const char* f) override { return Rec("LinkVFX", e, c, f); }
+  bool UnlinkVFX(uint32_t e, uint32_t c) override { return Rec("UnlinkVFX", e, c); }
+  bool GetMusicVolume(uint32_t& v) override {
+    v = results.count("MusicVolume") ? results["MusicVolume"] : 0;
+    return Rec("GetMusicVolume");
+  }
+  bool EnableDecSound(int32_t s, uint32_t n, uint32_t a, bool f) override {
+    return Rec("EnableDecSound", s, n, a, f);
+  }
+  bool LoadSound2D(int32_t s, const char* n, uint32_t i) override {
+    return Rec("LoadSound2D", s, n, i);
+  }
+  bool LoadSound3D(int32_t s, const char* n, uint32_t i, uint32_t b, uint32_t a) override {
+    return Rec("LoadSound3D", s, n, i, b, a);
+  }
+  bool UnloadSound(uint32_t s) override { return Rec("UnloadSound", s); }
+  bool PlaySound(uint32_t s, uint32_t v, bool l) override { return Rec("PlaySound", s, v, l); }
+  bool StopSound(uint32_t s) override { return Rec("StopSound", s); }
+  bool PlayMusic(const char* n, uint32_t v, uint32_t f) override {
+    return Rec("PlayMusic", n, v, f);
+  }
+  bool StopMusic(bool f) override { return Rec("StopMusic", f); }
+  bool SetMusicVolume(uint32_t v, bool f) override { return Rec("SetMusicVolume", v, f); }
+  bool RestoreMusicVolume(bool f) override { return Rec("RestoreMusicVolume", f); }
+};
+
+class CFakeGEngine : public IGEngine, public CCallLog {
+ public:
+  bool goZIPending = false;
+  int32_t areaType = 0;
+  bool areaLoaded = false;
+  uint32_t area = 0;
+
+  void ShowCursor(bool s) override { Rec("ShowCursor", s); }
+  void MouseActivate(bool a) override { Rec("MouseActivate", a); }
+  void GoZI(uint32_t a, uint32_t b, uint32_t c) override { Rec("GoZI", a, b, c); }
+  bool IsGoZIPending() override { return goZIPending; }
+  void RangeArc(uint32_t e) override { Rec("RangeArc", e); }
+  void PrendArc(uint32_t e, bool f) override { Rec("PrendArc", e, f); }
+  void ForcePause(uint32_t e, int32_t s, bool f) override { Rec("ForcePause", e, s, f); }
+  void SetEntiteObjType(uint32_t e, uint32_t t) override { Rec("SetEntiteObjType", e, t); }
+  void SetEntiteState(uint32_t e, const char* s) override { Rec("SetEntiteState", e, s); }
+  bool AccessMain(uint32_t c, uint32_t s) override { return Rec("AccessMain", c, s); }
+  bool AccessLinked(uint32_t o) override { return Rec("AccessLinked", o); }
+  void AttachMain(uint32_t c, uint32_t o, uint32_t s) override { Rec("AttachMain", c, o, s); }
+  void DetachMain(uint32_t c, uint32_t s) override { Rec("DetachMain", c, s); }
+  void BeginOrientationEntiteVersEntite(uint32_t e, uint32_t t) override {
+    Rec("BeginOrientationEntiteVersEntite", e, t);
+  }
+  void BeginOrientationEntiteVersBox(uint32_t e, uint32_t b) override {
+    Rec("BeginOrientationEntiteVersBox", e, b);
+  }
+  void EntiteGoBox(uint32_t e, uint32_t b, uint32_t d, uint32_t f) override {
+    Rec("EntiteGoBox", e, b, d, f);
+  }
+  void EntiteGoIBox(uint32_t e, uint32_t b, uint32_t d, uint32_t f) override {
+    Rec("EntiteGoIBox", e, b, d, f);
+  }
+  void EntiteGoEntite(uint32_t e, uint32_t t, uint32_t d, uint32_t f) override {
+    Rec("EntiteGoEntite", e, t, d, f);
+  }
+  bool CameraLocked() override { return Rec("CameraLocked"); }
+  bool CameraFixed() override { return Rec("CameraFixed"); }
+  bool CameraActive(uint32_t c) override { return Rec("CameraActive", c); }
+  bool CameraTriggerActive(uint32_t t) override { return Rec("CameraTriggerActive", t); }
+  bool LockCamera() override { return Rec("LockCamera"); }
+  bool UnlockCamera() override { return Rec("UnlockCamera"); }
+  bool FixCamera() override { return Rec("FixCamera"); }
+  bool UnfixCamera() override { return Rec("UnfixCamera"); }
+  bool ForceCamera(uint32_t c, int32_t m, bool r) override { return Rec("ForceCamera", c, m, r); }
+  bool EnableCamera(uint32_t c, int32_t m) override { return Rec("EnableCamera", c, m); }
+  bool DisableCamera(uint32_t c, int32_t m) override { return Rec("DisableCamera", c, m); }
+  bool EnableCameraTrigger(uint32_t t, int32_t m) override {
+    return Rec("EnableCameraTrigger", t, m);
+  }
+  bool DisableCameraTrigger(uint32_t t, int32_t m) override {
+    return Rec("DisableCameraTrigger", t, m);
+  }
+  bool RetargetCamera(bool f) override { return Rec("RetargetCamera", f); }
+  bool CurrentArea(uint32_t& a) override {
+    Rec("CurrentArea");
+    if (areaLoaded) a = area;
+    return areaLoaded;
+  }
+  int32_t GetAreaType() override { return areaType; }
+  void SetAreaParent(uint32_t a) override { Rec("SetAreaParent", a); }
+  bool ResetExitToMod(uint32_t e) override { return Rec("ResetExitToMod", e); }
+  void EnableColliObjet(uint32_t o, uint32_t m) override { Rec("EnableColliObjet", o, m); }
+  void DisableColliObjet(uint32_t o, uint32_t m) override { Rec("DisableColliObjet", o, m); }
+  void CreateTimer(uint32_t t) override { Rec("CreateTimer", t); }
+  void ReleaseTimer(uint32_t t) override { Rec("ReleaseTimer", t); }
+  void StartTimer(uint32_t t) override { Rec("StartTimer", t); }
+  void StopTimer(uint32_t t) override { Rec("StopTimer", t); }
+  void PauseTimer(uint32_t t, uint32_t v) override { Rec("PauseTimer", t, v); }
+  void ResumeTimer(uint32_t t, uint32_t v) override { Rec("ResumeTimer", t, v); }
+  uint32_t TimerValue(uint32_t t) override { return Rec("TimerValue", t); }
+  bool TimerRunning(uint32_t t) override { return Rec("TimerRunning", t); }
+  bool TimerPaused(uint32_t t) override { return Rec("TimerPaused", t); }
+};
+
+class CFakeSndStream : public ISndStream {
+ public:
+  bool initialized = false;
+  int32_t state[2] = {kNone, kNone};
+  bool IsInitialized() override { return initialized; }
+  int32_t GetChannelState(int32_t channel) override { return state[channel]; }
+};
+
+class CFakeMouseTask : public IMouseTask {
+ public:
+  bool visible = true;
+  bool active = true;
+  void SetVisible(bool v) override { visible = v; }
+  void SetActive(bool a) override { active = a; }
+};
