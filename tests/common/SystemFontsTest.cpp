@@ -8,6 +8,7 @@
 #include "TraceCapture.h"
 #include "common/Log.h"
 #include "common/System.h"
+#include "platform/CodePage.h"
 #include "platform/DirectXErrors.h"
 #include "platform/MessageBox.h"
 #include "platform/display/DirectDraw.h"
@@ -159,14 +160,14 @@ TEST_F(SystemFontsTest, SurfaceContextFailuresAreTraced) {
   DeviceContext* dc = GetSurfaceDC();
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(GetSurfaceDC(), nullptr);  // one device context at a time
-  EXPECT_EQ(trace.Take(), "ERREUR  _GetDC  Hr= 8876026c \n");
+  EXPECT_EQ(trace.Take(), "ERREUR  _GetDC  Hr= 8876026c \n\r\n");
   ReleaseSurfaceDC(dc);
   dc = GetSurfaceDC();
   EXPECT_NE(dc, nullptr);
   ReleaseSurfaceDC(dc);
   SetSurfaceDCSource(nullptr);  // no display yet
   EXPECT_EQ(GetSurfaceDC(), nullptr);
-  EXPECT_EQ(trace.Take(), "ERREUR  _GetDC  Hr= 800401f0 \n");
+  EXPECT_EQ(trace.Take(), "ERREUR  _GetDC  Hr= 800401f0 \n\r\n");
   ReleaseSurfaceDC(nullptr);
 }
 
@@ -176,11 +177,11 @@ TEST_F(SystemFontsTest, AMissingFontFileWarnsAndFallsBack) {
   ASSERT_NE(font, nullptr);
   EXPECT_TRUE(font->IsBuiltin());
   std::string warning = "Unable to load font '" + missing + " 18'...";
-  EXPECT_EQ(trace.Take(), "** WARNING: " + warning + "\n");
+  EXPECT_EQ(trace.Take(), "** WARNING: " + warning + "\n\r\n");
   std::vector<BoxRecord> boxes = TakeBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, u"Warning");
-  EXPECT_EQ(boxes[0].text, NarrowToWide(warning));
+  EXPECT_EQ(boxes[0].text, platform::NarrowToWide(warning));
   EXPECT_TRUE(DeleteGdiFont(font, missing.c_str(), false));
   // Quiet: no warning at all.
   font = CreateGdiFont(missing.c_str(), 18, true, false, false, false, false, true, true);
@@ -189,7 +190,7 @@ TEST_F(SystemFontsTest, AMissingFontFileWarnsAndFallsBack) {
   EXPECT_TRUE(TakeBoxRecords().empty());
   // Unloading a file that was never added is traced.
   EXPECT_TRUE(DeleteGdiFont(font, "Absente.ttf", true));
-  EXPECT_EQ(trace.Take(), "** WARNING: \xE9" "chec ::RemoveFontResource (Absente.ttf)...\n");
+  EXPECT_EQ(trace.Take(), "** WARNING: \xE9" "chec ::RemoveFontResource (Absente.ttf)...\n\r\n");
 }
 
 TEST_F(SystemFontsTest, AFontThatCannotBeMadeRemovesTheFileItAdded) {
@@ -199,7 +200,7 @@ TEST_F(SystemFontsTest, AFontThatCannotBeMadeRemovesTheFileItAdded) {
   std::string file = dir / "Police.ttf";
   Font* font = CreateGdiFont(file.c_str(), 5000, true, false, false, false, false, true, false);
   EXPECT_EQ(font, nullptr);
-  EXPECT_EQ(trace.Take(), "** WARNING: unable to create font '" + file + " 5000'...");
+  EXPECT_EQ(trace.Take(), "** WARNING: unable to create font '" + file + " 5000'...\r\n");
   EXPECT_EQ(AddedFontFileCount(), 0);
   // Made: the file stays added until the font is deleted with unload.
   font = CreateGdiFont(file.c_str(), 24, true, false, false, false, false, true, false);

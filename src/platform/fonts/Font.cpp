@@ -130,8 +130,15 @@ class TrueTypeFont : public Font {
     m_emboldened = description.weight >= 600 && !(face->style_flags & FT_STYLE_FLAG_BOLD);
     m_slanted = description.italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
     const FT_Size_Metrics& m = face->size->metrics;
-    m_ascent = int32_t((m.ascender + 63) >> 6);
-    m_descent = int32_t((-m.descender + 63) >> 6);
+    // From the unrounded design values, rounded as a whole, so that the cell height asked is
+    // the height given.
+    FT_Pos ascender = m.ascender, descender = m.descender;
+    if (FT_IS_SCALABLE(face)) {
+      ascender = FT_MulFix(face->ascender, m.y_scale);
+      descender = FT_MulFix(face->descender, m.y_scale);
+    }
+    m_ascent = int32_t((ascender + 32) >> 6);
+    m_descent = int32_t((ascender - descender + 32) >> 6) - m_ascent;
     int32_t position = 0, thickness = 64;
     if (FT_IS_SCALABLE(face)) {
       position = int32_t(FT_MulFix(face->underline_position, m.y_scale));
