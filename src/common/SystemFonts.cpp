@@ -43,8 +43,8 @@ platform::Font* CreateGdiFont(const char* name, int height, bool loadFile, bool 
   description.italic = italic;
   description.underline = underline;
   description.strikeOut = strikeOut;
-  description.quality = smooth ? platform::CLEARTYPE_NATURAL_QUALITY
-                               : platform::NONANTIALIASED_QUALITY;
+  description.quality =
+      smooth ? platform::CLEARTYPE_NATURAL_QUALITY : platform::NONANTIALIASED_QUALITY;
   description.faceName = name;
   platform::Font* font = platform::CreateFontIndirect(description);
   if (!font) {
@@ -60,7 +60,10 @@ bool DeleteGdiFont(platform::Font* font, const char* file, bool unload) {
   bool ok = platform::DeleteObject(font);
   if (unload) {
     if (!file || !platform::RemoveFontResource(file))
-      Trace("** WARNING: \xE9" "chec ::RemoveFontResource (%s)...\n", file ? file : "");
+      Trace(
+          "** WARNING: \xE9"
+          "chec ::RemoveFontResource (%s)...\n",
+          file ? file : "");
     BroadcastFontChange();
   }
   return ok;

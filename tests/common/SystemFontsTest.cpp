@@ -57,7 +57,7 @@ TEST_F(SystemFontsTest, ColoursAreTurnedIntoTheSystemOrder) {
   DeviceContext* dc = GetSurfaceDC();
   ASSERT_NE(dc, nullptr);
   EXPECT_TRUE(GdiSetTextColor(dc, 0x00FF8000));
-  EXPECT_EQ(dc->textColor, 0x000080FFu);  // red 0xFF, green 0x80, blue 0x00
+  EXPECT_EQ(dc->textColor, 0x000080FFu);       // red 0xFF, green 0x80, blue 0x00
   EXPECT_TRUE(GdiSetBkColor(dc, 0xAB123456));  // the top byte ignored
   EXPECT_EQ(dc->bkColor, 0x00563412u);
   // Drawn, the colour is the 16-bit red-orange.
@@ -103,7 +103,10 @@ TEST_F(SystemFontsTest, ExtentsAndWidthsOfTheBuiltinFont) {
   ASSERT_NE(font, nullptr);
   EXPECT_NE(GdiSelectObject(ic, font), nullptr);
   Size size;
-  ASSERT_TRUE(GdiGetTextExtent(ic, "\xC9" "chec", size));  // 5 characters of 10 + 1 (bold)
+  ASSERT_TRUE(GdiGetTextExtent(ic,
+                               "\xC9"
+                               "chec",
+                               size));  // 5 characters of 10 + 1 (bold)
   EXPECT_EQ(size, (Size{55, 20}));
   ASSERT_TRUE(GdiGetTextExtent(ic, u"\u00C9chec", size));
   EXPECT_EQ(size, (Size{55, 20}));
@@ -190,7 +193,9 @@ TEST_F(SystemFontsTest, AMissingFontFileWarnsAndFallsBack) {
   EXPECT_TRUE(TakeBoxRecords().empty());
   // Unloading a file that was never added is traced.
   EXPECT_TRUE(DeleteGdiFont(font, "Absente.ttf", true));
-  EXPECT_EQ(trace.Take(), "** WARNING: \xE9" "chec ::RemoveFontResource (Absente.ttf)...\n\r\n");
+  EXPECT_EQ(trace.Take(),
+            "** WARNING: \xE9"
+            "chec ::RemoveFontResource (Absente.ttf)...\n\r\n");
 }
 
 TEST_F(SystemFontsTest, AFontThatCannotBeMadeRemovesTheFileItAdded) {

@@ -132,8 +132,8 @@ TEST_F(DeviceContextTest, AlignmentMovesTheCell) {
     uint32_t align;
     Rect cell;
   } cases[] = {
-      {TA_LEFT | TA_TOP, {50, 20, 66, 36}},      {TA_RIGHT | TA_TOP, {34, 20, 50, 36}},
-      {TA_CENTER | TA_TOP, {42, 20, 58, 36}},    {TA_LEFT | TA_BASELINE, {50, 8, 66, 24}},
+      {TA_LEFT | TA_TOP, {50, 20, 66, 36}},   {TA_RIGHT | TA_TOP, {34, 20, 50, 36}},
+      {TA_CENTER | TA_TOP, {42, 20, 58, 36}}, {TA_LEFT | TA_BASELINE, {50, 8, 66, 24}},
       {TA_LEFT | TA_BOTTOM, {50, 4, 66, 20}},
   };
   for (const Case& c : cases) {

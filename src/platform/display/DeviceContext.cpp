@@ -140,8 +140,8 @@ class Painter {
 
  private:
   uint16_t* At(int32_t x, int32_t y) {
-    return reinterpret_cast<uint16_t*>(m_surface.Memory() + size_t(y) * size_t(m_surface.PitchBytes()) +
-                                       size_t(x) * 2);
+    return reinterpret_cast<uint16_t*>(m_surface.Memory() +
+                                       size_t(y) * size_t(m_surface.PitchBytes()) + size_t(x) * 2);
   }
   uint16_t Pack(uint32_t colour) const {
     return uint16_t(m_red.Pack(colour & 0xFF) | m_green.Pack((colour >> 8) & 0xFF) |
@@ -180,7 +180,8 @@ void DrawLine(DeviceContext* dc, Painter& painter, int32_t x, int32_t top,
   Font* font = dc->font;
   TextMetrics metrics = font->Metrics();
   int32_t width = Width(font, visual);
-  if (dc->bkMode == OPAQUE) painter.Fill(Rect{x, top, x + width, top + metrics.height}, dc->bkColor);
+  if (dc->bkMode == OPAQUE)
+    painter.Fill(Rect{x, top, x + width, top + metrics.height}, dc->bkColor);
   int32_t pen = x;
   for (char32_t c : visual) {
     const Glyph& glyph = font->GlyphOf(c);

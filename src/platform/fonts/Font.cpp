@@ -182,7 +182,8 @@ class TrueTypeFont : public Font {
         if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
           out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
         else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-          out[x] = uint8_t(bitmap.num_grays == 256 ? row[x] : row[x] * 255 / (bitmap.num_grays - 1));
+          out[x] =
+              uint8_t(bitmap.num_grays == 256 ? row[x] : row[x] * 255 / (bitmap.num_grays - 1));
       }
     }
     return glyph;
@@ -223,7 +224,8 @@ std::string Stem(const std::string& name) {
 bool Matches(const AddedFile& file, const std::string& face) {
   if (EqualNoCase(file.family, face) || EqualNoCase(file.addedAs, face)) return true;
   std::string stem = Stem(face);
-  return !stem.empty() && (EqualNoCase(Stem(file.addedAs), stem) || EqualNoCase(Stem(file.host), stem));
+  return !stem.empty() &&
+         (EqualNoCase(Stem(file.addedAs), stem) || EqualNoCase(Stem(file.host), stem));
 }
 
 // The host file for a face: the added file whose style fits best, else none.

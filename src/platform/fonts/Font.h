@@ -27,9 +27,9 @@ namespace platform {
 class GdiObject {
  public:
   virtual ~GdiObject() = default;
-  int selections = 0;           // device contexts that have it selected
-  bool deletePending = false;   // deleted while selected: goes when the last one lets it go
-  bool stock = false;           // a stock object: never deleted
+  int selections = 0;          // device contexts that have it selected
+  bool deletePending = false;  // deleted while selected: goes when the last one lets it go
+  bool stock = false;          // a stock object: never deleted
 };
 
 enum : int32_t { FW_NORMAL = 400, FW_BOLD = 700 };
