@@ -1,6 +1,6 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing, and only those.
 wendrik_packages=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core)
 wendrik_install_missing() {
   local missing=()
   for p in "${wendrik_packages[@]}" "$@"; do

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/Registry.h"
+#include "platform/display/DeviceContext.h"
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes
@@ -36,6 +37,54 @@ int WideToNarrow(char* destination, const char16_t* wide, int size);
 int NarrowToWide(char16_t* destination, const char* narrow, int size);
 
 class CNodeList;
+
+// ---------------------------------------------------------------------------------------------
+// Fonts and text on device contexts. Narrow texts are Windows-1252. The results are true when the
+// call succeeded.
+
+// Adds the font file `name` first when `loadFile` (a file that cannot be added gives the warning
+// "Unable to load font '%s %u'..." unless `quiet`), then creates the font of face `name`: the
+// height, weight 700 when bold else 400, smoothed (antialiased) when `smooth`. A face that no
+// added file gives falls back to the system font, then to the built-in bitmap font. Null on
+// failure, after the trace "** WARNING: unable to create font '%s %u'..." and the removal of the
+// file it added.
+platform::Font* CreateGdiFont(const char* name, int height, bool loadFile, bool bold, bool italic,
+                              bool underline, bool strikeOut, bool smooth, bool quiet);
+// Deletes the font and, when `unload`, removes the font file `file`.
+bool DeleteGdiFont(platform::Font* font, const char* file, bool unload);
+
+bool GdiTextOut(platform::DeviceContext* dc, int x, int y, const char* text);
+bool GdiTextOut(platform::DeviceContext* dc, int x, int y, const char16_t* text);
+bool GdiTextOutClipped(platform::DeviceContext* dc, int x, int y, const platform::Rect& rect,
+                       const char* text);
+bool GdiTextOutClipped(platform::DeviceContext* dc, int x, int y, const platform::Rect& rect,
+                       const char16_t* text);
+// Draws the text in the rectangle with the platform::DT_ format flags; a clip rectangle that is
+// not all zeros clips the drawing for this call. The height of the text, 0 on failure.
+int GdiDrawText(platform::DeviceContext* dc, const char* text, platform::Rect& rect,
+                const platform::Rect& clip, uint32_t format);
+
+// A device context on the back buffer, null (and the trace "ERREUR  _GetDC  Hr= %x \n") when
+// none can be had; and its release.
+platform::DeviceContext* GetSurfaceDC();
+void ReleaseSurfaceDC(platform::DeviceContext* dc);
+// The back buffer's surface, installed by the display once it exists; by default none. An empty
+// function restores the default.
+using SurfaceDCSource = std::function<platform::DirectDrawSurface*()>;
+void SetSurfaceDCSource(SurfaceDCSource source);
+
+platform::DeviceContext* CreateDisplayIC();
+bool GdiDeleteDC(platform::DeviceContext* dc);
+platform::GdiObject* GdiSelectObject(platform::DeviceContext* dc, platform::GdiObject* object);
+// Colours are 0xRRGGBB words (the top byte ignored).
+bool GdiSetTextColor(platform::DeviceContext* dc, uint32_t colour);
+bool GdiSetBkColor(platform::DeviceContext* dc, uint32_t colour);
+bool GdiSetBkMode(platform::DeviceContext* dc, bool transparent);
+bool GdiGetTextExtent(platform::DeviceContext* dc, const char* text, platform::Size& size);
+bool GdiGetTextExtent(platform::DeviceContext* dc, const char16_t* text, platform::Size& size);
+bool GdiGetCharWidths(platform::DeviceContext* dc, char character, platform::AbcWidths& widths);
+// Right-to-left reading with right alignment (on), or neither (off).
+bool GdiSetRtlReading(platform::DeviceContext* dc, bool on);
 
 // ---------------------------------------------------------------------------------------------
 // Profile (.ini) files. Paths are the game's own (resolved by the platform).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/System.h"
 #include "framework/DXErrors.h"
 #include "framework/Direct3D.h"
 #include "framework/Exceptions.h"
@@ -27,6 +28,10 @@ platform::SurfacePtr& BackSurfaceInterface = *new platform::SurfacePtr;
 platform::SurfacePtr& ZSurfaceInterface = *new platform::SurfacePtr;
 CDirectDrawSurface& BackBuffer = *new CDirectDrawSurface;
 CDirectDrawSurface& ZBuffer = *new CDirectDrawSurface;
+
+// The common library's text helpers draw on the back buffer.
+[[maybe_unused]] const bool surfaceDCSourceInstalled =
+    (SetSurfaceDCSource([] { return BackBuffer.Surface().get(); }), true);
 
 namespace {
 

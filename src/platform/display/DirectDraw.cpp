@@ -679,7 +679,7 @@ int32_t DirectDrawSurface::GetDC(DeviceContext*& dc) {
   if (m_lost) return DDERR_SURFACELOST;
   if (m_dcTaken) return DDERR_DCALREADYCREATED;
   if (m_locked) return DDERR_SURFACEBUSY;
-  m_dc.surface = this;
+  m_dc.Reset(this);  // a new device context each time, in its default state
   m_dcTaken = true;
   dc = &m_dc;
   return DD_OK;
@@ -689,6 +689,7 @@ int32_t DirectDrawSurface::ReleaseDC(DeviceContext* dc) {
   if (int32_t fault = DisplayFault(DisplayCall::ReleaseDC)) return fault;
   if (!m_dcTaken || dc != &m_dc) return DDERR_INVALIDPARAMS;
   m_dcTaken = false;
+  m_dc.Reset(nullptr);
   if (IsPrimary()) Present(nullptr);
   return DD_OK;
 }

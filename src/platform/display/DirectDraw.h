@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/DeviceContext.h"
 #include "platform/display/DisplayFaults.h"
 #include "platform/display/DisplayTypes.h"
 
@@ -131,11 +132,6 @@ class DirectDraw : public std::enable_shared_from_this<DirectDraw> {
   size_t m_driver;
   uint32_t m_level = 0;
   Window* m_window = nullptr;
-};
-
-// A device context on a surface (text drawing comes with the fonts).
-struct DeviceContext {
-  DirectDrawSurface* surface = nullptr;
 };
 
 class DirectDrawSurface : public std::enable_shared_from_this<DirectDrawSurface> {
