@@ -67,23 +67,23 @@ inline bool Compare(uint32_t func, uint32_t a, uint32_t b) {
 
 // A texel index under an addressing mode; -1 for a border texel.
 inline int64_t Address(int64_t i, int64_t n, uint32_t mode) {
+  if (i >= 0 && i < n) return i;
   switch (mode) {
     case D3DTADDRESS_MIRROR: {
       int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
       return m < n ? m : 2 * n - 1 - m;
     }
     case D3DTADDRESS_CLAMP:
-      return std::clamp<int64_t>(i, 0, n - 1);
+      return i < 0 ? 0 : n - 1;
     case D3DTADDRESS_BORDER:
-      return i < 0 || i >= n ? -1 : i;
+      return -1;
     default:  // WRAP
-      return ((i % n) + n) % n;
+      return (n & (n - 1)) == 0 ? i & (n - 1) : ((i % n) + n) % n;
   }
 }
 
+// The texel at addressed indices (-1: the border colour).
 inline uint32_t Texel(const TextureView& t, int64_t x, int64_t y) {
-  x = Address(x, t.width, t.addressU);
-  y = Address(y, t.height, t.addressV);
   if (x < 0 || y < 0) return t.border;
   const uint8_t* p = t.texels + y * t.pitch + x * t.layout.bytes;
   if (t.layout.bytes == 2) {
@@ -100,21 +100,26 @@ inline uint32_t Texel(const TextureView& t, int64_t x, int64_t y) {
 // fixed-point value; far-away coordinates are held where addressing still works.
 inline int64_t SubTexel(double texels) {
   texels = std::clamp(texels, -1099511627776.0, 1099511627776.0);  // 2^40
-  return int64_t(std::floor(texels * 256.0 + 0.5));
+  double scaled = texels * 256.0 + 0.5;
+  int64_t whole = int64_t(scaled);  // toward zero, then down: floor without a library call
+  return whole - (double(whole) > scaled ? 1 : 0);
 }
 
 uint32_t Sample(const TextureView& t, double u, double v, bool linear) {
   if (!linear) {
-    int64_t x = SubTexel(u * t.width) >> 8;
-    int64_t y = SubTexel(v * t.height) >> 8;
+    int64_t x = Address(SubTexel(u * t.width) >> 8, t.width, t.addressU);
+    int64_t y = Address(SubTexel(v * t.height) >> 8, t.height, t.addressV);
     return Texel(t, x, y);
   }
   // Texel centres lie at half-texel positions: the four nearest are weighted by 8-bit fractions.
   int64_t sx = SubTexel(u * t.width - 0.5), sy = SubTexel(v * t.height - 0.5);
-  int64_t x0 = sx >> 8, y0 = sy >> 8;
+  int64_t x0 = Address(sx >> 8, t.width, t.addressU),
+          x1 = Address((sx >> 8) + 1, t.width, t.addressU);
+  int64_t y0 = Address(sy >> 8, t.height, t.addressV),
+          y1 = Address((sy >> 8) + 1, t.height, t.addressV);
   uint32_t fx = uint32_t(sx & 255), fy = uint32_t(sy & 255);
-  uint32_t c00 = Texel(t, x0, y0), c10 = Texel(t, x0 + 1, y0);
-  uint32_t c01 = Texel(t, x0, y0 + 1), c11 = Texel(t, x0 + 1, y0 + 1);
+  uint32_t c00 = Texel(t, x0, y0), c10 = Texel(t, x1, y0);
+  uint32_t c01 = Texel(t, x0, y1), c11 = Texel(t, x1, y1);
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     uint32_t a = (c00 >> shift) & 255, b = (c10 >> shift) & 255;
