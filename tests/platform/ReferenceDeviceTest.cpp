@@ -290,6 +290,56 @@ TEST_F(ReferenceDeviceTest, LinearFilteringWeighsTheFourNearestTexels) {
   EXPECT_EQ(Pixel(3, 0), 0xFFFFFFFFu);
 }
 
+TEST_F(ReferenceDeviceTest, MinifiedTexturesUseTheirMipChain) {
+  // A 4 x 4 texture with levels 4, 2 and 1, each of one colour: red, green, blue.
+  DDSurfaceDesc desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT;
+  desc.dwWidth = desc.dwHeight = 4;
+  desc.dwMipMapCount = 3;
+  desc.ddpfPixelFormat = R5G6B5();
+  desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+  SurfacePtr top;
+  ASSERT_EQ(draw->CreateSurface(desc, top), DD_OK);
+  const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  SurfacePtr level = top;
+  for (uint32_t colour : colours) {
+    ASSERT_TRUE(level);
+    level->FillRect({0, 0, 4, 4}, Rgb565(colour));
+    SurfacePtr next;
+    DDSurfaceCaps caps;
+    caps.dwCaps = DDSCAPS_MIPMAP;
+    level->GetAttachedSurface(caps, next);
+    level = next;
+  }
+  TexturePtr texture;
+  ASSERT_EQ(top->QueryTexture(texture), DD_OK);
+  struct Case {
+    uint32_t mipFilter;
+    float size;         // of the quad showing the whole texture: 4 / size texels per pixel
+    uint32_t expected;  // of the pixel at (0, 0)
+  } cases[] = {
+      {D3DTFP_NONE, 1, colours[0]},
+      {D3DTFP_POINT, 4, colours[0]},
+      {D3DTFP_POINT, 2, colours[1]},
+      {D3DTFP_POINT, 1, colours[2]},
+      {D3DTFP_LINEAR, 2, colours[1]},
+      // 3.2 texels a pixel: level of detail log2(3.2) = 1.68, so 174/256 of the way from
+      // green to blue: green 255 x 82 / 256 = 82, blue 255 x 174 / 256 = 173
+      {D3DTFP_LINEAR, 1.25f, 0xFF0052AD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.mipFilter << " size " << c.size);
+    MakeTarget(4, 4);
+    Fill(0);
+    device->SetTexture(0, texture);
+    Stage(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+          D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MIPFILTER, c.mipFilter);
+    Draw(Quad(0, 0, c.size, c.size));
+    EXPECT_EQ(Pixel(0, 0), Rgb565(c.expected));
+  }
+}
+
 TEST_F(ReferenceDeviceTest, TextureCoordinatesAndColoursArePerspectiveCorrect) {
   // A strip whose right end is four times as far: halfway on screen is a fifth of the way in u.
   target = Surface(16, 1, kA8R8G8B8, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);

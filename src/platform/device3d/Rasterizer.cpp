@@ -83,9 +83,9 @@ inline int64_t Address(int64_t i, int64_t n, uint32_t mode) {
 }
 
 // The texel at addressed indices (-1: the border colour).
-inline uint32_t Texel(const TextureView& t, int64_t x, int64_t y) {
+inline uint32_t Texel(const TextureView& t, const TextureLevel& l, int64_t x, int64_t y) {
   if (x < 0 || y < 0) return t.border;
-  const uint8_t* p = t.texels + y * t.pitch + x * t.layout.bytes;
+  const uint8_t* p = l.texels + y * l.pitch + x * t.layout.bytes;
   if (t.layout.bytes == 2) {
     uint16_t v;
     std::memcpy(&v, p, 2);
@@ -105,21 +105,21 @@ inline int64_t SubTexel(double texels) {
   return whole - (double(whole) > scaled ? 1 : 0);
 }
 
-uint32_t Sample(const TextureView& t, double u, double v, bool linear) {
+uint32_t Sample(const TextureView& t, const TextureLevel& l, double u, double v, bool linear) {
   if (!linear) {
-    int64_t x = Address(SubTexel(u * t.width) >> 8, t.width, t.addressU);
-    int64_t y = Address(SubTexel(v * t.height) >> 8, t.height, t.addressV);
-    return Texel(t, x, y);
+    int64_t x = Address(SubTexel(u * l.width) >> 8, l.width, t.addressU);
+    int64_t y = Address(SubTexel(v * l.height) >> 8, l.height, t.addressV);
+    return Texel(t, l, x, y);
   }
   // Texel centres lie at half-texel positions: the four nearest are weighted by 8-bit fractions.
-  int64_t sx = SubTexel(u * t.width - 0.5), sy = SubTexel(v * t.height - 0.5);
-  int64_t x0 = Address(sx >> 8, t.width, t.addressU),
-          x1 = Address((sx >> 8) + 1, t.width, t.addressU);
-  int64_t y0 = Address(sy >> 8, t.height, t.addressV),
-          y1 = Address((sy >> 8) + 1, t.height, t.addressV);
+  int64_t sx = SubTexel(u * l.width - 0.5), sy = SubTexel(v * l.height - 0.5);
+  int64_t x0 = Address(sx >> 8, l.width, t.addressU);
+  int64_t x1 = Address((sx >> 8) + 1, l.width, t.addressU);
+  int64_t y0 = Address(sy >> 8, l.height, t.addressV);
+  int64_t y1 = Address((sy >> 8) + 1, l.height, t.addressV);
   uint32_t fx = uint32_t(sx & 255), fy = uint32_t(sy & 255);
-  uint32_t c00 = Texel(t, x0, y0), c10 = Texel(t, x1, y0);
-  uint32_t c01 = Texel(t, x0, y1), c11 = Texel(t, x1, y1);
+  uint32_t c00 = Texel(t, l, x0, y0), c10 = Texel(t, l, x1, y0);
+  uint32_t c01 = Texel(t, l, x0, y1), c11 = Texel(t, l, x1, y1);
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     uint32_t a = (c00 >> shift) & 255, b = (c10 >> shift) & 255;
@@ -128,6 +128,34 @@ uint32_t Sample(const TextureView& t, double u, double v, bool linear) {
     out |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
   }
   return out;
+}
+
+// Two colours mixed channel by channel, the second weighted by `f` of 256.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t x = (a >> shift) & 255, y = (b >> shift) & 255;
+    out |= ((x * (256 - f) + y * f + 128) >> 8) << shift;
+  }
+  return out;
+}
+
+// A texture sample at level-of-detail `lod` (log2 of the texels a pixel spans on level 0):
+// magnified up to 0, minified above it, through the mip chain as the mip filter says.
+uint32_t SampleAt(const TextureView& t, double u, double v, double lod) {
+  if (!(lod > 0) || t.levelCount == 1 || t.mipFilter <= D3DTFP_NONE)
+    return Sample(t, t.levels[0], u, v, lod > 0 ? t.linearMinify : t.linearMagnify);
+  uint32_t last = t.levelCount - 1;
+  if (t.mipFilter == D3DTFP_POINT) {
+    uint32_t level = uint32_t(std::min(double(last), std::floor(lod + 0.5)));
+    return Sample(t, t.levels[level], u, v, t.linearMinify);
+  }
+  if (lod >= double(last)) return Sample(t, t.levels[last], u, v, t.linearMinify);
+  uint32_t level = uint32_t(lod);
+  uint32_t f = uint32_t((lod - double(level)) * 256.0 + 0.5);
+  uint32_t a = Sample(t, t.levels[level], u, v, t.linearMinify);
+  if (f == 0) return a;
+  return Mix(a, Sample(t, t.levels[level + 1], u, v, t.linearMinify), f);
 }
 
 struct Colour {
@@ -328,15 +356,13 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   bool alphaUsesTexture = p.colorOp != D3DTOP_DISABLE && p.alphaOp != D3DTOP_DISABLE &&
                           ((p.alphaArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
                            (p.alphaArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
-  bool sampling = tex.texels && (colourUsesTexture || alphaUsesTexture);
-  // One filter per triangle: minified when a pixel covers more than one texel.
-  bool linear = tex.linearMagnify;
-  if (sampling && tex.linearMagnify != tex.linearMinify) {
-    double du1 = (v[1]->u - v[0]->u) * tex.width, dv1 = (v[1]->v - v[0]->v) * tex.height;
-    double du2 = (v[2]->u - v[0]->u) * tex.width, dv2 = (v[2]->v - v[0]->v) * tex.height;
-    double texelArea = std::abs(du1 * dv2 - du2 * dv1);
-    linear = texelArea > std::abs(det) ? tex.linearMinify : tex.linearMagnify;
-  }
+  bool sampling = tex.levelCount && (colourUsesTexture || alphaUsesTexture);
+  // The level of detail matters when the filters differ or a mip chain is used; otherwise every
+  // pixel takes the magnification filter on the top level.
+  bool levelOfDetail = sampling && (tex.linearMagnify != tex.linearMinify ||
+                                    (tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE));
+  double texelsWide = sampling ? tex.levels[0].width : 0;
+  double texelsHigh = sampling ? tex.levels[0].height : 0;
   Colour factor = Split(p.textureFactor);
   bool depthOn = p.depth && (p.depthTest || p.depthWrite);
   bool bothSrc = p.srcBlend == D3DBLEND_BOTHSRCALPHA || p.srcBlend == D3DBLEND_BOTHINVSRCALPHA;
@@ -383,7 +409,20 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
       };
       Colour diffuse{channel(4), channel(5), channel(6), channel(7)};
       Colour texel{255, 255, 255, 255};
-      if (sampling) texel = Split(Sample(tex, a[2] * w, a[3] * w, linear));
+      if (sampling) {
+        double u = a[2] * w, v = a[3] * w;
+        double lod = 0;
+        if (levelOfDetail) {
+          // Derivatives of u = U / Q on the screen: (dU - u dQ) / Q, in texels of the top level.
+          double dudx = (ddx[2] - u * ddx[0]) * w * texelsWide;
+          double dvdx = (ddx[3] - v * ddx[0]) * w * texelsHigh;
+          double dudy = (ddy[2] - u * ddy[0]) * w * texelsWide;
+          double dvdy = (ddy[3] - v * ddy[0]) * w * texelsHigh;
+          double span = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+          lod = span > 1 ? 0.5 * std::log2(span) : 0;
+        }
+        texel = Split(SampleAt(tex, u, v, lod));
+      }
       Colour specular{0, 0, 0, 0};
       Colour src = diffuse;
       if (p.colorOp != D3DTOP_DISABLE) {

@@ -23,16 +23,24 @@ bool LayoutOf(const DDPixelFormat& format, PixelLayout& out);
 uint32_t DecodePixel(const PixelLayout& layout, uint32_t pixel);
 uint32_t EncodePixel(const PixelLayout& layout, uint32_t argb);
 
-// The texture of stage 0 as the rasterizer samples it.
-struct TextureView {
-  const uint8_t* texels = nullptr;  // null: no texture, the texture argument is opaque white
+// One level of a texture's mip chain.
+struct TextureLevel {
+  const uint8_t* texels = nullptr;
   int32_t pitch = 0;
   uint32_t width = 0, height = 0;
+};
+
+// The texture of stage 0 as the rasterizer samples it.
+struct TextureView {
+  static constexpr uint32_t kMaxLevels = 16;
+  TextureLevel levels[kMaxLevels];
+  uint32_t levelCount = 0;  // 0: no texture, the texture argument is opaque white
   PixelLayout layout;
   const uint32_t* decode16 = nullptr;   // 65,536 decoded colours for a 16-bit format
   uint32_t addressU = 1, addressV = 1;  // D3DTADDRESS_*
   uint32_t border = 0;
   bool linearMagnify = false, linearMinify = false;
+  uint32_t mipFilter = 1;  // D3DTFP_*
 };
 
 // Everything one draw call reads: the target, the depth buffer, the clip rectangle and the

@@ -311,19 +311,24 @@ bool ReferenceDevice::Prepare(PixelPipeline& p) {
   t.border = s[D3DTSS_BORDERCOLOR];
   t.linearMagnify = s[D3DTSS_MAGFILTER] >= D3DTFG_LINEAR;
   t.linearMinify = s[D3DTSS_MINFILTER] >= D3DTFN_LINEAR;
-  if (m_textures[0]) {
-    SurfacePtr surface = m_textures[0]->Surface();
-    if (surface) {
-      if (LayoutOf(surface->Format(), t.layout) && Holds(*surface, t.layout.bytes)) {
-        t.texels = surface->Bytes().data();
-        t.pitch = surface->PitchBytes();
-        t.width = surface->Width();
-        t.height = surface->Height();
-        t.decode16 = Decoder16(t.layout);
-      } else {
-        Fault(DeviceFault::TextureFormat);
+  t.mipFilter = s[D3DTSS_MIPFILTER];
+  SurfacePtr surface = m_textures[0] ? m_textures[0]->Surface() : nullptr;
+  if (surface) {
+    if (LayoutOf(surface->Format(), t.layout)) {
+      t.decode16 = Decoder16(t.layout);
+      // The mip chain: each level is the mip-map surface attached to the one above.
+      const DirectDrawSurface* level = surface.get();
+      while (level && t.levelCount < TextureView::kMaxLevels &&
+             SameFormat(level->Format(), surface->Format()) && Holds(*level, t.layout.bytes)) {
+        t.levels[t.levelCount++] = {level->Bytes().data(), level->PitchBytes(), level->Width(),
+                                    level->Height()};
+        const DirectDrawSurface* next = nullptr;
+        for (const SurfacePtr& a : level->Attached())
+          if (a->Caps().dwCaps & DDSCAPS_MIPMAP) next = a.get();
+        level = next;
       }
     }
+    if (!t.levelCount) Fault(DeviceFault::TextureFormat);
   }
   return true;
 }
