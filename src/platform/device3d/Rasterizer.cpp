@@ -86,14 +86,15 @@ inline int64_t Address(int64_t i, int64_t n, uint32_t mode) {
 inline uint32_t Texel(const TextureView& t, const TextureLevel& l, int64_t x, int64_t y) {
   if (x < 0 || y < 0) return t.border;
   const uint8_t* p = l.texels + y * l.pitch + x * t.layout.bytes;
-  if (t.layout.bytes == 2) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return t.decode16 ? t.decode16[v] : DecodePixel(t.layout, v);
-  }
   uint32_t v;
-  std::memcpy(&v, p, 4);
-  return DecodePixel(t.layout, v);
+  if (t.layout.bytes == 2) {
+    uint16_t half;
+    std::memcpy(&half, p, 2);
+    v = half;
+  } else {
+    std::memcpy(&v, p, 4);
+  }
+  return t.decoder ? (*t.decoder)(v) : DecodePixel(t.layout, v);
 }
 
 // Texture coordinates in texels, rounded to 1/256 of a texel (the sub-texel precision), as a
@@ -103,6 +104,16 @@ inline int64_t SubTexel(double texels) {
   double scaled = texels * 256.0 + 0.5;
   int64_t whole = int64_t(scaled);  // toward zero, then down: floor without a library call
   return whole - (double(whole) > scaled ? 1 : 0);
+}
+
+// Two colours mixed channel by channel, the second weighted by `f` of 256, rounded: two channels
+// at a time in 16-bit lanes.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  uint32_t g = 256 - f;
+  uint32_t redBlue = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f + 0x00800080) >> 8) & 0x00FF00FF;
+  uint32_t alphaGreen =
+      (((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f + 0x00800080) & 0xFF00FF00;
+  return redBlue | alphaGreen;
 }
 
 uint32_t Sample(const TextureView& t, const TextureLevel& l, double u, double v, bool linear) {
@@ -120,24 +131,7 @@ uint32_t Sample(const TextureView& t, const TextureLevel& l, double u, double v,
   uint32_t fx = uint32_t(sx & 255), fy = uint32_t(sy & 255);
   uint32_t c00 = Texel(t, l, x0, y0), c10 = Texel(t, l, x1, y0);
   uint32_t c01 = Texel(t, l, x0, y1), c11 = Texel(t, l, x1, y1);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t a = (c00 >> shift) & 255, b = (c10 >> shift) & 255;
-    uint32_t c = (c01 >> shift) & 255, d = (c11 >> shift) & 255;
-    uint32_t top = a * (256 - fx) + b * fx, bottom = c * (256 - fx) + d * fx;
-    out |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
-  }
-  return out;
-}
-
-// Two colours mixed channel by channel, the second weighted by `f` of 256.
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t x = (a >> shift) & 255, y = (b >> shift) & 255;
-    out |= ((x * (256 - f) + y * f + 128) >> 8) << shift;
-  }
-  return out;
+  return Lerp(Lerp(c00, c10, fx), Lerp(c01, c11, fx), fy);
 }
 
 // A texture sample at level-of-detail `lod` (log2 of the texels a pixel spans on level 0):
@@ -155,7 +149,7 @@ uint32_t SampleAt(const TextureView& t, double u, double v, double lod) {
   uint32_t f = uint32_t((lod - double(level)) * 256.0 + 0.5);
   uint32_t a = Sample(t, t.levels[level], u, v, t.linearMinify);
   if (f == 0) return a;
-  return Mix(a, Sample(t, t.levels[level + 1], u, v, t.linearMinify), f);
+  return Lerp(a, Sample(t, t.levels[level + 1], u, v, t.linearMinify), f);
 }
 
 struct Colour {
@@ -290,6 +284,19 @@ uint32_t DecodePixel(const PixelLayout& l, uint32_t pixel) {
 uint32_t EncodePixel(const PixelLayout& l, uint32_t argb) {
   return Write(l.a, argb >> 24) | Write(l.r, (argb >> 16) & 255) | Write(l.g, (argb >> 8) & 255) |
          Write(l.b, argb & 255);
+}
+
+bool PixelDecoder::Build(const PixelLayout& layout) {
+  const ChannelPlace* places[4] = {&layout.a, &layout.r, &layout.g, &layout.b};
+  for (int c = 0; c < 4; ++c) {
+    const ChannelPlace& place = *places[c];
+    if (place.width > 8) return false;
+    shift[c] = place.shift;
+    mask[c] = place.width ? (1u << place.width) - 1 : 0;
+    for (uint32_t v = 0; v <= mask[c]; ++v)
+      widen[c][v] = uint8_t(place.width ? Widen(v, place.width) : c == 0 ? 255 : 0);
+  }
+  return true;
 }
 
 bool DrawableVertex(const RasterVertex& v) {
@@ -453,11 +460,11 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
         if (p.targetLayout.bytes == 2) {
           uint16_t s;
           std::memcpy(&s, cell, 2);
-          stored = p.targetDecode16 ? p.targetDecode16[s] : DecodePixel(p.targetLayout, s);
+          stored = s;
         } else {
           std::memcpy(&stored, cell, 4);
-          stored = DecodePixel(p.targetLayout, stored);
         }
+        stored = p.targetDecoder ? (*p.targetDecoder)(stored) : DecodePixel(p.targetLayout, stored);
         Colour dst = Split(stored);
         uint32_t sb = p.srcBlend, db = p.destBlend;
         if (bothSrc) {

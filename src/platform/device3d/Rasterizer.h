@@ -23,6 +23,20 @@ bool LayoutOf(const DDPixelFormat& format, PixelLayout& out);
 uint32_t DecodePixel(const PixelLayout& layout, uint32_t pixel);
 uint32_t EncodePixel(const PixelLayout& layout, uint32_t argb);
 
+// DecodePixel through small per-channel tables, for layouts whose channels have at most 8 bits.
+struct PixelDecoder {
+  uint32_t shift[4] = {}, mask[4] = {};  // alpha, red, green, blue
+  uint8_t widen[4][256] = {};
+  // False when a channel is wider than 8 bits (DecodePixel serves those).
+  bool Build(const PixelLayout& layout);
+  uint32_t operator()(uint32_t pixel) const {
+    return uint32_t(widen[0][(pixel >> shift[0]) & mask[0]]) << 24 |
+           uint32_t(widen[1][(pixel >> shift[1]) & mask[1]]) << 16 |
+           uint32_t(widen[2][(pixel >> shift[2]) & mask[2]]) << 8 |
+           uint32_t(widen[3][(pixel >> shift[3]) & mask[3]]);
+  }
+};
+
 // One level of a texture's mip chain.
 struct TextureLevel {
   const uint8_t* texels = nullptr;
@@ -36,8 +50,8 @@ struct TextureView {
   TextureLevel levels[kMaxLevels];
   uint32_t levelCount = 0;  // 0: no texture, the texture argument is opaque white
   PixelLayout layout;
-  const uint32_t* decode16 = nullptr;   // 65,536 decoded colours for a 16-bit format
-  uint32_t addressU = 1, addressV = 1;  // D3DTADDRESS_*
+  const PixelDecoder* decoder = nullptr;  // null: DecodePixel
+  uint32_t addressU = 1, addressV = 1;    // D3DTADDRESS_*
   uint32_t border = 0;
   bool linearMagnify = false, linearMinify = false;
   uint32_t mipFilter = 1;  // D3DTFP_*
@@ -49,8 +63,8 @@ struct PixelPipeline {
   uint8_t* target = nullptr;
   int32_t targetPitch = 0;
   PixelLayout targetLayout;
-  const uint32_t* targetDecode16 = nullptr;
-  uint8_t* depth = nullptr;  // null: no depth test, no depth writes
+  const PixelDecoder* targetDecoder = nullptr;  // null: DecodePixel
+  uint8_t* depth = nullptr;                     // null: no depth test, no depth writes
   int32_t depthPitch = 0;
   uint32_t depthBytes = 2;
   uint32_t depthMask = 0xFFFF;
@@ -75,7 +89,7 @@ struct RasterVertex {
 };
 
 // Vertex positions are accepted within this distance of the origin (in pixels).
-constexpr double kMaxVertexCoordinate = 67108864.0;  // 2^26
+constexpr double kMaxVertexCoordinate = 16777216.0;  // 2^24: edge products stay in 64 bits
 // Whether a vertex can be drawn: finite values, positions within the limit, rhw above zero.
 bool DrawableVertex(const RasterVertex& v);
 

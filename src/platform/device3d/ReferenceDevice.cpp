@@ -235,17 +235,17 @@ int32_t ReferenceDevice::DrawIndexedPrimitive(uint32_t type, uint32_t vertexForm
   return DD_OK;
 }
 
-const uint32_t* ReferenceDevice::Decoder16(const PixelLayout& l) {
-  if (l.bytes != 2) return nullptr;
+const PixelDecoder* ReferenceDevice::Decoder(const PixelLayout& l) {
   auto key = [](const ChannelPlace& c) { return c.shift | c.width << 8; };
   std::array<uint32_t, 4> k{key(l.a), key(l.r), key(l.g), key(l.b)};
   auto it = m_decoders.find(k);
   if (it == m_decoders.end()) {
-    std::vector<uint32_t> table(65536);
-    for (uint32_t p = 0; p < 65536; ++p) table[p] = DecodePixel(l, p);
-    it = m_decoders.emplace(k, std::move(table)).first;
+    PixelDecoder decoder;
+    std::optional<PixelDecoder> built;
+    if (decoder.Build(l)) built = decoder;
+    it = m_decoders.emplace(k, built).first;
   }
-  return it->second.data();
+  return it->second ? &*it->second : nullptr;
 }
 
 bool ReferenceDevice::Prepare(PixelPipeline& p) {
@@ -261,7 +261,7 @@ bool ReferenceDevice::Prepare(PixelPipeline& p) {
   }
   p.target = target->Memory();
   p.targetPitch = target->PitchBytes();
-  p.targetDecode16 = Decoder16(p.targetLayout);
+  p.targetDecoder = Decoder(p.targetLayout);
   p.clip = {0, 0, int32_t(target->Width()), int32_t(target->Height())};
   D3DViewport2 view;
   if (m_current && m_current->GetViewport2(view) == DD_OK) {
@@ -315,7 +315,7 @@ bool ReferenceDevice::Prepare(PixelPipeline& p) {
   SurfacePtr surface = m_textures[0] ? m_textures[0]->Surface() : nullptr;
   if (surface) {
     if (LayoutOf(surface->Format(), t.layout)) {
-      t.decode16 = Decoder16(t.layout);
+      t.decoder = Decoder(t.layout);
       // The mip chain: each level is the mip-map surface attached to the one above.
       const DirectDrawSurface* level = surface.get();
       while (level && t.levelCount < TextureView::kMaxLevels &&

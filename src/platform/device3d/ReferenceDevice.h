@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ class ReferenceDevice : public IDirect3DDevice {
   void Fault(DeviceFault::Kind kind);
   // The states of the coming draw; false when the target cannot be drawn.
   bool Prepare(PixelPipeline& pipeline);
-  const uint32_t* Decoder16(const PixelLayout& layout);
+  const PixelDecoder* Decoder(const PixelLayout& layout);
   void DrawTriangles(const PixelPipeline& pipeline, uint32_t type, uint32_t vertexFormat,
                      const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
                      uint32_t count);
@@ -95,7 +96,7 @@ class ReferenceDevice : public IDirect3DDevice {
   bool m_inScene = false;
   uint32_t m_scenes = 0;
   uint64_t m_pixels = 0;
-  std::map<std::array<uint32_t, 4>, std::vector<uint32_t>> m_decoders;
+  std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
 };
 
 }  // namespace platform
