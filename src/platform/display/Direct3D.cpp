@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/DirectXErrors.h"
+#include "platform/device3d/ReferenceDevice.h"
 
 namespace platform {
 
@@ -72,7 +73,10 @@ int32_t Direct3D::CreateDevice(const Guid& device, const SurfacePtr& target, Dev
   const Direct3DDeviceConfig* d = FindDevice(device);
   if (!d) return D3DERR_INVALID_DEVICE;
   if (!target || !(target->Caps().dwCaps & DDSCAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
-  out = std::make_shared<RecordingDevice>(target, d->textureFormats);
+  if (CurrentDisplayConfig().referenceDevice)
+    out = std::make_shared<ReferenceDevice>(target, d->textureFormats);
+  else
+    out = std::make_shared<RecordingDevice>(target, d->textureFormats);
   return DD_OK;
 }
 

@@ -28,6 +28,8 @@ DisplayState& State() {
     auto* s = new DisplayState;
     const Options& options = CurrentOptions();
     s->config = DefaultDisplayConfig(options.displayFormat != "r5g5b5", options.hal);
+    // The program's own machine draws its 3D pictures; tests reset to the recording device.
+    s->config.referenceDevice = true;
     return s;
   }();
   return *state;

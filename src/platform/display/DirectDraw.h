@@ -70,6 +70,8 @@ struct DisplayConfig {
   // Textures of these formats outside system memory cannot be locked (the lock answers
   // E_NOTIMPL).
   std::vector<DDPixelFormat> lockNotImplementedFormats;
+  // CreateDevice answers the reference device, which draws, instead of the recording device.
+  bool referenceDevice = false;
 };
 
 // The hardware of a machine: one driver named "display" (description "Primary Display Driver")

@@ -1,0 +1,129 @@
+// Speed of the reference 3D device: one 800 x 600 frame of 2,016 textured, depth-tested
+// triangles in three layers, each layer covering the whole target, measured beside a memset of
+// the same target in the same run. Both report pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/device3d/D3DStates.h"
+#include "platform/device3d/ReferenceDevice.h"
+#include "platform/display/DirectDraw.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t Width = 800, Height = 600;
+constexpr int Columns = 21, Rows = 16, Layers = 3;
+
+SurfacePtr MakeSurface(DirectDraw& draw, uint32_t width, uint32_t height,
+                       const DDPixelFormat& format, uint32_t caps) {
+  DDSurfaceDesc desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  desc.dwWidth = width;
+  desc.dwHeight = height;
+  desc.ddpfPixelFormat = format;
+  desc.ddsCaps.dwCaps = caps;
+  SurfacePtr s;
+  draw.CreateSurface(desc, s);
+  return s;
+}
+
+struct Scene {
+  DirectDrawPtr draw;
+  SurfacePtr target, depth, textureSurface;
+  TexturePtr texture;
+  std::shared_ptr<ReferenceDevice> device;
+  std::vector<GameVertex> vertices;
+
+  Scene() {
+    ResetDisplaySystem(DefaultDisplayConfig());
+    DirectDrawCreate(nullptr, draw);
+    target = MakeSurface(*draw, Width, Height, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    depth = MakeSurface(*draw, Width, Height, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
+    target->AddAttachedSurface(depth);
+    textureSurface = MakeSurface(*draw, 256, 256, R5G6B5(), DDSCAPS_TEXTURE);
+    for (uint32_t y = 0; y < 256; ++y)
+      for (uint32_t x = 0; x < 256; ++x) {
+        uint16_t texel = uint16_t((x * 2654435761u ^ y * 40503u) >> 7);
+        std::memcpy(textureSurface->Memory() + y * textureSurface->PitchBytes() + x * 2, &texel, 2);
+      }
+    textureSurface->QueryTexture(texture);
+    device = std::make_shared<ReferenceDevice>(target, std::vector<DDPixelFormat>{});
+    // The states the game's renderer sets for an opaque textured mesh.
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+    device->SetTexture(0, texture);
+    // Three layers from far to near, so that every pixel of every layer passes the depth test.
+    for (int layer = 0; layer < Layers; ++layer) {
+      float z = 0.9f - 0.4f * float(layer);
+      for (int row = 0; row < Rows; ++row)
+        for (int column = 0; column < Columns; ++column) {
+          auto corner = [&](int c, int r) {
+            GameVertex v{};
+            v.sx = float(Width) * float(c) / Columns;
+            v.sy = float(Height) * float(r) / Rows;
+            v.sz = z;
+            v.rhw = 1.0f / (1.0f + float(c + r) / 8.0f);
+            v.diffuse = 0xFF000000u | uint32_t(c * 12) << 16 | uint32_t(r * 15) << 8 | 0x80;
+            v.tu = float(c) * 0.7f;
+            v.tv = float(r) * 0.9f;
+            return v;
+          };
+          GameVertex a = corner(column, row), b = corner(column + 1, row);
+          GameVertex c = corner(column + 1, row + 1), d = corner(column, row + 1);
+          vertices.insert(vertices.end(), {a, b, c, a, c, d});
+        }
+    }
+  }
+};
+
+Scene& Shared() {
+  static Scene scene;
+  return scene;
+}
+
+// Baseline: the 16-bit target filled with memset.
+void BM_MemsetTarget(benchmark::State& state) {
+  Scene& s = Shared();
+  size_t bytes = size_t(s.target->PitchBytes()) * Height;
+  for (auto _ : state) {
+    std::memset(s.target->Memory(), 0x5A, bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Width * Height);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemsetTarget);
+
+// One frame: clear of the target and its z-buffer, then the triangles in one draw call.
+void BM_ReferenceDeviceFrame(benchmark::State& state) {
+  Scene& s = Shared();
+  std::vector<D3DRect> all{{0, 0, int32_t(Width), int32_t(Height)}};
+  uint64_t before = s.device->PixelsDrawn();
+  for (auto _ : state) {
+    s.device->Clear(all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    s.device->BeginScene();
+    s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, s.vertices.data(),
+                            uint32_t(s.vertices.size()),
+                            D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+    s.device->EndScene();
+    benchmark::ClobberMemory();
+  }
+  uint64_t pixels = s.device->PixelsDrawn() - before;
+  state.SetItemsProcessed(int64_t(pixels));
+  state.counters["triangles"] = double(s.vertices.size() / 3);
+  state.counters["coverage"] = double(pixels) / double(state.iterations()) / double(Width * Height);
+}
+BENCHMARK(BM_ReferenceDeviceFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,496 @@
+#include "platform/device3d/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/device3d/D3DStates.h"
+
+namespace platform {
+
+namespace {
+
+ChannelPlace PlaceOf(uint32_t mask) {
+  ChannelPlace p;
+  if (!mask) return p;
+  while (!((mask >> p.shift) & 1)) ++p.shift;
+  while (p.shift + p.width < 32 && ((mask >> (p.shift + p.width)) & 1)) ++p.width;
+  return p;
+}
+
+// An n-bit channel widened to 8 bits by repeating its bits (0 stays 0, all ones gives 255).
+uint32_t Widen(uint32_t value, uint32_t width) {
+  if (width >= 8) return value >> (width - 8);
+  uint32_t out = 0;
+  int filled = 0;
+  while (filled < 8) {
+    out = (out << width) | value;
+    filled += int(width);
+  }
+  return out >> (filled - 8);
+}
+
+uint32_t Read(const ChannelPlace& c, uint32_t pixel, uint32_t absent) {
+  if (!c.width) return absent;
+  uint32_t mask = c.width >= 32 ? 0xFFFFFFFFu : (1u << c.width) - 1;
+  return Widen((pixel >> c.shift) & mask, c.width);
+}
+
+uint32_t Write(const ChannelPlace& c, uint32_t value8) {
+  if (!c.width) return 0;
+  uint32_t v = c.width >= 8 ? value8 << (c.width - 8) : value8 >> (8 - c.width);
+  return v << c.shift;
+}
+
+inline uint32_t Div255(uint32_t x) { return (x + 127) / 255; }
+
+inline bool Compare(uint32_t func, uint32_t a, uint32_t b) {
+  switch (func) {
+    case D3DCMP_NEVER:
+      return false;
+    case D3DCMP_LESS:
+      return a < b;
+    case D3DCMP_EQUAL:
+      return a == b;
+    case D3DCMP_LESSEQUAL:
+      return a <= b;
+    case D3DCMP_GREATER:
+      return a > b;
+    case D3DCMP_NOTEQUAL:
+      return a != b;
+    case D3DCMP_GREATEREQUAL:
+      return a >= b;
+    default:
+      return true;  // ALWAYS and values outside the set
+  }
+}
+
+// A texel index under an addressing mode; -1 for a border texel.
+inline int64_t Address(int64_t i, int64_t n, uint32_t mode) {
+  if (i >= 0 && i < n) return i;
+  switch (mode) {
+    case D3DTADDRESS_MIRROR: {
+      int64_t m = ((i % (2 * n)) + 2 * n) % (2 * n);
+      return m < n ? m : 2 * n - 1 - m;
+    }
+    case D3DTADDRESS_CLAMP:
+      return i < 0 ? 0 : n - 1;
+    case D3DTADDRESS_BORDER:
+      return -1;
+    default:  // WRAP
+      return (n & (n - 1)) == 0 ? i & (n - 1) : ((i % n) + n) % n;
+  }
+}
+
+// The texel at addressed indices (-1: the border colour).
+inline uint32_t Texel(const TextureView& t, const TextureLevel& l, int64_t x, int64_t y) {
+  if (x < 0 || y < 0) return t.border;
+  const uint8_t* p = l.texels + y * l.pitch + x * t.layout.bytes;
+  uint32_t v;
+  if (t.layout.bytes == 2) {
+    uint16_t half;
+    std::memcpy(&half, p, 2);
+    v = half;
+  } else {
+    std::memcpy(&v, p, 4);
+  }
+  return t.decoder ? (*t.decoder)(v) : DecodePixel(t.layout, v);
+}
+
+// Texture coordinates in texels, rounded to 1/256 of a texel (the sub-texel precision), as a
+// fixed-point value; far-away coordinates are held where addressing still works.
+inline int64_t SubTexel(double texels) {
+  texels = std::clamp(texels, -1099511627776.0, 1099511627776.0);  // 2^40
+  double scaled = texels * 256.0 + 0.5;
+  int64_t whole = int64_t(scaled);  // toward zero, then down: floor without a library call
+  return whole - (double(whole) > scaled ? 1 : 0);
+}
+
+// Two colours mixed channel by channel, the second weighted by `f` of 256, rounded: two channels
+// at a time in 16-bit lanes.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  uint32_t g = 256 - f;
+  uint32_t redBlue = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f + 0x00800080) >> 8) & 0x00FF00FF;
+  uint32_t alphaGreen =
+      (((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f + 0x00800080) & 0xFF00FF00;
+  return redBlue | alphaGreen;
+}
+
+uint32_t Sample(const TextureView& t, const TextureLevel& l, double u, double v, bool linear) {
+  if (!linear) {
+    int64_t x = Address(SubTexel(u * l.width) >> 8, l.width, t.addressU);
+    int64_t y = Address(SubTexel(v * l.height) >> 8, l.height, t.addressV);
+    return Texel(t, l, x, y);
+  }
+  // Texel centres lie at half-texel positions: the four nearest are weighted by 8-bit fractions.
+  int64_t sx = SubTexel(u * l.width - 0.5), sy = SubTexel(v * l.height - 0.5);
+  int64_t x0 = Address(sx >> 8, l.width, t.addressU);
+  int64_t x1 = Address((sx >> 8) + 1, l.width, t.addressU);
+  int64_t y0 = Address(sy >> 8, l.height, t.addressV);
+  int64_t y1 = Address((sy >> 8) + 1, l.height, t.addressV);
+  uint32_t fx = uint32_t(sx & 255), fy = uint32_t(sy & 255);
+  uint32_t c00 = Texel(t, l, x0, y0), c10 = Texel(t, l, x1, y0);
+  uint32_t c01 = Texel(t, l, x0, y1), c11 = Texel(t, l, x1, y1);
+  return Lerp(Lerp(c00, c10, fx), Lerp(c01, c11, fx), fy);
+}
+
+// A texture sample at level-of-detail `lod` (log2 of the texels a pixel spans on level 0):
+// magnified up to 0, minified above it, through the mip chain as the mip filter says.
+uint32_t SampleAt(const TextureView& t, double u, double v, double lod) {
+  if (!(lod > 0) || t.levelCount == 1 || t.mipFilter <= D3DTFP_NONE)
+    return Sample(t, t.levels[0], u, v, lod > 0 ? t.linearMinify : t.linearMagnify);
+  uint32_t last = t.levelCount - 1;
+  if (t.mipFilter == D3DTFP_POINT) {
+    uint32_t level = uint32_t(std::min(double(last), std::floor(lod + 0.5)));
+    return Sample(t, t.levels[level], u, v, t.linearMinify);
+  }
+  if (lod >= double(last)) return Sample(t, t.levels[last], u, v, t.linearMinify);
+  uint32_t level = uint32_t(lod);
+  uint32_t f = uint32_t((lod - double(level)) * 256.0 + 0.5);
+  uint32_t a = Sample(t, t.levels[level], u, v, t.linearMinify);
+  if (f == 0) return a;
+  return Lerp(a, Sample(t, t.levels[level + 1], u, v, t.linearMinify), f);
+}
+
+struct Colour {
+  uint32_t a, r, g, b;
+};
+inline Colour Split(uint32_t argb) {
+  return {argb >> 24, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255};
+}
+
+inline Colour Argument(uint32_t arg, const Colour& diffuse, const Colour& texture,
+                       const Colour& factor, const Colour& specular) {
+  Colour c;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_TEXTURE:
+      c = texture;
+      break;
+    case D3DTA_TFACTOR:
+      c = factor;
+      break;
+    case D3DTA_SPECULAR:
+      c = specular;
+      break;
+    default:  // DIFFUSE, and CURRENT, which is the diffuse colour at stage 0
+      c = diffuse;
+      break;
+  }
+  if (arg & D3DTA_ALPHAREPLICATE) c.r = c.g = c.b = c.a;
+  if (arg & D3DTA_COMPLEMENT) c = {255 - c.a, 255 - c.r, 255 - c.g, 255 - c.b};
+  return c;
+}
+
+inline uint32_t Operate(uint32_t op, uint32_t a1, uint32_t a2, uint32_t current) {
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      return a1;
+    case D3DTOP_SELECTARG2:
+      return a2;
+    case D3DTOP_MODULATE:
+      return Div255(a1 * a2);
+    case D3DTOP_MODULATE2X:
+      return std::min(255u, Div255(2 * a1 * a2));
+    case D3DTOP_MODULATE4X:
+      return std::min(255u, Div255(4 * a1 * a2));
+    case D3DTOP_ADD:
+      return std::min(255u, a1 + a2);
+    default:  // DISABLE and operations not drawn: the diffuse colour passes
+      return current;
+  }
+}
+
+// A blend factor for one channel.
+inline uint32_t Factor(uint32_t blend, uint32_t srcChannel, uint32_t srcAlpha, uint32_t dstChannel,
+                       uint32_t dstAlpha) {
+  switch (blend) {
+    case D3DBLEND_ZERO:
+      return 0;
+    case D3DBLEND_SRCCOLOR:
+      return srcChannel;
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - srcChannel;
+    case D3DBLEND_SRCALPHA:
+      return srcAlpha;
+    case D3DBLEND_INVSRCALPHA:
+      return 255 - srcAlpha;
+    case D3DBLEND_DESTALPHA:
+      return dstAlpha;
+    case D3DBLEND_INVDESTALPHA:
+      return 255 - dstAlpha;
+    case D3DBLEND_DESTCOLOR:
+      return dstChannel;
+    case D3DBLEND_INVDESTCOLOR:
+      return 255 - dstChannel;
+    case D3DBLEND_SRCALPHASAT:
+      return std::min(srcAlpha, 255 - dstAlpha);
+    default:  // ONE
+      return 255;
+  }
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+constexpr int kSubPixelBits = 4;
+constexpr double kSubPixel = 1 << kSubPixelBits;
+
+struct Edge {
+  int64_t x0, y0, dx, dy;
+  int64_t threshold;  // E >= threshold inside: 0 on a top or left edge, 1 elsewhere
+};
+
+Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  Edge e{ax, ay, bx - ax, by - ay, 1};
+  bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+  e.threshold = topLeft ? 0 : 1;
+  return e;
+}
+
+// Narrows [x0, x1] to the pixels of row `py` (fixed point) inside the edge; false when none.
+bool ClipSpan(const Edge& e, int64_t py, int64_t& x0, int64_t& x1) {
+  // E(px) = dx * (py - y0) - dy * (px * 16 - x0) = c - k * px
+  int64_t c = e.dx * (py - e.y0) + e.dy * e.x0;
+  int64_t k = e.dy * int64_t(kSubPixel);
+  if (k == 0) return c >= e.threshold;
+  if (k > 0)
+    x1 = std::min(x1, FloorDiv(c - e.threshold, k));
+  else
+    x0 = std::max(x0, CeilDiv(e.threshold - c, -k));
+  return x0 <= x1;
+}
+
+}  // namespace
+
+bool LayoutOf(const DDPixelFormat& format, PixelLayout& out) {
+  if (!(format.dwFlags & DDPF_RGB) || (format.dwFlags & DDPF_FOURCC)) return false;
+  if (format.dwRGBBitCount != 16 && format.dwRGBBitCount != 32) return false;
+  out.bytes = format.dwRGBBitCount / 8;
+  out.r = PlaceOf(format.dwRBitMask);
+  out.g = PlaceOf(format.dwGBitMask);
+  out.b = PlaceOf(format.dwBBitMask);
+  out.a = (format.dwFlags & DDPF_ALPHAPIXELS) ? PlaceOf(format.dwRGBAlphaBitMask) : ChannelPlace{};
+  return out.r.width && out.g.width && out.b.width;
+}
+
+uint32_t DecodePixel(const PixelLayout& l, uint32_t pixel) {
+  return Read(l.a, pixel, 255) << 24 | Read(l.r, pixel, 0) << 16 | Read(l.g, pixel, 0) << 8 |
+         Read(l.b, pixel, 0);
+}
+
+uint32_t EncodePixel(const PixelLayout& l, uint32_t argb) {
+  return Write(l.a, argb >> 24) | Write(l.r, (argb >> 16) & 255) | Write(l.g, (argb >> 8) & 255) |
+         Write(l.b, argb & 255);
+}
+
+bool PixelDecoder::Build(const PixelLayout& layout) {
+  const ChannelPlace* places[4] = {&layout.a, &layout.r, &layout.g, &layout.b};
+  for (int c = 0; c < 4; ++c) {
+    const ChannelPlace& place = *places[c];
+    if (place.width > 8) return false;
+    shift[c] = place.shift;
+    mask[c] = place.width ? (1u << place.width) - 1 : 0;
+    for (uint32_t v = 0; v <= mask[c]; ++v)
+      widen[c][v] = uint8_t(place.width ? Widen(v, place.width) : c == 0 ? 255 : 0);
+  }
+  return true;
+}
+
+bool DrawableVertex(const RasterVertex& v) {
+  for (double d : {v.x, v.y, v.z, v.rhw, v.u, v.v})
+    if (!std::isfinite(d)) return false;
+  return std::abs(v.x) < kMaxVertexCoordinate && std::abs(v.y) < kMaxVertexCoordinate && v.rhw > 0;
+}
+
+uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
+                      const RasterVertex& v2) {
+  const RasterVertex* v[3] = {&v0, &v1, &v2};
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = std::llround(v[i]->x * kSubPixel);
+    Y[i] = std::llround(v[i]->y * kSubPixel);
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return 0;
+  if (area < 0) {  // no culling: both windings are drawn, turned to one orientation
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+  Edge edges[3] = {MakeEdge(X[0], Y[0], X[1], Y[1]), MakeEdge(X[1], Y[1], X[2], Y[2]),
+                   MakeEdge(X[2], Y[2], X[0], Y[0])};
+
+  int64_t top = std::max<int64_t>(p.clip.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 16));
+  int64_t bottom = std::min<int64_t>(p.clip.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 16));
+  int64_t left = std::max<int64_t>(p.clip.left, CeilDiv(std::min({X[0], X[1], X[2]}), 16));
+  int64_t right = std::min<int64_t>(p.clip.right - 1, FloorDiv(std::max({X[0], X[1], X[2]}), 16));
+  if (top > bottom || left > right) return 0;
+
+  // Attribute planes over the snapped positions: rhw and z linear in screen space; texture
+  // coordinates and colours divided by w, so that they come out perspective-correct.
+  constexpr int kAttributes = 8;
+  double attr[3][kAttributes];
+  for (int i = 0; i < 3; ++i) {
+    const RasterVertex& s = *v[i];
+    double q = s.rhw;
+    attr[i][0] = q;
+    attr[i][1] = s.z;
+    attr[i][2] = s.u * q;
+    attr[i][3] = s.v * q;
+    attr[i][4] = double(s.diffuse >> 24) * q;
+    attr[i][5] = double((s.diffuse >> 16) & 255) * q;
+    attr[i][6] = double((s.diffuse >> 8) & 255) * q;
+    attr[i][7] = double(s.diffuse & 255) * q;
+  }
+  double fx0 = double(X[0]) / kSubPixel, fy0 = double(Y[0]) / kSubPixel;
+  double e1x = double(X[1] - X[0]) / kSubPixel, e1y = double(Y[1] - Y[0]) / kSubPixel;
+  double e2x = double(X[2] - X[0]) / kSubPixel, e2y = double(Y[2] - Y[0]) / kSubPixel;
+  double det = e1x * e2y - e2x * e1y;
+  double ddx[kAttributes], ddy[kAttributes];
+  for (int k = 0; k < kAttributes; ++k) {
+    double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+    ddx[k] = (d1 * e2y - d2 * e1y) / det;
+    ddy[k] = (d2 * e1x - d1 * e2x) / det;
+  }
+
+  const TextureView& tex = p.texture;
+  bool colourUsesTexture =
+      p.colorOp != D3DTOP_DISABLE && ((p.colorArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                                      (p.colorArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+  bool alphaUsesTexture = p.colorOp != D3DTOP_DISABLE && p.alphaOp != D3DTOP_DISABLE &&
+                          ((p.alphaArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                           (p.alphaArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+  bool sampling = tex.levelCount && (colourUsesTexture || alphaUsesTexture);
+  // The level of detail matters when the filters differ or a mip chain is used; otherwise every
+  // pixel takes the magnification filter on the top level.
+  bool levelOfDetail = sampling && (tex.linearMagnify != tex.linearMinify ||
+                                    (tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE));
+  double texelsWide = sampling ? tex.levels[0].width : 0;
+  double texelsHigh = sampling ? tex.levels[0].height : 0;
+  Colour factor = Split(p.textureFactor);
+  bool depthOn = p.depth && (p.depthTest || p.depthWrite);
+  bool bothSrc = p.srcBlend == D3DBLEND_BOTHSRCALPHA || p.srcBlend == D3DBLEND_BOTHINVSRCALPHA;
+  uint64_t written = 0;
+
+  for (int64_t y = top; y <= bottom; ++y) {
+    int64_t x0 = left, x1 = right, py = y * 16;
+    if (!ClipSpan(edges[0], py, x0, x1) || !ClipSpan(edges[1], py, x0, x1) ||
+        !ClipSpan(edges[2], py, x0, x1))
+      continue;
+    double a[kAttributes];
+    for (int k = 0; k < kAttributes; ++k)
+      a[k] = attr[0][k] + ddx[k] * (double(x0) - fx0) + ddy[k] * (double(y) - fy0);
+    uint8_t* row = p.target + y * p.targetPitch;
+    uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
+    auto advance = [&] {
+      for (int k = 0; k < kAttributes; ++k) a[k] += ddx[k];
+    };
+    for (int64_t x = x0; x <= x1; ++x, advance()) {
+      double q = a[0];
+      if (!(q > 0)) continue;
+      uint32_t depthValue = 0;
+      uint8_t* depthCell = nullptr;
+      if (depthOn) {
+        depthCell = depthRow + x * p.depthBytes;
+        double z = std::clamp(a[1], 0.0, 1.0);
+        depthValue = uint32_t(z * double(p.depthMask));  // truncated
+        if (p.depthTest) {
+          uint32_t stored = 0;
+          if (p.depthBytes == 2) {
+            uint16_t s;
+            std::memcpy(&s, depthCell, 2);
+            stored = s;
+          } else {
+            std::memcpy(&stored, depthCell, 4);
+          }
+          if (!Compare(p.depthFunc, depthValue, stored & p.depthMask)) continue;
+        }
+      }
+      double w = 1.0 / q;
+      auto channel = [&](int k) {
+        double c = a[k] * w + 0.5;
+        return c <= 0 ? 0u : c >= 255 ? 255u : uint32_t(c);
+      };
+      Colour diffuse{channel(4), channel(5), channel(6), channel(7)};
+      Colour texel{255, 255, 255, 255};
+      if (sampling) {
+        double u = a[2] * w, v = a[3] * w;
+        double lod = 0;
+        if (levelOfDetail) {
+          // Derivatives of u = U / Q on the screen: (dU - u dQ) / Q, in texels of the top level.
+          double dudx = (ddx[2] - u * ddx[0]) * w * texelsWide;
+          double dvdx = (ddx[3] - v * ddx[0]) * w * texelsHigh;
+          double dudy = (ddy[2] - u * ddy[0]) * w * texelsWide;
+          double dvdy = (ddy[3] - v * ddy[0]) * w * texelsHigh;
+          double span = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+          lod = span > 1 ? 0.5 * std::log2(span) : 0;
+        }
+        texel = Split(SampleAt(tex, u, v, lod));
+      }
+      Colour specular{0, 0, 0, 0};
+      Colour src = diffuse;
+      if (p.colorOp != D3DTOP_DISABLE) {
+        Colour c1 = Argument(p.colorArg1, diffuse, texel, factor, specular);
+        Colour c2 = Argument(p.colorArg2, diffuse, texel, factor, specular);
+        src.r = Operate(p.colorOp, c1.r, c2.r, diffuse.r);
+        src.g = Operate(p.colorOp, c1.g, c2.g, diffuse.g);
+        src.b = Operate(p.colorOp, c1.b, c2.b, diffuse.b);
+        if (p.alphaOp != D3DTOP_DISABLE) {
+          Colour a1 = Argument(p.alphaArg1, diffuse, texel, factor, specular);
+          Colour a2 = Argument(p.alphaArg2, diffuse, texel, factor, specular);
+          src.a = Operate(p.alphaOp, a1.a, a2.a, diffuse.a);
+        }
+      }
+      if (p.alphaTest && !Compare(p.alphaFunc, src.a, p.alphaRef & 255)) continue;
+      if (depthOn && p.depthWrite) {
+        if (p.depthBytes == 2) {
+          uint16_t s = uint16_t(depthValue);
+          std::memcpy(depthCell, &s, 2);
+        } else {
+          std::memcpy(depthCell, &depthValue, 4);
+        }
+      }
+      uint8_t* cell = row + x * p.targetLayout.bytes;
+      uint32_t out;
+      if (p.blend) {
+        uint32_t stored = 0;
+        if (p.targetLayout.bytes == 2) {
+          uint16_t s;
+          std::memcpy(&s, cell, 2);
+          stored = s;
+        } else {
+          std::memcpy(&stored, cell, 4);
+        }
+        stored = p.targetDecoder ? (*p.targetDecoder)(stored) : DecodePixel(p.targetLayout, stored);
+        Colour dst = Split(stored);
+        uint32_t sb = p.srcBlend, db = p.destBlend;
+        if (bothSrc) {
+          db = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
+          sb = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
+        }
+        auto mix = [&](uint32_t s, uint32_t d) {
+          uint32_t sf = Factor(sb, s, src.a, d, dst.a), df = Factor(db, s, src.a, d, dst.a);
+          return std::min(255u, Div255(s * sf + d * df));
+        };
+        out = mix(src.a, dst.a) << 24 | mix(src.r, dst.r) << 16 | mix(src.g, dst.g) << 8 |
+              mix(src.b, dst.b);
+      } else {
+        out = src.a << 24 | src.r << 16 | src.g << 8 | src.b;
+      }
+      uint32_t packed = EncodePixel(p.targetLayout, out);
+      if (p.targetLayout.bytes == 2) {
+        uint16_t s = uint16_t(packed);
+        std::memcpy(cell, &s, 2);
+      } else {
+        std::memcpy(cell, &packed, 4);
+      }
+      ++written;
+    }
+  }
+  return written;
+}
+
+}  // namespace platform

@@ -1,0 +1,428 @@
+#include "platform/device3d/ReferenceDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/DirectXErrors.h"
+#include "platform/device3d/D3DStates.h"
+
+namespace platform {
+
+namespace {
+
+SurfacePtr AttachedZBuffer(const DirectDrawSurface& target) {
+  for (const SurfacePtr& s : target.Attached())
+    if (s->Caps().dwCaps & DDSCAPS_ZBUFFER) return s;
+  return nullptr;
+}
+
+// Whether a surface's memory holds `height` rows of `width` pixels of `bytes` at its pitch.
+bool Holds(const DirectDrawSurface& s, uint32_t bytes) {
+  if (s.PitchBytes() <= 0 || !s.Width() || !s.Height()) return false;
+  size_t need = size_t(s.PitchBytes()) * (s.Height() - 1) + size_t(s.Width()) * bytes;
+  return size_t(s.PitchBytes()) >= size_t(s.Width()) * bytes && s.Bytes().size() >= need;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+float ReadFloat(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+uint32_t ReadWord(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+}  // namespace
+
+ReferenceDevice::ReferenceDevice(SurfacePtr target, std::vector<DDPixelFormat> textureFormats,
+                                 bool keepCalls)
+    : m_target(std::move(target)),
+      m_textureFormats(std::move(textureFormats)),
+      m_keepCalls(keepCalls) {
+  // The device's initial states.
+  m_renderStates[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+  m_renderStates[D3DRENDERSTATE_ZENABLE] =
+      m_target && AttachedZBuffer(*m_target) ? D3DZB_TRUE : D3DZB_FALSE;
+  m_renderStates[D3DRENDERSTATE_FILLMODE] = 3;   // solid
+  m_renderStates[D3DRENDERSTATE_SHADEMODE] = 2;  // Gouraud
+  m_renderStates[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+  m_renderStates[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+  m_renderStates[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+  m_renderStates[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+  m_renderStates[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+  m_renderStates[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+  m_renderStates[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFF;
+  for (uint32_t stage = 0; stage < kStages; ++stage) {
+    auto& s = m_stageStates[stage];
+    s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    s[D3DTSS_TEXCOORDINDEX] = stage;
+    s[D3DTSS_ADDRESS] = s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+    s[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+    s[D3DTSS_MINFILTER] = D3DTFN_POINT;
+    s[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+  }
+}
+
+void ReferenceDevice::Log(DeviceCall call) {
+  if (m_keepCalls) m_calls.push_back(std::move(call));
+}
+
+void ReferenceDevice::Fault(DeviceFault::Kind kind) { m_faults.push_back({kind, m_callIndex}); }
+
+int32_t ReferenceDevice::BeginScene() {
+  ++m_callIndex;
+  if (m_inScene) {
+    Fault(DeviceFault::NestedScene);
+    return D3DERR_SCENE_IN_SCENE;
+  }
+  m_inScene = true;
+  Log(DeviceCall(DeviceCall::BeginScene));
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::EndScene() {
+  ++m_callIndex;
+  if (!m_inScene) {
+    Fault(DeviceFault::EndWithoutScene);
+    return D3DERR_SCENE_NOT_IN_SCENE;
+  }
+  m_inScene = false;
+  ++m_scenes;
+  Log(DeviceCall(DeviceCall::EndScene));
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::SetRenderState(uint32_t state, uint32_t value) {
+  ++m_callIndex;
+  if (state < m_renderStates.size())
+    m_renderStates[state] = value;
+  else
+    m_otherRenderStates[state] = value;
+  DeviceCall call(DeviceCall::SetRenderState);
+  call.a = state;
+  call.b = value;
+  Log(call);
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::GetRenderState(uint32_t state, uint32_t& value) {
+  if (state < m_renderStates.size()) {
+    value = m_renderStates[state];
+  } else {
+    auto it = m_otherRenderStates.find(state);
+    value = it == m_otherRenderStates.end() ? 0 : it->second;
+  }
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  ++m_callIndex;
+  if (stage >= kStages) return DDERR_INVALIDPARAMS;
+  if (type < kStageTypes) {
+    m_stageStates[stage][type] = value;
+    // The one addressing state sets both directions.
+    if (type == D3DTSS_ADDRESS)
+      m_stageStates[stage][D3DTSS_ADDRESSU] = m_stageStates[stage][D3DTSS_ADDRESSV] = value;
+  } else {
+    m_otherStageStates[uint64_t(stage) << 32 | type] = value;
+  }
+  DeviceCall call(DeviceCall::SetTextureStageState);
+  call.a = stage;
+  call.b = type;
+  call.c = value;
+  Log(call);
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t& value) {
+  value = 0;
+  if (stage >= kStages) return DDERR_INVALIDPARAMS;
+  if (type < kStageTypes) {
+    value = m_stageStates[stage][type];
+  } else {
+    auto it = m_otherStageStates.find(uint64_t(stage) << 32 | type);
+    if (it != m_otherStageStates.end()) value = it->second;
+  }
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::SetTexture(uint32_t stage, const TexturePtr& texture) {
+  ++m_callIndex;
+  if (stage >= kStages) return DDERR_INVALIDPARAMS;
+  m_textures[stage] = texture;
+  DeviceCall call(DeviceCall::SetTexture);
+  call.a = stage;
+  call.texture = texture.get();
+  Log(call);
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
+                                       uint32_t count, uint32_t flags) {
+  return DrawIndexedPrimitive(type, vertexFormat, vertices, count, nullptr, 0, flags);
+}
+
+int32_t ReferenceDevice::DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat,
+                                              const void* vertices, uint32_t vertexCount,
+                                              const uint16_t* indices, uint32_t indexCount,
+                                              uint32_t flags) {
+  ++m_callIndex;
+  // Refused calls: the same answers as the recording device, and no log entry.
+  if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) {
+    Fault(DeviceFault::PrimitiveType);
+    return D3DERR_INVALIDPRIMITIVETYPE;
+  }
+  uint32_t stride = VertexStride(vertexFormat);
+  if (!stride) {
+    Fault(DeviceFault::VertexFormat);
+    return D3DERR_INVALIDVERTEXFORMAT;
+  }
+  if (!m_inScene) {
+    Fault(DeviceFault::DrawOutsideScene);
+    return D3DERR_SCENE_NOT_IN_SCENE;
+  }
+  if ((vertexCount && !vertices) || (indexCount && !indices)) {
+    Fault(DeviceFault::BadIndex);
+    return DDERR_INVALIDPARAMS;
+  }
+  for (uint32_t i = 0; i < indexCount; ++i) {
+    if (indices[i] >= vertexCount) {
+      Fault(DeviceFault::BadIndex);
+      return DDERR_INVALIDPARAMS;
+    }
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  if (m_keepCalls) {
+    DeviceCall call(indices ? DeviceCall::DrawIndexedPrimitive : DeviceCall::DrawPrimitive);
+    call.a = type;
+    call.b = vertexFormat;
+    call.c = flags;
+    call.count = vertexCount;
+    call.vertices.assign(bytes, bytes + size_t(vertexCount) * stride);
+    if (indices) call.indices.assign(indices, indices + indexCount);
+    m_calls.push_back(std::move(call));
+  }
+
+  // Accepted calls that this device does not draw.
+  if (type < D3DPT_TRIANGLELIST) {
+    Fault(DeviceFault::PrimitiveType);
+    return DD_OK;
+  }
+  if ((vertexFormat & 0xE) != D3DFVF_XYZRHW) {
+    Fault(DeviceFault::VertexFormat);
+    return DD_OK;
+  }
+  uint32_t count = indices ? indexCount : vertexCount;
+  if (type == D3DPT_TRIANGLELIST && count % 3 != 0) {
+    Fault(DeviceFault::VertexCount);
+    return DDERR_INVALIDPARAMS;
+  }
+  PixelPipeline pipeline;
+  if (!Prepare(pipeline)) return DD_OK;
+  DrawTriangles(pipeline, type, vertexFormat, bytes, vertexCount, indices, count);
+  return DD_OK;
+}
+
+const PixelDecoder* ReferenceDevice::Decoder(const PixelLayout& l) {
+  auto key = [](const ChannelPlace& c) { return c.shift | c.width << 8; };
+  std::array<uint32_t, 4> k{key(l.a), key(l.r), key(l.g), key(l.b)};
+  auto it = m_decoders.find(k);
+  if (it == m_decoders.end()) {
+    PixelDecoder decoder;
+    std::optional<PixelDecoder> built;
+    if (decoder.Build(l)) built = decoder;
+    it = m_decoders.emplace(k, built).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+bool ReferenceDevice::Prepare(PixelPipeline& p) {
+  DirectDrawSurface* target = m_target.get();
+  if (!target) return false;
+  if (target->Lost()) {
+    Fault(DeviceFault::SurfaceLost);
+    return false;
+  }
+  if (!LayoutOf(target->Format(), p.targetLayout) || !Holds(*target, p.targetLayout.bytes)) {
+    Fault(DeviceFault::TargetFormat);
+    return false;
+  }
+  p.target = target->Memory();
+  p.targetPitch = target->PitchBytes();
+  p.targetDecoder = Decoder(p.targetLayout);
+  p.clip = {0, 0, int32_t(target->Width()), int32_t(target->Height())};
+  D3DViewport2 view;
+  if (m_current && m_current->GetViewport2(view) == DD_OK) {
+    int64_t right = int64_t(view.dwX) + view.dwWidth, bottom = int64_t(view.dwY) + view.dwHeight;
+    Rect r{int32_t(std::min<int64_t>(view.dwX, INT32_MAX)),
+           int32_t(std::min<int64_t>(view.dwY, INT32_MAX)),
+           int32_t(std::min<int64_t>(right, INT32_MAX)),
+           int32_t(std::min<int64_t>(bottom, INT32_MAX))};
+    p.clip = Intersect(p.clip, r);
+  }
+
+  const auto& rs = m_renderStates;
+  p.depthTest = rs[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;  // w requests use the same depth
+  p.depthWrite = p.depthTest && rs[D3DRENDERSTATE_ZWRITEENABLE] != 0;
+  p.depthFunc = rs[D3DRENDERSTATE_ZFUNC];
+  if (p.depthTest) {
+    SurfacePtr z = AttachedZBuffer(*target);
+    uint32_t bits = z ? z->Format().ZBufferBitDepth() : 0;
+    if (z && !z->Lost() && (bits == 16 || bits == 32) && Holds(*z, bits / 8)) {
+      p.depth = z->Memory();
+      p.depthPitch = z->PitchBytes();
+      p.depthBytes = bits / 8;
+      p.depthMask = z->Format().ZBitMask() ? z->Format().ZBitMask() : 0xFFFF;
+      p.clip = Intersect(p.clip, Rect{0, 0, int32_t(z->Width()), int32_t(z->Height())});
+    } else {
+      p.depthTest = p.depthWrite = false;
+    }
+  }
+  p.alphaTest = rs[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
+  p.alphaRef = rs[D3DRENDERSTATE_ALPHAREF];
+  p.alphaFunc = rs[D3DRENDERSTATE_ALPHAFUNC];
+  p.blend = rs[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
+  p.srcBlend = rs[D3DRENDERSTATE_SRCBLEND];
+  p.destBlend = rs[D3DRENDERSTATE_DESTBLEND];
+  p.textureFactor = rs[D3DRENDERSTATE_TEXTUREFACTOR];
+
+  const auto& s = m_stageStates[0];
+  p.colorOp = s[D3DTSS_COLOROP];
+  p.colorArg1 = s[D3DTSS_COLORARG1];
+  p.colorArg2 = s[D3DTSS_COLORARG2];
+  p.alphaOp = s[D3DTSS_ALPHAOP];
+  p.alphaArg1 = s[D3DTSS_ALPHAARG1];
+  p.alphaArg2 = s[D3DTSS_ALPHAARG2];
+  TextureView& t = p.texture;
+  t.addressU = s[D3DTSS_ADDRESSU];
+  t.addressV = s[D3DTSS_ADDRESSV];
+  t.border = s[D3DTSS_BORDERCOLOR];
+  t.linearMagnify = s[D3DTSS_MAGFILTER] >= D3DTFG_LINEAR;
+  t.linearMinify = s[D3DTSS_MINFILTER] >= D3DTFN_LINEAR;
+  t.mipFilter = s[D3DTSS_MIPFILTER];
+  SurfacePtr surface = m_textures[0] ? m_textures[0]->Surface() : nullptr;
+  if (surface) {
+    if (LayoutOf(surface->Format(), t.layout)) {
+      t.decoder = Decoder(t.layout);
+      // The mip chain: each level is the mip-map surface attached to the one above.
+      const DirectDrawSurface* level = surface.get();
+      while (level && t.levelCount < TextureView::kMaxLevels &&
+             SameFormat(level->Format(), surface->Format()) && Holds(*level, t.layout.bytes)) {
+        t.levels[t.levelCount++] = {level->Bytes().data(), level->PitchBytes(), level->Width(),
+                                    level->Height()};
+        const DirectDrawSurface* next = nullptr;
+        for (const SurfacePtr& a : level->Attached())
+          if (a->Caps().dwCaps & DDSCAPS_MIPMAP) next = a.get();
+        level = next;
+      }
+    }
+    if (!t.levelCount) Fault(DeviceFault::TextureFormat);
+  }
+  return true;
+}
+
+void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type,
+                                    uint32_t vertexFormat, const uint8_t* vertices,
+                                    uint32_t vertexCount, const uint16_t* indices, uint32_t count) {
+  uint32_t stride = VertexStride(vertexFormat);
+  uint32_t offset = 16;
+  uint32_t diffuseAt = 0, specularAt = 0;
+  if (vertexFormat & D3DFVF_DIFFUSE) diffuseAt = offset, offset += 4;
+  if (vertexFormat & D3DFVF_SPECULAR) specularAt = offset, offset += 4;
+  bool textured = ((vertexFormat & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 0;
+  auto vertex = [&](uint32_t n, RasterVertex& out) {
+    uint32_t i = indices ? indices[n] : n;
+    if (i >= vertexCount) return false;
+    const uint8_t* p = vertices + size_t(i) * stride;
+    out.x = ReadFloat(p);
+    out.y = ReadFloat(p + 4);
+    out.z = ReadFloat(p + 8);
+    out.rhw = ReadFloat(p + 12);
+    out.diffuse = diffuseAt ? ReadWord(p + diffuseAt) : 0xFFFFFFFF;
+    out.specular = specularAt ? ReadWord(p + specularAt) : 0;
+    out.u = textured ? ReadFloat(p + offset) : 0;
+    out.v = textured ? ReadFloat(p + offset + 4) : 0;
+    return true;
+  };
+  bool badVertex = false;
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    RasterVertex v0, v1, v2;
+    if (!vertex(a, v0) || !vertex(b, v1) || !vertex(c, v2)) return;
+    if (!DrawableVertex(v0) || !DrawableVertex(v1) || !DrawableVertex(v2)) {
+      badVertex = true;
+      return;
+    }
+    m_pixels += DrawTriangle(pipeline, v0, v1, v2);
+  };
+  if (type == D3DPT_TRIANGLELIST) {
+    for (uint32_t n = 0; n + 2 < count; n += 3) triangle(n, n + 1, n + 2);
+  } else if (type == D3DPT_TRIANGLESTRIP) {
+    for (uint32_t n = 0; n + 2 < count; ++n) triangle(n, n + 1, n + 2);
+  } else {
+    for (uint32_t n = 1; n + 1 < count; ++n) triangle(0, n, n + 1);
+  }
+  if (badVertex) Fault(DeviceFault::BadVertex);
+}
+
+int32_t ReferenceDevice::AddViewport(const ViewportPtr& viewport) {
+  ++m_callIndex;
+  if (int32_t fault = DisplayFault(DisplayCall::AddViewport)) return fault;
+  if (!viewport) return DDERR_INVALIDPARAMS;
+  viewport->Attach(this);
+  m_viewports.push_back(viewport);
+  Log(DeviceCall(DeviceCall::AddViewport));
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::SetCurrentViewport(const ViewportPtr& viewport) {
+  ++m_callIndex;
+  if (int32_t fault = DisplayFault(DisplayCall::SetCurrentViewport)) return fault;
+  if (!viewport || viewport->Device() != this) return D3DERR_VIEWPORTHASNODEVICE;
+  m_current = viewport;
+  Log(DeviceCall(DeviceCall::SetCurrentViewport));
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::EnumTextureFormats(
+    const std::function<bool(const DDPixelFormat&)>& callback) {
+  for (const DDPixelFormat& f : m_textureFormats)
+    if (!callback(f)) break;
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::ViewportChanged(const D3DViewport2& viewport) {
+  ++m_callIndex;
+  DeviceCall call(DeviceCall::SetViewport);
+  call.viewport = viewport;
+  Log(call);
+  return DD_OK;
+}
+
+int32_t ReferenceDevice::Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour,
+                               float z, uint32_t /*stencil*/) {
+  ++m_callIndex;
+  if (m_target) ClearRenderTarget(*m_target, rects, flags, colour, z);
+  if (m_keepCalls) {
+    DeviceCall call(DeviceCall::Clear);
+    call.a = flags;
+    call.b = colour;
+    call.z = z;
+    call.rects = rects;
+    m_calls.push_back(std::move(call));
+  }
+  return DD_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+// The reference 3D device: it draws what the game sends into the render target and its d16
+// z-buffer, and keeps the same call log as the recording device (when asked to).
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device3d/Rasterizer.h"
+#include "platform/display/Direct3D.h"
+
+namespace platform {
+
+// A call the device refused or could not draw; the call is skipped, nothing is drawn out of
+// bounds.
+struct DeviceFault {
+  enum Kind {
+    NestedScene,       // BeginScene inside a scene
+    EndWithoutScene,   // EndScene outside a scene
+    DrawOutsideScene,  // a draw call outside a scene
+    VertexCount,       // a triangle list whose count is not a multiple of three
+    PrimitiveType,     // a primitive type the device does not draw (points, lines, unknown)
+    VertexFormat,      // untransformed or unknown vertex format
+    BadVertex,         // non-finite values, a position too far away, rhw not above zero
+    BadIndex,          // missing data or an index past the vertices
+    TargetFormat,      // a render target that is not 16- or 32-bit RGB
+    TextureFormat,     // a texture that is not 16- or 32-bit RGB: sampled as opaque white
+    SurfaceLost,       // the target is lost or locked
+  };
+  Kind kind;
+  uint32_t call;  // index of the call among every call made to the device
+};
+
+class ReferenceDevice : public IDirect3DDevice {
+ public:
+  // `keepCalls`: keep the call log (tests); a long run leaves it off.
+  ReferenceDevice(SurfacePtr target, std::vector<DDPixelFormat> textureFormats,
+                  bool keepCalls = false);
+
+  int32_t BeginScene() override;
+  int32_t EndScene() override;
+  int32_t SetRenderState(uint32_t state, uint32_t value) override;
+  int32_t GetRenderState(uint32_t state, uint32_t& value) override;
+  int32_t SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+  int32_t GetTextureStageState(uint32_t stage, uint32_t type, uint32_t& value) override;
+  int32_t SetTexture(uint32_t stage, const TexturePtr& texture) override;
+  int32_t DrawPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices, uint32_t count,
+                        uint32_t flags) override;
+  int32_t DrawIndexedPrimitive(uint32_t type, uint32_t vertexFormat, const void* vertices,
+                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                               uint32_t flags) override;
+  int32_t AddViewport(const ViewportPtr& viewport) override;
+  int32_t SetCurrentViewport(const ViewportPtr& viewport) override;
+  int32_t EnumTextureFormats(const std::function<bool(const DDPixelFormat&)>& callback) override;
+  int32_t ViewportChanged(const D3DViewport2& viewport) override;
+  int32_t Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour, float z,
+                uint32_t stencil) override;
+  const SurfacePtr& RenderTarget() const override { return m_target; }
+
+  const std::vector<DeviceCall>& Calls() const { return m_calls; }
+  void ClearCalls() { m_calls.clear(); }
+  void KeepCalls(bool keep) { m_keepCalls = keep; }
+  const std::vector<DeviceFault>& Faults() const { return m_faults; }
+  void ClearFaults() { m_faults.clear(); }
+  bool InScene() const { return m_inScene; }
+  uint32_t Scenes() const { return m_scenes; }
+  // Pixels written since the device was made.
+  uint64_t PixelsDrawn() const { return m_pixels; }
+
+ private:
+  void Log(DeviceCall call);
+  void Fault(DeviceFault::Kind kind);
+  // The states of the coming draw; false when the target cannot be drawn.
+  bool Prepare(PixelPipeline& pipeline);
+  const PixelDecoder* Decoder(const PixelLayout& layout);
+  void DrawTriangles(const PixelPipeline& pipeline, uint32_t type, uint32_t vertexFormat,
+                     const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
+                     uint32_t count);
+
+  SurfacePtr m_target;
+  std::vector<DDPixelFormat> m_textureFormats;
+  bool m_keepCalls;
+  std::vector<DeviceCall> m_calls;
+  std::vector<DeviceFault> m_faults;
+  uint32_t m_callIndex = 0;
+  std::array<uint32_t, 256> m_renderStates{};
+  std::map<uint32_t, uint32_t> m_otherRenderStates;
+  static constexpr uint32_t kStages = 8, kStageTypes = 32;
+  std::array<std::array<uint32_t, kStageTypes>, kStages> m_stageStates{};
+  std::map<uint64_t, uint32_t> m_otherStageStates;
+  std::array<TexturePtr, kStages> m_textures;
+  std::vector<ViewportPtr> m_viewports;
+  ViewportPtr m_current;
+  bool m_inScene = false;
+  uint32_t m_scenes = 0;
+  uint64_t m_pixels = 0;
+  std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
+};
+
+}  // namespace platform
