@@ -10,6 +10,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Options.h"
 #include "platform/Process.h"
+#include "platform/Startup.h"
 
 namespace {
 // Stands for the module instance handle: only its identity matters.
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::ApplyOptions(options);
+  if (std::string error = platform::StartBackends(options); !error.empty()) {
+    std::fprintf(stderr, "wendrik: %s\n", error.c_str());
+    return 2;
+  }
   if (!options.screenshot.empty()) {
     // Every end of the program goes through the terminator: the picture is written there.
     std::string path = options.screenshot;
