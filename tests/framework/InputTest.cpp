@@ -241,6 +241,24 @@ TEST_F(InputTest, InactiveWindowReadsNothingButPumpsMessages) {
   }
 }
 
+TEST_F(InputTest, AltF4ClosesTheWindowAndEndsTheProgram) {
+  testsupport::TerminatorThrows terminator;
+  OpenWindow();
+  HostKey(0x3E, true);  // F4 alone: nothing
+  HostKey(0x3E, false);
+  Pass();
+  EXPECT_TRUE(IsWindow(window.m_hWnd));
+  HostKey(0x38, true);
+  HostKey(0x3E, true);
+  try {
+    Pass();
+    ADD_FAILURE() << "the dispatch went on";
+  } catch (const testsupport::ProcessExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+  EXPECT_FALSE(IsWindow(window.m_hWnd));
+}
+
 TEST_F(InputTest, RefusedAcquisitionSkipsThePassInsteadOfEndingTheGame) {
   OpenWindow();
   HostKey(0x10, true);

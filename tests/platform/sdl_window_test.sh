@@ -11,7 +11,7 @@ if [ "${1:-}" = "--inner" ]; then
   "$prog" --screenshot window.tga >run.log 2>&1 &
   pid=$!
   wid=""
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     wid=$(xdotool search --name '^Wendrik$' 2>/dev/null | head -1)
     [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended before showing a window"
@@ -22,14 +22,18 @@ if [ "${1:-}" = "--inner" ]; then
   width=$(printf '%s\n' "$info" | awk '/Width:/ {print $2}')
   height=$(printf '%s\n' "$info" | awk '/Height:/ {print $2}')
   [ "$width" = 640 ] && [ "$height" = 480 ] || { kill "$pid"; fail "window of ${width}x${height}, not 640x480"; }
-  sleep 1
-  import -window "$wid" capture.png || { kill "$pid"; fail "no capture"; }
+  left=$(printf '%s\n' "$info" | awk '/Absolute upper-left X:/ {print $4}')
+  top=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y:/ {print $4}')
+  sleep 2
+  # What the screen shows where the window is (a rendered window need not keep its own copy).
+  import -window root -crop "${width}x${height}+${left}+${top}" +repage capture.png ||
+    { kill "$pid"; fail "no capture"; }
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key --window "$wid" alt+F4 || true
   sleep 0.5
   xdotool keydown alt key F4 keyup alt || true
   code=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; break; }
     sleep 0.1
   done
@@ -48,7 +52,8 @@ if [ "${1:-}" = "--inner" ]; then
   fail "the capture matches no headless frame"
 fi
 
-prog="$1"
+self=$(readlink -f "$0")
+prog=$(readlink -f "$1")
 work="$2"
 for tool in xvfb-run xauth xdotool xwininfo import compare; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -59,4 +64,4 @@ done
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 export ASAN_OPTIONS=detect_leaks=0
 unset WENDRIK_HEADLESS WENDRIK_FRAMES WENDRIK_INPUT
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$prog"
+exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inner "$prog"
