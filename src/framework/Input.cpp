@@ -92,7 +92,8 @@ void ReadKeyboard() {
 
 // The pointer moves by counts times sensitivity, the product truncated toward zero; it stays
 // within the clamp (a product too large for the screen is as good as the bound).
-int32_t MovePointer(int32_t position, int32_t counts, float sensitivity, int32_t low, int32_t high) {
+int32_t MovePointer(int32_t position, int32_t counts, float sensitivity, int32_t low,
+                    int32_t high) {
   double step = double(float(counts) * sensitivity);
   step = std::clamp(step, -1e9, 1e9);
   int64_t moved = int64_t(position) + int64_t(step);
@@ -113,10 +114,10 @@ void ReadMouse() {
   MouseDelta = {state.lX, state.lY};
   MouseWheelDelta = state.lZ;
   if (state.lX || state.lY || state.lZ) CallHook(MouseMoveHandler);
-  MousePosition.x = MovePointer(MousePosition.x, state.lX, MouseSensitivity.x, MouseClamp.left,
-                                MouseClamp.right);
-  MousePosition.y = MovePointer(MousePosition.y, state.lY, MouseSensitivity.y, MouseClamp.top,
-                                MouseClamp.bottom);
+  MousePosition.x =
+      MovePointer(MousePosition.x, state.lX, MouseSensitivity.x, MouseClamp.left, MouseClamp.right);
+  MousePosition.y =
+      MovePointer(MousePosition.y, state.lY, MouseSensitivity.y, MouseClamp.top, MouseClamp.bottom);
   MouseWheel = int(uint32_t(MouseWheel) + uint32_t(state.lZ));
   MouseButtons = 0;
   for (int i = 0; i < 4; ++i)
@@ -150,7 +151,8 @@ CDirectInput::DeviceList::iterator FindDevice(uint32_t type) {
 }  // namespace
 
 CDirectInput::DeviceList& InputDevices() {
-  static auto* devices = new CDirectInput::DeviceList;  // never destroyed: devices are released during exit
+  static auto* devices =
+      new CDirectInput::DeviceList;  // never destroyed: devices are released during exit
   return *devices;
 }
 
@@ -180,7 +182,8 @@ void CDirectInput::Release() {
 
 void CDirectInputDevice::Driver(const platform::DIDeviceInstance& record) {
   Release();
-  if (!DirectInputInterface) RaiseDirectInputError("CDirectInputDevice::Driver", platform::DIERR_NOTINITIALIZED);
+  if (!DirectInputInterface)
+    RaiseDirectInputError("CDirectInputDevice::Driver", platform::DIERR_NOTINITIALIZED);
   int32_t result = DirectInputInterface->CreateDevice(record.guidInstance, m_device);
   if (result != platform::DI_OK) RaiseDirectInputError("CDirectInputDevice::Driver", result);
 }
@@ -202,7 +205,8 @@ void OpenKeyboardDevice(CDirectDrawWindow& window, int /*flags*/) {
   KeyboardDevice.Driver(*it);
   platform::DirectInputDevice& device = *KeyboardDevice.m_device;
   device.SetDataFormat(platform::DIDataFormat::Keyboard);
-  device.SetCooperativeLevel(window.m_hWnd, platform::DISCL_NONEXCLUSIVE | platform::DISCL_FOREGROUND);
+  device.SetCooperativeLevel(window.m_hWnd,
+                             platform::DISCL_NONEXCLUSIVE | platform::DISCL_FOREGROUND);
   device.SetBufferSize(kKeyboardBufferSize);
   device.Acquire();
   SetKeyCodeMode(1);

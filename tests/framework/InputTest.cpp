@@ -21,11 +21,12 @@ struct Seen {
   static void Record(const char* kind) {
     std::string e = kind;
     if (e[0] == 'k')
-      e += " " + std::to_string(Vexagen::LastKey) + " " + std::to_string(Vexagen::KeyState[Vexagen::LastKey]);
+      e += " " + std::to_string(Vexagen::LastKey) + " " +
+           std::to_string(Vexagen::KeyState[Vexagen::LastKey]);
     else if (e == "move")
-      e += " " + std::to_string(Vexagen::MouseDelta.x) + "," + std::to_string(Vexagen::MouseDelta.y) +
-           " w" + std::to_string(Vexagen::MouseWheelDelta) + " at " + std::to_string(MousePosition.x) +
-           "," + std::to_string(MousePosition.y);
+      e += " " + std::to_string(Vexagen::MouseDelta.x) + "," +
+           std::to_string(Vexagen::MouseDelta.y) + " w" + std::to_string(Vexagen::MouseWheelDelta) +
+           " at " + std::to_string(MousePosition.x) + "," + std::to_string(MousePosition.y);
     else
       e += " " + std::to_string(MouseButtonsChanged);
     events.push_back(e);
@@ -109,7 +110,7 @@ TEST_F(InputTest, SensitivityProductIsTruncatedTowardZero) {
     int counts;
     int moved;
   };
-  const Row rows[] = {{2.0f, 3, 6}, {0.5f, -3, -1}, {0.5f, 3, 1}, {1.0f, -7, -7},
+  const Row rows[] = {{2.0f, 3, 6}, {0.5f, -3, -1}, {0.5f, 3, 1},   {1.0f, -7, -7},
                       {0.5f, 1, 0}, {0.5f, -1, 0},  {1.5f, -3, -4}, {2.0f, 0, 0}};
   OpenWindow();
   for (const Row& r : rows) {
@@ -148,7 +149,8 @@ TEST_F(InputTest, MoveHookSeesThePreviousPositionAndWheelAloneMoves) {
   HostMouseWheel(120);
   Pass();
   Pass();  // nothing moved: no hook
-  EXPECT_EQ(Seen::events, (std::vector<std::string>{"move 10,20 w0 at 0,0", "move 0,0 w120 at 10,20"}));
+  EXPECT_EQ(Seen::events,
+            (std::vector<std::string>{"move 10,20 w0 at 0,0", "move 0,0 w120 at 10,20"}));
   EXPECT_EQ(Vexagen::MouseWheel, 120);
   HostMouseWheel(-360);
   Pass();
@@ -323,9 +325,10 @@ TEST_F(InputTest, AScriptDrivesTheHooksPassByPass) {
   OpenWindow();
   Vexagen::MousePosition = {100, 100};
   Vexagen::KeyDownHandler = [](const Vexagen::CInputEvent&) {
-    Seen::events.push_back("pass " + std::to_string(InputPasses()) + " key " +
-                           Vexagen::KeyNameTable.Name(Vexagen::KeyCodeReverseMap[Vexagen::LastKey]) +
-                           " " + std::to_string(Vexagen::KeyToAscii()));
+    Seen::events.push_back(
+        "pass " + std::to_string(InputPasses()) + " key " +
+        Vexagen::KeyNameTable.Name(Vexagen::KeyCodeReverseMap[Vexagen::LastKey]) + " " +
+        std::to_string(Vexagen::KeyToAscii()));
   };
   int code = -1;
   for (int i = 0; i < 20 && code < 0; ++i) {

@@ -33,13 +33,13 @@ TEST_F(KeysTest, TablesHoldTheDeviceCodesOfEachKey) {
     int scanCode;
   };
   const Row rows[] = {
-      {1, "escape", 0x1B, 0x01},       {12, "minus", 255, 0x0C},
-      {29, "leftControl", 0xA2, 0x1D}, {42, "leftShift", 0xA0, 0x2A},
-      {63, "f5", 0x74, 0x3F},          {83, "numapdDecimal", 0x6E, 0x53},
-      {84, "f11", 0x7A, 0x57},         {89, "kana", 255, 0x70},
+      {1, "escape", 0x1B, 0x01},        {12, "minus", 255, 0x0C},
+      {29, "leftControl", 0xA2, 0x1D},  {42, "leftShift", 0xA0, 0x2A},
+      {63, "f5", 0x74, 0x3F},           {83, "numapdDecimal", 0x6E, 0x53},
+      {84, "f11", 0x7A, 0x57},          {89, "kana", 255, 0x70},
       {102, "numpadEnter", 0x6C, 0x9C}, {104, "numpadComma", 0x6E, 0xB3},
-      {117, "erase", 0x2E, 0xD3},      {121, "control", 0x11, 0x1D},
-      {122, "alt", 0x12, 0x38},        {123, "shift", 0x10, 0x2A},
+      {117, "erase", 0x2E, 0xD3},       {121, "control", 0x11, 0x1D},
+      {122, "alt", 0x12, 0x38},         {123, "shift", 0x10, 0x2A},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -99,7 +99,7 @@ TEST_F(KeysTest, KeyToAsciiTranslatesUnderTheLayout) {
     const char* what;
     KeyboardLayout layout;
     int mode;
-    std::vector<int> held;  // scan codes held down (toggle keys pressed and released)
+    std::vector<int> held;    // scan codes held down (toggle keys pressed and released)
     std::vector<int> before;  // scan codes tapped before (dead keys)
     int lastKey;
     int expected;

@@ -29,13 +29,17 @@ class PlatformInputTest : public ::testing::Test {
     DirectInputPtr input;
     EXPECT_EQ(DirectInputCreate(nullptr, 0x700, input), DI_OK);
     Guid guid;
-    input->EnumDevices(type, [&](const DIDeviceInstance& d) {
-      guid = d.guidInstance;
-      return int(DIENUM_STOP);
-    }, DIEDFL_ATTACHEDONLY);
+    input->EnumDevices(
+        type,
+        [&](const DIDeviceInstance& d) {
+          guid = d.guidInstance;
+          return int(DIENUM_STOP);
+        },
+        DIEDFL_ATTACHEDONLY);
     DirectInputDevicePtr device;
     EXPECT_EQ(input->CreateDevice(guid, device), DI_OK);
-    device->SetDataFormat(type == DIDEVTYPE_KEYBOARD ? DIDataFormat::Keyboard : DIDataFormat::Mouse);
+    device->SetDataFormat(type == DIDEVTYPE_KEYBOARD ? DIDataFormat::Keyboard
+                                                     : DIDataFormat::Mouse);
     device->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND);
     if (buffer) device->SetBufferSize(buffer);
     EXPECT_EQ(device->Acquire(), DI_OK);
@@ -103,12 +107,12 @@ TEST_F(PlatformInputTest, VirtualKeysAndScanCodes) {
     uint32_t expected;
   };
   const Row rows[] = {
-      {0x41, MAPVK_VK_TO_VSC, 0x1E}, {VK_SHIFT, MAPVK_VK_TO_VSC, 0x2A},
+      {0x41, MAPVK_VK_TO_VSC, 0x1E},      {VK_SHIFT, MAPVK_VK_TO_VSC, 0x2A},
       {VK_RSHIFT, MAPVK_VK_TO_VSC, 0x36}, {VK_CONTROL, MAPVK_VK_TO_VSC, 0x1D},
-      {0x1E, MAPVK_VSC_TO_VK, 0x41}, {0x2A, MAPVK_VSC_TO_VK, VK_SHIFT},
-      {0x36, MAPVK_VSC_TO_VK, VK_SHIFT}, {0x9D, MAPVK_VSC_TO_VK, VK_CONTROL},
-      {0x38, MAPVK_VSC_TO_VK, VK_MENU}, {0x54, MAPVK_VSC_TO_VK, 0},
-      {0x0C, MAPVK_VSC_TO_VK, 0xBD}, {0xFF, MAPVK_VK_TO_VSC, 0},
+      {0x1E, MAPVK_VSC_TO_VK, 0x41},      {0x2A, MAPVK_VSC_TO_VK, VK_SHIFT},
+      {0x36, MAPVK_VSC_TO_VK, VK_SHIFT},  {0x9D, MAPVK_VSC_TO_VK, VK_CONTROL},
+      {0x38, MAPVK_VSC_TO_VK, VK_MENU},   {0x54, MAPVK_VSC_TO_VK, 0},
+      {0x0C, MAPVK_VSC_TO_VK, 0xBD},      {0xFF, MAPVK_VK_TO_VSC, 0},
   };
   for (const Row& r : rows)
     EXPECT_EQ(MapVirtualKey(r.code, r.type), r.expected) << r.code << " / " << r.type;
@@ -160,7 +164,10 @@ TEST_F(PlatformInputTest, ScriptQuitsOnePassAfterItsLastStep) {
     uint64_t quitPass;
   };
   const Row rows[] = {
-      {"", 1}, {"key tap a\n", 2}, {"pass 4\nclose\n", 5}, {"key tap a\nwait 10\n", 11},
+      {"", 1},
+      {"key tap a\n", 2},
+      {"pass 4\nclose\n", 5},
+      {"key tap a\nwait 10\n", 11},
       {"pass 3\nquit\n", 3},
   };
   for (const Row& r : rows) {

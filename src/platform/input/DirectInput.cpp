@@ -264,8 +264,7 @@ void HostMouseButton(int button, bool down) {
 
 bool MouseHeldExclusively() {
   for (DirectInputDevice* device : System().devices)
-    if (device->Type() == DIDEVTYPE_MOUSE && device->Acquired() && device->Exclusive())
-      return true;
+    if (device->Type() == DIDEVTYPE_MOUSE && device->Acquired() && device->Exclusive()) return true;
   return false;
 }
 

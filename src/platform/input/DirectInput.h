@@ -31,7 +31,6 @@ enum : uint32_t {
 };
 enum : int { DIENUM_STOP = 0, DIENUM_CONTINUE = 1 };
 
-
 // The device instance record: 580 bytes on the platform.
 struct DIDeviceInstance {
   uint32_t dwSize = 580;
@@ -131,7 +130,7 @@ void SetAttachedDevices(bool keyboard, bool mouse);
 void SetInputForeground(bool foreground);
 bool InputForeground();
 void HostMouseMove(int32_t dx, int32_t dy);
-void HostMouseWheel(int32_t dz);  // 120 per notch, upward positive
+void HostMouseWheel(int32_t dz);              // 120 per notch, upward positive
 void HostMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, 3 fourth
 // True while a mouse device is acquired in exclusive mode: a window backend then hides and holds
 // the host's pointer and reports relative motion.

@@ -90,8 +90,10 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
       if (!expect(2) || !ParseInt(words[1], absolute ? 1 : 0, kMaxPasses, n))
         return fail("'" + verb + "' needs a number of passes");
       uint64_t target = absolute ? uint64_t(n) : pass + uint64_t(n);
-      if (target < pass) return fail("pass " + words[1] + " lies before pass " + std::to_string(pass));
-      if (target > uint64_t(kMaxPasses)) return fail("the script runs past pass " + std::to_string(kMaxPasses));
+      if (target < pass)
+        return fail("pass " + words[1] + " lies before pass " + std::to_string(pass));
+      if (target > uint64_t(kMaxPasses))
+        return fail("the script runs past pass " + std::to_string(kMaxPasses));
       pass = target;
       continue;
     } else if (EqualNoCase(verb, "key")) {

@@ -209,9 +209,7 @@ void SetKeyboardLayout(KeyboardLayout layout) {
   Keyboard().pendingDead = 0;
 }
 
-void GetKeyboardState(uint8_t state[256]) {
-  std::memcpy(state, Keyboard().vkState.data(), 256);
-}
+void GetKeyboardState(uint8_t state[256]) { std::memcpy(state, Keyboard().vkState.data(), 256); }
 
 uint32_t MapVirtualKey(uint32_t code, uint32_t mapType) {
   if (mapType == MAPVK_VK_TO_VSC) {
@@ -258,10 +256,14 @@ int ToAscii(uint32_t virtualKey, uint32_t scanCode, const uint8_t state[256], ui
     return 1;
   }
   if (control) {
-    if (letter) c = uint8_t(row->vk - 'A' + 1);
-    else if (row->vk == 0xDB) c = 27;
-    else if (row->vk == 0xDC) c = 28;
-    else if (row->vk == 0xDD) c = 29;
+    if (letter)
+      c = uint8_t(row->vk - 'A' + 1);
+    else if (row->vk == 0xDB)
+      c = 27;
+    else if (row->vk == 0xDC)
+      c = 28;
+    else if (row->vk == 0xDD)
+      c = 29;
     if (!c) return 0;
     out[0] = c;
     return 1;
@@ -317,7 +319,9 @@ void HostKey(uint32_t scanCode, bool down) {
     uint8_t generic = Generic(row->vk);
     if (generic != row->vk) {
       // The generic key is down while either side is.
-      uint8_t left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+      uint8_t left = generic == VK_SHIFT     ? VK_LSHIFT
+                     : generic == VK_CONTROL ? VK_LCONTROL
+                                             : VK_LMENU;
       bool either = (keyboard.vkState[left] | keyboard.vkState[left + 1]) & 0x80;
       if (either)
         keyboard.vkState[generic] |= 0x80;
@@ -336,7 +340,8 @@ void HostKey(uint32_t scanCode, bool down) {
   bool alt = (keyboard.vkState[VK_MENU] & 0x80) != 0;
   bool control = (keyboard.vkState[VK_CONTROL] & 0x80) != 0;
   bool system = (alt && !control) || row->vk == 0x79;
-  uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  uint32_t message =
+      down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   uint32_t lParam = 1 | (scanCode & 0x7F) << 16 | ((scanCode & 0x80) ? 1u << 24 : 0) |
                     (alt ? 1u << 29 : 0) | (wasDown ? 1u << 30 : 0) | (down ? 0 : 1u << 31);
   PostMessage(window, message, Generic(row->vk), intptr_t(lParam));

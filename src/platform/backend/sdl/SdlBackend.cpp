@@ -32,71 +32,136 @@ uint32_t ScanCodeOf(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) return 0x02 + (code - SDL_SCANCODE_1);
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) return 0x3B + (code - SDL_SCANCODE_F1);
   switch (code) {
-    case SDL_SCANCODE_RETURN: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_BACKSLASH: return 0x2B;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: return 0x35;
-    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-    case SDL_SCANCODE_F11: return 0x57;
-    case SDL_SCANCODE_F12: return 0x58;
-    case SDL_SCANCODE_F13: return 0x64;
-    case SDL_SCANCODE_F14: return 0x65;
-    case SDL_SCANCODE_F15: return 0x66;
-    case SDL_SCANCODE_PRINTSCREEN: return 0xB7;
-    case SDL_SCANCODE_SCROLLLOCK: return 0x46;
-    case SDL_SCANCODE_PAUSE: return 0xC5;
-    case SDL_SCANCODE_INSERT: return 0xD2;
-    case SDL_SCANCODE_HOME: return 0xC7;
-    case SDL_SCANCODE_PAGEUP: return 0xC9;
-    case SDL_SCANCODE_DELETE: return 0xD3;
-    case SDL_SCANCODE_END: return 0xCF;
-    case SDL_SCANCODE_PAGEDOWN: return 0xD1;
-    case SDL_SCANCODE_RIGHT: return 0xCD;
-    case SDL_SCANCODE_LEFT: return 0xCB;
-    case SDL_SCANCODE_DOWN: return 0xD0;
-    case SDL_SCANCODE_UP: return 0xC8;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
-    case SDL_SCANCODE_KP_DIVIDE: return 0xB5;
-    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_ENTER: return 0x9C;
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_KP_4: return 0x4B;
-    case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
-    case SDL_SCANCODE_KP_EQUALS: return 0x8D;
-    case SDL_SCANCODE_KP_COMMA: return 0xB3;
-    case SDL_SCANCODE_APPLICATION: return 0xDD;
-    case SDL_SCANCODE_LCTRL: return 0x1D;
-    case SDL_SCANCODE_LSHIFT: return 0x2A;
-    case SDL_SCANCODE_LALT: return 0x38;
-    case SDL_SCANCODE_LGUI: return 0xDB;
-    case SDL_SCANCODE_RCTRL: return 0x9D;
-    case SDL_SCANCODE_RSHIFT: return 0x36;
-    case SDL_SCANCODE_RALT: return 0xB8;
-    case SDL_SCANCODE_RGUI: return 0xDC;
-    default: return 0;
+    case SDL_SCANCODE_RETURN:
+      return 0x1C;
+    case SDL_SCANCODE_ESCAPE:
+      return 0x01;
+    case SDL_SCANCODE_BACKSPACE:
+      return 0x0E;
+    case SDL_SCANCODE_TAB:
+      return 0x0F;
+    case SDL_SCANCODE_SPACE:
+      return 0x39;
+    case SDL_SCANCODE_MINUS:
+      return 0x0C;
+    case SDL_SCANCODE_EQUALS:
+      return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 0x1B;
+    case SDL_SCANCODE_BACKSLASH:
+      return 0x2B;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return 0x56;
+    case SDL_SCANCODE_SEMICOLON:
+      return 0x27;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 0x28;
+    case SDL_SCANCODE_GRAVE:
+      return 0x29;
+    case SDL_SCANCODE_COMMA:
+      return 0x33;
+    case SDL_SCANCODE_PERIOD:
+      return 0x34;
+    case SDL_SCANCODE_SLASH:
+      return 0x35;
+    case SDL_SCANCODE_CAPSLOCK:
+      return 0x3A;
+    case SDL_SCANCODE_F11:
+      return 0x57;
+    case SDL_SCANCODE_F12:
+      return 0x58;
+    case SDL_SCANCODE_F13:
+      return 0x64;
+    case SDL_SCANCODE_F14:
+      return 0x65;
+    case SDL_SCANCODE_F15:
+      return 0x66;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return 0xB7;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return 0x46;
+    case SDL_SCANCODE_PAUSE:
+      return 0xC5;
+    case SDL_SCANCODE_INSERT:
+      return 0xD2;
+    case SDL_SCANCODE_HOME:
+      return 0xC7;
+    case SDL_SCANCODE_PAGEUP:
+      return 0xC9;
+    case SDL_SCANCODE_DELETE:
+      return 0xD3;
+    case SDL_SCANCODE_END:
+      return 0xCF;
+    case SDL_SCANCODE_PAGEDOWN:
+      return 0xD1;
+    case SDL_SCANCODE_RIGHT:
+      return 0xCD;
+    case SDL_SCANCODE_LEFT:
+      return 0xCB;
+    case SDL_SCANCODE_DOWN:
+      return 0xD0;
+    case SDL_SCANCODE_UP:
+      return 0xC8;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return 0x45;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0xB5;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 0x37;
+    case SDL_SCANCODE_KP_MINUS:
+      return 0x4A;
+    case SDL_SCANCODE_KP_PLUS:
+      return 0x4E;
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x9C;
+    case SDL_SCANCODE_KP_1:
+      return 0x4F;
+    case SDL_SCANCODE_KP_2:
+      return 0x50;
+    case SDL_SCANCODE_KP_3:
+      return 0x51;
+    case SDL_SCANCODE_KP_4:
+      return 0x4B;
+    case SDL_SCANCODE_KP_5:
+      return 0x4C;
+    case SDL_SCANCODE_KP_6:
+      return 0x4D;
+    case SDL_SCANCODE_KP_7:
+      return 0x47;
+    case SDL_SCANCODE_KP_8:
+      return 0x48;
+    case SDL_SCANCODE_KP_9:
+      return 0x49;
+    case SDL_SCANCODE_KP_0:
+      return 0x52;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 0x53;
+    case SDL_SCANCODE_KP_EQUALS:
+      return 0x8D;
+    case SDL_SCANCODE_KP_COMMA:
+      return 0xB3;
+    case SDL_SCANCODE_APPLICATION:
+      return 0xDD;
+    case SDL_SCANCODE_LCTRL:
+      return 0x1D;
+    case SDL_SCANCODE_LSHIFT:
+      return 0x2A;
+    case SDL_SCANCODE_LALT:
+      return 0x38;
+    case SDL_SCANCODE_LGUI:
+      return 0xDB;
+    case SDL_SCANCODE_RCTRL:
+      return 0x9D;
+    case SDL_SCANCODE_RSHIFT:
+      return 0x36;
+    case SDL_SCANCODE_RALT:
+      return 0xB8;
+    case SDL_SCANCODE_RGUI:
+      return 0xDC;
+    default:
+      return 0;
   }
 }
 
@@ -137,8 +202,9 @@ class SdlDisplay : public IDisplayBackend {
     if (!EnsureWindow(int(frame.width), int(frame.height))) return;
     if (!m_texture || m_textureWidth != int(frame.width) || m_textureHeight != int(frame.height)) {
       if (m_texture) SDL_DestroyTexture(m_texture);
-      m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, int(frame.width), int(frame.height));
+      m_texture =
+          SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                            int(frame.width), int(frame.height));
       m_textureWidth = int(frame.width);
       m_textureHeight = int(frame.height);
       SDL_RenderSetLogicalSize(m_renderer, m_textureWidth, m_textureHeight);
@@ -179,8 +245,9 @@ class SdlDisplay : public IDisplayBackend {
   bool EnsureWindow(int width, int height) {
     if (m_window) return m_renderer != nullptr;
     uint32_t flags = SDL_WINDOW_RESIZABLE | (m_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_window = SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(),
-                                SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    m_window =
+        SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!m_window) return false;
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
@@ -255,11 +322,20 @@ class SdlDisplay : public IDisplayBackend {
       case SDL_MOUSEBUTTONUP: {
         int button = -1;
         switch (event.button.button) {
-          case SDL_BUTTON_LEFT: button = 0; break;
-          case SDL_BUTTON_RIGHT: button = 1; break;
-          case SDL_BUTTON_MIDDLE: button = 2; break;
-          case SDL_BUTTON_X1: button = 3; break;
-          default: break;
+          case SDL_BUTTON_LEFT:
+            button = 0;
+            break;
+          case SDL_BUTTON_RIGHT:
+            button = 1;
+            break;
+          case SDL_BUTTON_MIDDLE:
+            button = 2;
+            break;
+          case SDL_BUTTON_X1:
+            button = 3;
+            break;
+          default:
+            break;
         }
         if (button >= 0) HostMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
         break;
@@ -289,10 +365,18 @@ int ShowDialog(const BoxRecord& box) {
   };
   std::vector<Choice> choices;
   switch (box.buttons) {
-    case BoxButtons::Ok: choices = {{IDOK, "OK"}}; break;
-    case BoxButtons::OkCancel: choices = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
-    case BoxButtons::YesNo: choices = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
-    case BoxButtons::RetryCancel: choices = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    case BoxButtons::Ok:
+      choices = {{IDOK, "OK"}};
+      break;
+    case BoxButtons::OkCancel:
+      choices = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      break;
+    case BoxButtons::YesNo:
+      choices = {{IDYES, "Yes"}, {IDNO, "No"}};
+      break;
+    case BoxButtons::RetryCancel:
+      choices = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+      break;
   }
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (size_t i = 0; i < choices.size(); ++i) {
