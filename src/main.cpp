@@ -13,6 +13,7 @@
 #include "platform/Path.h"
 #include "platform/Options.h"
 #include "platform/Process.h"
+#include "platform/Startup.h"
 
 namespace {
 // Stands for the module instance handle: only its identity matters.
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SetCurrentDirectory("C:\\");
+  if (std::string error = platform::StartBackends(options); !error.empty()) {
+    std::fprintf(stderr, "wendrik: %s\n", error.c_str());
+    return 2;
+  }
   if (!options.screenshot.empty()) {
     // Every end of the program goes through the terminator: the picture is written there.
     std::string path = options.screenshot;

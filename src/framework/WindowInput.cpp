@@ -1,13 +1,14 @@
 #include "framework/WindowInput.h"
 
 #include "framework/Application.h"
+#include "framework/Input.h"
 #include "framework/Timer.h"
 #include "platform/display/Window.h"
 
 namespace Vexagen {
 
 WindowInputHooks& InputHooks() {
-  static WindowInputHooks hooks;
+  static WindowInputHooks hooks = DirectInputHooks();
   return hooks;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the window asks of the input module: open the keyboard and the mouse, acquire and release
 // them on activation, bound the mouse to the window, and the dispatch that each scheduler pass
-// runs (messages and input). The input module fills these hooks; until it does, the window opens
-// no device and the dispatch only pumps the window messages.
+// runs (messages and input). They start as the input module's (DirectInputHooks, Input.h); with
+// empty ones the window opens no device and the dispatch only pumps the window messages.
 #include <cstdint>
 
 #include "image/Rect.h"

@@ -77,6 +77,17 @@ const OptionRow kOptions[] = {
     {"hal", nullptr, "WENDRIK_HAL",
      "offer the 3D hardware device (--hal=0: a machine without one)",
      [](Options& o, const std::string& v) { return SetSwitch(o.hal, v); }},
+    {"input", "FILE", "WENDRIK_INPUT",
+     "play the input script FILE (keys, mouse, window events), one step per input pass; the "
+     "run quits when it ends",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "expects a file name";
+       o.input = v;
+       return {};
+     }},
+    {"fullscreen", nullptr, "WENDRIK_FULLSCREEN",
+     "show the window full screen (the picture scaled, its proportions kept)",
+     [](Options& o, const std::string& v) { return SetSwitch(o.fullScreen, v); }},
     {"help", nullptr, nullptr, "show this help and quit",
      [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
     {"version", nullptr, nullptr, "show the version and quit",

@@ -21,6 +21,8 @@ struct Options {
   std::string displayFormat = "r5g6b5";  // --display-format, WENDRIK_DISPLAY_FORMAT
   std::string dataDir;            // --data, WENDRIK_DATA_DIR: the installation folder (drive C:)
   bool hal = true;                // --hal, WENDRIK_HAL: the machine offers a 3D hardware device
+  std::string input;              // --input, WENDRIK_INPUT: input script played pass by pass
+  bool fullScreen = false;        // --fullscreen, WENDRIK_FULLSCREEN: the window fills the screen
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,

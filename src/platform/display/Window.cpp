@@ -327,6 +327,11 @@ intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intpt
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
       return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the window (bit 29: Alt is down).
+      if (wParam == 0x73 && (lParam & (intptr_t(1) << 29)))
+        SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
     case WM_GETMINMAXINFO:
       if (lParam) {
         auto* info = reinterpret_cast<MinMaxInfo*>(lParam);

@@ -1,0 +1,421 @@
+// The window backend on SDL2: a resizable window that shows the presented frames scaled with
+// their proportions kept, the host's keys (as the scan codes the game's tables use), relative
+// mouse motion while the mouse is held exclusively, focus changes as activation, the close box
+// as a close, and message boxes as real dialogs.
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/Startup.h"
+#include "platform/display/DisplayBackend.h"
+#include "platform/display/Window.h"
+#include "platform/input/DirectInput.h"
+#include "platform/input/Keyboard.h"
+
+namespace platform {
+
+namespace {
+
+// SDL's scan codes (USB usage numbers) to the DirectInput scan codes.
+uint32_t ScanCodeOf(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    return letters[code - SDL_SCANCODE_A];
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) return 0x02 + (code - SDL_SCANCODE_1);
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) return 0x3B + (code - SDL_SCANCODE_F1);
+  switch (code) {
+    case SDL_SCANCODE_RETURN:
+      return 0x1C;
+    case SDL_SCANCODE_ESCAPE:
+      return 0x01;
+    case SDL_SCANCODE_BACKSPACE:
+      return 0x0E;
+    case SDL_SCANCODE_TAB:
+      return 0x0F;
+    case SDL_SCANCODE_SPACE:
+      return 0x39;
+    case SDL_SCANCODE_MINUS:
+      return 0x0C;
+    case SDL_SCANCODE_EQUALS:
+      return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 0x1B;
+    case SDL_SCANCODE_BACKSLASH:
+      return 0x2B;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return 0x56;
+    case SDL_SCANCODE_SEMICOLON:
+      return 0x27;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 0x28;
+    case SDL_SCANCODE_GRAVE:
+      return 0x29;
+    case SDL_SCANCODE_COMMA:
+      return 0x33;
+    case SDL_SCANCODE_PERIOD:
+      return 0x34;
+    case SDL_SCANCODE_SLASH:
+      return 0x35;
+    case SDL_SCANCODE_CAPSLOCK:
+      return 0x3A;
+    case SDL_SCANCODE_F11:
+      return 0x57;
+    case SDL_SCANCODE_F12:
+      return 0x58;
+    case SDL_SCANCODE_F13:
+      return 0x64;
+    case SDL_SCANCODE_F14:
+      return 0x65;
+    case SDL_SCANCODE_F15:
+      return 0x66;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return 0xB7;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return 0x46;
+    case SDL_SCANCODE_PAUSE:
+      return 0xC5;
+    case SDL_SCANCODE_INSERT:
+      return 0xD2;
+    case SDL_SCANCODE_HOME:
+      return 0xC7;
+    case SDL_SCANCODE_PAGEUP:
+      return 0xC9;
+    case SDL_SCANCODE_DELETE:
+      return 0xD3;
+    case SDL_SCANCODE_END:
+      return 0xCF;
+    case SDL_SCANCODE_PAGEDOWN:
+      return 0xD1;
+    case SDL_SCANCODE_RIGHT:
+      return 0xCD;
+    case SDL_SCANCODE_LEFT:
+      return 0xCB;
+    case SDL_SCANCODE_DOWN:
+      return 0xD0;
+    case SDL_SCANCODE_UP:
+      return 0xC8;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return 0x45;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0xB5;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 0x37;
+    case SDL_SCANCODE_KP_MINUS:
+      return 0x4A;
+    case SDL_SCANCODE_KP_PLUS:
+      return 0x4E;
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x9C;
+    case SDL_SCANCODE_KP_1:
+      return 0x4F;
+    case SDL_SCANCODE_KP_2:
+      return 0x50;
+    case SDL_SCANCODE_KP_3:
+      return 0x51;
+    case SDL_SCANCODE_KP_4:
+      return 0x4B;
+    case SDL_SCANCODE_KP_5:
+      return 0x4C;
+    case SDL_SCANCODE_KP_6:
+      return 0x4D;
+    case SDL_SCANCODE_KP_7:
+      return 0x47;
+    case SDL_SCANCODE_KP_8:
+      return 0x48;
+    case SDL_SCANCODE_KP_9:
+      return 0x49;
+    case SDL_SCANCODE_KP_0:
+      return 0x52;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 0x53;
+    case SDL_SCANCODE_KP_EQUALS:
+      return 0x8D;
+    case SDL_SCANCODE_KP_COMMA:
+      return 0xB3;
+    case SDL_SCANCODE_APPLICATION:
+      return 0xDD;
+    case SDL_SCANCODE_LCTRL:
+      return 0x1D;
+    case SDL_SCANCODE_LSHIFT:
+      return 0x2A;
+    case SDL_SCANCODE_LALT:
+      return 0x38;
+    case SDL_SCANCODE_LGUI:
+      return 0xDB;
+    case SDL_SCANCODE_RCTRL:
+      return 0x9D;
+    case SDL_SCANCODE_RSHIFT:
+      return 0x36;
+    case SDL_SCANCODE_RALT:
+      return 0xB8;
+    case SDL_SCANCODE_RGUI:
+      return 0xDC;
+    default:
+      return 0;
+  }
+}
+
+// The position of a channel mask and its width in bits.
+void MaskShape(uint32_t mask, int& shift, int& bits) {
+  shift = bits = 0;
+  if (!mask) return;
+  while (!(mask & 1)) mask >>= 1, ++shift;
+  while (mask & 1) mask >>= 1, ++bits;
+}
+
+uint8_t Expand(uint32_t value, int bits) {
+  if (bits <= 0) return 0;
+  if (bits >= 8) return uint8_t(value >> (bits - 8));
+  // Repeat the high bits into the low ones: 5-bit 31 gives 255.
+  uint32_t v = value << (8 - bits);
+  v |= v >> bits;
+  if (bits < 4) v |= v >> (2 * bits);
+  return uint8_t(v);
+}
+
+class SdlDisplay : public IDisplayBackend {
+ public:
+  explicit SdlDisplay(bool fullScreen) : m_fullScreen(fullScreen) {}
+  ~SdlDisplay() override {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_Quit();
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  void Present(const PresentedFrame& frame) override {
+    m_last = frame;
+    m_last.sequence = ++m_presented;
+    if (!frame.width || !frame.height) return;
+    if (!EnsureWindow(int(frame.width), int(frame.height))) return;
+    if (!m_texture || m_textureWidth != int(frame.width) || m_textureHeight != int(frame.height)) {
+      if (m_texture) SDL_DestroyTexture(m_texture);
+      m_texture =
+          SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                            int(frame.width), int(frame.height));
+      m_textureWidth = int(frame.width);
+      m_textureHeight = int(frame.height);
+      SDL_RenderSetLogicalSize(m_renderer, m_textureWidth, m_textureHeight);
+    }
+    if (!m_texture) return;
+    Convert(frame);
+    SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), int(frame.width) * 4);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    SDL_RenderPresent(m_renderer);
+  }
+
+  void DisplayModeChanged(uint32_t width, uint32_t height, uint32_t) override {
+    if (width && height && m_window && !m_fullScreen)
+      SDL_SetWindowSize(m_window, int(width), int(height));
+  }
+
+  void WindowChanged(const WindowState& state) override {
+    m_title = state.title;
+    if (m_window) SDL_SetWindowTitle(m_window, m_title.c_str());
+    if (state.destroyed && m_window) SDL_HideWindow(m_window);
+  }
+
+  void PumpEvents() override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+    bool hold = m_window && m_focused && MouseHeldExclusively();
+    if (hold != m_holding) {
+      m_holding = hold;
+      SDL_SetRelativeMouseMode(hold ? SDL_TRUE : SDL_FALSE);
+    }
+  }
+
+  const PresentedFrame* LastFrame() const override { return m_presented ? &m_last : nullptr; }
+
+ private:
+  bool EnsureWindow(int width, int height) {
+    if (m_window) return m_renderer != nullptr;
+    uint32_t flags = SDL_WINDOW_RESIZABLE | (m_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    m_window =
+        SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!m_window) return false;
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    return m_renderer != nullptr;
+  }
+
+  void Convert(const PresentedFrame& frame) {
+    size_t count = size_t(frame.width) * frame.height;
+    m_pixels.assign(count, 0xFF000000u);
+    uint32_t bytes = frame.format.dwRGBBitCount / 8;
+    if (bytes < 1 || bytes > 4 || frame.pixels.size() < count * bytes) return;
+    int rs, rb, gs, gb, bs, bb;
+    MaskShape(frame.format.dwRBitMask, rs, rb);
+    MaskShape(frame.format.dwGBitMask, gs, gb);
+    MaskShape(frame.format.dwBBitMask, bs, bb);
+    const uint8_t* p = frame.pixels.data();
+    for (size_t i = 0; i < count; ++i, p += bytes) {
+      uint32_t v = 0;
+      std::memcpy(&v, p, bytes);
+      uint32_t r = Expand((v & frame.format.dwRBitMask) >> rs, rb);
+      uint32_t g = Expand((v & frame.format.dwGBitMask) >> gs, gb);
+      uint32_t b = Expand((v & frame.format.dwBBitMask) >> bs, bb);
+      m_pixels[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        InjectClose();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m_focused = true;
+            SetInputForeground(true);
+            InjectActivation(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_focused = false;
+            SetInputForeground(false);
+            InjectActivation(false);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            InjectSize(SIZE_MINIMIZED, 0, 0);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            if (Window* window = MainWindow()) {
+              Rect client;
+              GetClientRect(window, client);
+              InjectSize(SIZE_RESTORED, client.Width(), client.Height());
+            }
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (event.key.repeat) break;
+        if (uint32_t scan = ScanCodeOf(event.key.keysym.scancode))
+          HostKey(scan, event.type == SDL_KEYDOWN);
+        break;
+      case SDL_MOUSEMOTION:
+        HostMouseMove(event.motion.xrel, event.motion.yrel);
+        break;
+      case SDL_MOUSEWHEEL:
+        HostMouseWheel(event.wheel.y * 120);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int button = -1;
+        switch (event.button.button) {
+          case SDL_BUTTON_LEFT:
+            button = 0;
+            break;
+          case SDL_BUTTON_RIGHT:
+            button = 1;
+            break;
+          case SDL_BUTTON_MIDDLE:
+            button = 2;
+            break;
+          case SDL_BUTTON_X1:
+            button = 3;
+            break;
+          default:
+            break;
+        }
+        if (button >= 0) HostMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  bool m_fullScreen;
+  SDL_Window* m_window = nullptr;
+  SDL_Renderer* m_renderer = nullptr;
+  SDL_Texture* m_texture = nullptr;
+  int m_textureWidth = 0, m_textureHeight = 0;
+  std::vector<uint32_t> m_pixels;
+  PresentedFrame m_last;
+  uint64_t m_presented = 0;
+  std::string m_title;
+  bool m_focused = true;
+  bool m_holding = false;
+};
+
+int ShowDialog(const BoxRecord& box) {
+  struct Choice {
+    int answer;
+    const char* text;
+  };
+  std::vector<Choice> choices;
+  switch (box.buttons) {
+    case BoxButtons::Ok:
+      choices = {{IDOK, "OK"}};
+      break;
+    case BoxButtons::OkCancel:
+      choices = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      break;
+    case BoxButtons::YesNo:
+      choices = {{IDYES, "Yes"}, {IDNO, "No"}};
+      break;
+    case BoxButtons::RetryCancel:
+      choices = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+      break;
+  }
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    uint32_t flags = 0;
+    if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i + 1 == choices.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons.push_back({flags, choices[i].answer, choices[i].text});
+  }
+  uint32_t kind = box.icon == BoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                  : box.icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                 : SDL_MESSAGEBOX_INFORMATION;
+  std::string title = Utf16ToUtf8(box.caption), text = Utf16ToUtf8(box.text);
+  SDL_MessageBoxData data{};
+  data.flags = kind;
+  data.title = title.c_str();
+  data.message = text.c_str();
+  data.numbuttons = int(buttons.size());
+  data.buttons = buttons.data();
+  // The pointer must be free to answer.
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  int answer = 0;
+  if (SDL_ShowMessageBox(&data, &answer) != 0 || answer <= 0)
+    answer = choices.back().answer;  // closed or failed: as the escape button
+  return answer;
+}
+
+std::unique_ptr<IDisplayBackend> OpenSdl(const Options& options, std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SetBoxPresenter(ShowDialog);
+  return std::make_unique<SdlDisplay>(options.fullScreen);
+}
+
+struct RegisterSdl {
+  RegisterSdl() { RegisterWindowBackend(OpenSdl); }
+} registerSdl;
+
+}  // namespace
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The program in a real window on a virtual X display: the window opens at the frame's own size,
+# Alt+F4 sent as keys closes it and the program ends with code 0, and a capture of the window
+# shows the pixels of the same frame drawn headless. Skips (code 77, with a note) when the tools
+# are missing; test.sh installs them.
+# Usage: sdl_window_test.sh PROGRAM WORKDIR
+set -u
+if [ "${1:-}" = "--inner" ]; then
+  prog="$2"
+  fail() { echo "FAIL: $*"; [ -f run.log ] && cat run.log; exit 1; }
+  "$prog" --screenshot window.tga >run.log 2>&1 &
+  pid=$!
+  wid=""
+  for _ in $(seq 300); do
+    wid=$(xdotool search --name '^Wendrik$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing a window"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || { kill "$pid"; fail "no window named Wendrik"; }
+  info=$(xwininfo -id "$wid")
+  width=$(printf '%s\n' "$info" | awk '/Width:/ {print $2}')
+  height=$(printf '%s\n' "$info" | awk '/Height:/ {print $2}')
+  [ "$width" = 640 ] && [ "$height" = 480 ] || { kill "$pid"; fail "window of ${width}x${height}, not 640x480"; }
+  left=$(printf '%s\n' "$info" | awk '/Absolute upper-left X:/ {print $4}')
+  top=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y:/ {print $4}')
+  sleep 2
+  # What the screen shows where the window is (a rendered window need not keep its own copy).
+  import -window root -crop "${width}x${height}+${left}+${top}" +repage capture.png ||
+    { kill "$pid"; fail "no capture"; }
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key --window "$wid" alt+F4 || true
+  sleep 0.5
+  xdotool keydown alt key F4 keyup alt || true
+  code=""
+  for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; break; }
+    sleep 0.1
+  done
+  [ -n "$code" ] || { kill "$pid"; fail "Alt+F4 did not end the program"; }
+  [ "$code" = 0 ] || fail "the program ended with code $code"
+  # The frame the capture shows is one of the first 32 (the picture repeats after that).
+  for k in $(seq 32); do
+    "$prog" --headless --frames "$k" --screenshot headless.tga >/dev/null 2>&1 || fail "headless run"
+    # 5-bit channels widened to 8 bits may round differently: a small tolerance.
+    diff=$(compare -metric AE -fuzz 2% capture.png headless.tga null: 2>&1)
+    if [ "$diff" = 0 ]; then
+      echo "window capture = headless frame $k"
+      exit 0
+    fi
+  done
+  fail "the capture matches no headless frame"
+fi
+
+self=$(readlink -f "$0")
+prog=$(readlink -f "$1")
+work="$2"
+for tool in xvfb-run xauth xdotool xwininfo import compare; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "NOTE: window test skipped: '$tool' is missing (test.sh installs xvfb, xdotool, imagemagick, x11-utils)"
+    exit 77
+  fi
+done
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+export ASAN_OPTIONS=detect_leaks=0
+unset WENDRIK_HEADLESS WENDRIK_FRAMES WENDRIK_INPUT
+exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" --inner "$prog"
