@@ -12,12 +12,12 @@ if [ "${1:-}" = "--inner" ]; then
   pid=$!
   wid=""
   for _ in $(seq 300); do
-    wid=$(xdotool search --name '^Wendrik$' 2>/dev/null | head -1)
+    wid=$(xdotool search --name '^Demo_Wendrik$' 2>/dev/null | head -1)
     [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended before showing a window"
     sleep 0.1
   done
-  [ -n "$wid" ] || { kill "$pid"; fail "no window named Wendrik"; }
+  [ -n "$wid" ] || { kill "$pid"; fail "no window named Demo_Wendrik"; }
   info=$(xwininfo -id "$wid")
   width=$(printf '%s\n' "$info" | awk '/Width:/ {print $2}')
   height=$(printf '%s\n' "$info" | awk '/Height:/ {print $2}')
