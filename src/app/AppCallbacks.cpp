@@ -1,4 +1,5 @@
 #include "app/AppCallbacks.h"
+#include "app/FrameworkInput.h"
 
 #include <cstdio>
 #include <string>
@@ -69,6 +70,7 @@ void OnAppInit(Vexagen::CApplication& application) {
   services.display = &AppDisplay;
   if (services.game == nullptr) services.game = &GameFactory;
 
+  SetInputSource(&FrameworkInput());
   InstallInputRouter(2.0f);
   AppTimer.tickCallback = Vexagen::CFunctionCallback<Vexagen::CTimer&>(CApp::Run);
   CApp::FrameHook = CountFrame;
