@@ -183,7 +183,7 @@ std::u16string FormatWide(const char16_t* format, va_list args) {
       }
     }
     char16_t conv = *p;
-    if (!conv) {  // a lone '%' or an unfinished specification at the end stays as written
+    if (!conv) {  // a lone '%' or an unfinished conversion at the end stays as written
       out.append(start, p);
       break;
     }
