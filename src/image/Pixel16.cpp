@@ -3,6 +3,9 @@
 #include "image/Span16.h"
 
 CPixelFormat ScreenPixelFormat;
+CPixelFormat KeyedTexturePixelFormat;
+CPixelFormat AlphaTexturePixelFormat;
+bool SoftwareRendering = false;
 
 namespace {
 

@@ -7,8 +7,15 @@
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 
-// Pixel format of the back buffer; the display sets it when it opens.
+// Display choices, set by the display set-up when it opens and read by textures, the renderer,
+// backgrounds and sprites. All are zero until then.
+// Pixel format of the back buffer.
 extern CPixelFormat ScreenPixelFormat;
+// Texture format for colour-keyed (one-bit alpha) textures, and the one with the most alpha bits.
+extern CPixelFormat KeyedTexturePixelFormat;
+extern CPixelFormat AlphaTexturePixelFormat;
+// True when the game draws with the software rasterizer and textures load into memory images.
+extern bool SoftwareRendering;
 
 // Stores one pixel / blends one pixel.
 void PutPixel16(uint16_t* pixel, uint32_t value);
