@@ -1,5 +1,5 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing, and only those.
-wendrik_packages=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+wendrik_packages=(cmake ninja-build g++ clang python3 libclang-rt-14-dev ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libsdl2-dev)
 # What test.sh adds: a virtual X display, key sending and picture capture for the window test.
 wendrik_test_packages=(xvfb xauth xdotool imagemagick x11-utils)
