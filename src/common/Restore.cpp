@@ -1,5 +1,6 @@
 #include "common/Restore.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -26,6 +27,28 @@ struct State {
 State& S() {
   static State* state = new State;
   return *state;
+}
+
+// Reads up to `limit` bytes of a file from the disk roots; false when it cannot be opened.
+bool ReadHead(const CStrn& name, size_t limit, std::string& bytes) {
+  CFile file;
+  uint32_t length = 0;
+  if (!file.Open(name.GetBuffer(), CFile::kAccessRead | CFile::kShareRead, true) ||
+      !file.GetLength(length))
+    return false;
+  bytes.resize(std::min<size_t>(length, limit));
+  return bytes.empty() || file.Read(bytes.data(), uint32_t(bytes.size()));
+}
+
+// A picture that carries another archive's stamp is not this save's. A missing picture or
+// archive is left to the loader, which reports it.
+bool PictureBelongs(const CStrn& archiveName, const CStrn& pictureName) {
+  std::string head, archive;
+  constexpr size_t kMaxArchive = 256u << 20;
+  if (!ReadHead(pictureName, CSaver::kPictureHeadSize, head) ||
+      !ReadHead(archiveName, kMaxArchive, archive))
+    return true;
+  return CSaver::PictureMatches(head, archive);
 }
 
 // Kinds of archive line, by their first character.
@@ -201,6 +224,14 @@ CImage* CRestore::Shoot() {
   if (!s.image && s.newImage) {
     s.image = s.newImage();
     CStrn base = s.name.Left(s.name.GetLength() >= 4 ? s.name.GetLength() - 4 : 0);
+    if (!PictureBelongs(s.name, base + ".tga")) {
+      Trace(
+          "** WARNING: CRestore::Shoot() : l'image '%s.tga' est celle d'une autre sauvegarde, "
+          "non affich\xE9"
+          "e...\n",
+          base.GetBuffer());
+      return s.image;
+    }
     if (!s.image || !s.loadImageFile || !s.loadImageFile(base, *s.image, 3, true))
       Trace(
           "** WARNING: \xE9"

@@ -20,8 +20,9 @@ constexpr uint32_t kCreateFlags = CFile::kAccessWrite | CFile::kShareExclusive |
 
 constinit CFile archiveFile;
 bool isOpen = false;
-bool writeError = false;   // sticky: any failed write fails the Close
-bool pictureDone = false;  // the screenshot's temporary file is complete
+bool writeError = false;      // sticky: any failed write fails the Close
+bool pictureDone = false;     // the screenshot's temporary file is complete
+bool pictureStamped = false;  // it has room for the archive's stamp
 int32_t pictureChannel = 0;
 uint32_t indent = 0;
 uint32_t version = 0;
@@ -77,12 +78,44 @@ void DeleteTemp(const std::string& name, int32_t channel) {
   platform::DeleteFile(HostPathOf(name + kTempSuffix, channel));
 }
 
-// Writes the screenshot under its temporary name in the channel that holds the user folder.
+constexpr size_t kTgaHeaderSize = 18;
+constexpr char kStampTag[] = "SAV ";
+constexpr size_t kStampSize = 20;
+constexpr size_t kStampDigits = 16;
+
+// Sizes a save archive can have: far beyond any real one, small enough to hash in memory.
+constexpr uint64_t kMaxArchive = 256u << 20;
+
+// Writes the stamp of the finished archive into the picture's reserved image id.
+bool StampPicture(const std::string& archiveHost, const std::string& pictureHost) {
+  std::string archive, error;
+  if (!platform::ReadWholeHostFile(archiveHost, kMaxArchive, archive, error)) return false;
+  // The digits go after the tag, which is already in place.
+  const std::string stamp = CSaver::PictureStamp(archive).substr(sizeof kStampTag - 1);
+  platform::HostFile* file = platform::CreateFile(pictureHost, platform::kGenericWrite, 0,
+                                                  platform::FileCreation::OpenExisting, false);
+  if (!file) return false;
+  uint32_t written = 0;
+  bool ok =
+      platform::SetFilePointer(file, int64_t(kTgaHeaderSize + sizeof kStampTag - 1), 0, nullptr) &&
+      platform::WriteFile(file, stamp.data(), uint32_t(stamp.size()), &written) &&
+      written == stamp.size();
+  return platform::CloseFile(file) && ok;
+}
+
+// Writes the screenshot under its temporary name in the channel that holds the user folder,
+// with room in its image id for the archive's stamp.
 bool WritePicture(CImage* image) {
   if (!image || !screenshotWriter) return true;  // no picture to write
   std::ostringstream stream(std::ios::binary);
   screenshotWriter(stream, *image);
   std::string bytes = stream.str();
+  // A picture that already has an image id (or is no TGA) goes as it is, without a stamp.
+  pictureStamped = bytes.size() >= kTgaHeaderSize && bytes[0] == 0;
+  if (pictureStamped) {
+    bytes.insert(kTgaHeaderSize, std::string(kStampTag) + std::string(kStampDigits, '0'));
+    bytes[0] = char(kStampSize);
+  }
   CFile picture;
   if (!stream || !picture.Open((PictureName() + kTempSuffix).c_str(), kCreateFlags, true))
     return false;
@@ -94,7 +127,34 @@ bool WritePicture(CImage* image) {
   return ok;
 }
 
+// A picture that cannot be completed is reported and removed; the save goes on without it.
+void DropPicture() {
+  Trace(
+      "** WARNING: \xE9"
+      "chec CSaver::Close() : image \"%s\" non enregistr\xE9"
+      "e...\n",
+      PictureName().c_str());
+  DeleteTemp(PictureName(), pictureChannel);
+  pictureDone = false;
+}
+
 }  // namespace
+
+std::string CSaver::PictureStamp(const std::string& archiveBytes) {
+  // 64-bit FNV-1a: no secret to keep, only two files to match.
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (unsigned char c : archiveBytes) hash = (hash ^ c) * 0x100000001B3ull;
+  char digits[kStampDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(hash));
+  return std::string(kStampTag) + digits;
+}
+
+bool CSaver::PictureMatches(const std::string& pictureHead, const std::string& archiveBytes) {
+  if (pictureHead.size() < kPictureHeadSize || uint8_t(pictureHead[0]) != kStampSize ||
+      pictureHead.compare(kTgaHeaderSize, 4, kStampTag) != 0)
+    return true;
+  return pictureHead.compare(kTgaHeaderSize, kStampSize, PictureStamp(archiveBytes)) == 0;
+}
 
 void CSaver::UserFolderName(char* buffer, uint32_t size, const char* folder, uint32_t user) {
   std::snprintf(buffer, size, "%sUSER%02u", folder, user);
@@ -247,6 +307,11 @@ bool CSaver::Close() {
   indent = 0;
   int32_t channel = archiveFile.GetChannel();
   bool ok = archiveFile.Close() && !writeError;
+  if (ok && pictureDone && pictureStamped &&
+      !StampPicture(HostPathOf(Name() + kTempSuffix, channel),
+                    HostPathOf(PictureName() + kTempSuffix, pictureChannel))) {
+    DropPicture();
+  }
   if (ok && !platform::MoveFileReplace(HostPathOf(Name() + kTempSuffix, channel),
                                        HostPathOf(Name(), channel)))
     ok = false;
@@ -266,14 +331,8 @@ bool CSaver::Close() {
   }
   if (pictureDone &&
       !platform::MoveFileReplace(HostPathOf(PictureName() + kTempSuffix, pictureChannel),
-                                 HostPathOf(PictureName(), pictureChannel))) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec CSaver::Close() : image \"%s\" non enregistr\xE9"
-        "e...\n",
-        PictureName().c_str());
-    DeleteTemp(PictureName(), pictureChannel);
-  }
+                                 HostPathOf(PictureName(), pictureChannel)))
+    DropPicture();
   pictureDone = false;
   return true;
 }

@@ -18,6 +18,7 @@
 // written everything: a failed or interrupted save leaves the previous one whole.
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 class CImage;
 
@@ -59,6 +60,15 @@ class CSaver {
   static void SetScreenshotWriter(ScreenshotWriter writer);
   static bool IsOpen();
   static const char* GetName();  // the archive's name ("" when none was built)
+
+  // The picture beside a save carries in its TGA image-id field a stamp of the archive it was
+  // written with ("SAV " and 16 hexadecimal digits of a hash of the archive's bytes), so a
+  // picture left from another save (a crash between the two renames) is never shown with it.
+  static std::string PictureStamp(const std::string& archiveBytes);
+  // Whether a picture (its first bytes: the header and the image id) belongs to the archive: it
+  // carries the archive's stamp, or no stamp at all (a picture of a save from before stamps).
+  static bool PictureMatches(const std::string& pictureHead, const std::string& archiveBytes);
+  static constexpr size_t kPictureHeadSize = 18 + 20;  // TGA header + the stamp
 
   // "%sUSER%02u", and the archive in it: "\G%02u%c.SAV" or "\AUTO%c.SAV".
   static void UserFolderName(char* buffer, uint32_t size, const char* folder, uint32_t user);

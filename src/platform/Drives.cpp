@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/NoCase.h"
 
@@ -147,12 +148,13 @@ bool InitDrives(const std::string& installFolder, std::string& error) {
   SetDrive(Drive{'C', DriveType::Fixed, installFolder, "WENDRIK_HD", true, false});
   std::vector<Drive> drives;
   if (const char* file = std::getenv("WENDRIK_DRIVE_TABLE"); file && *file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      error = std::string("cannot read the drive table ") + file;
+    // A table of drives is a few lines; a bigger file is not one.
+    constexpr uint64_t kMaxDriveTable = 1u << 20;
+    std::string text, why;
+    if (!ReadWholeHostFile(file, kMaxDriveTable, text, why)) {
+      error = "cannot use the drive table (WENDRIK_DRIVE_TABLE): " + why;
       return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), {});
     if (!ParseDriveTable(text, drives, error)) return false;
   }
   if (const char* entries = std::getenv("WENDRIK_DRIVES"); entries && *entries) {

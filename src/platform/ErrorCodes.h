@@ -30,5 +30,6 @@ constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr uint32_t ERROR_MORE_DATA = 234;
 constexpr uint32_t ERROR_BADDB = 1009;
 constexpr uint32_t ERROR_KEY_DELETED = 1018;
+constexpr uint32_t ERROR_CANTWRITE = 1013;  // the registry store could not be written
 
 }  // namespace platform

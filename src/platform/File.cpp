@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/ErrorCodes.h"
+#include "platform/Options.h"
 
 namespace platform {
 
@@ -317,6 +320,79 @@ bool DeleteFile(const std::string& hostPath) {
   if (::unlink(hostPath.c_str()) != 0) return Fail(ErrorFromErrno(errno, hostPath));
   lastError = ERROR_SUCCESS;
   return true;
+}
+
+bool ReadWholeHostFile(const std::string& hostPath, uint64_t limit, std::string& bytes,
+                       std::string& error) {
+  bytes.clear();
+  const std::string name = QuoteValue(hostPath);
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = name + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file");
+    return false;
+  }
+  if (uint64_t(st.st_size) > limit) {
+    error = name + " is larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
+  // Non-blocking: a name swapped for a FIFO since the check does not wait for a writer.
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) error = name + " is not a regular file";
+  char buffer[65536];
+  while (ok) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read " + name + ": " + std::strerror(errno);
+      ok = false;
+    } else if (got == 0) {
+      break;
+    } else if (bytes.size() + uint64_t(got) > limit) {
+      // The file grew while it was read.
+      error = name + " is larger than " + std::to_string(limit) + " bytes";
+      ok = false;
+    } else {
+      bytes.append(buffer, size_t(got));
+    }
+  }
+  ::close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std::string& error) {
+  const std::string temp = hostPath + ".tmp~";
+  HostFile* file = CreateFile(temp, kGenericWrite, 0, FileCreation::CreateAlways, false);
+  if (!file) {
+    error = "cannot write '" + hostPath + "' (error " + std::to_string(lastError) + ")";
+    return false;
+  }
+  bool ok = true;
+  for (size_t at = 0; ok && at < bytes.size();) {
+    const uint32_t count = uint32_t(std::min<size_t>(bytes.size() - at, 1u << 30));
+    uint32_t written = 0;
+    ok = WriteFile(file, bytes.data() + at, count, &written) && written == count;
+    at += count;
+  }
+  uint32_t code = ok ? 0 : lastError;
+  ok = CloseFile(file) && ok;
+  if (ok) ok = MoveFileReplace(temp, hostPath);
+  if (!ok) {
+    if (code == 0) code = lastError;
+    ::unlink(temp.c_str());
+    error = "cannot write '" + hostPath + "' (error " + std::to_string(code) + ")";
+    lastError = code;
+  }
+  return ok;
 }
 
 uint32_t GetLastFileError() { return lastError; }

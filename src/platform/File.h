@@ -47,6 +47,16 @@ bool MoveFileReplace(const std::string& fromHostPath, const std::string& toHostP
 // Removes a file (not a folder).
 bool DeleteFile(const std::string& hostPath);
 
+// Reads the whole of a host file for a reader of settings, tables or scripts: only a regular file
+// (a folder, a FIFO or a device is refused before it is read, so nothing blocks or reads without
+// end) of at most `limit` bytes. On failure `error` says what is wrong, naming the file.
+bool ReadWholeHostFile(const std::string& hostPath, uint64_t limit, std::string& bytes,
+                       std::string& error);
+// Writes the whole of a host file: under "<name>.tmp~" beside it, then moved over it with
+// MoveFileReplace. Any failure (a full or read-only disk) removes the temporary and leaves the
+// previous file as it was. It goes through CreateFile/WriteFile/CloseFile, so file faults apply.
+bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std::string& error);
+
 // The error of the calling thread's last failed call (ERROR_SUCCESS after most successes).
 uint32_t GetLastFileError();
 

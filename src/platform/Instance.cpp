@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
+#include "platform/DebugOutput.h"
 #include "platform/Errors.h"
+#include "platform/Path.h"
 
 namespace platform {
 
@@ -33,18 +36,48 @@ std::string GetRuntimeFolder() {
   return "/tmp/wendrik-" + std::to_string(::getuid());
 }
 
-int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
-  alreadyExisted = false;
-  std::string dir = GetRuntimeFolder();
+namespace {
+
+// A folder fit for the marker: a real folder (not a link) of this user that nobody else can
+// write, so no other user can plant or hold the marker. Made (mode 0700) when missing.
+bool PrivateFolder(const std::string& dir, bool makeParents) {
+  if (dir.empty()) return false;
+  if (makeParents) {
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1))
+      ::mkdir(dir.substr(0, slash).c_str(), 0700);
+  }
   ::mkdir(dir.c_str(), 0700);
-  // The folder may be a shared one such as /tmp: use it only when it is a real folder of ours
-  // that nobody else can write, so no other user can plant or hold the marker.
   struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & (S_IWGRP | S_IWOTH))) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// Opens and locks the marker file in a folder: the descriptor + 1, or 0 when it cannot be had.
+int LockIn(const std::string& dir, const std::string& file, bool& alreadyExisted) {
+  const std::string path = dir + "/wendrik-marker-" + file + ".lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return 0;
   }
+  // The first holder keeps an exclusive lock; later ones find it taken.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      ::close(fd);
+      return 0;
+    }
+    alreadyExisted = true;
+  }
+  return fd + 1;
+}
+
+}  // namespace
+
+int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
+  alreadyExisted = false;
   // The name becomes a file name: only letters, digits, '_', '-' and '.' are kept as they are.
   std::string file;
   for (char c : name) {
@@ -52,25 +85,27 @@ int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
                  c == '_' || c == '-' || c == '.';
     file += plain ? c : '%';
   }
-  std::string path = dir + "/wendrik-marker-" + file + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
-  }
-  // The first holder keeps an exclusive lock; later ones find it taken.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      ::close(fd);
-      SetLastError(ERROR_ACCESS_DENIED);
-      return 0;
+  // A runtime folder that is shared, another user's, a link or missing must not make every copy
+  // believe it runs alone: the marker then goes to a private folder of the user's own. Every
+  // copy tries the same folders in the same order, so they meet in the first usable one.
+  const std::string overlay = GetOverlayFolder();
+  const std::pair<std::string, bool> candidates[] = {
+      {GetRuntimeFolder(), false},
+      {overlay.empty() ? std::string() : overlay + "/run", true},
+      {"/tmp/wendrik-" + std::to_string(::getuid()), false},
+  };
+  for (const auto& [dir, makeParents] : candidates) {
+    if (!PrivateFolder(dir, makeParents)) continue;
+    if (int marker = LockIn(dir, file, alreadyExisted)) {
+      SetLastError(alreadyExisted ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+      return marker;
     }
-    alreadyExisted = true;
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return fd + 1;
   }
-  SetLastError(ERROR_SUCCESS);
-  return fd + 1;
+  OutputDebugString(
+      "** WARNING: no private folder for the single-instance marker: another copy may run at "
+      "the same time\n");
+  SetLastError(ERROR_ACCESS_DENIED);
+  return 0;
 }
 
 void CloseInstanceMarker(int marker) {

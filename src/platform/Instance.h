@@ -1,8 +1,11 @@
 #pragma once
 // Named markers that tell whether another copy of the program runs: an advisory lock on a file in
 // the per-user runtime folder (WENDRIK_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else
-// /tmp/wendrik-<user id>), which must be a folder of the user that others cannot write. The
-// system drops the lock when the process ends, however it ends.
+// /tmp/wendrik-<user id>), which must be a folder of the user that others cannot write. When it is
+// not (shared, another user's, a link, missing, or the marker's name taken by a folder), the marker
+// goes to "<overlay>/run", made private, then to /tmp/wendrik-<user id>; only when none can be had
+// does the marker fail (with a warning in the trace). The system drops the lock when the process
+// ends, however it ends.
 #include <string>
 
 namespace platform {

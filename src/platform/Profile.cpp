@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/DebugOutput.h"
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/NoCase.h"
 #include "platform/Path.h"
 
@@ -21,12 +25,23 @@ struct Line {
   std::string end;   // "\r\n", "\n" or "" for a last line without one
 };
 
-std::vector<Line> ReadLines(const char* file) {
-  std::vector<Line> lines;
+// Settings files are small; a bigger one is refused rather than read without end.
+constexpr uint64_t kMaxSettingsFile = 4u << 20;
+
+// The lines of a settings file; false when the file is there but cannot be read as one (a
+// folder, a FIFO, a device, a file past the size bound), so a write never replaces it.
+bool ReadLines(const char* file, std::vector<Line>& lines) {
+  lines.clear();
   Resolved r = ResolveRead(file);
-  if (r.error || r.isDirectory) return lines;
-  std::ifstream in(r.host, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (r.error) return true;  // no file yet: no settings
+  if (r.isDirectory) return false;
+  std::string bytes, error;
+  struct stat st {};
+  if (::stat(r.host.c_str(), &st) != 0) return true;
+  if (!ReadWholeHostFile(r.host, kMaxSettingsFile, bytes, error)) {
+    OutputDebugString(("** WARNING: settings file refused: " + error + "\n").c_str());
+    return false;
+  }
   size_t start = 0;
   while (start < bytes.size()) {
     size_t nl = bytes.find('\n', start);
@@ -38,6 +53,12 @@ std::vector<Line> ReadLines(const char* file) {
     start = stop + 1;
     lines.push_back(std::move(line));
   }
+  return true;
+}
+
+std::vector<Line> ReadLines(const char* file) {
+  std::vector<Line> lines;
+  ReadLines(file, lines);
   return lines;
 }
 
@@ -142,22 +163,11 @@ bool Save(const char* file, const std::vector<Line>& lines) {
     SetLastError(r.error);
     return false;
   }
-  std::string bytes;
+  std::string bytes, error;
   for (auto& l : lines) bytes += l.text + l.end;
-  std::string temp = r.host + ".tmp~";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out.flush()) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, r.host, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    SetLastError(ERROR_ACCESS_DENIED);
+  if (!ReplaceHostFile(r.host, bytes, error)) {
+    const uint32_t code = GetLastFileError();
+    SetLastError(code ? code : ERROR_ACCESS_DENIED);
     return false;
   }
   SetLastError(ERROR_SUCCESS);
@@ -216,7 +226,11 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  std::vector<Line> lines = ReadLines(file);
+  std::vector<Line> lines;
+  if (!ReadLines(file, lines)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   long s = FindSection(lines, section);
   if (s < 0) {
     if (!key || !value) return SetLastError(ERROR_SUCCESS), true;  // nothing to delete

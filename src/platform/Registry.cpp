@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/DebugOutput.h"
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/NoCase.h"
 #include "platform/Path.h"
 
@@ -24,11 +28,30 @@ struct Value {
   std::vector<uint8_t> data;
 };
 
+// Keys nest at most this deep (as on the platform); a deeper key in the store is refused.
+constexpr size_t kMaxKeyDepth = 512;
+// The store is a text file of keys and values; a bigger file is refused rather than read.
+constexpr uint64_t kMaxStoreFile = 16u << 20;
+
 struct Node {
   std::string name;
   std::vector<std::shared_ptr<Node>> children;
   std::vector<Value> values;
   bool deleted = false;
+
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  // Frees a deep tree without recursing once per level.
+  ~Node() {
+    std::vector<std::shared_ptr<Node>> pending = std::move(children);
+    while (!pending.empty()) {
+      std::shared_ptr<Node> node = std::move(pending.back());
+      pending.pop_back();
+      if (node.use_count() == 1)
+        for (auto& child : node->children) pending.push_back(std::move(child));
+    }
+  }
 };
 
 struct Open {
@@ -40,6 +63,7 @@ struct State {
   std::recursive_mutex mutex;
   std::string file;  // empty: the default
   bool loaded = false;
+  bool storeRefused = false;  // the store could not be read: never write over it
   std::shared_ptr<Node> currentUser, localMachine;
   std::map<RegKey, Open> open;
   RegKey next = 1;
@@ -74,9 +98,18 @@ Value* FindValue(Node& node, std::string_view name) {
 
 // Walks "a\b\c" below a node; null when a key is missing and create is false.
 std::shared_ptr<Node> Descend(std::shared_ptr<Node> node, const char* path, bool create,
-                              bool* created) {
+                              bool* created, size_t depth = 0) {
   if (created) *created = false;
   std::string_view rest = path ? path : "";
+  // Refused whole, before anything is made: no half-built chain of keys is left.
+  size_t parts = depth;
+  for (size_t at = 0; at <= rest.size() && parts <= kMaxKeyDepth;) {
+    size_t sep = rest.find('\\', at);
+    if (sep == rest.npos) sep = rest.size();
+    if (sep > at) ++parts;
+    at = sep + 1;
+  }
+  if (parts > kMaxKeyDepth) return nullptr;
   while (!rest.empty()) {
     size_t sep = rest.find('\\');
     std::string_view part = rest.substr(0, sep);
@@ -103,34 +136,40 @@ std::string Hex(const std::vector<uint8_t>& data) {
   return out;
 }
 
-void Write(std::string& out, const Node& node, const std::string& path) {
-  out += "[" + path + "]\r\n";
-  for (auto& v : node.values) {
-    std::string name;
-    for (char c : v.name) {
-      if (c == '\\' || c == '"') name += '\\';
-      name += c;
+// Writes a tree in depth-first order, each key before its subkeys, without recursion.
+void Write(std::string& out, const Node& root, const std::string& rootPath) {
+  std::vector<std::pair<const Node*, std::string>> pending{{&root, rootPath}};
+  while (!pending.empty()) {
+    auto [node, path] = std::move(pending.back());
+    pending.pop_back();
+    out += "[" + path + "]\r\n";
+    for (auto& v : node->values) {
+      std::string name;
+      for (char c : v.name) {
+        if (c == '\\' || c == '"') name += '\\';
+        name += c;
+      }
+      out += "\"" + name + "\"=" + std::to_string(v.type) + ":" + Hex(v.data) + "\r\n";
     }
-    out += "\"" + name + "\"=" + std::to_string(v.type) + ":" + Hex(v.data) + "\r\n";
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+      pending.emplace_back(it->get(), path + "\\" + (*it)->name);
   }
-  for (auto& c : node.children) Write(out, *c, path + "\\" + c->name);
 }
 
-void Save() {
+// Writes the store; false (and the previous file untouched) when it cannot be written.
+bool Save() {
   std::string path = FilePath();
-  if (path.empty()) return;
+  if (path.empty()) return true;
+  if (S().storeRefused) return false;
   std::string out;
   Write(out, *S().currentUser, "HKEY_CURRENT_USER");
   Write(out, *S().localMachine, "HKEY_LOCAL_MACHINE");
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temp = path + ".tmp~";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f.write(out.data(), std::streamsize(out.size()));
-    if (!f.flush()) return;
-  }
-  std::filesystem::rename(temp, path, ec);
+  std::string error;
+  if (ReplaceHostFile(path, out, error)) return true;
+  OutputDebugString(("** WARNING: registry store not written: " + error + "\n").c_str());
+  return false;
 }
 
 bool ParseValue(std::string_view line, Value& v) {
@@ -173,10 +212,16 @@ void Load() {
   s.loaded = true;
   s.currentUser = std::make_shared<Node>();
   s.localMachine = std::make_shared<Node>();
+  s.storeRefused = false;
   std::string path = FilePath();
   if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text, error;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !ReadWholeHostFile(path, kMaxStoreFile, text, error)) {
+    OutputDebugString(("** WARNING: registry store refused: " + error + "\n").c_str());
+    s.storeRefused = true;
+    return;
+  }
   std::shared_ptr<Node> current;
   size_t start = 0;
   while (start < text.size()) {
@@ -194,6 +239,10 @@ void Load() {
                 : EqualNoCase(root, "HKEY_LOCAL_MACHINE") ? s.localMachine
                                                           : nullptr;
       if (current) current = Descend(current, rest.c_str(), true, nullptr);
+      if (!current)
+        OutputDebugString(("** WARNING: registry key deeper than " + std::to_string(kMaxKeyDepth) +
+                           " levels refused\n")
+                              .c_str());
       continue;
     }
     Value v;
@@ -233,7 +282,7 @@ uint32_t OpenOrCreate(RegKey parent, const char* subKey, uint32_t access, RegKey
   }
   auto node = Descend(p->node, subKey, create, created);
   if (!node) return ERROR_FILE_NOT_FOUND;
-  if (created && *created) Save();
+  if (created && *created && !Save()) return ERROR_CANTWRITE;
   result = S().next++;
   S().open[result] = Open{node, access};
   return ERROR_SUCCESS;
@@ -289,14 +338,17 @@ uint32_t RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_
   if (!(k->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (size && !data) return ERROR_INVALID_PARAMETER;
   Value v{name ? name : "", type, std::vector<uint8_t>(data, data + size)};
+  // Kept so that a store that cannot be written leaves the keys as the file has them.
+  const std::vector<Value> before = k->node->values;
   if (Value* old = FindValue(*k->node, v.name)) {
     old->type = type;
     old->data = v.data;
   } else {
     k->node->values.push_back(v);
   }
-  Save();
-  return ERROR_SUCCESS;
+  if (Save()) return ERROR_SUCCESS;
+  k->node->values = before;
+  return ERROR_CANTWRITE;
 }
 
 uint32_t RegDeleteValue(RegKey key, const char* name) {
@@ -308,9 +360,11 @@ uint32_t RegDeleteValue(RegKey key, const char* name) {
   auto& values = k->node->values;
   for (auto it = values.begin(); it != values.end(); ++it) {
     if (EqualNoCase(it->name, name ? name : "")) {
-      values.erase(it);
-      Save();
-      return ERROR_SUCCESS;
+      Value removed = std::move(*it);
+      const auto at = values.erase(it);
+      if (Save()) return ERROR_SUCCESS;
+      values.insert(at, std::move(removed));
+      return ERROR_CANTWRITE;
     }
   }
   return ERROR_FILE_NOT_FOUND;
@@ -332,10 +386,13 @@ uint32_t RegDeleteKey(RegKey parent, const char* subKey) {
   for (auto it = children.begin(); it != children.end(); ++it) {
     if (EqualNoCase((*it)->name, last)) {
       if (!(*it)->children.empty()) return ERROR_ACCESS_DENIED;
-      (*it)->deleted = true;
-      children.erase(it);
-      Save();
-      return ERROR_SUCCESS;
+      std::shared_ptr<Node> removed = *it;
+      removed->deleted = true;
+      const auto at = children.erase(it);
+      if (Save()) return ERROR_SUCCESS;
+      removed->deleted = false;
+      children.insert(at, std::move(removed));
+      return ERROR_CANTWRITE;
     }
   }
   return ERROR_FILE_NOT_FOUND;

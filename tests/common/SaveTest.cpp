@@ -628,3 +628,53 @@ TEST_F(SaveTest, ShootLoadsThePictureOncePerArchive) {
   AssertionsThrow asserts;
   EXPECT_THROW(CRestore::Shoot(), AssertionFailure);
 }
+
+namespace {
+// A TGA-like picture: an 18-byte header with no image id, then a marker standing for pixels.
+std::string TgaPicture(const std::string& marker) {
+  std::string header(18, '\0');
+  header[2] = 2;
+  return header + marker;
+}
+}  // namespace
+
+// A crash between the archive's rename and the picture's leaves the new archive beside the
+// previous save's picture: the stamp in the picture's image id tells them apart, and such a
+// picture is never shown with the archive.
+TEST_F(SaveTest, APictureFromAnotherSaveIsNeverShownWithIt) {
+  nextPicture = TgaPicture("PIXELS 1");
+  ASSERT_TRUE(CSaver::Create("SAVES\\", 3, 7, FakeImage(), false));
+  WriteGame(2, "first");
+  ASSERT_TRUE(CSaver::Close());
+  const std::string first = Saved("G07c.tga");
+  ASSERT_EQ(first.size(), 18u + 20u + 8u);
+  EXPECT_EQ(uint8_t(first[0]), 20u);
+  EXPECT_EQ(first.substr(18, 20), CSaver::PictureStamp(Saved("G07c.SAV")));
+  EXPECT_EQ(first.substr(38), "PIXELS 1");
+
+  nextPicture = TgaPicture("PIXELS 2");
+  ASSERT_TRUE(CSaver::Create("SAVES\\", 3, 7, FakeImage(), false));
+  WriteGame(3, "second");
+  ASSERT_TRUE(CSaver::Close());
+  CRestore::SetImageServices(NewFake, DeleteFake, LoadFake);
+  loadResult = true;
+  struct Case {
+    std::string picture;
+    bool shown;
+  };
+  const Case cases[] = {
+      {Saved("G07c.tga"), true},  // its own picture
+      {first, false},             // the previous save's picture
+      {TgaPicture("OLD"), true},  // a picture from before stamps: no stamp to check
+  };
+  for (const Case& c : cases) {
+    tmp.Write("overlay/c/GAME/SAVES/USER03/G07c.tga", c.picture);
+    loadedName.clear();
+    ASSERT_TRUE(CRestore::Open("SAVES\\", 3, 7, false));
+    trace->Take();
+    CRestore::Shoot();
+    EXPECT_EQ(!loadedName.empty(), c.shown);
+    EXPECT_EQ(trace->Take().find("celle d'une autre sauvegarde") != std::string::npos, !c.shown);
+    CRestore::Close();
+  }
+}

@@ -155,7 +155,9 @@ TEST_F(PlatformInputTest, ScriptErrorsNameTheLine) {
   }
   std::string error;
   EXPECT_FALSE(InputScript::Load("no/such/script.txt", error));
-  EXPECT_EQ(error, "cannot read the input script 'no/such/script.txt'");
+  EXPECT_EQ(
+      error,
+      "cannot use the input script: cannot read 'no/such/script.txt': No such file or directory");
 }
 
 TEST_F(PlatformInputTest, ScriptQuitsOnePassAfterItsLastStep) {

@@ -180,3 +180,48 @@ TEST(ToolCommandLine, BfExtractsAWholeArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every tool's reading command given what is not a file of its kind: a folder, a FIFO (no writer:
+// the open must not wait for one), a device, a file past the size bound, a file cut short.
+TEST(ToolCommandLine, HostileInputsAreRefusedWithoutASignalOrAHang) {
+  struct Reader {
+    const Tool* tool;
+    const char* arguments;  // IN stands for the input
+  };
+  const Reader readers[] = {
+      {&kTools[0], "list IN"},           {&kTools[1], "unpack IN out.bin"},
+      {&kTools[3], "dump IN"},           {&kTools[4], "decode IN out.wav"},
+      {&kTools[5], "decode IN out.zbf"}, {&kTools[5], "smc-decode IN out.tga"},
+  };
+  struct Hostile {
+    const char* name;
+    const char* make;  // shell commands making IN
+    const char* message;
+  };
+  const Hostile hostiles[] = {
+      {"folder", "mkdir IN", "'IN' is a folder"},
+      {"fifo", "mkfifo IN", "'IN' is not a regular file"},
+      {"device", "ln -s /dev/zero IN", "'IN' is not a regular file"},
+      {"oversized", "truncate -s 2G IN", "'IN' is larger than"},
+      {"truncated", "printf 'RIFF\\001' > IN", nullptr},
+  };
+  for (const Reader& r : readers) {
+    for (const Hostile& h : hostiles) {
+      SCOPED_TRACE(std::string(r.tool->name) + " " + r.arguments + ": " + h.name);
+      testsupport::TempDir dir;
+      ASSERT_EQ(Shell(dir, h.make).code, 0);
+      const Outcome run = Shell(dir, "timeout 20 " + Cmd(*r.tool, r.arguments));
+      EXPECT_EQ(run.code, 1) << run.err;  // not 124 (a hang), not a signal
+      // An archive may be as big as it likes: its reader seeks, and refuses it by its contents.
+      const bool bigArchive = r.tool == &kTools[0] && std::string(h.name) == "oversized";
+      if (h.message && !bigArchive)
+        EXPECT_NE(run.err.find(h.message), std::string::npos) << run.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
+      EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.wav"));
+    }
+  }
+}
+
+}  // namespace

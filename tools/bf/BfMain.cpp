@@ -79,7 +79,8 @@ bool OpenArchive(BigFileArchive& archive, const std::string& path) {
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    toolcli::Fail("bf", toolcli::Quote(path) + " is not a regular file");
+    toolcli::Fail("bf", toolcli::Quote(path) +
+                            (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file"));
     return false;
   }
   if (archive.Init(BIGFILE_VERSION) && archive.Open(path.c_str())) return true;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/File.h"
 #include "platform/Options.h"
 
 #ifndef WENDRIK_VERSION
@@ -51,31 +52,10 @@ bool ReadDescriptor(int fd, const std::string& name, Bytes& bytes, std::string& 
 template <typename Bytes>
 bool ReadAny(const std::string& path, Bytes& bytes, std::string& error, uint64_t limit) {
   if (path == "-") return ReadDescriptor(STDIN_FILENO, "standard input", bytes, error, limit);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    error = "cannot read " + Quote(path) + ": " + SystemError(errno);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = Quote(path) + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
-    return false;
-  }
-  if (uint64_t(info.st_size) > limit) {
-    error = Quote(path) + " is larger than " + std::to_string(limit) + " bytes";
-    return false;
-  }
-  // O_NONBLOCK: if the name was swapped for a FIFO since the check, the open does not wait.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = "cannot read " + Quote(path) + ": " + SystemError(errno);
-    return false;
-  }
-  struct stat opened {};
-  bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  if (!ok) error = Quote(path) + " is not a regular file";
-  if (ok) ok = ReadDescriptor(fd, path, bytes, error, limit);
-  ::close(fd);
-  return ok;
+  std::string text;
+  if (!platform::ReadWholeHostFile(path, limit, text, error)) return false;
+  bytes.assign(text.begin(), text.end());
+  return true;
 }
 
 bool WriteDescriptor(int fd, const void* data, size_t size) {

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/NoCase.h"
+#include "platform/Options.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/Window.h"
 #include "platform/input/DirectInput.h"
@@ -88,7 +90,7 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
     if (EqualNoCase(verb, "pass") || EqualNoCase(verb, "wait")) {
       bool absolute = EqualNoCase(verb, "pass");
       if (!expect(2) || !ParseInt(words[1], absolute ? 1 : 0, kMaxPasses, n))
-        return fail("'" + verb + "' needs a number of passes");
+        return fail(QuoteValue(verb) + " needs a number of passes");
       uint64_t target = absolute ? uint64_t(n) : pass + uint64_t(n);
       if (target < pass)
         return fail("pass " + words[1] + " lies before pass " + std::to_string(pass));
@@ -99,7 +101,7 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
     } else if (EqualNoCase(verb, "key")) {
       if (!expect(3)) return fail("expected 'key down|up|tap KEY'");
       int scan = ScanCodeFromName(words[2]);
-      if (scan < 0) return fail("unknown key '" + words[2] + "'");
+      if (scan < 0) return fail("unknown key " + QuoteValue(words[2]));
       const std::string& how = words[1];
       uint32_t code = uint32_t(scan);
       if (EqualNoCase(how, "down"))
@@ -162,7 +164,7 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
       quit = true;
       continue;
     } else {
-      return fail("unknown statement '" + line.substr(line.find_first_not_of(" \t")) + "'");
+      return fail("unknown statement " + QuoteValue(line.substr(line.find_first_not_of(" \t"))));
     }
     script->m_steps.push_back({pass, number, std::move(action)});
   }
@@ -173,14 +175,14 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
 }
 
 std::unique_ptr<InputScript> InputScript::Load(const std::string& path, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot read the input script '" + path + "'";
+  // Scripts are text written by hand or by tests; a bigger file is not one.
+  constexpr uint64_t kMaxScript = 16u << 20;
+  std::string text, why;
+  if (!ReadWholeHostFile(path, kMaxScript, text, why)) {
+    error = "cannot use the input script: " + why;
     return nullptr;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return Parse(text.str(), path, error);
+  return Parse(text, path, error);
 }
 
 void InputScript::Play(uint64_t pass) {
