@@ -1,5 +1,7 @@
-// lzpack: packs a file into the packed-data format, or unpacks one with -d.
+// lzpack: packs a file into the packed-data format, or unpacks one with -d; "tgp" converts a
+// TGA picture into a packed picture.
 //   lzpack [-d] INPUT OUTPUT
+//   lzpack tgp IN.tga OUT.tgp
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "image/Decompress.h"
 #include "lzpack/LzPack.h"
+#include "lzpack/TgpWrite.h"
 
 namespace {
 
@@ -26,13 +29,35 @@ bool WriteAll(const char* path, const uint8_t* data, size_t size) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lzpack [-d] INPUT OUTPUT\n");
+  std::fprintf(stderr, "usage: lzpack [-d] INPUT OUTPUT\n       lzpack tgp IN.tga OUT.tgp\n");
   return 2;
+}
+
+int PackPicture(const char* in, const char* out) {
+  std::vector<uint8_t> tga, tgp;
+  if (!ReadAll(in, tga)) {
+    std::fprintf(stderr, "lzpack: cannot read %s\n", in);
+    return 1;
+  }
+  std::string error;
+  if (!lzpack::TgaToTgp(tga, tgp, error)) {
+    std::fprintf(stderr, "lzpack: %s: %s\n", in, error.c_str());
+    return 1;
+  }
+  if (!WriteAll(out, tgp.data(), tgp.size())) {
+    std::fprintf(stderr, "lzpack: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "tgp") == 0) {
+    if (argc != 4) return Usage();
+    return PackPicture(argv[2], argv[3]);
+  }
   bool unpack = false;
   int arg = 1;
   if (arg < argc && std::strcmp(argv[arg], "-d") == 0) {
