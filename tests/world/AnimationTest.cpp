@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "DbText.h"
+#include "DbWriter.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
 #include "geometry3d/Mesh.h"
@@ -360,6 +362,81 @@ TEST(FrameSets, BoundsOfOneAlignedElementAreItsBox) {
   EXPECT_NEAR(box.halfExtent[1], 5.0f, 1e-5);
   EXPECT_NEAR(box.halfExtent[2], 6.0f, 1e-5);
   EXPECT_EQ(Distance(CVector(1, 1, 1), CVector(4, 5, 1)), 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnimationTest, CaseRulesDifferByName) {
+  bool ok = false;
+  auto automaton = Parse(
+      "pause walk Break ROTATION_2 rotation_2\n{\n  TURN Pause\n  Walk pause\n}\n"
+      "Pause walk\n{\n}\nend\n",
+      &ok);
+  ASSERT_TRUE(ok) << Boxes();
+  int32_t length = 0;
+  const struct {
+    const char* what;
+    bool sameThing;
+  } cases[] = {
+      // State names are case-sensitive: "pause" and "Pause" are two states.
+      {"state names", automaton->m_States.size() == 2},
+      // Tags too: "Break" is no tag, "ROTATION_2" no rotation tag, "rotation_2" is one.
+      {"tags",
+       !automaton->m_States.at("pause").breakable && automaton->m_States.at("pause").rotation == 2},
+      // Event names ignore case: TURN is "Turn", Walk is "walk".
+      {"event names", automaton->m_States.at("pause").transitions ==
+                          std::multimap<int32_t, std::string>{{2, "Pause"}, {0, "pause"}}},
+      // Family animations ignore case: "PAUSE" finds the state "pause"'s animation.
+      {"animation names", family->AddAnim("PAUSE", "walk", 0, length, true) ==
+                              family->m_Anims.FindByName("pause", nullptr, true, true)},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(c.sameThing) << c.what;
+  // Both states play animations of the same name, case ignored: one animation, three uses.
+  EXPECT_EQ(family->m_Anims.GetCount(), 1);
+  EXPECT_EQ(static_cast<CFamilyAnim*>(family->m_Anims.GetHead())->m_nData, 3);
+}
+
+TEST_F(AnimationTest, SkeletonRootThatIsNoSkeletonGivesOnlyItsDescendants) {
+  Put(0, "ANIM/mixed.db",
+      dbtool::WriteDb(
+          dbtool::ParseDbText("frame \"corps\"\nend\n"
+                              "frame \"bone\"\n  parent \"corps\"\n  kind 1\nend\n"
+                              "frame \"tip\"\n  parent \"bone\"\n  class \"skeleton\"\nend\n"
+                              "frame \"\"\n  parent \"\"\nend\n"
+                              "animation \"corps\"\n  word 4\n  poskey 0 0 0 0\nend\n"
+                              "animation \"tip\"\n  word 4\n  poskey 0 1 0 0\nend\n")));
+  int32_t length = 0;
+  CFamilyAnim* anim = family->AddAnim("mixed", "mixed", 1, length, true);
+  ASSERT_NE(anim, nullptr);
+  EXPECT_EQ(length, 4);
+  ASSERT_EQ(anim->m_Tracks.size(), 2u);
+  EXPECT_EQ(anim->m_Tracks[0], nullptr);  // "bone" has no track
+  EXPECT_EQ(anim->m_Tracks[1], anim->m_TracksByFrame.at("tip").get());
+
+  // No track that the order can use: the invalid-file line with the file as given.
+  Put(0, "ANIM/none.db", dbtool::WriteDb(dbtool::ParseDbText("frame \"corps\"\nend\n")));
+  trace->Take();
+  EXPECT_EQ(family->AddAnim("none", "none", 1, length, true), nullptr);
+  EXPECT_NE(trace->Take().find("AddAnim (\"none\", \"none\"): fichier DB anim invalide..."),
+            std::string::npos);
+}
+
+TEST_F(AnimationTest, EventScriptFilesAndOversizedAutomata) {
+  Put(0, "AUT/events.txt", EventScript("\"walk\"\n\"run\"\n"));
+  CEventNameList fromFile("AUT\\events.txt");
+  EXPECT_EQ(fromFile.GetCount(), 2);
+  try {
+    CEventNameList missing("AUT\\none.txt");
+    ADD_FAILURE() << "no failure";
+  } catch (const std::domain_error& e) {
+    EXPECT_STREQ(e.what(), "Script \xE9v\xE9nements automate:\nfichier introuvable...");
+  }
+  Put(0, "AUT/big.aut", std::string(kMaxScriptFile + 1, '\n'));
+  CAutomate big("big", "AUT\\", events.get(), 1);
+  EXPECT_FALSE(big.Load(family.get(), true));
+  EXPECT_EQ(Boxes(), "AUT\\big.aut:\nFile not found...|");
 }
 
 }  // namespace
