@@ -28,7 +28,10 @@ class CFrameSet : public CFrame {
  public:
   CFrameSet() = default;
   CFrameSet(const CFrameSet&) = delete;
-  CFrameSet& operator=(const CFrameSet&) = delete;
+  // Becomes a copy of other: its frame part (parent and local placement), the int, and copies of
+  // its elements, each re-parented like its source (to this set's frame or to the element of the
+  // same index) keeping the world placement.
+  CFrameSet& operator=(const CFrameSet& other);
   // Children before parents, so no element frame outlives the frame it hangs under.
   ~CFrameSet() {
     while (!elements.empty()) elements.pop_back();

@@ -20,6 +20,7 @@
 
 class CFrame;
 class CFrameSet;
+struct CMaterial;
 
 // Four floats: a vector padded for the kernels (the fourth carries no value).
 struct CVector4 {
@@ -110,6 +111,9 @@ class CMesh {
   uint32_t renderVertexCount = 0;
   uint32_t renderNormalCount = 0;
   uint32_t materialCount = 0;
+  // One runtime material per slot of the record, bound by the loader that owns the materials
+  // (null where the slot names no material); not owned.
+  std::vector<CMaterial*> materials;
   std::vector<CVector> vertices;
   std::vector<uint8_t> vertexMarks;
   std::vector<uint8_t> vertexBones;

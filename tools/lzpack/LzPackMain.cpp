@@ -1,5 +1,5 @@
 // lzpack: packs a file into the packed-data format of backgrounds, shade maps and packed images,
-// or unpacks one.
+// or unpacks one; "tgp" converts a TGA picture into a packed picture.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "image/Decompress.h"
 #include "lzpack/LzPack.h"
+#include "lzpack/TgpWrite.h"
 #include "toolcli/ToolCli.h"
 
 namespace {
@@ -15,10 +16,11 @@ const toolcli::Command kCommand{
     "lzpack",
     "usage: lzpack pack IN OUT\n"
     "       lzpack unpack IN OUT\n"
+    "       lzpack tgp IN.tga OUT.tgp\n"
     "       lzpack [-d] IN OUT       (the older form; -d unpacks)\n",
     "Packs a file into the packed-data format, or unpacks one. IN or OUT may be '-' for\n"
     "standard input or output. A file that is not packed data is refused and nothing is\n"
-    "written.\n",
+    "written. tgp converts any TGA picture to r5g6b5 and packs it as a packed picture.\n",
     {{"-d", ""}}};
 
 int Pack(const std::string& in, const std::string& out) {
@@ -53,6 +55,15 @@ int Unpack(const std::string& in, const std::string& out) {
   return 0;
 }
 
+int PackPicture(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> tga, tgp;
+  std::string error;
+  if (!toolcli::ReadInput(in, tga, error)) return toolcli::Fail("lzpack", error);
+  if (!lzpack::TgaToTgp(tga, tgp, error)) return toolcli::Fail("lzpack", in + ": " + error);
+  if (!toolcli::WriteOutput(out, tgp, error)) return toolcli::Fail("lzpack", error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +76,9 @@ int main(int argc, char** argv) {
   }
   if (ops.size() == 3 && ops[0] == "pack") return Pack(ops[1], ops[2]);
   if (ops.size() == 3 && ops[0] == "unpack") return Unpack(ops[1], ops[2]);
-  if (ops.size() == 2 && ops[0] != "pack" && ops[0] != "unpack") return Pack(ops[0], ops[1]);
+  if (ops.size() == 3 && ops[0] == "tgp") return PackPicture(ops[1], ops[2]);
+  if (ops.size() == 2 && ops[0] != "pack" && ops[0] != "unpack" && ops[0] != "tgp")
+    return Pack(ops[0], ops[1]);
   if (ops.empty()) return toolcli::UsageError(kCommand, "missing operands");
   return toolcli::UsageError(kCommand, "wrong operands for " + toolcli::Quote(ops[0]));
 }
