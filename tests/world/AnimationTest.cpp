@@ -58,11 +58,10 @@ TEST(EventNames, PositionsAreIdsAndTagEndsTheList) {
       {"unquoted header", "#EVENT\n"},
       {"unclosed name", EventScript("\"walk\n")},
       {"one quote", EventScript("\"\n")},
+      {"two quotes", EventScript("\"\"\n")},
       {"junk before the tag", EventScript("\"a\"\nb\n\"#TAG\"\n")},
   };
   for (const auto& f : failures) EXPECT_EQ(EventFailure(f.text), syntax) << f.what;
-  // Two quotes are an empty name, not a crash.
-  EXPECT_EQ(EventFailure(EventScript("\"\"\n")), "");
 }
 
 class AnimationTest : public WorldDiskTest {
