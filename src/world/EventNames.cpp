@@ -36,10 +36,10 @@ bool NextLine(const std::string& text, size_t& pos, std::string& line) {
   return false;
 }
 
-// The text between a line's first and last characters, both double quotes; false otherwise
-// (a line of a single quote included).
+// The text between a line's first and last characters, both double quotes; false otherwise,
+// and for a line of one or two quotes with no name between them.
 bool Unquote(const std::string& line, std::string& name) {
-  if (line.size() < 2 || line.front() != '"' || line.back() != '"') return false;
+  if (line.size() < 3 || line.front() != '"' || line.back() != '"') return false;
   name = line.substr(1, line.size() - 2);
   return true;
 }

@@ -58,11 +58,10 @@ TEST(EventNames, PositionsAreIdsAndTagEndsTheList) {
       {"unquoted header", "#EVENT\n"},
       {"unclosed name", EventScript("\"walk\n")},
       {"one quote", EventScript("\"\n")},
+      {"two quotes", EventScript("\"\"\n")},
       {"junk before the tag", EventScript("\"a\"\nb\n\"#TAG\"\n")},
   };
   for (const auto& f : failures) EXPECT_EQ(EventFailure(f.text), syntax) << f.what;
-  // Two quotes are an empty name, not a crash.
-  EXPECT_EQ(EventFailure(EventScript("\"\"\n")), "");
 }
 
 class AnimationTest : public WorldDiskTest {
@@ -138,7 +137,18 @@ TEST_F(AnimationTest, AutomatonFilesLoadOrFailWithTheirWarnings) {
     EXPECT_EQ(ok, c.ok) << c.what;
     EXPECT_EQ(Boxes(), c.box) << c.what;
     if (*c.trace) EXPECT_NE(trace->Take().find(c.trace), std::string::npos) << c.what;
-  }
+  }  // The bad rotation tags leave the mode at 0; a good one after them would still count.
+  bool ok = false;
+  auto bad = Parse("pause walk rotation rotation_4\n{\n}\nend\n", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(bad->m_States.at("pause").rotation, 0);
+  auto good = Parse("pause walk rotation_4 rotation 3\n{\n}\nend\n", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(good->m_States.at("pause").rotation, 0);
+  auto last = Parse("pause walk rotation-2 rotation 3 rotation_x\n{\n}\nend\n", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(last->m_States.at("pause").rotation, 2);
+  Boxes();
 }
 
 TEST_F(AnimationTest, TagsTransitionsAndMergedBlocks) {
