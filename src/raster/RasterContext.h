@@ -14,16 +14,16 @@
 // Feature flags of requests and records.
 enum : uint32_t {
   RASTER_FLAT = 0x1,
-  RASTER_RHW = 0x2,              // interpolate the reciprocal depth
-  RASTER_ZBUFFER = 0x4,          // a depth buffer takes part
-  RASTER_TEXTURE = 0x8,          // a colour texture
-  RASTER_TEXTURE_Z16 = 0x10,     // the texture is a 16-bit depth map
-  RASTER_NEVER = 0x20,           // no record has it
-  RASTER_ZI32 = 0x100,           // 32-bit depth values
-  RASTER_B15 = 0x800,            // 16-bit depth values
-  RASTER_TEXTURE_Z32 = 0x2000,   // the texture is a 32-bit depth map
-  RASTER_PALETTED = 0x8000,      // texels are palette indexes
-  RASTER_SHADOW = 0x10000,       // shadow test against a depth map
+  RASTER_RHW = 0x2,             // interpolate the reciprocal depth
+  RASTER_ZBUFFER = 0x4,         // a depth buffer takes part
+  RASTER_TEXTURE = 0x8,         // a colour texture
+  RASTER_TEXTURE_Z16 = 0x10,    // the texture is a 16-bit depth map
+  RASTER_NEVER = 0x20,          // no record has it
+  RASTER_ZI32 = 0x100,          // 32-bit depth values
+  RASTER_B15 = 0x800,           // 16-bit depth values
+  RASTER_TEXTURE_Z32 = 0x2000,  // the texture is a 32-bit depth map
+  RASTER_PALETTED = 0x8000,     // texels are palette indexes
+  RASTER_SHADOW = 0x10000,      // shadow test against a depth map
   RASTER_WIREFRAME = 0x40000,
   RASTER_RGB_SHADING = 0x80000,  // no record has it
   RASTER_GOURAUDMONO = 0x100000,
@@ -83,8 +83,7 @@ struct RasterEdge {
 // read the same values from the context and ignore the arguments.
 using RasterTriangleRoutine = void (*)();
 using RasterStepRoutine = void (*)(RasterEdge* left, RasterEdge* right, int32_t endRow);
-using RasterSpanRoutine = void (*)(int32_t first, int32_t end, RasterEdge* left,
-                                   RasterEdge* right);
+using RasterSpanRoutine = void (*)(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 
 struct RasterRoutine {
   uint32_t classWord;  // processor classes served in the low byte, target classes in the next

@@ -205,7 +205,8 @@ void RasterState::SetTexture(CImage* image) {
   Raster.texPixels = image->Pixels();
   Raster.texWidth = width;
   Raster.texHeight = height;
-  Raster.texPitchShift = Log2Floor(pitch > 0 ? uint32_t(pitch) : 0) + Log2Floor(format.BytesPerPixel());
+  Raster.texPitchShift =
+      Log2Floor(pitch > 0 ? uint32_t(pitch) : 0) + Log2Floor(format.BytesPerPixel());
   Raster.texWidthNotMask = ~(width - 1);
   Raster.texHeightNotMask = ~(height - 1);
   Raster.vScale = float(double(height) * std::ldexp(1.0, 26 - lh));
@@ -327,8 +328,8 @@ CPixelFormat& RasterState::GetZBufferFormat(CPixelFormat& out) const {
 
 void RasterState::DrawTriangle() {
   const RasterVertex* v = Raster.vertices;
-  const bool wide = RasterTrunc(std::fabs(v[0].x - v[1].x)) > 32 ||
-                    RasterTrunc(std::fabs(v[0].x - v[2].x)) > 32;
+  const bool wide =
+      RasterTrunc(std::fabs(v[0].x - v[1].x)) > 32 || RasterTrunc(std::fabs(v[0].x - v[2].x)) > 32;
   // Only a processor perspective record has its Linear twin just before it.
   if (wide || !routine || !(routine->flags & RASTER_DRAW_THROUGH_STATE) ||
       routine == RasterRoutineTable) {

@@ -4,10 +4,11 @@
 
 // Portable textured rows: the spans are still to be written; until then the row draws through
 // the stand-in.
-#define RASTER_TEXTURED_C(flags, name) {0x601, flags, RasterStandInTriangle, nullptr, nullptr, #name}
+#define RASTER_TEXTURED_C(flags, name) \
+  { 0x601, flags, RasterStandInTriangle, nullptr, nullptr, #name }
 // Processor-specific rows: flags follow the name's words; routines still to be written.
 #define RASTER_PROCESSOR(classWord, flags, name) \
-  {classWord, flags, RasterStandInTriangle, nullptr, nullptr, name}
+  { classWord, flags, RasterStandInTriangle, nullptr, nullptr, name }
 
 // clang-format off
 const RasterRoutine RasterRoutineTable[RasterRoutineCount] = {

@@ -11,9 +11,7 @@ namespace {
 constexpr float kEmptySlope = FLT_MAX;
 constexpr float kDepthUnits = 2147483648.0f;  // 2^31 per unit of rhw
 
-bool Perspective(uint32_t flags) {
-  return (flags & RASTER_PERSPECTIVE) && (flags & RASTER_RHW);
-}
+bool Perspective(uint32_t flags) { return (flags & RASTER_PERSPECTIVE) && (flags & RASTER_RHW); }
 
 void PrepareVertex(RasterVertex& v, uint32_t flags, float uScale, float vScale) {
   v.x += 0.5f;
@@ -210,8 +208,8 @@ void WalkEdges(RasterEdge*, RasterEdge*, int32_t) {
   if (flags & RASTER_RHW) {
     ctx.dzdx = (right->dz - left->dz) * inv;
     ctx.dzdx32 = 32.0f * ctx.dzdx;
-    ctx.dzdxFixed = uint32_t(
-        Perspective(flags) ? RasterTrunc(ctx.dzdx * kDepthUnits) : RasterTrunc(ctx.dzdx));
+    ctx.dzdxFixed =
+        uint32_t(Perspective(flags) ? RasterTrunc(ctx.dzdx * kDepthUnits) : RasterTrunc(ctx.dzdx));
   }
   if (flags & RASTER_TEXTURE) {
     ctx.dudx = (right->du - left->du) * inv;

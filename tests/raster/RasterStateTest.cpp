@@ -34,22 +34,23 @@ TEST_F(RasterStateTest, SelectionFollowsRequestProcessorAndBoundImages) {
       {"z16 depth only, Pentium III", 0x20, 0, PFID_Z16, 0, false, 0x806, 210, 0x806, 0x20},
       {"z16 depth only, MMX", 0x04, 0, PFID_Z16, 0, false, 0x806, 317, 0, 0},
       {"z16 depth only, K6-3D", 0x10, 0, PFID_Z16, 0, false, 0x806, 102, 0, 0},
-      {"z16 depth only, Pentium II falls to the portable row", 0x08, 0, PFID_Z16, 0, false, 0x806, 1,
-       0x806, 0x01},
+      {"z16 depth only, Pentium II falls to the portable row", 0x08, 0, PFID_Z16, 0, false, 0x806,
+       1, 0x806, 0x01},
       {"z32 depth only, MMX", 0x04, 0, PFID_Z32, 0, false, 0x106, 2, 0, 0},
       {"shadow, K6-3D", 0x10, PFID_A4R4G4B4, PFID_Z32, PFID_Z16, false, 0x10117, 104, 0, 0},
       {"shadow, Pentium II", 0x08, PFID_A4R4G4B4, PFID_Z32, PFID_Z16, false, 0x10117, 212, 0, 0},
       {"shadow, Pentium III", 0x20, PFID_A4R4G4B4, PFID_Z32, PFID_Z16, false, 0x10117, 209, 0, 0},
       {"shadow, MMX", 0x04, PFID_A4R4G4B4, PFID_Z32, PFID_Z16, false, 0x10117, 5, 0, 0x2001},
       {"shadow, FPU only", 0x02, PFID_A4R4G4B4, PFID_Z32, PFID_Z16, false, 0x10117, 5, 0, 0},
-      {"flat with depth, rhw bit added by the z format", 0x01, PFID_R5G6B5, PFID_Z32, 0, false,
-       0x7, 3, 0x107, 0},
+      {"flat with depth, rhw bit added by the z format", 0x01, PFID_R5G6B5, PFID_Z32, 0, false, 0x7,
+       3, 0x107, 0},
       {"texture on a 24-bit target", 0x08, PFID_R8G8B8, 0, PFID_R5G6B5, false, 0x8, 0, 0, 0},
       {"texture on a 32-bit target", 0x02, PFID_X8R8G8B8, 0, PFID_R5G6B5, false, 0x8, 0, 0, 0},
       {"texture not bound", 0x08, PFID_R5G6B5, 0, 0, false, 0x8, 0, 0, 0},
-      {"palette indexes without a palette", 0x08, PFID_R5G6B5, 0, PFID_PALETTE8, false, 0x8008, 0, 0,
+      {"palette indexes without a palette", 0x08, PFID_R5G6B5, 0, PFID_PALETTE8, false, 0x8008, 0,
+       0, 0},
+      {"palette indexes with a palette", 0x02, PFID_R5G6B5, 0, PFID_PALETTE8, true, 0x8008, 6, 0,
        0},
-      {"palette indexes with a palette", 0x02, PFID_R5G6B5, 0, PFID_PALETTE8, true, 0x8008, 6, 0, 0},
       {"palette indexes on Pentium II", 0x08, PFID_R5G6B5, 0, PFID_PALETTE8, true, 0x8008, 255, 0,
        0},
       {"per-vertex RGB shading", 0x01, PFID_R5G6B5, 0, PFID_R5G6B5, false, 0x80008, 0, 0, 0},
@@ -131,7 +132,7 @@ TEST_F(RasterStateTest, DepthMapKindsStayAvailableOnceBound) {
 
 TEST_F(RasterStateTest, ClassWordsFromFeatureWords) {
   const std::pair<uint32_t, uint32_t> cases[] = {
-      {0x0, 0x01},        {0x1, 0x02},        {0x800001, 0x04},  {0x808001, 0x08},
+      {0x0, 0x01},        {0x1, 0x02},       {0x800001, 0x04},   {0x808001, 0x08},
       {0x80000000, 0x10}, {0x2800001, 0x20}, {0x80808001, 0x10}, {0x2808001, 0x20},
   };
   RasterState state;
@@ -208,7 +209,7 @@ TEST_F(RasterStateTest, RoutineTableRecords) {
       {73, 0x1220000a}, {74, 0x1420000a}, {75, 0x1820000a}, {85, 0x1200010e}, {86, 0x1400010e},
       {87, 0x1800010e}, {97, 0x1220010e}, {98, 0x1420010e}, {99, 0x1820010e}};
   for (auto [row, flags] : telling) EXPECT_EQ(RasterRoutineTable[row].flags, flags) << row;
-  const std::pair<int, uint32_t> classes[] = {{0, 0x601},   {5, 0x2001},  {102, 0x610},
+  const std::pair<int, uint32_t> classes[] = {{0, 0x601},    {5, 0x2001},   {102, 0x610},
                                               {104, 0x2010}, {209, 0x2020}, {210, 0x628},
                                               {212, 0x2008}, {213, 0x628},  {421, 0x604}};
   for (auto [row, classWord] : classes) EXPECT_EQ(RasterRoutineTable[row].classWord, classWord);
