@@ -2,6 +2,7 @@
 // a shadow drawn end to end through the rasterizer.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -151,6 +152,104 @@ TEST(ShadowProjectorTest, DrawDarkensExactlyThePixelsUnderTheOccluder) {
   // Nothing else, in particular no wireframe line along the outline on this first draw.
   EXPECT_EQ(darkened, expected);
   SetRasterFeatureSource(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene camera at the origin looking along +z (y down) over a 640 x 480 target; ground at
+// y = 200; an entity box of half size 30 standing on it; a shadow camera above, aimed by
+// FitCamera.
+struct OutlineScene {
+  CCamera scene, light;
+  std::vector<uint16_t> pixels = std::vector<uint16_t>(640 * 480, 0);
+  CMemoryImage target;
+  CSpanBuffer spans;
+  CShadowProjector projector;
+
+  OutlineScene(const CVector& entity, const CVector& lightPosition) {
+    target.Attach(640, 480, CPixelFormat(PFID_A4R4G4B4), pixels.data());
+    spans.Resize(640, 480);
+    scene.SetViewport(0, 479, 639, 0);
+    scene.SetCenter(320.0f, 240.0f);
+    scene.SetProjection(CCamera::kDefaultFov, 640, 480, 4, 3);
+    light.SetViewport(0, 63, 63, 0);
+    light.SetCenter(32.0f, 32.0f);
+    light.frame.SetPosition(RootFrame, lightPosition);
+    projector.shadowTexture.Create(64, 64, CPixelFormat(PFID_Z16), 0, 1);
+    projector.targetImage = &target;
+    projector.sceneCamera = &scene;
+    projector.shadowCamera = &light;
+    projector.referenceFrame = RootFrame;
+    projector.planeFrame = RootFrame;
+    projector.planeDistance = 200.0f;
+    projector.bounds.Set(entity, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 30, 30, 30);
+    projector.FitCamera();
+    projector.ComputeOutline(spans);
+  }
+};
+
+void ExpectCleanOutline(const std::vector<CPoint>& outline) {
+  ASSERT_GE(outline.size(), 3u);
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const CPoint& a = outline[i];
+    const CPoint& b = outline[(i + 1) % outline.size()];
+    const CPoint& c = outline[(i + 2) % outline.size()];
+    EXPECT_FALSE(a.x == b.x && a.y == b.y) << i;
+    const int64_t cross = int64_t(b.x - a.x) * (c.y - a.y) - int64_t(b.y - a.y) * (c.x - a.x);
+    EXPECT_NE(cross, 0) << "collinear at " << i;
+  }
+}
+
+TEST(ShadowOutlineTest, AVisibleEntityGetsAnOutlineInTheSpanBuffer) {
+  OutlineScene s({0, 170, 500}, {60, -400, 450});
+  ExpectCleanOutline(s.projector.outline);
+  EXPECT_EQ(s.spans.dirty, 1);
+  // The entity's own screen box lies inside the outline's bounds.
+  int minX = INT_MAX, maxX = INT_MIN;
+  for (const CPoint& p : s.projector.outline) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+  }
+  EXPECT_LE(minX, 320);
+  EXPECT_GE(maxX, 320);
+}
+
+TEST(ShadowOutlineTest, AnEntityOffScreenStillGetsTheOutlineOfItsShadow) {
+  // The entity stands right of the view; the light, further right, throws its shadow leftward
+  // onto the visible ground.
+  OutlineScene s({520, 170, 500}, {1400, -300, 500});
+  ExpectCleanOutline(s.projector.outline);
+  EXPECT_EQ(s.spans.dirty, 1);
+}
+
+TEST(ShadowOutlineTest, AnOutlineWhollyOutsideTheTargetIsNeitherAddedNorDrawn) {
+  OutlineScene s({5000, 170, 500}, {5060, -400, 450});
+  EXPECT_TRUE(s.projector.outline.empty());
+  EXPECT_EQ(s.spans.dirty, 0);
+  std::vector<uint32_t> ground(640 * 480, 0x1000000);
+  CMemoryImage depth;
+  depth.Attach(640, 480, CPixelFormat(PFID_Z32), ground.data());
+  s.projector.depthImage = &depth;
+  s.projector.shadowColour = 0x808080;
+  s.projector.Draw();
+  for (uint16_t pixel : s.pixels) ASSERT_EQ(pixel, 0);
+}
+
+TEST(ShadowOutlineTest, GroundBehindTheSceneCameraIsPulledOntoTheNearPlane) {
+  // A light in front of the scene camera throws the shadow toward and past it: the far ground
+  // points lie behind the eye. Pulled onto the near plane they project far below the screen (the
+  // shadow reaches the viewer's feet); projected as they are, they would flip above it.
+  OutlineScene s({0, 170, 250}, {0, -100, 1200});
+  ExpectCleanOutline(s.projector.outline);
+  int below = 0;
+  for (const CPoint& p : s.projector.outline) {
+    EXPECT_GE(p.y, 400) << p.x << "," << p.y;
+    below += p.y > 479;
+  }
+  EXPECT_GE(below, 2);
+  EXPECT_EQ(s.spans.dirty, 1);
 }
 
 }  // namespace
