@@ -252,4 +252,14 @@ TEST(ShadowOutlineTest, GroundBehindTheSceneCameraIsPulledOntoTheNearPlane) {
   EXPECT_EQ(s.spans.dirty, 1);
 }
 
+TEST(ShadowOutlineTest, RaysThatMissTheGroundUseTheFarCorner) {
+  // A light just above the ground looking level: the upper rays of its volume never come down,
+  // so their far corners (32000 away, above the horizon) stand in for ground points.
+  OutlineScene s({520, 170, 500}, {900, 150, 700});
+  ExpectCleanOutline(s.projector.outline);
+  int aboveHorizon = 0;
+  for (const CPoint& p : s.projector.outline) aboveHorizon += p.y < 240;
+  EXPECT_GE(aboveHorizon, 1);
+}
+
 }  // namespace
