@@ -14,11 +14,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-int32_t TruncToInt(float value) {
-  if (!(value > -2147483649.0f && value < 2147483648.0f)) return INT32_MIN;
-  return int32_t(value);
-}
-
 // Length of an integer vector, truncated.
 int32_t IntLength(int32_t x, int32_t y) {
   return int32_t(std::sqrt(double(x) * double(x) + double(y) * double(y)));
@@ -218,7 +213,7 @@ void CShadowProjector::ComputeOutline(CSpanBuffer& spans) {
     if (!(view.z > a.near)) view.z = a.near;  // behind the eye: onto the near plane
     CVector screen;
     a.Project(screen, view);
-    points.push_back({TruncToInt(screen.x), TruncToInt(screen.y)});
+    points.push_back({RasterTrunc(screen.x), RasterTrunc(screen.y)});
   };
   const CProjectedRect box = ProjectBoxCorners(a, referenceFrame, bounds);
   if (box.visible) {

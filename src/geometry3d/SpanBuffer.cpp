@@ -3,15 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace {
-
-// Float to int toward zero, with the out-of-range values the processor gives.
-int32_t TruncToInt(float value) {
-  if (!(value > -2147483649.0f && value < 2147483648.0f)) return INT32_MIN;
-  return int32_t(value);
-}
-
-}  // namespace
+#include "raster/RasterContext.h"
 
 void CSpanBuffer::ResetBounds() {
   topRow = INT_MAX;
@@ -51,7 +43,7 @@ void CSpanBuffer::MarkRow(int32_t row, float lo, float hi) {
   lo = std::max(lo, 0.0f);
   hi = std::min(hi, float(lastColumn));
   const float inverse = 1.0f / float(cellSize);
-  const int32_t k0 = TruncToInt(lo * inverse), k1 = TruncToInt(hi * inverse);
+  const int32_t k0 = RasterTrunc(lo * inverse), k1 = RasterTrunc(hi * inverse);
   rows[size_t(row)] |= CellMask(uint32_t(k0), uint32_t(std::max(k0, k1)));
 }
 
