@@ -250,6 +250,10 @@ void CShadowProjector::ComputeOutline(CSpanBuffer& spans) {
 
 void CShadowProjector::Draw() {
   if (outline.size() < 3 || !targetImage || !depthImage || !sceneCamera || !shadowCamera) return;
+  // Images the caller has not locked are locked for the draw (the rasterizer latches addresses).
+  CImageLockScope targetLock(*targetImage, IMAGE_LOCK_WRITE);
+  CImageLockScope depthLock(*depthImage, IMAGE_LOCK_READ);
+  CImageLockScope mapLock(shadowTexture, IMAGE_LOCK_READ);
   raster.SetTarget(targetImage);
   raster.SetZBuffer(depthImage);
   raster.SetClipRect(
