@@ -1,0 +1,40 @@
+#pragma once
+// The routine table, its class index and the portable routines of the untextured rows.
+#include <cstdint>
+
+#include "raster/RasterContext.h"
+
+inline constexpr int RasterRoutineCount = 422;
+extern const RasterRoutine RasterRoutineTable[RasterRoutineCount];
+inline const RasterRoutine* RasterRoutineTableEnd() {
+  return RasterRoutineTable + RasterRoutineCount;
+}
+
+// For each low byte of a class word, the first record of that processor class (the end of the
+// table when none, and always for 0). Built on first use; never changes afterwards.
+const RasterRoutine* const* RasterClassIndex();
+
+// Portable triangle set-up and edge walking.
+void DrawTriangleC();
+void WalkEdges(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void WalkEdgesLower(int32_t firstRow, int32_t endRow, RasterEdge* left, RasterEdge* right);
+// Fills one edge between two vertices (either order); false when the edge is empty.
+bool SetupEdge(const RasterVertex& a, const RasterVertex& b, RasterEdge& edge,
+               bool skipInterpolants);
+
+// Untextured portable spans and record 0's triangle routine.
+void FlatC(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void Zi32FlatC(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void Zi32b32C(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void Zi32b15C(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void ShadowFlatC(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void DrawWireframe();
+
+// Rows whose own routines are not written yet point their triangle routine here: it draws the
+// polygon with the portable record of the same flags, or with record 0 when there is none.
+void RasterStandInTriangle();
+inline bool IsRasterStandIn(const RasterRoutine& record) {
+  return record.triangle == RasterStandInTriangle;
+}
+// Name of the record the stand-in last drew for (traces and tests); null before the first.
+const char* RasterStandInLastName();

@@ -1,0 +1,485 @@
+#include <mutex>
+
+#include "raster/RasterRoutines.h"
+
+// Portable textured rows: the spans are still to be written; until then the row draws through
+// the stand-in.
+#define RASTER_TEXTURED_C(flags, name) \
+  { 0x601, flags, RasterStandInTriangle, nullptr, nullptr, #name }
+// Processor-specific rows: flags follow the name's words; routines still to be written.
+#define RASTER_PROCESSOR(classWord, flags, name) \
+  { classWord, flags, RasterStandInTriangle, nullptr, nullptr, name }
+
+// clang-format off
+const RasterRoutine RasterRoutineTable[RasterRoutineCount] = {
+    {0x601, 0x40000, DrawWireframe, nullptr, nullptr, "wireframe"},
+    {0x601, 0x806, DrawTriangleC, WalkEdges, Zi32b15C, "Zi32b15C"},
+    {0x601, 0x106, DrawTriangleC, WalkEdges, Zi32b32C, "Zi32b32C"},
+    {0x601, 0x107, DrawTriangleC, WalkEdges, Zi32FlatC, "Zi32FlatC"},
+    {0x601, 0x1, DrawTriangleC, WalkEdges, FlatC, "FlatC"},
+    {0x2001, 0x10117, DrawTriangleC, WalkEdges, ShadowFlatC, "ShadowFlatC"},
+    RASTER_TEXTURED_C(0x8008, Texture8Linear1516C),
+    RASTER_TEXTURED_C(0x408008, Texture8LinearOpacity1516C),
+    RASTER_TEXTURED_C(0x108008, Texture8LinearGouraudmono1516C),
+    RASTER_TEXTURED_C(0x508008, Texture8LinearOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x2008008, Texture8LinearAddTransparency1516C),
+    RASTER_TEXTURED_C(0x4008008, Texture8LinearSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x8008008, Texture8LinearDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x12008008, Texture8LinearAddVarTransparency1516C),
+    RASTER_TEXTURED_C(0x14008008, Texture8LinearSrcSubDestVarTransparency1516C),
+    RASTER_TEXTURED_C(0x18008008, Texture8LinearDestSubSrcVarTransparency1516C),
+    RASTER_TEXTURED_C(0x10108008, Texture8LinearVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x10508008, Texture8LinearVarTransparencyOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x20800a, Texture8FastPerspective1516C),
+    RASTER_TEXTURED_C(0x60800a, Texture8FastPerspectiveOpacity1516C),
+    RASTER_TEXTURED_C(0x30800a, Texture8FastPerspectiveGouraudmono1516C),
+    RASTER_TEXTURED_C(0x70800a, Texture8FastPerspectiveOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x220800a, Texture8FastPerspectiveAddTransparency1516C),
+    RASTER_TEXTURED_C(0x420800a, Texture8FastPerspectiveSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x820800a, Texture8FastPerspectiveDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x1220800a, Texture8FastPerspectiveAddVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1420800a, Texture8FastPerspectiveSrcSubDestVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1820800a, Texture8FastPerspectiveDestSubSrcVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1030800a, Texture8FastPerspectiveVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1070800a, Texture8FastPerspectiveVarTransparencyOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x810e, Zi32Texture8Linear1516C),
+    RASTER_TEXTURED_C(0x40810e, Zi32Texture8LinearOpacity1516C),
+    RASTER_TEXTURED_C(0x10810e, Zi32Texture8LinearGouraudmono1516C),
+    RASTER_TEXTURED_C(0x50810e, Zi32Texture8LinearOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x200810e, Zi32Texture8LinearAddTransparency1516C),
+    RASTER_TEXTURED_C(0x400810e, Zi32Texture8LinearSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x800810e, Zi32Texture8LinearDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x1200810e, Zi32Texture8LinearAddVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1400810e, Zi32Texture8LinearSrcSubDestVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1800810e, Zi32Texture8LinearDestSubSrcVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1010810e, Zi32Texture8LinearVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1050810e, Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x20810e, Zi32Texture8FastPerspective1516C),
+    RASTER_TEXTURED_C(0x60810e, Zi32Texture8FastPerspectiveOpacity1516C),
+    RASTER_TEXTURED_C(0x30810e, Zi32Texture8FastPerspectiveGouraudmono1516C),
+    RASTER_TEXTURED_C(0x70810e, Zi32Texture8FastPerspectiveOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x220810e, Zi32Texture8FastPerspectiveAddTransparency1516C),
+    RASTER_TEXTURED_C(0x420810e, Zi32Texture8FastPerspectiveSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x820810e, Zi32Texture8FastPerspectiveDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x1220810e, Zi32Texture8FastPerspectiveAddVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1420810e, Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1820810e, Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1030810e, Zi32Texture8FastPerspectiveVarTransparency1516C),
+    RASTER_TEXTURED_C(0x1070810e, Zi32Texture8FastPerspectiveVarTransparencyOpacity1516C),
+    RASTER_TEXTURED_C(0x8, Texture1516Linear1516C),
+    RASTER_TEXTURED_C(0x400008, Texture1516LinearOpacity1516C),
+    RASTER_TEXTURED_C(0x100008, Texture1516LinearGouraudmono1516C),
+    RASTER_TEXTURED_C(0x500008, Texture1516LinearOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x2000008, Texture1516LinearAddTransparency1516C),
+    RASTER_TEXTURED_C(0x4000008, Texture1516LinearSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x8000008, Texture1516LinearDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x12000008, Texture1516LinearAddVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x14000008, Texture1516LinearSrcSubDestVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x18000008, Texture1516LinearDestSubSrcVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x10100008, Texture1516LinearVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x10500008, Texture1516LinearVarTransparencyOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x20000a, Texture1516FastPerspective1516C),
+    RASTER_TEXTURED_C(0x60000a, Texture1516FastPerspectiveOpacity1516C),
+    RASTER_TEXTURED_C(0x30000a, Texture1516FastPerspectiveGouraudmono1516C),
+    RASTER_TEXTURED_C(0x70000a, Texture1516FastPerspectiveOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x220000a, Texture1516FastPerspectiveAddTransparency1516C),
+    RASTER_TEXTURED_C(0x420000a, Texture1516FastPerspectiveSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x820000a, Texture1516FastPerspectiveDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x1220000a, Texture1516FastPerspectiveAddVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1420000a, Texture1516FastPerspectiveSrcSubDestVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1820000a, Texture1516FastPerspectiveDestSubSrcVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1030000a, Texture1516FastPerspectiveVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1070000a, Texture1516FastPerspectiveVarTransparencyOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x10e, Zi32Texture1516Linear1516C),
+    RASTER_TEXTURED_C(0x40010e, Zi32Texture1516LinearOpacity1516C),
+    RASTER_TEXTURED_C(0x10010e, Zi32Texture1516LinearGouraudmono1516C),
+    RASTER_TEXTURED_C(0x50010e, Zi32Texture1516LinearOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x200010e, Zi32Texture1516LinearAddTransparency1516C),
+    RASTER_TEXTURED_C(0x400010e, Zi32Texture1516LinearSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x800010e, Zi32Texture1516LinearDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x1200010e, Zi32Texture1516LinearAddVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1400010e, Zi32Texture1516LinearSrcSubDestVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1800010e, Zi32Texture1516LinearDestSubSrcVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1010010e, Zi32Texture1516LinearVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1050010e, Zi32Texture1516LinearVarTransparencyOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x20010e, Zi32Texture1516FastPerspective1516C),
+    RASTER_TEXTURED_C(0x60010e, Zi32Texture1516FastPerspectiveOpacity1516C),
+    RASTER_TEXTURED_C(0x30010e, Zi32Texture1516FastPerspectiveGouraudmono1516C),
+    RASTER_TEXTURED_C(0x70010e, Zi32Texture1516FastPerspectiveOpacityGouraudmono1516C),
+    RASTER_TEXTURED_C(0x220010e, Zi32Texture1516FastPerspectiveAddTransparency1516C),
+    RASTER_TEXTURED_C(0x420010e, Zi32Texture1516FastPerspectiveSrcSubDestTransparency1516C),
+    RASTER_TEXTURED_C(0x820010e, Zi32Texture1516FastPerspectiveDestSubSrcTransparency1516C),
+    RASTER_TEXTURED_C(0x1220010e, Zi32Texture1516FastPerspectiveAddVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1420010e, Zi32Texture1516FastPerspectiveSrcSubDestVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1820010e, Zi32Texture1516FastPerspectiveDestSubSrcVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1030010e, Zi32Texture1516FastPerspectiveVarTransparencyGouraudmono1516C),
+    RASTER_TEXTURED_C(0x1070010e, Zi32Texture1516FastPerspectiveVarTransparencyOpacityGouraudmono1516C),
+    RASTER_PROCESSOR(0x610, 0x806, "Zi32b15AsmMMX3"),  // 102
+    RASTER_PROCESSOR(0x610, 0x106, "Zi32b32AsmMMX3"),  // 103
+    RASTER_PROCESSOR(0x2010, 0x10117, "ShadowFlatK63D"),  // 104
+    RASTER_PROCESSOR(0x610, 0x10810e, "Zi32Texture8LinearGouraudmono1516K63D"),  // 105
+    RASTER_PROCESSOR(0x610, 0x4030810e, "Zi32Texture8FastPerspectiveGouraudmono1516K63D"),  // 106
+    RASTER_PROCESSOR(0x610, 0x50810e, "Zi32Texture8LinearOpacityGouraudmono1516K63D"),  // 107
+    RASTER_PROCESSOR(0x610, 0x4070810e, "Zi32Texture8FastPerspectiveOpacityGouraudmono1516K63D"),  // 108
+    RASTER_PROCESSOR(0x610, 0x200810e, "Zi32Texture8LinearAddTransparency1516K63D"),  // 109
+    RASTER_PROCESSOR(0x610, 0x4220810e, "Zi32Texture8FastPerspectiveAddTransparency1516K63D"),  // 110
+    RASTER_PROCESSOR(0x610, 0x1010810e, "Zi32Texture8LinearVarTransparencyGouraudmono1516K63D"),  // 111
+    RASTER_PROCESSOR(0x610, 0x5030810e, "Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516K63D"),  // 112
+    RASTER_PROCESSOR(0x610, 0x1050810e, "Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516K63D"),  // 113
+    RASTER_PROCESSOR(0x610, 0x5070810e, "Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156K6"),  // 114
+    RASTER_PROCESSOR(0x610, 0x810e, "Zi32Texture8Linear1516K63D"),  // 115
+    RASTER_PROCESSOR(0x610, 0x4020810e, "Zi32Texture8FastPerspective1516K63D"),  // 116
+    RASTER_PROCESSOR(0x610, 0x40810e, "Zi32Texture8LinearOpacity1516K63D"),  // 117
+    RASTER_PROCESSOR(0x610, 0x4060810e, "Zi32Texture8FastPerspectiveOpacity1516K63D"),  // 118
+    RASTER_PROCESSOR(0x610, 0x210810e, "Zi32Texture8LinearAddTransparencyGouraudmono1516K63D"),  // 119
+    RASTER_PROCESSOR(0x610, 0x4230810e, "Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516K63D"),  // 120
+    RASTER_PROCESSOR(0x610, 0x400810e, "Zi32Texture8LinearSrcSubDestTransparency1516K63D"),  // 121
+    RASTER_PROCESSOR(0x610, 0x4420810e, "Zi32Texture8FastPerspectiveSrcSubDestTransparency1516K63D"),  // 122
+    RASTER_PROCESSOR(0x610, 0x800810e, "Zi32Texture8LinearDestSubSrcTransparency1516K63D"),  // 123
+    RASTER_PROCESSOR(0x610, 0x4820810e, "Zi32Texture8FastPerspectiveDestSubSrcTransparency1516K63D"),  // 124
+    RASTER_PROCESSOR(0x610, 0x1200810e, "Zi32Texture8LinearAddVarTransparency1516K63D"),  // 125
+    RASTER_PROCESSOR(0x610, 0x5220810e, "Zi32Texture8FastPerspectiveAddVarTransparency1516K63D"),  // 126
+    RASTER_PROCESSOR(0x610, 0x1400810e, "Zi32Texture8LinearSrcSubDestVarTransparency1516K63D"),  // 127
+    RASTER_PROCESSOR(0x610, 0x5420810e, "Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516II"),  // 128
+    RASTER_PROCESSOR(0x610, 0x1800810e, "Zi32Texture8LinearDestSubSrcVarTransparency1516K63D"),  // 129
+    RASTER_PROCESSOR(0x610, 0x5820810e, "Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516II"),  // 130
+    RASTER_PROCESSOR(0x610, 0x12008008, "Texture8LinearAddVarTransparency1516K63D"),  // 131
+    RASTER_PROCESSOR(0x610, 0x5220800a, "Texture8FastPerspectiveAddVarTransparency1516K63D"),  // 132
+    RASTER_PROCESSOR(0x610, 0x14008008, "Texture8LinearSrcSubDestVarTransparency1516K63D"),  // 133
+    RASTER_PROCESSOR(0x610, 0x5420800a, "Texture8FastPerspectiveSrcSubDestVarTransparency1516K63D"),  // 134
+    RASTER_PROCESSOR(0x610, 0x18008008, "Texture8LinearDestSubSrcVarTransparency1516K63D"),  // 135
+    RASTER_PROCESSOR(0x610, 0x5820800a, "Texture8FastPerspectiveDestSubSrcVarTransparency1516K63D"),  // 136
+    RASTER_PROCESSOR(0x610, 0x108008, "Texture8LinearGouraudmono1516K63D"),  // 137
+    RASTER_PROCESSOR(0x610, 0x4030800a, "Texture8FastPerspectiveGouraudmono1516K63D"),  // 138
+    RASTER_PROCESSOR(0x610, 0x508008, "Texture8LinearGouraudmonoOpacity1516K63D"),  // 139
+    RASTER_PROCESSOR(0x610, 0x4070800a, "Texture8FastPerspectiveOpacityGouraudmono1516K63D"),  // 140
+    RASTER_PROCESSOR(0x610, 0x2008008, "Texture8LinearAddTransparency1516K63D"),  // 141
+    RASTER_PROCESSOR(0x610, 0x4220800a, "Texture8FastPerspectiveAddTransparency1516K63D"),  // 142
+    RASTER_PROCESSOR(0x610, 0x10108008, "Texture8LinearVarTransparencyGouraudmono1516K63D"),  // 143
+    RASTER_PROCESSOR(0x610, 0x5030800a, "Texture8FastPerspectiveVarTransparencyGouraudmono1516K63D"),  // 144
+    RASTER_PROCESSOR(0x610, 0x10508008, "Texture8LinearVarTransparencyOpacityGouraudmono1516K63D"),  // 145
+    RASTER_PROCESSOR(0x610, 0x5070800a, "Texture8FastPerspectiveVarTransparencyOpacityGourdmon5K63D"),  // 146
+    RASTER_PROCESSOR(0x610, 0x8008, "Texture8Linear1516K63D"),  // 147
+    RASTER_PROCESSOR(0x610, 0x4020800a, "Texture8FastPerspective1516K63D"),  // 148
+    RASTER_PROCESSOR(0x610, 0x408008, "Texture8LinearOpacity1516K63D"),  // 149
+    RASTER_PROCESSOR(0x610, 0x4060800a, "Texture8FastPerspectiveOpacity1516K63D"),  // 150
+    RASTER_PROCESSOR(0x610, 0x2108008, "Texture8LinearAddTransparencyGouraudmono1516K63D"),  // 151
+    RASTER_PROCESSOR(0x610, 0x4230800a, "Texture8FastPerspectiveAddTransparencyGouraudmono1516K63D"),  // 152
+    RASTER_PROCESSOR(0x610, 0x4008008, "Texture8LinearSrcSubDestTransparency1516K63D"),  // 153
+    RASTER_PROCESSOR(0x610, 0x4420800a, "Texture8FastPerspectiveSrcSubDestTransparency1516K63D"),  // 154
+    RASTER_PROCESSOR(0x610, 0x8008008, "Texture8LinearDestSubSrcTransparency1516K63D"),  // 155
+    RASTER_PROCESSOR(0x610, 0x4820800a, "Texture8FastPerspectiveDestSubSrcTransparency1516K63D"),  // 156
+    RASTER_PROCESSOR(0x610, 0x10010e, "Zi32Texture16LinearGouraudmono1516K63D"),  // 157
+    RASTER_PROCESSOR(0x610, 0x4030010e, "Zi32Texture16FastPerspectiveGouraudmono1516K63D"),  // 158
+    RASTER_PROCESSOR(0x610, 0x50010e, "Zi32Texture16LinearOpacityGouraudmono1516K63D"),  // 159
+    RASTER_PROCESSOR(0x610, 0x4070010e, "Zi32Texture16FastPerspectiveOpacityGouraudmono1516K63D"),  // 160
+    RASTER_PROCESSOR(0x610, 0x200010e, "Zi32Texture16LinearAddTransparency1516K63D"),  // 161
+    RASTER_PROCESSOR(0x610, 0x4220010e, "Zi32Texture16FastPerspectiveAddTransparency1516K63D"),  // 162
+    RASTER_PROCESSOR(0x610, 0x1010010e, "Zi32Texture16LinearVarTransparencyGouraudmono1516K63D"),  // 163
+    RASTER_PROCESSOR(0x610, 0x5030010e, "Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516K63D"),  // 164
+    RASTER_PROCESSOR(0x610, 0x1050010e, "Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516II"),  // 165
+    RASTER_PROCESSOR(0x610, 0x5070010e, "Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156K6"),  // 166
+    RASTER_PROCESSOR(0x610, 0x10e, "Zi32Texture16Linear1516K63D"),  // 167
+    RASTER_PROCESSOR(0x610, 0x4020010e, "Zi32Texture16FastPerspective1516K63D"),  // 168
+    RASTER_PROCESSOR(0x610, 0x40010e, "Zi32Texture16LinearOpacity1516K63D"),  // 169
+    RASTER_PROCESSOR(0x610, 0x4060010e, "Zi32Texture16FastPerspectiveOpacity1516K63D"),  // 170
+    RASTER_PROCESSOR(0x610, 0x210010e, "Zi32Texture16LinearAddTransparencyGouraudmono1516K63D"),  // 171
+    RASTER_PROCESSOR(0x610, 0x4230010e, "Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516II"),  // 172
+    RASTER_PROCESSOR(0x610, 0x400010e, "Zi32Texture16LinearSrcSubDestTransparency1516K63D"),  // 173
+    RASTER_PROCESSOR(0x610, 0x4420010e, "Zi32Texture16FastPerspectiveSrcSubDestTransparency1516K63D"),  // 174
+    RASTER_PROCESSOR(0x610, 0x800010e, "Zi32Texture16LinearDestSubSrcTransparency1516K63D"),  // 175
+    RASTER_PROCESSOR(0x610, 0x4820010e, "Zi32Texture16FastPerspectiveDestSubSrcTransparency1516K63D"),  // 176
+    RASTER_PROCESSOR(0x610, 0x1200010e, "Zi32Texture16LinearAddVarTransparency1516K63D"),  // 177
+    RASTER_PROCESSOR(0x610, 0x5220010e, "Zi32Texture16FastPerspectiveAddVarTransparency1516K63D"),  // 178
+    RASTER_PROCESSOR(0x610, 0x1400010e, "Zi32Texture16LinearSrcSubDestVarTransparency1516K63D"),  // 179
+    RASTER_PROCESSOR(0x610, 0x5420010e, "Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516K6"),  // 180
+    RASTER_PROCESSOR(0x610, 0x1800010e, "Zi32Texture16LinearDestSubSrcVarTransparency1516K63D"),  // 181
+    RASTER_PROCESSOR(0x610, 0x5820010e, "Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516K6"),  // 182
+    RASTER_PROCESSOR(0x610, 0x12000008, "Texture16LinearAddVarTransparency1516K63D"),  // 183
+    RASTER_PROCESSOR(0x610, 0x5220000a, "Texture16FastPerspectiveAddVarTransparency1516K63D"),  // 184
+    RASTER_PROCESSOR(0x610, 0x14000008, "Texture16LinearSrcSubDestVarTransparency1516K63D"),  // 185
+    RASTER_PROCESSOR(0x610, 0x5420000a, "Texture16FastPerspectiveSrcSubDestVarTransparency1516K63D"),  // 186
+    RASTER_PROCESSOR(0x610, 0x18000008, "Texture16LinearDestSubSrcVarTransparency1516K63D"),  // 187
+    RASTER_PROCESSOR(0x610, 0x5820000a, "Texture16FastPerspectiveDestSubSrcVarTransparency1516K63D"),  // 188
+    RASTER_PROCESSOR(0x610, 0x100008, "Texture16LinearGouraudmono1516K63D"),  // 189
+    RASTER_PROCESSOR(0x610, 0x4030000a, "Texture16FastPerspectiveGouraudmono1516K63D"),  // 190
+    RASTER_PROCESSOR(0x610, 0x500008, "Texture16LinearGouraudmonoOpacity1516K63D"),  // 191
+    RASTER_PROCESSOR(0x610, 0x4070000a, "Texture16FastPerspectiveOpacityGouraudmono1516K63D"),  // 192
+    RASTER_PROCESSOR(0x610, 0x2000008, "Texture16LinearAddTransparency1516K63D"),  // 193
+    RASTER_PROCESSOR(0x610, 0x4220000a, "Texture16FastPerspectiveAddTransparency1516K63D"),  // 194
+    RASTER_PROCESSOR(0x610, 0x10100008, "Texture16LinearVarTransparencyGouraudmono1516K63D"),  // 195
+    RASTER_PROCESSOR(0x610, 0x5030000a, "Texture16FastPerspectiveVarTransparencyGouraudmono1516K63D"),  // 196
+    RASTER_PROCESSOR(0x610, 0x10500008, "Texture16LinearVarTransparencyOpacityGouraudmono1516K63D"),  // 197
+    RASTER_PROCESSOR(0x610, 0x5070000a, "Texture16FastPerspectiveVarTransparencyOpacityGourdmon5K63D"),  // 198
+    RASTER_PROCESSOR(0x610, 0x8, "Texture16Linear1516K63D"),  // 199
+    RASTER_PROCESSOR(0x610, 0x4020000a, "Texture16FastPerspective1516K63D"),  // 200
+    RASTER_PROCESSOR(0x610, 0x400008, "Texture16LinearOpacity1516K63D"),  // 201
+    RASTER_PROCESSOR(0x610, 0x4060000a, "Texture16FastPerspectiveOpacity1516K63D"),  // 202
+    RASTER_PROCESSOR(0x610, 0x2100008, "Texture16LinearAddTransparencyGouraudmono1516K63D"),  // 203
+    RASTER_PROCESSOR(0x610, 0x4230000a, "Texture16FastPerspectiveAddTransparencyGouraudmono1516K63D"),  // 204
+    RASTER_PROCESSOR(0x610, 0x4000008, "Texture16LinearSrcSubDestTransparency1516K63D"),  // 205
+    RASTER_PROCESSOR(0x610, 0x4420000a, "Texture16FastPerspectiveSrcSubDestTransparency1516K63D"),  // 206
+    RASTER_PROCESSOR(0x610, 0x8000008, "Texture16LinearDestSubSrcTransparency1516K63D"),  // 207
+    RASTER_PROCESSOR(0x610, 0x4820000a, "Texture16FastPerspectiveDestSubSrcTransparency1516K63D"),  // 208
+    RASTER_PROCESSOR(0x2020, 0x10117, "ShadowFlatP!!!"),  // 209
+    RASTER_PROCESSOR(0x628, 0x806, "Zi32b15AsmMMX3"),  // 210
+    RASTER_PROCESSOR(0x628, 0x106, "Zi32b32AsmMMX3"),  // 211
+    RASTER_PROCESSOR(0x2008, 0x10117, "ShadowFlatPII"),  // 212
+    RASTER_PROCESSOR(0x628, 0x10810e, "Zi32Texture8LinearGouraudmono1516II"),  // 213
+    RASTER_PROCESSOR(0x628, 0x4030810e, "Zi32Texture8FastPerspectiveGouraudmono1516II"),  // 214
+    RASTER_PROCESSOR(0x628, 0x50810e, "Zi32Texture8LinearOpacityGouraudmono1516II"),  // 215
+    RASTER_PROCESSOR(0x628, 0x4070810e, "Zi32Texture8FastPerspectiveOpacityGouraudmono1516II"),  // 216
+    RASTER_PROCESSOR(0x628, 0x200810e, "Zi32Texture8LinearAddTransparency1516II"),  // 217
+    RASTER_PROCESSOR(0x628, 0x4220810e, "Zi32Texture8FastPerspectiveAddTransparency1516II"),  // 218
+    RASTER_PROCESSOR(0x628, 0x1010810e, "Zi32Texture8LinearVarTransparencyGouraudmono1516II"),  // 219
+    RASTER_PROCESSOR(0x628, 0x5030810e, "Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516II"),  // 220
+    RASTER_PROCESSOR(0x628, 0x1050810e, "Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516II"),  // 221
+    RASTER_PROCESSOR(0x628, 0x5070810e, "Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156II"),  // 222
+    RASTER_PROCESSOR(0x628, 0x810e, "Zi32Texture8Linear1516II"),  // 223
+    RASTER_PROCESSOR(0x628, 0x4020810e, "Zi32Texture8FastPerspective1516II"),  // 224
+    RASTER_PROCESSOR(0x628, 0x40810e, "Zi32Texture8LinearOpacity1516II"),  // 225
+    RASTER_PROCESSOR(0x628, 0x4060810e, "Zi32Texture8FastPerspectiveOpacity1516II"),  // 226
+    RASTER_PROCESSOR(0x628, 0x210810e, "Zi32Texture8LinearAddTransparencyGouraudmono1516II"),  // 227
+    RASTER_PROCESSOR(0x628, 0x4230810e, "Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516II"),  // 228
+    RASTER_PROCESSOR(0x628, 0x400810e, "Zi32Texture8LinearSrcSubDestTransparency1516II"),  // 229
+    RASTER_PROCESSOR(0x628, 0x4420810e, "Zi32Texture8FastPerspectiveSrcSubDestTransparency1516II"),  // 230
+    RASTER_PROCESSOR(0x628, 0x800810e, "Zi32Texture8LinearDestSubSrcTransparency1516II"),  // 231
+    RASTER_PROCESSOR(0x628, 0x4820810e, "Zi32Texture8FastPerspectiveDestSubSrcTransparency1516II"),  // 232
+    RASTER_PROCESSOR(0x628, 0x1200810e, "Zi32Texture8LinearAddVarTransparency1516II"),  // 233
+    RASTER_PROCESSOR(0x628, 0x5220810e, "Zi32Texture8FastPerspectiveAddVarTransparency1516II"),  // 234
+    RASTER_PROCESSOR(0x628, 0x1400810e, "Zi32Texture8LinearSrcSubDestVarTransparency1516II"),  // 235
+    RASTER_PROCESSOR(0x628, 0x5420810e, "Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516II"),  // 236
+    RASTER_PROCESSOR(0x628, 0x1800810e, "Zi32Texture8LinearDestSubSrcVarTransparency1516II"),  // 237
+    RASTER_PROCESSOR(0x628, 0x5820810e, "Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516II"),  // 238
+    RASTER_PROCESSOR(0x628, 0x12008008, "Texture8LinearAddVarTransparency1516II"),  // 239
+    RASTER_PROCESSOR(0x628, 0x5220800a, "Texture8FastPerspectiveAddVarTransparency1516II"),  // 240
+    RASTER_PROCESSOR(0x628, 0x14008008, "Texture8LinearSrcSubDestVarTransparency1516II"),  // 241
+    RASTER_PROCESSOR(0x628, 0x5420800a, "Texture8FastPerspectiveSrcSubDestVarTransparency1516II"),  // 242
+    RASTER_PROCESSOR(0x628, 0x18008008, "Texture8LinearDestSubSrcVarTransparency1516II"),  // 243
+    RASTER_PROCESSOR(0x628, 0x5820800a, "Texture8FastPerspectiveDestSubSrcVarTransparency1516II"),  // 244
+    RASTER_PROCESSOR(0x628, 0x108008, "Texture8LinearGouraudmono1516II"),  // 245
+    RASTER_PROCESSOR(0x628, 0x4030800a, "Texture8FastPerspectiveGouraudmono1516II"),  // 246
+    RASTER_PROCESSOR(0x628, 0x508008, "Texture8LinearGouraudmonoOpacity1516II"),  // 247
+    RASTER_PROCESSOR(0x628, 0x4070800a, "Texture8FastPerspectiveOpacityGouraudmono1516II"),  // 248
+    RASTER_PROCESSOR(0x628, 0x2008008, "Texture8LinearAddTransparency1516II"),  // 249
+    RASTER_PROCESSOR(0x628, 0x4220800a, "Texture8FastPerspectiveAddTransparency1516II"),  // 250
+    RASTER_PROCESSOR(0x628, 0x10108008, "Texture8LinearVarTransparencyGouraudmono1516II"),  // 251
+    RASTER_PROCESSOR(0x628, 0x5030800a, "Texture8FastPerspectiveVarTransparencyGouraudmono1516II"),  // 252
+    RASTER_PROCESSOR(0x628, 0x10508008, "Texture8LinearVarTransparencyOpacityGouraudmono1516II"),  // 253
+    RASTER_PROCESSOR(0x628, 0x5070800a, "Texture8FastPerspectiveVarTransparencyOpacityGourdmon5II"),  // 254
+    RASTER_PROCESSOR(0x628, 0x8008, "Texture8Linear1516II"),  // 255
+    RASTER_PROCESSOR(0x628, 0x4020800a, "Texture8FastPerspective1516II"),  // 256
+    RASTER_PROCESSOR(0x628, 0x408008, "Texture8LinearOpacity1516II"),  // 257
+    RASTER_PROCESSOR(0x628, 0x4060800a, "Texture8FastPerspectiveOpacity1516II"),  // 258
+    RASTER_PROCESSOR(0x628, 0x2108008, "Texture8LinearAddTransparencyGouraudmono1516II"),  // 259
+    RASTER_PROCESSOR(0x628, 0x4230800a, "Texture8FastPerspectiveAddTransparencyGouraudmono1516II"),  // 260
+    RASTER_PROCESSOR(0x628, 0x4008008, "Texture8LinearSrcSubDestTransparency1516II"),  // 261
+    RASTER_PROCESSOR(0x628, 0x4420800a, "Texture8FastPerspectiveSrcSubDestTransparency1516II"),  // 262
+    RASTER_PROCESSOR(0x628, 0x8008008, "Texture8LinearDestSubSrcTransparency1516II"),  // 263
+    RASTER_PROCESSOR(0x628, 0x4820800a, "Texture8FastPerspectiveDestSubSrcTransparency1516II"),  // 264
+    RASTER_PROCESSOR(0x628, 0x10010e, "Zi32Texture16LinearGouraudmono1516II"),  // 265
+    RASTER_PROCESSOR(0x628, 0x4030010e, "Zi32Texture16FastPerspectiveGouraudmono1516II"),  // 266
+    RASTER_PROCESSOR(0x628, 0x50010e, "Zi32Texture16LinearOpacityGouraudmono1516II"),  // 267
+    RASTER_PROCESSOR(0x628, 0x4070010e, "Zi32Texture16FastPerspectiveOpacityGouraudmono1516II"),  // 268
+    RASTER_PROCESSOR(0x628, 0x200010e, "Zi32Texture16LinearAddTransparency1516II"),  // 269
+    RASTER_PROCESSOR(0x628, 0x4220010e, "Zi32Texture16FastPerspectiveAddTransparency1516II"),  // 270
+    RASTER_PROCESSOR(0x628, 0x1010010e, "Zi32Texture16LinearVarTransparencyGouraudmono1516II"),  // 271
+    RASTER_PROCESSOR(0x628, 0x5030010e, "Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516II"),  // 272
+    RASTER_PROCESSOR(0x628, 0x1050010e, "Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516II"),  // 273
+    RASTER_PROCESSOR(0x628, 0x5070010e, "Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156II"),  // 274
+    RASTER_PROCESSOR(0x628, 0x10e, "Zi32Texture16Linear1516II"),  // 275
+    RASTER_PROCESSOR(0x628, 0x4020010e, "Zi32Texture16FastPerspective1516II"),  // 276
+    RASTER_PROCESSOR(0x628, 0x40010e, "Zi32Texture16LinearOpacity1516II"),  // 277
+    RASTER_PROCESSOR(0x628, 0x4060010e, "Zi32Texture16FastPerspectiveOpacity1516II"),  // 278
+    RASTER_PROCESSOR(0x628, 0x210010e, "Zi32Texture16LinearAddTransparencyGouraudmono1516II"),  // 279
+    RASTER_PROCESSOR(0x628, 0x4230010e, "Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516II"),  // 280
+    RASTER_PROCESSOR(0x628, 0x400010e, "Zi32Texture16LinearSrcSubDestTransparency1516II"),  // 281
+    RASTER_PROCESSOR(0x628, 0x4420010e, "Zi32Texture16FastPerspectiveSrcSubDestTransparency1516II"),  // 282
+    RASTER_PROCESSOR(0x628, 0x800010e, "Zi32Texture16LinearDestSubSrcTransparency1516II"),  // 283
+    RASTER_PROCESSOR(0x628, 0x4820010e, "Zi32Texture16FastPerspectiveDestSubSrcTransparency1516II"),  // 284
+    RASTER_PROCESSOR(0x628, 0x1200010e, "Zi32Texture16LinearAddVarTransparency1516II"),  // 285
+    RASTER_PROCESSOR(0x628, 0x5220010e, "Zi32Texture16FastPerspectiveAddVarTransparency1516II"),  // 286
+    RASTER_PROCESSOR(0x628, 0x1400010e, "Zi32Texture16LinearSrcSubDestVarTransparency1516II"),  // 287
+    RASTER_PROCESSOR(0x628, 0x5420010e, "Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516II"),  // 288
+    RASTER_PROCESSOR(0x628, 0x1800010e, "Zi32Texture16LinearDestSubSrcVarTransparency1516II"),  // 289
+    RASTER_PROCESSOR(0x628, 0x5820010e, "Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516II"),  // 290
+    RASTER_PROCESSOR(0x628, 0x12000008, "Texture16LinearAddVarTransparency1516II"),  // 291
+    RASTER_PROCESSOR(0x628, 0x5220000a, "Texture16FastPerspectiveAddVarTransparency1516II"),  // 292
+    RASTER_PROCESSOR(0x628, 0x14000008, "Texture16LinearSrcSubDestVarTransparency1516II"),  // 293
+    RASTER_PROCESSOR(0x628, 0x5420000a, "Texture16FastPerspectiveSrcSubDestVarTransparency1516II"),  // 294
+    RASTER_PROCESSOR(0x628, 0x18000008, "Texture16LinearDestSubSrcVarTransparency1516II"),  // 295
+    RASTER_PROCESSOR(0x628, 0x5820000a, "Texture16FastPerspectiveDestSubSrcVarTransparency1516II"),  // 296
+    RASTER_PROCESSOR(0x628, 0x100008, "Texture16LinearGouraudmono1516II"),  // 297
+    RASTER_PROCESSOR(0x628, 0x4030000a, "Texture16FastPerspectiveGouraudmono1516II"),  // 298
+    RASTER_PROCESSOR(0x628, 0x500008, "Texture16LinearGouraudmonoOpacity1516II"),  // 299
+    RASTER_PROCESSOR(0x628, 0x4070000a, "Texture16FastPerspectiveOpacityGouraudmono1516II"),  // 300
+    RASTER_PROCESSOR(0x628, 0x2000008, "Texture16LinearAddTransparency1516II"),  // 301
+    RASTER_PROCESSOR(0x628, 0x4220000a, "Texture16FastPerspectiveAddTransparency1516II"),  // 302
+    RASTER_PROCESSOR(0x628, 0x10100008, "Texture16LinearVarTransparencyGouraudmono1516II"),  // 303
+    RASTER_PROCESSOR(0x628, 0x5030000a, "Texture16FastPerspectiveVarTransparencyGouraudmono1516II"),  // 304
+    RASTER_PROCESSOR(0x628, 0x10500008, "Texture16LinearVarTransparencyOpacityGouraudmono1516II"),  // 305
+    RASTER_PROCESSOR(0x628, 0x5070000a, "Texture16FastPerspectiveVarTransparencyOpacityGourdmon5II"),  // 306
+    RASTER_PROCESSOR(0x628, 0x8, "Texture16Linear1516II"),  // 307
+    RASTER_PROCESSOR(0x628, 0x4020000a, "Texture16FastPerspective1516II"),  // 308
+    RASTER_PROCESSOR(0x628, 0x400008, "Texture16LinearOpacity1516II"),  // 309
+    RASTER_PROCESSOR(0x628, 0x4060000a, "Texture16FastPerspectiveOpacity1516II"),  // 310
+    RASTER_PROCESSOR(0x628, 0x2100008, "Texture16LinearAddTransparencyGouraudmono1516II"),  // 311
+    RASTER_PROCESSOR(0x628, 0x4230000a, "Texture16FastPerspectiveAddTransparencyGouraudmono1516II"),  // 312
+    RASTER_PROCESSOR(0x628, 0x4000008, "Texture16LinearSrcSubDestTransparency1516II"),  // 313
+    RASTER_PROCESSOR(0x628, 0x4420000a, "Texture16FastPerspectiveSrcSubDestTransparency1516II"),  // 314
+    RASTER_PROCESSOR(0x628, 0x8000008, "Texture16LinearDestSubSrcTransparency1516II"),  // 315
+    RASTER_PROCESSOR(0x628, 0x4820000a, "Texture16FastPerspectiveDestSubSrcTransparency1516II"),  // 316
+    RASTER_PROCESSOR(0x604, 0x806, "Zi32b15AsmMMX3"),  // 317
+    RASTER_PROCESSOR(0x604, 0x10810e, "Zi32Texture8LinearGouraudmono1516MX"),  // 318
+    RASTER_PROCESSOR(0x604, 0x4030810e, "Zi32Texture8FastPerspectiveGouraudmono1516MX"),  // 319
+    RASTER_PROCESSOR(0x604, 0x50810e, "Zi32Texture8LinearOpacityGouraudmono1516MX"),  // 320
+    RASTER_PROCESSOR(0x604, 0x4070810e, "Zi32Texture8FastPerspectiveOpacityGouraudmono1516MX"),  // 321
+    RASTER_PROCESSOR(0x604, 0x200810e, "Zi32Texture8LinearAddTransparency1516MX"),  // 322
+    RASTER_PROCESSOR(0x604, 0x4220810e, "Zi32Texture8FastPerspectiveAddTransparency1516MX"),  // 323
+    RASTER_PROCESSOR(0x604, 0x1010810e, "Zi32Texture8LinearVarTransparencyGouraudmono1516MX"),  // 324
+    RASTER_PROCESSOR(0x604, 0x5030810e, "Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516MX"),  // 325
+    RASTER_PROCESSOR(0x604, 0x1050810e, "Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516MX"),  // 326
+    RASTER_PROCESSOR(0x604, 0x5070810e, "Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156MX"),  // 327
+    RASTER_PROCESSOR(0x604, 0x810e, "Zi32Texture8Linear1516MX"),  // 328
+    RASTER_PROCESSOR(0x604, 0x4020810e, "Zi32Texture8FastPerspective1516MX"),  // 329
+    RASTER_PROCESSOR(0x604, 0x40810e, "Zi32Texture8LinearOpacity1516MX"),  // 330
+    RASTER_PROCESSOR(0x604, 0x4060810e, "Zi32Texture8FastPerspectiveOpacity1516MX"),  // 331
+    RASTER_PROCESSOR(0x604, 0x210810e, "Zi32Texture8LinearAddTransparencyGouraudmono1516MX"),  // 332
+    RASTER_PROCESSOR(0x604, 0x4230810e, "Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516MX"),  // 333
+    RASTER_PROCESSOR(0x604, 0x400810e, "Zi32Texture8LinearSrcSubDestTransparency1516MX"),  // 334
+    RASTER_PROCESSOR(0x604, 0x4420810e, "Zi32Texture8FastPerspectiveSrcSubDestTransparency1516MX"),  // 335
+    RASTER_PROCESSOR(0x604, 0x800810e, "Zi32Texture8LinearDestSubSrcTransparency1516MX"),  // 336
+    RASTER_PROCESSOR(0x604, 0x4820810e, "Zi32Texture8FastPerspectiveDestSubSrcTransparency1516MX"),  // 337
+    RASTER_PROCESSOR(0x604, 0x1200810e, "Zi32Texture8LinearAddVarTransparency1516MX"),  // 338
+    RASTER_PROCESSOR(0x604, 0x5220810e, "Zi32Texture8FastPerspectiveAddVarTransparency1516MX"),  // 339
+    RASTER_PROCESSOR(0x604, 0x1400810e, "Zi32Texture8LinearSrcSubDestVarTransparency1516MX"),  // 340
+    RASTER_PROCESSOR(0x604, 0x5420810e, "Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 341
+    RASTER_PROCESSOR(0x604, 0x1800810e, "Zi32Texture8LinearDestSubSrcVarTransparency1516MX"),  // 342
+    RASTER_PROCESSOR(0x604, 0x5820810e, "Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 343
+    RASTER_PROCESSOR(0x604, 0x12008008, "Texture8LinearAddVarTransparency1516MX"),  // 344
+    RASTER_PROCESSOR(0x604, 0x5220800a, "Texture8FastPerspectiveAddVarTransparency1516MX"),  // 345
+    RASTER_PROCESSOR(0x604, 0x14008008, "Texture8LinearSrcSubDestVarTransparency1516MX"),  // 346
+    RASTER_PROCESSOR(0x604, 0x5420800a, "Texture8FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 347
+    RASTER_PROCESSOR(0x604, 0x18008008, "Texture8LinearDestSubSrcVarTransparency1516MX"),  // 348
+    RASTER_PROCESSOR(0x604, 0x5820800a, "Texture8FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 349
+    RASTER_PROCESSOR(0x604, 0x108008, "Texture8LinearGouraudmono1516MX"),  // 350
+    RASTER_PROCESSOR(0x604, 0x4030800a, "Texture8FastPerspectiveGouraudmono1516MX"),  // 351
+    RASTER_PROCESSOR(0x604, 0x508008, "Texture8LinearGouraudmonoOpacity1516MX"),  // 352
+    RASTER_PROCESSOR(0x604, 0x4070800a, "Texture8FastPerspectiveOpacityGouraudmono1516MX"),  // 353
+    RASTER_PROCESSOR(0x604, 0x2008008, "Texture8LinearAddTransparency1516MX"),  // 354
+    RASTER_PROCESSOR(0x604, 0x4220800a, "Texture8FastPerspectiveAddTransparency1516MX"),  // 355
+    RASTER_PROCESSOR(0x604, 0x10108008, "Texture8LinearVarTransparencyGouraudmono1516MX"),  // 356
+    RASTER_PROCESSOR(0x604, 0x5030800a, "Texture8FastPerspectiveVarTransparencyGouraudmono1516MX"),  // 357
+    RASTER_PROCESSOR(0x604, 0x10508008, "Texture8LinearVarTransparencyOpacityGouraudmono1516MX"),  // 358
+    RASTER_PROCESSOR(0x604, 0x5070800a, "Texture8FastPerspectiveVarTransparencyOpacityGourdmon5MX"),  // 359
+    RASTER_PROCESSOR(0x604, 0x8008, "Texture8Linear1516MX"),  // 360
+    RASTER_PROCESSOR(0x604, 0x4020800a, "Texture8FastPerspective1516MX"),  // 361
+    RASTER_PROCESSOR(0x604, 0x408008, "Texture8LinearOpacity1516MX"),  // 362
+    RASTER_PROCESSOR(0x604, 0x4060800a, "Texture8FastPerspectiveOpacity1516MX"),  // 363
+    RASTER_PROCESSOR(0x604, 0x2108008, "Texture8LinearAddTransparencyGouraudmono1516MX"),  // 364
+    RASTER_PROCESSOR(0x604, 0x4230800a, "Texture8FastPerspectiveAddTransparencyGouraudmono1516MX"),  // 365
+    RASTER_PROCESSOR(0x604, 0x4008008, "Texture8LinearSrcSubDestTransparency1516MX"),  // 366
+    RASTER_PROCESSOR(0x604, 0x4420800a, "Texture8FastPerspectiveSrcSubDestTransparency1516MX"),  // 367
+    RASTER_PROCESSOR(0x604, 0x8008008, "Texture8LinearDestSubSrcTransparency1516MX"),  // 368
+    RASTER_PROCESSOR(0x604, 0x4820800a, "Texture8FastPerspectiveDestSubSrcTransparency1516MX"),  // 369
+    RASTER_PROCESSOR(0x604, 0x10010e, "Zi32Texture16LinearGouraudmono1516MX"),  // 370
+    RASTER_PROCESSOR(0x604, 0x4030010e, "Zi32Texture16FastPerspectiveGouraudmono1516MX"),  // 371
+    RASTER_PROCESSOR(0x604, 0x50010e, "Zi32Texture16LinearOpacityGouraudmono1516MX"),  // 372
+    RASTER_PROCESSOR(0x604, 0x4070010e, "Zi32Texture16FastPerspectiveOpacityGouraudmono1516MX"),  // 373
+    RASTER_PROCESSOR(0x604, 0x200010e, "Zi32Texture16LinearAddTransparency1516MX"),  // 374
+    RASTER_PROCESSOR(0x604, 0x4220010e, "Zi32Texture16FastPerspectiveAddTransparency1516MX"),  // 375
+    RASTER_PROCESSOR(0x604, 0x1010010e, "Zi32Texture16LinearVarTransparencyGouraudmono1516MX"),  // 376
+    RASTER_PROCESSOR(0x604, 0x5030010e, "Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516MX"),  // 377
+    RASTER_PROCESSOR(0x604, 0x1050010e, "Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516MX"),  // 378
+    RASTER_PROCESSOR(0x604, 0x5070010e, "Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156MX"),  // 379
+    RASTER_PROCESSOR(0x604, 0x10e, "Zi32Texture16Linear1516MX"),  // 380
+    RASTER_PROCESSOR(0x604, 0x4020010e, "Zi32Texture16FastPerspective1516MX"),  // 381
+    RASTER_PROCESSOR(0x604, 0x40010e, "Zi32Texture16LinearOpacity1516MX"),  // 382
+    RASTER_PROCESSOR(0x604, 0x4060010e, "Zi32Texture16FastPerspectiveOpacity1516MX"),  // 383
+    RASTER_PROCESSOR(0x604, 0x210010e, "Zi32Texture16LinearAddTransparencyGouraudmono1516MX"),  // 384
+    RASTER_PROCESSOR(0x604, 0x4230010e, "Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516MX"),  // 385
+    RASTER_PROCESSOR(0x604, 0x400010e, "Zi32Texture16LinearSrcSubDestTransparency1516MX"),  // 386
+    RASTER_PROCESSOR(0x604, 0x4420010e, "Zi32Texture16FastPerspectiveSrcSubDestTransparency1516MX"),  // 387
+    RASTER_PROCESSOR(0x604, 0x800010e, "Zi32Texture16LinearDestSubSrcTransparency1516MX"),  // 388
+    RASTER_PROCESSOR(0x604, 0x4820010e, "Zi32Texture16FastPerspectiveDestSubSrcTransparency1516MX"),  // 389
+    RASTER_PROCESSOR(0x604, 0x1200010e, "Zi32Texture16LinearAddVarTransparency1516MX"),  // 390
+    RASTER_PROCESSOR(0x604, 0x5220010e, "Zi32Texture16FastPerspectiveAddVarTransparency1516MX"),  // 391
+    RASTER_PROCESSOR(0x604, 0x1400010e, "Zi32Texture16LinearSrcSubDestVarTransparency1516MX"),  // 392
+    RASTER_PROCESSOR(0x604, 0x5420010e, "Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 393
+    RASTER_PROCESSOR(0x604, 0x1800010e, "Zi32Texture16LinearDestSubSrcVarTransparency1516MX"),  // 394
+    RASTER_PROCESSOR(0x604, 0x5820010e, "Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 395
+    RASTER_PROCESSOR(0x604, 0x12000008, "Texture16LinearAddVarTransparency1516MX"),  // 396
+    RASTER_PROCESSOR(0x604, 0x5220000a, "Texture16FastPerspectiveAddVarTransparency1516MX"),  // 397
+    RASTER_PROCESSOR(0x604, 0x14000008, "Texture16LinearSrcSubDestVarTransparency1516MX"),  // 398
+    RASTER_PROCESSOR(0x604, 0x5420000a, "Texture16FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 399
+    RASTER_PROCESSOR(0x604, 0x18000008, "Texture16LinearDestSubSrcVarTransparency1516MX"),  // 400
+    RASTER_PROCESSOR(0x604, 0x5820000a, "Texture16FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 401
+    RASTER_PROCESSOR(0x604, 0x100008, "Texture16LinearGouraudmono1516MX"),  // 402
+    RASTER_PROCESSOR(0x604, 0x4030000a, "Texture16FastPerspectiveGouraudmono1516MX"),  // 403
+    RASTER_PROCESSOR(0x604, 0x500008, "Texture16LinearGouraudmonoOpacity1516MX"),  // 404
+    RASTER_PROCESSOR(0x604, 0x4070000a, "Texture16FastPerspectiveOpacityGouraudmono1516MX"),  // 405
+    RASTER_PROCESSOR(0x604, 0x2000008, "Texture16LinearAddTransparency1516MX"),  // 406
+    RASTER_PROCESSOR(0x604, 0x4220000a, "Texture16FastPerspectiveAddTransparency1516MX"),  // 407
+    RASTER_PROCESSOR(0x604, 0x10100008, "Texture16LinearVarTransparencyGouraudmono1516MX"),  // 408
+    RASTER_PROCESSOR(0x604, 0x5030000a, "Texture16FastPerspectiveVarTransparencyGouraudmono1516MX"),  // 409
+    RASTER_PROCESSOR(0x604, 0x10500008, "Texture16LinearVarTransparencyOpacityGouraudmono1516MX"),  // 410
+    RASTER_PROCESSOR(0x604, 0x5070000a, "Texture16FastPerspectiveVarTransparencyOpacityGourdmon5MX"),  // 411
+    RASTER_PROCESSOR(0x604, 0x8, "Texture16Linear1516MX"),  // 412
+    RASTER_PROCESSOR(0x604, 0x4020000a, "Texture16FastPerspective1516MX"),  // 413
+    RASTER_PROCESSOR(0x604, 0x400008, "Texture16LinearOpacity1516MX"),  // 414
+    RASTER_PROCESSOR(0x604, 0x4060000a, "Texture16FastPerspectiveOpacity1516MX"),  // 415
+    RASTER_PROCESSOR(0x604, 0x2100008, "Texture16LinearAddTransparencyGouraudmono1516MX"),  // 416
+    RASTER_PROCESSOR(0x604, 0x4230000a, "Texture16FastPerspectiveAddTransparencyGouraudmono1516MX"),  // 417
+    RASTER_PROCESSOR(0x604, 0x4000008, "Texture16LinearSrcSubDestTransparency1516MX"),  // 418
+    RASTER_PROCESSOR(0x604, 0x4420000a, "Texture16FastPerspectiveSrcSubDestTransparency1516MX"),  // 419
+    RASTER_PROCESSOR(0x604, 0x8000008, "Texture16LinearDestSubSrcTransparency1516MX"),  // 420
+    RASTER_PROCESSOR(0x604, 0x4820000a, "Texture16FastPerspectiveDestSubSrcTransparency1516MX"),  // 421
+};
+// clang-format on
+
+const RasterRoutine* const* RasterClassIndex() {
+  static const RasterRoutine* index[256];
+  static std::once_flag built;
+  std::call_once(built, [] {
+    for (auto& entry : index) entry = RasterRoutineTableEnd();
+    for (const RasterRoutine& record : RasterRoutineTable) {
+      const RasterRoutine*& entry = index[record.classWord & 0xff];
+      if (entry == RasterRoutineTableEnd()) entry = &record;
+    }
+    index[0] = RasterRoutineTableEnd();
+  });
+  return index;
+}
+
+namespace {
+const char* s_standInLastName = nullptr;
+}
+
+const char* RasterStandInLastName() { return s_standInLastName; }
+
+void RasterStandInTriangle() {
+  RasterContext& c = Raster;
+  s_standInLastName = c.routineName;
+  // The portable scan of the selection: the portable class with the request's target class.
+  const uint32_t flags = c.curFlags & ~uint32_t(RASTER_DRAW_THROUGH_STATE);
+  const uint32_t classWord = (c.curClass & 0xff00) | RASTER_CPU_PORTABLE;
+  const RasterRoutine* portable = &RasterRoutineTable[0];
+  for (const RasterRoutine& record : RasterRoutineTable) {
+    if (&record - RasterRoutineTable > 101) break;
+    if (record.flags == flags && (record.classWord & classWord) == classWord) {
+      portable = &record;
+      break;
+    }
+  }
+  if (IsRasterStandIn(*portable)) portable = &RasterRoutineTable[0];
+  const RasterTriangleRoutine triangle = c.triangleRoutine;
+  const RasterStepRoutine step = c.stepRoutine;
+  const RasterSpanRoutine span = c.spanRoutine;
+  c.triangleRoutine = portable->triangle;
+  c.stepRoutine = portable->step;
+  c.spanRoutine = portable->span;
+  portable->triangle();
+  c.triangleRoutine = triangle;
+  c.stepRoutine = step;
+  c.spanRoutine = span;
+}
