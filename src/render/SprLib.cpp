@@ -40,13 +40,7 @@ intptr_t OwnOpen(const char* name, void* context) {
 }
 
 uint32_t OwnRead(intptr_t, void* buffer, uint32_t count, uint32_t capacity, void* context) {
-  CFile& file = **static_cast<std::unique_ptr<CFile>*>(context);
-  if (count) return count <= capacity && file.Read(buffer, count) ? count : 0;
-  uint32_t position = 0, length = 0;
-  if (!file.GetPosition(position) || !file.GetLength(length) || length < position ||
-      length - position > capacity)
-    return 0;
-  return file.ReadRest(buffer) ? file.GetBytesTransferred() : 0;
+  return SprReadFile(**static_cast<std::unique_ptr<CFile>*>(context), buffer, count, capacity);
 }
 
 void OwnClose(intptr_t, void* context) { static_cast<std::unique_ptr<CFile>*>(context)->reset(); }
@@ -58,6 +52,15 @@ bool Bind(platform::Module* module, const char* name, T& entry) {
 }
 
 }  // namespace
+
+uint32_t SprReadFile(CFile& file, void* buffer, uint32_t count, uint32_t capacity) {
+  if (count) return count <= capacity && file.Read(buffer, count) ? count : 0;
+  uint32_t position = 0, length = 0;
+  if (!file.GetPosition(position) || !file.GetLength(length) || length < position ||
+      length - position > capacity)
+    return 0;
+  return file.ReadRest(buffer) ? file.GetBytesTransferred() : 0;
+}
 
 int32_t SprLib_ProcessorClass() {
   platform::IProcessor& cpu = platform::Processor();

@@ -30,6 +30,11 @@ using SprReadCallback = uint32_t (*)(intptr_t handle, void* buffer, uint32_t cou
                                      uint32_t capacity, void* context);
 using SprCloseCallback = void (*)(intptr_t handle, void* context);
 
+class CFile;
+// The read callback's work on an open file: `count` bytes, or with a count of 0 the rest of the
+// file when it fits in `capacity` bytes. The bytes read, 0 on failure.
+uint32_t SprReadFile(CFile& file, void* buffer, uint32_t count, uint32_t capacity);
+
 // The bound library: its handle and entry points, null while unbound.
 struct SprLibEntries {
   platform::Module* module = nullptr;

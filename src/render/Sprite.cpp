@@ -24,14 +24,7 @@ intptr_t BankOpen(const char* name, void* context) {
 }
 
 uint32_t BankRead(intptr_t, void* buffer, uint32_t count, uint32_t capacity, void* context) {
-  CFile& file = static_cast<CSprBuffer*>(context)->GetFile();
-  if (count) return count <= capacity && file.Read(buffer, count) ? count : 0;
-  // The rest of the file, but never more than the buffer the caller measured for it.
-  uint32_t position = 0, length = 0;
-  if (!file.GetPosition(position) || !file.GetLength(length) || length < position ||
-      length - position > capacity)
-    return 0;
-  return file.ReadRest(buffer) ? file.GetBytesTransferred() : 0;
+  return SprReadFile(static_cast<CSprBuffer*>(context)->GetFile(), buffer, count, capacity);
 }
 
 void BankClose(intptr_t, void* context) { static_cast<CSprBuffer*>(context)->GetFile().Close(); }

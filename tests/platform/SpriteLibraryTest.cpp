@@ -291,3 +291,49 @@ TEST(SpriteLibraryStart, RecordsWhatItWasGivenAndRefusesAnUnknownMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every drawing routine the host runs gives the same pixels as the one-pixel-at-a-time one, on
+// rows of every length around the routines' group sizes, for both 16-bit modes.
+TEST(SpriteLibraryDraw, EveryRoutineDrawsTheSamePixels) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 214013u + 2531011u;
+    return seed >> 8;
+  };
+  BankFrame f;
+  f.width = 53;
+  f.height = 5;
+  for (uint32_t i = 0; i < f.width * f.height; ++i) {
+    const uint32_t pick = next() % 4;
+    const uint32_t alpha = pick == 0 ? 0 : pick == 1 ? 255 : next() & 255;
+    f.argb.push_back(alpha << 24 | (next() & 0xFFFFFF));
+  }
+  // Whole groups of texels of one kind as well, so the skip and opaque branches run.
+  for (uint32_t x = 0; x < 40; ++x) {
+    f.argb[x] = 0x00FFFFFF;
+    f.argb[f.width + x] |= 0xFF000000;
+  }
+  std::vector<uint8_t> bank = BuildBank(0, {f});
+  for (uint8_t mode : {0, 1}) {
+    StartFor(mode);
+    std::vector<std::vector<uint8_t>> results;
+    for (SpriteDrawPath path : AvailableSpriteDrawPaths()) {
+      SetSpriteDrawPath(path);
+      Target target(60, 5, 2, 0);
+      seed = 777;  // the same target for every routine
+      for (int i = 0; i < 60 * 5; ++i) target.Set(i % 60, i / 60, next() & 0xFFFF);
+      for (int right = 0; right < 60; right += 7) {
+        SprTarget t = target.Clip(0, 4, right / 3, right);
+        Draw(bank.data(), &t, 2 + right % 5, 0, 0);
+      }
+      results.push_back(target.pixels);
+    }
+    SetSpriteDrawPath(SpriteDrawPath::Best);
+    for (size_t i = 1; i < results.size(); ++i)
+      EXPECT_EQ(results[i], results[0]) << "mode " << int(mode) << " routine " << i;
+  }
+}
+
+}  // namespace

@@ -3,8 +3,23 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/sprites/SpriteBank.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define WENDRIK_SPRITES_SSE2 1
+#else
+#define WENDRIK_SPRITES_SSE2 0
+#endif
+#if WENDRIK_SPRITES_SSE2 && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define WENDRIK_SPRITES_AVX2 1
+#define WENDRIK_AVX2 __attribute__((target("avx2")))
+#else
+#define WENDRIK_SPRITES_AVX2 0
+#endif
 
 namespace platform::sprites {
 
@@ -12,6 +27,8 @@ namespace {
 
 // The screen the library was started for; 16-bit r5g6b5 until told otherwise.
 uint8_t g_mode = 0;
+
+SpriteDrawPath g_path = SpriteDrawPath::Best;
 
 SpriteLibraryRecord g_record;
 
@@ -87,6 +104,157 @@ struct X8R8G8B8 {
   static uint32_t Unpack(Pixel p) { return p & 0x00FFFFFF; }
 };
 
+// One row of texels onto n target pixels, one pixel at a time.
+template <class Kind>
+void DrawRow(const uint8_t* src, typename Kind::Pixel* dst, int32_t n) {
+  int32_t i = 0;
+  while (i < n) {
+    const uint32_t alpha = src[4 * i + 3];
+    if (alpha == 0) {
+      do ++i;
+      while (i < n && src[4 * i + 3] == 0);
+    } else if (alpha == 255) {
+      int32_t end = i + 1;
+      while (end < n && src[4 * end + 3] == 255) ++end;
+      for (; i < end; ++i) dst[i] = Kind::Pack(Load32(src + 4 * i));
+    } else {
+      const uint32_t s = Load32(src + 4 * i), d = Kind::Unpack(dst[i]);
+      const uint32_t r = Mix(s >> 16 & 255, d >> 16 & 255, alpha);
+      const uint32_t g = Mix(s >> 8 & 255, d >> 8 & 255, alpha);
+      const uint32_t b = Mix(s & 255, d & 255, alpha);
+      dst[i] = Kind::Pack(r << 16 | g << 8 | b);
+      ++i;
+    }
+  }
+}
+
+#if WENDRIK_SPRITES_SSE2
+// Eight texels at a time onto a 16-bit target, in 16-bit lanes. The mix is the scalar one:
+// (s x a + d x (255 - a) + 127) / 255, the division done exactly as (x + 1 + (x >> 8)) >> 8,
+// which holds for every x up to 65534 (the largest here is 65152). Clear groups are skipped and
+// opaque groups never read the target.
+template <bool Green6>
+void DrawRow16Sse2(const uint8_t* src, uint16_t* dst, int32_t n) {
+  const __m128i low8 = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255), round = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+  const __m128i mask5 = _mm_set1_epi16(31), mask6 = _mm_set1_epi16(63);
+  auto channel = [&](__m128i a, __m128i b, int shift) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, shift), low8),
+                           _mm_and_si128(_mm_srli_epi32(b, shift), low8));
+  };
+  auto widen5 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
+  auto widen6 = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 2), _mm_srli_epi16(c, 4)); };
+  auto mix = [&](__m128i s, __m128i d, __m128i a, __m128i na) {
+    __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)), round);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+  };
+  auto pack = [&](__m128i r, __m128i g, __m128i b) {
+    const __m128i red = Green6 ? _mm_slli_epi16(_mm_srli_epi16(r, 3), 11)
+                               : _mm_slli_epi16(_mm_srli_epi16(r, 3), 10);
+    const __m128i green =
+        Green6 ? _mm_slli_epi16(_mm_srli_epi16(g, 2), 5) : _mm_slli_epi16(_mm_srli_epi16(g, 3), 5);
+    return _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(b, 3));
+  };
+
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
+    const __m128i a = channel(s0, s1, 24);
+    const __m128i clear = _mm_cmpeq_epi16(a, zero);
+    if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+    const __m128i r = channel(s0, s1, 16), g = channel(s0, s1, 8), b = channel(s0, s1, 0);
+    __m128i out;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, full)) == 0xFFFF) {
+      out = pack(r, g, b);
+    } else {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+      const __m128i na = _mm_sub_epi16(full, a);
+      const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi16(d, Green6 ? 11 : 10), mask5));
+      const __m128i dg = Green6 ? widen6(_mm_and_si128(_mm_srli_epi16(d, 5), mask6))
+                                : widen5(_mm_and_si128(_mm_srli_epi16(d, 5), mask5));
+      const __m128i db = widen5(_mm_and_si128(d, mask5));
+      out = pack(mix(r, dr, a, na), mix(g, dg, a, na), mix(b, db, a, na));
+      // Clear texels leave their pixel exactly as it was.
+      out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, d));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+  }
+  if (i < n) {
+    if constexpr (Green6)
+      DrawRow<R5G6B5>(src + 4 * i, dst + i, n - i);
+    else
+      DrawRow<R5G5B5>(src + 4 * i, dst + i, n - i);
+  }
+}
+#endif
+
+#if WENDRIK_SPRITES_AVX2
+// The same as DrawRow16Sse2, sixteen texels at a time. The 256-bit packs work within each
+// 128-bit half, which interleaves the pixels' quarters; the target is read and written through
+// the same (self-inverse) quarter swap, so every lane still pairs a texel with its pixel.
+WENDRIK_AVX2 inline __m256i Channel(__m256i a, __m256i b, int shift) {
+  const __m256i low8 = _mm256_set1_epi32(0xFF);
+  return _mm256_packs_epi32(_mm256_and_si256(_mm256_srl_epi32(a, _mm_cvtsi32_si128(shift)), low8),
+                            _mm256_and_si256(_mm256_srl_epi32(b, _mm_cvtsi32_si128(shift)), low8));
+}
+WENDRIK_AVX2 inline __m256i Widen(__m256i c, int bits) {
+  return _mm256_or_si256(_mm256_sll_epi16(c, _mm_cvtsi32_si128(8 - bits)),
+                         _mm256_srl_epi16(c, _mm_cvtsi32_si128(2 * bits - 8)));
+}
+WENDRIK_AVX2 inline __m256i Mix(__m256i s, __m256i d, __m256i a, __m256i na) {
+  const __m256i x =
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, na)),
+                       _mm256_set1_epi16(127));
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+template <bool Green6>
+WENDRIK_AVX2 void DrawRow16Avx2(const uint8_t* src, uint16_t* dst, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  const __m256i mask5 = _mm256_set1_epi16(31), mask6 = _mm256_set1_epi16(63);
+  constexpr int redShift = Green6 ? 11 : 10, greenBits = Green6 ? 6 : 5;
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i + 32));
+    const __m256i a = _mm256_packs_epi32(_mm256_srli_epi32(s0, 24), _mm256_srli_epi32(s1, 24));
+    const __m256i clear = _mm256_cmpeq_epi16(a, zero);
+    if (_mm256_movemask_epi8(clear) == -1) continue;
+    const __m256i r = Channel(s0, s1, 16), g = Channel(s0, s1, 8), b = Channel(s0, s1, 0);
+    __m256i out;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(a, full)) != -1) {
+      const __m256i d = _mm256_permute4x64_epi64(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), 0xD8);
+      const __m256i na = _mm256_sub_epi16(full, a);
+      const __m256i dr = Widen(_mm256_and_si256(_mm256_srli_epi16(d, redShift), mask5), 5);
+      const __m256i dg =
+          Widen(_mm256_and_si256(_mm256_srli_epi16(d, 5), Green6 ? mask6 : mask5), greenBits);
+      const __m256i db = Widen(_mm256_and_si256(d, mask5), 5);
+      const __m256i mr = Mix(r, dr, a, na), mg = Mix(g, dg, a, na), mb = Mix(b, db, a, na);
+      out = _mm256_or_si256(
+          _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(mr, 3), redShift),
+                          _mm256_slli_epi16(_mm256_srli_epi16(mg, 8 - greenBits), 5)),
+          _mm256_srli_epi16(mb, 3));
+      out = _mm256_or_si256(_mm256_andnot_si256(clear, out), _mm256_and_si256(clear, d));
+    } else {
+      out = _mm256_or_si256(
+          _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), redShift),
+                          _mm256_slli_epi16(_mm256_srli_epi16(g, 8 - greenBits), 5)),
+          _mm256_srli_epi16(b, 3));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(out, 0xD8));
+  }
+  if (i < n) DrawRow16Sse2<Green6>(src + 4 * i, dst + i, n - i);
+}
+
+bool HostHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 template <class Kind>
 void DrawFrame(const FrameView& view, const SprTarget& target, const Placement& at) {
   using Pixel = typename Kind::Pixel;
@@ -95,27 +263,22 @@ void DrawFrame(const FrameView& view, const SprTarget& target, const Placement& 
     const uint8_t* src =
         view.pixels + (size_t(at.frameY + uint32_t(row - at.top)) * view.width + at.frameX) * 4;
     Pixel* dst = static_cast<Pixel*>(target.pixels) + int64_t(row) * target.pitch + at.left;
-    int32_t i = 0;
-    while (i < n) {
-      const uint32_t alpha = src[4 * i + 3];
-      if (alpha == 0) {
-        do ++i;
-        while (i < n && src[4 * i + 3] == 0);
-      } else if (alpha == 255) {
-        // Opaque runs are the bulk of a frame: a loop without branches, which the compiler
-        // widens.
-        int32_t end = i + 1;
-        while (end < n && src[4 * end + 3] == 255) ++end;
-        for (; i < end; ++i) dst[i] = Kind::Pack(Load32(src + 4 * i));
-      } else {
-        const uint32_t s = Load32(src + 4 * i), d = Kind::Unpack(dst[i]);
-        const uint32_t r = Mix(s >> 16 & 255, d >> 16 & 255, alpha);
-        const uint32_t g = Mix(s >> 8 & 255, d >> 8 & 255, alpha);
-        const uint32_t b = Mix(s & 255, d & 255, alpha);
-        dst[i] = Kind::Pack(r << 16 | g << 8 | b);
-        ++i;
+#if WENDRIK_SPRITES_SSE2
+    if constexpr (std::is_same_v<Kind, R5G6B5> || std::is_same_v<Kind, R5G5B5>) {
+      constexpr bool green6 = std::is_same_v<Kind, R5G6B5>;
+#if WENDRIK_SPRITES_AVX2
+      if (g_path == SpriteDrawPath::Best && HostHasAvx2()) {
+        DrawRow16Avx2<green6>(src, dst, n);
+        continue;
+      }
+#endif
+      if (g_path != SpriteDrawPath::Portable) {
+        DrawRow16Sse2<green6>(src, dst, n);
+        continue;
       }
     }
+#endif
+    DrawRow<Kind>(src, dst, n);
   }
 }
 
@@ -245,6 +408,19 @@ ModuleExports SpriteLibraryExports() {
 }
 
 SpriteLibraryRecord& LastSpriteLibraryCalls() { return g_record; }
+
+void SetSpriteDrawPath(SpriteDrawPath path) { g_path = path; }
+
+std::vector<SpriteDrawPath> AvailableSpriteDrawPaths() {
+  std::vector<SpriteDrawPath> paths{SpriteDrawPath::Portable};
+#if WENDRIK_SPRITES_SSE2
+  paths.push_back(SpriteDrawPath::Sse2);
+#if WENDRIK_SPRITES_AVX2
+  if (HostHasAvx2()) paths.push_back(SpriteDrawPath::Best);
+#endif
+#endif
+  return paths;
+}
 
 void ResetSpriteLibraryRecord() { g_record = SpriteLibraryRecord{}; }
 

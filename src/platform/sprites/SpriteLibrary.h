@@ -6,6 +6,7 @@
 // Targets: 16-bit r5g6b5 (screen mode 0), 16-bit r5g5b5 (mode 1), 32-bit x8r8g8b8 (mode 2), as
 // the screen description given to SprDll_Init says.
 #include <cstdint>
+#include <vector>
 
 #include "platform/Library.h"
 
@@ -58,5 +59,12 @@ struct SpriteLibraryRecord {
 };
 SpriteLibraryRecord& LastSpriteLibraryCalls();
 void ResetSpriteLibraryRecord();
+
+// The routines that draw onto 16-bit targets: the best the host runs (AVX2 when it has it),
+// SSE2, or one pixel at a time. All draw the same pixels; tests compare them.
+enum class SpriteDrawPath { Best, Sse2, Portable };
+void SetSpriteDrawPath(SpriteDrawPath path);
+// Portable first, then the others this build and host can run (Best only when it differs).
+std::vector<SpriteDrawPath> AvailableSpriteDrawPaths();
 
 }  // namespace platform::sprites
