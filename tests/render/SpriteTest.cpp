@@ -375,3 +375,18 @@ TEST_F(SpriteTest, TheBankCallbacksNeverReadPastTheMeasuredSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpriteTest, UsingABankThatIsNotLoadedIsAnAssertion) {
+  testsupport::AssertionsThrow assertions;
+  CSprBufferE bank("Unloaded", k565, 0);
+  CSpriteE sprite(&bank, "Unloaded", 1);
+  Screen screen(4, 4, k565, 0);
+  EXPECT_THROW(sprite.Draw(screen.image, 0), testsupport::AssertionFailure);
+  EXPECT_THROW(sprite.GetZone(screen.image, 0), testsupport::AssertionFailure);
+  EXPECT_THROW(bank.GetCount(), testsupport::AssertionFailure);
+  EXPECT_EQ(screen.Changed(0), 0);
+}
+
+}  // namespace
