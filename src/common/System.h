@@ -83,6 +83,8 @@ bool GdiSetBkMode(platform::DeviceContext* dc, bool transparent);
 bool GdiGetTextExtent(platform::DeviceContext* dc, const char* text, platform::Size& size);
 bool GdiGetTextExtent(platform::DeviceContext* dc, const char16_t* text, platform::Size& size);
 bool GdiGetCharWidths(platform::DeviceContext* dc, char character, platform::AbcWidths& widths);
+// The same for a wide character (a surrogate stands for itself).
+bool GdiGetCharWidths(platform::DeviceContext* dc, char16_t character, platform::AbcWidths& widths);
 // Right-to-left reading with right alignment (on), or neither (off).
 bool GdiSetRtlReading(platform::DeviceContext* dc, bool on);
 
@@ -111,8 +113,8 @@ bool RegReadString(const char* company, const char* product, const char* subKey,
 bool RegWriteInt(const char* company, const char* product, const char* subKey, const char* name,
                  int value);
 // A null text deletes the value (the key stays).
-bool RegWriteString(const char* company, const char* product, const char* subKey,
-                    const char* name, const char* text);
+bool RegWriteString(const char* company, const char* product, const char* subKey, const char* name,
+                    const char* text);
 // "Path" of HKEY_LOCAL_MACHINE\software\Microsoft\windows\CurrentVersion\App Paths\<exe name>.
 bool RegGetAppPath(const char* exeName, char* buffer, uint32_t size);
 
