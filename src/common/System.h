@@ -113,8 +113,8 @@ bool RegReadString(const char* company, const char* product, const char* subKey,
 bool RegWriteInt(const char* company, const char* product, const char* subKey, const char* name,
                  int value);
 // A null text deletes the value (the key stays).
-bool RegWriteString(const char* company, const char* product, const char* subKey, const char* name,
-                    const char* text);
+bool RegWriteString(const char* company, const char* product, const char* subKey,
+                    const char* name, const char* text);
 // "Path" of HKEY_LOCAL_MACHINE\software\Microsoft\windows\CurrentVersion\App Paths\<exe name>.
 bool RegGetAppPath(const char* exeName, char* buffer, uint32_t size);
 
