@@ -3,6 +3,7 @@
 // DrawText), searching the laid-out lines, and a paragraph drawn into a screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -373,6 +374,73 @@ TEST_F(TextDrawTest, TrimsAndReverseApplyToEveryLine) {
   p->TrimLeft();
   p->Reverse();
   EXPECT_EQ(Lines(*p), (std::vector<std::u16string>{u"ba", u"c"}));
+}
+
+}  // namespace
+
+// A centred paragraph with an outline drawn into a screen with a TrueType font: ink in every
+// line's box, none outside the paragraph. Needs DejaVu Sans (fonts-dejavu-core); skipped with a
+// note without it.
+#include "platform/DirectXErrors.h"
+#include "platform/display/DirectDraw.h"
+
+namespace {
+
+TEST(TextDrawScreen, ACentredOutlinedParagraphInkStaysInItsLines) {
+  if (!std::filesystem::is_regular_file(platform::SystemFontPath()))
+    GTEST_SKIP() << "DejaVu Sans is not installed at " << platform::SystemFontPath()
+                 << " (package fonts-dejavu-core): TrueType paragraphs not tested";
+  platform::ResetFonts();
+  platform::ResetDisplaySystem(platform::DefaultDisplayConfig());
+  platform::DirectDrawPtr draw;
+  ASSERT_EQ(platform::DirectDrawCreate(nullptr, draw), platform::DD_OK);
+  for (const bool green6 : {true, false}) {
+    SCOPED_TRACE(green6 ? "r5g6b5" : "r5g5b5");
+    const platform::DDPixelFormat format = green6 ? platform::R5G6B5() : platform::R5G5B5();
+    platform::DDSurfaceDesc desc;
+    desc.dwFlags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
+                   platform::DDSD_PIXELFORMAT;
+    desc.dwWidth = 800;
+    desc.dwHeight = 600;
+    desc.ddpfPixelFormat = format;
+    desc.ddsCaps.dwCaps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
+    platform::SurfacePtr screen;
+    ASSERT_EQ(draw->CreateSurface(desc, screen), platform::DD_OK);
+    const uint32_t background = 0x0010;
+    screen->FillRect({0, 0, 800, 600}, background);
+
+    CTextDrawMulti text(1, u"Le voyage commence ici, au bord du fleuve, quand la nuit tombe.", 0, 0,
+                        "DejaVu Sans", 24, false, false, false, false, false, true, true);
+    text.m_nFormat = TEXT_WORDBREAK | TEXT_CENTER;
+    text.m_bOutline = true;
+    text.SetParagraph(200, 300, nullptr, 250, -1);
+    ASSERT_EQ(text.GetLineCount(), 3);
+    platform::DeviceContext* dc = nullptr;
+    ASSERT_EQ(screen->GetDC(dc), platform::DD_OK);
+    text.DrawParagraph(dc);
+    screen->ReleaseDC(dc);
+
+    const CRect& box = text.m_Box;
+    for (int32_t line = 0; line < 3; ++line) {
+      platform::Size size;
+      text.GetLineSize(size, line);
+      const int32_t x = box.left + (box.right - size.cx - box.left + 1) / 2;
+      const int32_t y = box.top + line * text.m_nLineHeight;
+      int ink = 0;
+      for (int32_t py = y - 1; py <= y + size.cy; ++py)
+        for (int32_t px = x - 1; px <= x + size.cx; ++px)
+          ink += screen->PixelAt(px, py) != background;
+      EXPECT_GT(ink, size.cx) << "line " << line;
+    }
+    for (uint32_t py = 0; py < 600; ++py)
+      for (uint32_t px = 0; px < 800; ++px) {
+        const bool inside = int32_t(px) >= box.left - 1 && int32_t(px) <= box.right + 1 &&
+                            int32_t(py) >= box.top - 1 && int32_t(py) <= box.bottom + 1;
+        if (!inside) ASSERT_EQ(screen->PixelAt(px, py), background) << px << "," << py;
+      }
+  }
+  platform::ResetDisplaySystem(platform::DefaultDisplayConfig());
+  platform::ResetFonts();
 }
 
 }  // namespace
