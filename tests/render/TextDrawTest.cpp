@@ -315,6 +315,24 @@ TEST_F(TextDrawTest, NarrowParagraphsGoThroughDrawTextWithTheirFormatAndClip) {
   EXPECT_EQ(boxes, (std::vector<platform::Rect>{
                        {11, 20, 109, 100}, {11, 21, 109, 100}, {10, 20, 109, 100}}));
   EXPECT_FALSE(dc.clip.has_value());  // the clip region was for those calls only
+
+  // The outline: the box less one at the right and bottom, moved at its top and left.
+  p->m_bShadow = false;
+  p->m_bOutline = true;
+  p->m_nRtl = 0;
+  calls.clear();
+  p->DrawParagraph(&dc);
+  boxes.clear();
+  for (const DcCall& c : calls)
+    if (c.kind == DcCallKind::DrawText) {
+      boxes.push_back(*c.rect);
+      EXPECT_EQ(c.value, TEXT_WORDBREAK | TEXT_CENTER);
+    }
+  ASSERT_EQ(boxes.size(), 10u);
+  EXPECT_EQ(boxes[0], (platform::Rect{9, 19, 108, 99}));
+  EXPECT_EQ(boxes[5], (platform::Rect{10, 21, 108, 99}));
+  EXPECT_EQ(boxes[8], (platform::Rect{11, 21, 108, 99}));
+  EXPECT_EQ(boxes[9], (platform::Rect{10, 20, 109, 100}));
 }
 
 TEST_F(TextDrawTest, FindTextGivesWhereTheOccurrenceIsDrawn) {
