@@ -83,6 +83,8 @@ bool GdiSetBkMode(platform::DeviceContext* dc, bool transparent);
 bool GdiGetTextExtent(platform::DeviceContext* dc, const char* text, platform::Size& size);
 bool GdiGetTextExtent(platform::DeviceContext* dc, const char16_t* text, platform::Size& size);
 bool GdiGetCharWidths(platform::DeviceContext* dc, char character, platform::AbcWidths& widths);
+// The same for a wide character (a surrogate stands for itself).
+bool GdiGetCharWidths(platform::DeviceContext* dc, char16_t character, platform::AbcWidths& widths);
 // Right-to-left reading with right alignment (on), or neither (off).
 bool GdiSetRtlReading(platform::DeviceContext* dc, bool on);
 

@@ -153,6 +153,11 @@ bool GdiGetCharWidths(platform::DeviceContext* dc, char character, platform::Abc
   return platform::GetCharABCWidths(dc, c, c, &widths);
 }
 
+bool GdiGetCharWidths(platform::DeviceContext* dc, char16_t character,
+                      platform::AbcWidths& widths) {
+  return platform::GetCharABCWidths(dc, character, character, &widths);
+}
+
 bool GdiSetRtlReading(platform::DeviceContext* dc, bool on) {
   uint32_t align = platform::GetTextAlign(dc);
   if (align == platform::GDI_ERROR) return false;

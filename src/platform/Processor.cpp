@@ -57,10 +57,13 @@ const std::vector<Preset>& Presets() {
     CpuDescription none;
     none.hasCpuid = false;
     none.vendor.clear();
+    CpuDescription i386 = none;
+    i386.alignmentCheck = false;
     const char* intel = "GenuineIntel";
     const char* amd = "AuthenticAMD";
     const char* cyrix = "CyrixInstead";
     return std::vector<Preset>{
+        {"386", i386},
         {"none", none},
         {"486", Make(intel, 4, 1, 0, 0x00000001)},
         {"pentium", Make(intel, 5, 2, 5, kPentium)},
@@ -236,7 +239,7 @@ std::optional<CpuDescription> ParseCpuDescription(const std::string& text) {
 }
 
 const char* CpuPresetNames() {
-  return "host, none, 486, pentium, pentium-mmx, pentium-pro, pentium2, pentium3, "
+  return "host, 386, none, 486, pentium, pentium-mmx, pentium-pro, pentium2, pentium3, "
          "pentium3-nosse, pentium4, k5, k6, k6-2, k6-3d, k6-3, athlon, 6x86, mediagx, 6x86mx, gxm";
 }
 

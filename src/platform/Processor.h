@@ -23,6 +23,8 @@ class IProcessor {
   virtual ~IProcessor() = default;
   // Whether the identification instruction exists (the flags register's bit 21 can be toggled).
   virtual bool HasCpuid() = 0;
+  // Whether the flags register's alignment-check bit (18) can be toggled: false only on a 386.
+  virtual bool CanToggleAlignmentCheck() { return true; }
   virtual CpuidRegisters Cpuid(uint32_t leaf) = 0;
   virtual uint64_t ReadTimeStampCounter() = 0;
   // Runs one SSE instruction: false when the system answers with an illegal-instruction fault.
@@ -38,6 +40,7 @@ class IProcessor {
 // A processor as the identification instruction describes it.
 struct CpuDescription {
   bool hasCpuid = true;
+  bool alignmentCheck = true;  // false: a 386, whose alignment-check flag cannot be toggled
   std::string vendor = "GenuineIntel";  // 12 characters
   unsigned family = 0, model = 0, stepping = 0;
   uint32_t features = 0;  // leaf 1 EDX; for AMD also the extended leaf's EDX (3DNow! is bit 31)
@@ -48,7 +51,7 @@ struct CpuDescription {
   CpuidRegisters Leaf(uint32_t leaf) const;
 };
 
-// Parses a WENDRIK_CPU value: a preset name ("none", "486", "pentium", "pentium-mmx",
+// Parses a WENDRIK_CPU value: a preset name ("386", "none", "486", "pentium", "pentium-mmx",
 // "pentium-pro", "pentium2", "pentium3", "pentium3-nosse", "pentium4", "k5", "k6", "k6-2",
 // "k6-3d", "k6-3", "athlon", "6x86", "6x86mx", "mediagx", "gxm", "host") or
 // "vendor:family:model:stepping:features-hex[:nosse]" with vendor intel, amd, cyrix or a
@@ -67,6 +70,7 @@ class DescribedProcessor : public IProcessor {
  public:
   explicit DescribedProcessor(CpuDescription description) : m_description(std::move(description)) {}
   bool HasCpuid() override { return m_description.hasCpuid; }
+  bool CanToggleAlignmentCheck() override { return m_description.alignmentCheck; }
   CpuidRegisters Cpuid(uint32_t leaf) override { return m_description.Leaf(leaf); }
   uint64_t ReadTimeStampCounter() override;
   bool RunSseInstruction() override { return m_description.sseRuns; }
@@ -102,6 +106,7 @@ class ScriptedProcessor : public IProcessor {
   int tscReadCount = 0;
 
   bool HasCpuid() override { return description.hasCpuid; }
+  bool CanToggleAlignmentCheck() override { return description.alignmentCheck; }
   CpuidRegisters Cpuid(uint32_t leaf) override { return description.Leaf(leaf); }
   uint64_t ReadTimeStampCounter() override;
   bool RunSseInstruction() override {

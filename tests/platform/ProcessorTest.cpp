@@ -69,7 +69,15 @@ TEST(CpuDescription, LeavesCarryVendorSignatureAndFeatures) {
 
   CpuDescription none = *ParseCpuDescription("NONE");
   EXPECT_FALSE(none.hasCpuid);
+  EXPECT_TRUE(none.alignmentCheck);
   EXPECT_EQ(none.Leaf(1).edx, 0u);
+
+  // Only a 386 cannot toggle the alignment-check flag; it has no identification either.
+  CpuDescription i386 = *ParseCpuDescription("386");
+  EXPECT_FALSE(i386.hasCpuid);
+  EXPECT_FALSE(i386.alignmentCheck);
+  EXPECT_FALSE(platform::DescribedProcessor(i386).CanToggleAlignmentCheck());
+  EXPECT_TRUE(platform::DescribedProcessor(*ParseCpuDescription("486")).CanToggleAlignmentCheck());
 }
 
 TEST(ScriptedProcessor, CountersFollowTheScriptThenTheRate) {

@@ -307,6 +307,14 @@ std::vector<std::u32string> LayOut(Font* font, std::u32string text, uint32_t for
   return lines;
 }
 
+void Record(DeviceContext* dc, DcCall call) {
+  if (!dc || !dc->calls) return;
+  call.textColor = dc->textColor;
+  call.textAlign = dc->textAlign;
+  if (call.kind != DcCallKind::SelectClip) call.clip = dc->clip;
+  dc->calls->push_back(std::move(call));
+}
+
 }  // namespace
 
 DeviceContext::~DeviceContext() { LetGo(font); }
@@ -365,29 +373,35 @@ int SelectClipRgn(DeviceContext* dc, const Region* region) {
   if (!dc) return REGION_ERROR;
   if (!region) {
     dc->clip.reset();
+    Record(dc, DcCall{.kind = DcCallKind::SelectClip});
     return NULLREGION;
   }
   dc->clip = region->rect;
+  Record(dc, DcCall{.kind = DcCallKind::SelectClip, .clip = region->rect});
   return region->rect.Width() > 0 && region->rect.Height() > 0 ? SIMPLEREGION : NULLREGION;
 }
 
 uint32_t SetTextColor(DeviceContext* dc, uint32_t colour) {
   if (!dc) return CLR_INVALID;
+  Record(dc, DcCall{.kind = DcCallKind::SetTextColor, .value = colour & 0x00FFFFFF});
   return std::exchange(dc->textColor, colour & 0x00FFFFFF);
 }
 
 uint32_t SetBkColor(DeviceContext* dc, uint32_t colour) {
   if (!dc) return CLR_INVALID;
+  Record(dc, DcCall{.kind = DcCallKind::SetBkColor, .value = colour & 0x00FFFFFF});
   return std::exchange(dc->bkColor, colour & 0x00FFFFFF);
 }
 
 int SetBkMode(DeviceContext* dc, int mode) {
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  Record(dc, DcCall{.kind = DcCallKind::SetBkMode, .value = uint32_t(mode)});
   return std::exchange(dc->bkMode, mode);
 }
 
 uint32_t SetTextAlign(DeviceContext* dc, uint32_t align) {
   if (!dc) return GDI_ERROR;
+  Record(dc, DcCall{.kind = DcCallKind::SetTextAlign, .value = align});
   return std::exchange(dc->textAlign, align);
 }
 
@@ -413,18 +427,27 @@ bool GetCharABCWidths(DeviceContext* dc, char32_t first, char32_t last, AbcWidth
 }
 
 bool TextOut(DeviceContext* dc, int32_t x, int32_t y, std::u16string_view text) {
+  Record(dc, DcCall{.kind = DcCallKind::TextOut, .x = x, .y = y, .text = std::u16string(text)});
   return DrawAt(dc, x, y, text, nullptr, nullptr);
 }
 
 bool ExtTextOut(DeviceContext* dc, int32_t x, int32_t y, uint32_t options, const Rect* rect,
                 std::u16string_view text) {
   const Rect* clip = rect && (options & ETO_CLIPPED) ? rect : nullptr;
+  DcCall call{.kind = DcCallKind::TextOut, .x = x, .y = y, .text = std::u16string(text)};
+  if (clip) call.rect = *clip;
+  Record(dc, std::move(call));
   const Rect* opaque = rect && (options & ETO_OPAQUE) ? rect : nullptr;
   return DrawAt(dc, x, y, text, clip, opaque);
 }
 
 int DrawText(DeviceContext* dc, std::u16string_view text, Rect& rect, uint32_t format) {
   if (!dc) return 0;
+  if (!(format & DT_CALCRECT))
+    Record(dc, DcCall{.kind = DcCallKind::DrawText,
+                      .text = std::u16string(text),
+                      .rect = rect,
+                      .value = format});
   bool calculate = (format & DT_CALCRECT) != 0;
   if (!calculate && !CanDraw(dc)) return 0;
   Font* font = dc->font;

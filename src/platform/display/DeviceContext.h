@@ -5,7 +5,9 @@
 // the text alignment and a clip region.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/display/DisplayTypes.h"
 #include "platform/fonts/Font.h"
@@ -59,8 +61,31 @@ class Region : public GdiObject {
   Rect rect;
 };
 
+// One call on a device context that records its calls (tests of the code that draws text).
+enum class DcCallKind {
+  TextOut,
+  DrawText,
+  SetTextColor,
+  SetBkColor,
+  SetBkMode,
+  SetTextAlign,
+  SelectClip
+};
+struct DcCall {
+  DcCallKind kind = DcCallKind::TextOut;
+  int32_t x = 0, y = 0;      // TextOut: the position
+  std::u16string text;       // TextOut, DrawText
+  std::optional<Rect> rect;  // TextOut: the clip rectangle if any; DrawText: the box
+  uint32_t value = 0;        // the colour, mode or alignment set; DrawText: the format
+  uint32_t textColor = 0;    // TextOut, DrawText: the text colour they drew with
+  uint32_t textAlign = 0;    // TextOut, DrawText: the alignment they drew with
+  std::optional<Rect> clip;  // TextOut, DrawText, SelectClip: the clip region then
+};
+
 class DeviceContext {
  public:
+  // When set, every text drawing and state change is appended here (drawn or not).
+  std::vector<DcCall>* calls = nullptr;
   DirectDrawSurface* surface = nullptr;  // null: measures only
   bool information = false;              // made by CreateIC, deleted by DeleteDC
   Font* font = StockFont();

@@ -287,8 +287,61 @@ bool RemoveFontResource(const char* path) {
 
 int AddedFontFileCount() { return int(State().files.size()); }
 
+namespace {
+
+std::map<std::string, TestFontMetrics>& TestFonts() {
+  static std::map<std::string, TestFontMetrics> fonts;  // folded face names
+  return fonts;
+}
+
+class MetricFont : public Font {
+ public:
+  MetricFont(const LogFont& description, const TestFontMetrics& metrics)
+      : Font(description), m_metrics(metrics) {}
+  std::string Family() const override { return m_description.faceName; }
+  bool IsBuiltin() const override { return false; }
+  bool Smooth() const override { return false; }
+  TextMetrics Metrics() const override {
+    return {m_metrics.height, m_metrics.ascent, m_metrics.height - m_metrics.ascent};
+  }
+  int32_t UnderlineRow() const override {
+    return std::min(m_metrics.ascent + 1, m_metrics.height - 1);
+  }
+  int32_t StrikeOutRow() const override { return 2 * m_metrics.ascent / 3; }
+  const Glyph& GlyphOf(char32_t c) override {
+    auto found = m_glyphs.find(c);
+    if (found != m_glyphs.end()) return found->second;
+    Glyph glyph;
+    auto advance = m_metrics.advances.find(c);
+    glyph.advance = advance == m_metrics.advances.end() ? m_metrics.advance : advance->second;
+    const bool blank =
+        c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0xA0 || c == 0x3000;
+    const int32_t ink = glyph.advance - m_metrics.a - m_metrics.c;
+    if (!blank && ink > 0) {
+      glyph.left = m_metrics.a;
+      glyph.width = ink;
+      glyph.top = m_metrics.ascent;
+      glyph.height = m_metrics.height;
+      glyph.coverage.assign(size_t(ink) * size_t(std::max(m_metrics.height, 0)), 255);
+    }
+    return m_glyphs.emplace(c, std::move(glyph)).first->second;
+  }
+
+ private:
+  TestFontMetrics m_metrics;
+  std::map<char32_t, Glyph> m_glyphs;
+};
+
+}  // namespace
+
+void RegisterTestFont(const std::string& face, const TestFontMetrics& metrics) {
+  TestFonts()[ToUpperNoCase(face)] = metrics;
+}
+
 Font* CreateFontIndirect(const LogFont& description) {
   if (std::abs(int64_t(description.height)) > kMaxHeight) return nullptr;
+  auto test = TestFonts().find(ToUpperNoCase(description.faceName));
+  if (test != TestFonts().end()) return new MetricFont(description, test->second);
   std::vector<std::string> candidates;
   if (const AddedFile* file = FindAdded(description)) candidates.push_back(file->host);
   if (!EqualNoCase(description.faceName, "Bitmap") && !FallbackFontFile().empty())
@@ -348,6 +401,7 @@ const std::string& FallbackFontFile() {
 }
 
 void ResetFonts() {
+  TestFonts().clear();
   State().files.clear();
   State().fallback.clear();
   State().fallbackSet = false;

@@ -121,7 +121,22 @@ void SetFallbackFontFile(const std::string& hostPath);
 const std::string& FallbackFontFile();
 // The Debian path of DejaVu Sans (present or not).
 const char* SystemFontPath();
-// Forgets the added files and restores the default fallback (tests).
+// Forgets the added files and the test fonts, and restores the default fallback (tests).
 void ResetFonts();
+
+// A font of exact metrics for tests, the same on every machine: the cell height and ascent, each
+// character's advance (`advance` for those not listed) and one A and one C width for every
+// character with ink. Its glyphs are solid blocks B = advance - A - C columns wide over the whole
+// cell; white space has no ink (A = C = 0, B = the advance). Found by its face name before any
+// font file; it never smooths.
+struct TestFontMetrics {
+  int32_t height = 16;
+  int32_t ascent = 12;
+  int32_t advance = 8;
+  std::map<char32_t, int32_t> advances;
+  int32_t a = 0;
+  int32_t c = 0;
+};
+void RegisterTestFont(const std::string& face, const TestFontMetrics& metrics);
 
 }  // namespace platform
