@@ -8,6 +8,7 @@
 
 #include "image/Blit.h"
 #include "image/MemoryStream.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -218,17 +219,17 @@ bool LoadTga(const uint8_t* data, size_t size, CMipImage& image, CMipImage& pale
 }
 
 bool TgaReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  // The largest picture the header can describe, 65535 x 65535 at 32 bits, with its colour map.
+  constexpr uint64_t kMaxTgaFile = uint64_t(65535) * 65535 * 4 + 65536 * 4 + 1024;
+  std::string text, error;
+  if (!platform::ReadWholeHostFile(path, kMaxTgaFile, text, error)) return false;
+  bytes.assign(text.begin(), text.end());
+  return true;
 }
 
 bool TgaWriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(bytes.data(), std::streamsize(bytes.size()));
-  return bool(file.flush());
+  std::string error;
+  return platform::ReplaceHostFile(path, bytes, error);
 }
 
 bool LoadTgaFile(const std::string& path, CMipImage& image, CMipImage& palette) {

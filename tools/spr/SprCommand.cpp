@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "spr/SprTool.h"
+#include "toolcli/ToolCli.h"
 
 namespace sprtool {
 
@@ -18,19 +19,10 @@ constexpr const char* kUsage =
     "       spr list IN.spr\n"
     "       spr unpack IN.spr DIR\n";
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(file.flush());
-}
+constexpr const char* kHelp =
+    "Packs TGA frames into a sprite bank, lists a bank, or unpacks its frames as TGA pictures.\n"
+    "--hot X,Y sets every frame's hot spot, --flags N ORs bank flags, --palettes adds the\n"
+    "palettes, --magic1 writes the newer signature. IN.spr and OUT.spr may be '-'.\n";
 
 bool ParseLong(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty()) return false;
@@ -70,7 +62,8 @@ int Pack(const std::vector<std::string>& args, std::ostream& err) {
     } else if (a == "--magic1") {
       file.magic1 = true;
     } else if (a.rfind("--", 0) == 0) {
-      err << "spr: unknown option " << a << "\n" << kUsage;
+      err << "spr: unknown option " << toolcli::Quote(a) << "\n"
+          << kUsage << "Try 'spr --help' for more information.\n";
       return 2;
     } else if (out.empty()) {
       out = a;
@@ -93,8 +86,9 @@ int Pack(const std::vector<std::string>& args, std::ostream& err) {
     frame.hotY = hotY;
     file.frames.push_back(std::move(frame));
   }
-  if (!WriteBytes(out, WriteSpr(file))) {
-    err << "spr: cannot write " << out << "\n";
+  std::string error;
+  if (!toolcli::WriteOutput(out, WriteSpr(file), error)) {
+    err << "spr: " << error << "\n";
     return 1;
   }
   return 0;
@@ -103,8 +97,8 @@ int Pack(const std::vector<std::string>& args, std::ostream& err) {
 bool Load(const std::string& path, SprFile& file, std::ostream& err) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadBytes(path, bytes)) {
-    err << "spr: cannot read " << path << "\n";
+  if (!toolcli::ReadInput(path, bytes, error)) {
+    err << "spr: " << error << "\n";
     return false;
   }
   if (!ReadSpr(bytes, file, error)) {
@@ -150,14 +144,29 @@ int Unpack(const std::string& path, const std::string& folder, std::ostream& err
 }  // namespace
 
 int SprCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) {
-    err << kUsage;
-    return 2;
+  for (const std::string& a : args) {
+    if (a == "-h" || a == "--help") {
+      out << kUsage << kHelp;
+      return 0;
+    }
+    if (a == "--version") {
+      out << toolcli::VersionText("spr");
+      return 0;
+    }
   }
-  if (args[0] == "pack") return Pack(args, err);
-  if (args[0] == "list" && args.size() == 2) return List(args[1], out, err);
-  if (args[0] == "unpack" && args.size() == 3) return Unpack(args[1], args[2], err);
-  err << kUsage;
+  const std::string mode = args.empty() ? std::string() : args[0];
+  if (mode == "pack") return Pack(args, err);
+  if (mode == "list" && args.size() == 2) return List(args[1], out, err);
+  if (mode == "unpack" && args.size() == 3) return Unpack(args[1], args[2], err);
+  if (mode.empty())
+    err << "spr: missing command\n";
+  else if (mode.rfind("-", 0) == 0)
+    err << "spr: unknown option " << toolcli::Quote(mode) << "\n";
+  else if (mode != "list" && mode != "unpack")
+    err << "spr: unknown command " << toolcli::Quote(mode) << "\n";
+  else
+    err << "spr: wrong number of operands for " << mode << "\n";
+  err << kUsage << "Try 'spr --help' for more information.\n";
   return 2;
 }
 
