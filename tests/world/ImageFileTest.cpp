@@ -54,7 +54,8 @@ TEST_F(SaveScreenshotTest, PictureWrittenBesideTheSaveAndReadBack) {
   picture.UnlockAll();
   Save(&picture);
   ASSERT_TRUE(std::filesystem::exists(Saved("G02c.tga")));
-  EXPECT_EQ(std::filesystem::file_size(Saved("G02c.tga")), 18u + 5 * 3 * 4);
+  // Header, the archive's stamp in the image id, then the pixels: the real reader skips the id.
+  EXPECT_EQ(std::filesystem::file_size(Saved("G02c.tga")), 18u + 20 + 5 * 3 * 4);
 
   ASSERT_TRUE(CRestore::Open("SAVES\\", 1, 2, false));
   CImage* shot = CRestore::Shoot();
