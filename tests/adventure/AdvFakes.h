@@ -177,9 +177,10 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     Rec("EntiteFrame", id);
     if (id == -1) id = player;
     if (!positions.count(id)) {
-      Trace("** WARNING: \xE9"
-            "chec CObjMan::EntiteFrame (%d) : entit\xE9 #%d inexistante...\n",
-            id, id);
+      Trace(
+          "** WARNING: \xE9"
+          "chec CObjMan::EntiteFrame (%d) : entit\xE9 #%d inexistante...\n",
+          id, id);
       return false;
     }
     frame.SetPosition(RootFrame, positions[id]);

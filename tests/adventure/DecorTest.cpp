@@ -32,9 +32,9 @@ TEST_F(DecorTest, TheExitsEntityWordFollowsTheExit) {
   WorldCalls();
   EXPECT_TRUE(Engine().EnableExitMod(1, 51, 4, false));
   EXPECT_TRUE(Engine().EnableExitMod(1, 52, 4, false));
-  EXPECT_EQ(WorldCalls(), (Calls{"EnableExitToMod(51, false)", "FindExitToMod(51)",
-                                 "FindEntite(78)", "EnableExitToMod(52, false)",
-                                 "FindExitToMod(52)"}));
+  EXPECT_EQ(WorldCalls(),
+            (Calls{"EnableExitToMod(51, false)", "FindExitToMod(51)", "FindEntite(78)",
+                   "EnableExitToMod(52, false)", "FindExitToMod(52)"}));
 }
 
 TEST_F(DecorTest, ANewLinkerStartsFromTheDecorOnlyForDecorSoundsAndObjects) {

@@ -98,9 +98,10 @@ TEST_F(EffectTest, UnloadingAndClosingScopesReleaseTheInstances) {
   EXPECT_TRUE(Engine().LoadVFXFloat(2, 40));
   EXPECT_TRUE(Engine().LoadVFXFloat(1, 41));
   EXPECT_FALSE(Engine().LoadVFXFloat(3, 42));
-  EXPECT_EQ(Trace(), "** WARNING: \xE9"
-                     "chec CAEngine::LoadVFXFloat() : port\xE9"
-                     "e 3 invalide...\n\r\n");
+  EXPECT_EQ(Trace(),
+            "** WARNING: \xE9"
+            "chec CAEngine::LoadVFXFloat() : port\xE9"
+            "e 3 invalide...\n\r\n");
   WorldCalls();
 
   EXPECT_TRUE(Engine().UnloadVFX(30));

@@ -12,7 +12,8 @@ std::vector<std::string> destroyed;
 // A linker that knows where it was added, and tells when it is deleted.
 class Tagged : public CLinker {
  public:
-  Tagged(int32_t scope, uint32_t id, std::string tag) : CLinker(scope, id, 4), tag(std::move(tag)) {}
+  Tagged(int32_t scope, uint32_t id, std::string tag)
+      : CLinker(scope, id, 4), tag(std::move(tag)) {}
   ~Tagged() override { destroyed.push_back(tag); }
   std::string tag;
 };
@@ -37,22 +38,20 @@ class LinkerListTest : public ::testing::Test {
       bool accepted;
     };
     const Row rows[] = {
-        {0, 1, 1, 3, true},    // game scope: the root's own items
-        {0, 1, 1, 3, false},   // same id, same scope
-        {1, 1, 1, 3, true},    // same id at the quest's scope
-        {2, 1, 1, 3, true},    // ... and at the chapter's
-        {2, 2, 1, 3, true},
-        {2, 3, 1, 4, true},
-        {2, 1, 1, 4, true},    // same id and scope in another chapter
-        {2, 1, 1, 3, false},   // again in chapter 3
-        {1, 4, 2, 1, true},
-        {2, 5, 2, 1, true},
-        {3, 9, 1, 3, false},   // scopes with no level of their own
+        {0, 1, 1, 3, true},   // game scope: the root's own items
+        {0, 1, 1, 3, false},  // same id, same scope
+        {1, 1, 1, 3, true},   // same id at the quest's scope
+        {2, 1, 1, 3, true},   // ... and at the chapter's
+        {2, 2, 1, 3, true},   {2, 3, 1, 4, true},
+        {2, 1, 1, 4, true},   // same id and scope in another chapter
+        {2, 1, 1, 3, false},  // again in chapter 3
+        {1, 4, 2, 1, true},   {2, 5, 2, 1, true},
+        {3, 9, 1, 3, false},  // scopes with no level of their own
         {-1, 9, 1, 3, false},
     };
     for (const Row& r : rows) {
-      const std::string tag = "s" + std::to_string(r.scope) + " q" + std::to_string(r.quest) +
-                              "c" + std::to_string(r.chapter) + " #" + std::to_string(r.id);
+      const std::string tag = "s" + std::to_string(r.scope) + " q" + std::to_string(r.quest) + "c" +
+                              std::to_string(r.chapter) + " #" + std::to_string(r.id);
       auto* linker = new Tagged(r.scope, r.id, tag);
       const bool added = root.Add(linker, r.quest, r.chapter);
       EXPECT_EQ(added, r.accepted) << tag;
@@ -65,9 +64,9 @@ class LinkerListTest : public ::testing::Test {
 };
 
 TEST_F(LinkerListTest, AddsByScopeAndWalksItemsBeforeChildren) {
-  EXPECT_EQ(Walk(root), (std::vector<std::string>{"s0 q1c3 #1", "s1 q1c3 #1", "s2 q1c3 #1",
-                                                  "s2 q1c3 #2", "s2 q1c4 #3", "s2 q1c4 #1",
-                                                  "s1 q2c1 #4", "s2 q2c1 #5"}));
+  EXPECT_EQ(Walk(root),
+            (std::vector<std::string>{"s0 q1c3 #1", "s1 q1c3 #1", "s2 q1c3 #1", "s2 q1c3 #2",
+                                      "s2 q1c4 #3", "s2 q1c4 #1", "s1 q2c1 #4", "s2 q2c1 #5"}));
   // The quest and chapter lists are keyed and levelled as the tree's table says.
   ASSERT_EQ(root.Children().GetCount(), 2);
   auto* quest1 = static_cast<CLinkerList*>(root.Children().GetHead());

@@ -28,9 +28,8 @@ TEST_F(SoundTest, TwoDimensionalSoundsLoadPlayStopAndUnload) {
   EXPECT_TRUE(Engine().UnloadSound(70));
   EXPECT_FALSE(Engine().UnloadSound(70));
   EXPECT_FALSE(Engine().PlaySound(70, 80, true));
-  EXPECT_EQ(sound.Take(),
-            (Calls{"AddSound(\"bell\", 70, 0)", "Play(70, 1)", "SetVolume(70, 80)", "Play(70, 0)",
-                   "SetVolume(70, 50)", "Stop(70)", "Rem(70)"}));
+  EXPECT_EQ(sound.Take(), (Calls{"AddSound(\"bell\", 70, 0)", "Play(70, 1)", "SetVolume(70, 80)",
+                                 "Play(70, 0)", "SetVolume(70, 50)", "Stop(70)", "Rem(70)"}));
   EXPECT_EQ(Trace(), "INFO: CAdvSound[ 70 ]::~CAdvSound()\n\r\n");
 }
 
@@ -68,8 +67,9 @@ TEST_F(SoundTest, OnlyABareSoundNameReachesTheSession) {
     EXPECT_FALSE(Engine().LoadSound2D(0, name, 80));
     EXPECT_FALSE(Engine().LoadSound3D(0, name, 81, 9, 4));
     EXPECT_EQ(sound.Take(), Calls{});
-    const std::string warning = std::string("chec CAdvSound[ 80 ]::Load() : nom de son refus\xE9 (\"") +
-                                name + "\")...\n\r\n";
+    const std::string warning =
+        std::string("chec CAdvSound[ 80 ]::Load() : nom de son refus\xE9 (\"") + name +
+        "\")...\n\r\n";
     EXPECT_NE(Trace().find(warning), std::string::npos);
     Engine().UnloadSound(80);
     Engine().UnloadSound(81);
