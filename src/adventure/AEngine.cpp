@@ -5,25 +5,6 @@
 
 CAEngine* TheAEngine = nullptr;
 
-namespace {
-
-// The first linker of that id in any area of a family.
-template <typename T>
-T* FindInFamily(const CNodeList& family, uint32_t id) {
-  for (CNode* n = family.GetHead(); n; n = n->GetNext()) {
-    if (CLinker* linker = static_cast<CAreaNode*>(n)->m_Root.Find(id))
-      return static_cast<T*>(linker);
-  }
-  return nullptr;
-}
-
-// Unlinks a linker from the tree of its area.
-void RemoveFromFamily(CNodeList& family, CLinker* linker) {
-  if (CAreaNode* node = FindAreaNode(family, linker->m_nArea)) node->m_Root.Remove(linker);
-}
-
-}  // namespace
-
 CAEngine::CAEngine(const char* dialogueDir, const char* catalogDir, const char* voicesDir,
                    const char* soundsDir, const CAdvServices& services)
     : m_DialogueDir(dialogueDir),
@@ -164,7 +145,9 @@ bool CAEngine::DoorLocked(uint32_t door, uint32_t area) {
 // ---------------------------------------------------------------------------------------------
 // Effects
 
-CAdvFX* CAEngine::GetAdvFX(uint32_t effect) { return FindInFamily<CAdvFX>(m_FXLinkers, effect); }
+CAdvFX* CAEngine::GetAdvFX(uint32_t effect) {
+  return static_cast<CAdvFX*>(FindInFamily(m_FXLinkers, effect));
+}
 
 bool CAEngine::LoadVFXBox(int32_t scope, uint32_t effect, uint32_t box, uint32_t area,
                           bool enabled) {
@@ -189,9 +172,32 @@ bool CAEngine::UnloadVFX(uint32_t effect) {
   return true;
 }
 
+namespace {
+
+// The first character of the area's tree, in walk order, that carries the effect (its own or a
+// linked one).
+CPerso* CarrierIn(CAreaNode* node, uint32_t effect) {
+  if (!node) return nullptr;
+  CLinkerList& root = node->m_Root;
+  root.ResetWalk();
+  while (CLinker* linker = root.Next()) {
+    auto* perso = static_cast<CPerso*>(linker);
+    if (perso->m_nFX == effect || perso->HasLinkedFX(effect)) return perso;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool CAEngine::StartVFX(uint32_t effect) {
   CAdvFX* linker = GetAdvFX(effect);
-  if (!linker) return false;
+  if (!linker) {
+    for (CNode* n = m_PersoLinkers.GetHead(); n; n = n->GetNext()) {
+      if (CPerso* perso = CarrierIn(static_cast<CAreaNode*>(n), effect))
+        return perso->StartFX(effect, perso->m_nFX == effect);
+    }
+    return false;
+  }
   linker->m_bStart = 1;
   linker->m_bStop = linker->m_bPause = linker->m_bResume = 0;
   if (AreaIsCurrent(linker->m_nArea)) return m_pWorld->StartVFX(effect);
@@ -200,7 +206,13 @@ bool CAEngine::StartVFX(uint32_t effect) {
 
 bool CAEngine::StopVFX(uint32_t effect) {
   CAdvFX* linker = GetAdvFX(effect);
-  if (!linker) return false;
+  if (!linker) {
+    // Only the characters of the current area: the others' effects are not in the world.
+    uint32_t area = 0;
+    if (!m_pWorld->CurrentArea(area)) return false;
+    CPerso* perso = CarrierIn(FindAreaNode(m_PersoLinkers, area), effect);
+    return perso && perso->StopFX(effect, perso->m_nFX == effect);
+  }
   linker->m_bStop = 1;
   linker->m_bStart = linker->m_bPause = linker->m_bResume = 0;
   if (AreaIsCurrent(linker->m_nArea)) return m_pWorld->StopVFX(effect);
@@ -246,7 +258,7 @@ bool CAEngine::LoadVFXFloat(int32_t scope, uint32_t effect) {
 // Sounds
 
 CAdvSound* CAEngine::GetSound3D(uint32_t id) {
-  return FindInFamily<CAdvSound>(m_Sound3DLinkers, id);
+  return static_cast<CAdvSound*>(FindInFamily(m_Sound3DLinkers, id));
 }
 
 CAdvSound* CAEngine::GetSound2D(uint32_t id) {

@@ -3,6 +3,7 @@
 // and the story position need: the area-keyed linker families, the floating effects and 2D
 // sounds of each scope, the three sound sessions and the six notice lists.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "adventure/AEngineMsg.h"
@@ -12,6 +13,7 @@
 #include "adventure/AdvSound.h"
 #include "adventure/LinkDecor.h"
 #include "adventure/Linker.h"
+#include "adventure/Perso.h"
 #include "common/Node.h"
 #include "common/Strn.h"
 
@@ -38,6 +40,47 @@ class CAEngine {
   void CloseChapterLinkers();
   // A new sound session for a quest (1) or a chapter (2) when the sound device is open.
   void OpenScopeSession(int32_t scope);
+
+  // Characters.
+  bool LoadPerso(int32_t scope, uint32_t id, uint32_t box, uint32_t area, uint32_t leftHand,
+                 uint32_t rightHand, bool enabled, bool visible, bool decorCollisions);
+  bool UnloadPerso(uint32_t id);
+  bool ShowPerso(uint32_t id);
+  bool HidePerso(uint32_t id);
+  bool EnableColliDec(uint32_t id, bool on);
+  bool EnableColliEnt(uint32_t id, bool on);
+  bool EnableColliBox(uint32_t id, bool on);
+  bool EnablePerso(uint32_t id, bool on);
+  bool PersoActive(uint32_t id);
+  bool PersoReady(uint32_t id);
+  bool MoveToBox(uint32_t id, uint32_t box);
+  bool SetAATarget(uint32_t id, uint32_t box);
+  bool ControlPerso(uint32_t id);
+  CPerso* GetPerso(uint32_t id);  // in any area
+  CPerso* GetPersoInArea(uint32_t id, uint32_t area);
+
+  // Inventories.
+  bool AddItemInvent(uint32_t id, int32_t inventory, int32_t item);
+  bool RemItemInvent(uint32_t id, int32_t inventory, int32_t item);
+  bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet);
+  bool RemItemPlayer(int32_t inventory, int32_t item);
+  bool AddInvent(uint32_t id, int32_t number);
+  bool DelInvent(uint32_t id, int32_t number);
+  bool HasInvent(uint32_t id, int32_t number);
+  bool HasItemInvent(uint32_t id, int32_t inventory, int32_t item);
+  int32_t NbrItemsInvent(uint32_t id, int32_t inventory);
+  // The item after position index (-1: the first); -1 past the end, 0 without the inventory.
+  int32_t GetItemInvent(uint32_t id, int32_t inventory, int32_t index);
+
+  // Effects carried by characters.
+  bool LinkVFX(uint32_t effect, uint32_t character, const char* frame);
+  bool UnlinkVFX(uint32_t effect, uint32_t character);
+  bool LoadVFX(int32_t scope, uint32_t effect, uint32_t character);
+  bool LoadVFXLink(int32_t scope, uint32_t effect, uint32_t character, const char* frame,
+                   bool started);
+
+  // Where the character loader's diagnostic lines go (the standard output by default).
+  static void SetConsoleSink(std::function<void(const char*)> sink);
 
   // Doors.
   bool LockDoor(int32_t scope, uint32_t door, uint32_t area);
@@ -113,6 +156,11 @@ class CAEngine {
 
  private:
   bool AreaIsCurrent(uint32_t area);
+  // The character's inventory, with the Part's warning naming the operation when it lacks it.
+  CInventory* CheckedInvent(CPerso* perso, int32_t inventory, const char* operation, int32_t a,
+                            int32_t b, bool withB);
+  // Removes the item; false without the inventory. removed tells whether an item went.
+  bool RemItem(uint32_t id, int32_t inventory, int32_t item, bool& removed);
   // Scopes index the per-scope lists: anything else is refused with a warning.
   static bool CheckScope(int32_t scope, const char* operation);
   void CloseFamilies(int32_t scope);

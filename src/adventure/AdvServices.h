@@ -9,6 +9,7 @@
 #include <memory>
 
 class CFrame;
+class CStrn;
 
 // Sound sessions and their sounds.
 class IAdvSound {
@@ -76,6 +77,24 @@ class IAdvWorld {
 
   // Entities.
   virtual int32_t PlayerID() = 0;  // -1 when nobody is under control
+  virtual bool ControlPerso(int32_t id) = 0;
+  virtual bool LoadPerso(int32_t id, uint32_t box, uint32_t area, int32_t flag) = 0;
+  // Releases an entity of list 0 (characters) or 4 (objects).
+  virtual bool ReleaseEntite(int32_t list, int32_t id) = 0;
+  virtual bool Enable(int32_t id, bool on) = 0;
+  virtual bool Show(int32_t id, bool on) = 0;
+  virtual bool EnableColliDec(int32_t id, bool on) = 0;
+  virtual bool EnableColliEnt(int32_t id, bool on) = 0;
+  virtual bool EnableColliBox(int32_t id, bool on) = 0;
+  virtual bool MoveEntiteToIPBox(int32_t id, uint32_t box, uint32_t flag1, uint32_t flag2) = 0;
+  virtual bool OrienteEntiteVersBox(int32_t id, uint32_t box, uint32_t flag, uint32_t speed) = 0;
+  virtual bool SendEvent(uint32_t code, int32_t id) = 0;
+  virtual bool EntiteTargetting(int32_t id) = 0;
+  // The entity's name; false when it is unknown.
+  virtual bool EntiteInfo(int32_t id, CStrn& name) = 0;
+  // Effect instances on an entity's frame.
+  virtual bool MoveVFXToEntite(uint32_t effect, int32_t id, const char* frame, uint32_t flag) = 0;
+  virtual bool UnlinkVFX(uint32_t effect) = 0;
   // Whether one of the object manager's seven entity lists holds the entity.
   virtual bool FindEntite(int32_t id) = 0;
   // The entity word that tells whether the exit it stands for is on (2048) or off (32).

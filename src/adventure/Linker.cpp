@@ -154,3 +154,14 @@ CAreaNode* GetOrMakeAreaNode(CNodeList& family, uint32_t area) {
   }
   return node;
 }
+
+CLinker* FindInFamily(const CNodeList& family, uint32_t id) {
+  for (CNode* n = family.GetHead(); n; n = n->GetNext()) {
+    if (CLinker* linker = static_cast<CAreaNode*>(n)->m_Root.Find(id)) return linker;
+  }
+  return nullptr;
+}
+
+void RemoveFromFamily(CNodeList& family, CLinker* linker) {
+  if (CAreaNode* node = FindAreaNode(family, linker->m_nArea)) node->m_Root.Remove(linker);
+}

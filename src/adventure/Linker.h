@@ -90,3 +90,7 @@ class CAreaNode : public CNode {
 CAreaNode* FindAreaNode(const CNodeList& family, uint32_t area);
 // The area node of a family, appended when missing.
 CAreaNode* GetOrMakeAreaNode(CNodeList& family, uint32_t area);
+// The first linker of that id in any area of a family (areas in list order), or null.
+CLinker* FindInFamily(const CNodeList& family, uint32_t id);
+// Unlinks a linker from the tree of its area.
+void RemoveFromFamily(CNodeList& family, CLinker* linker);

@@ -13,6 +13,7 @@
 #include "../interp/EngineFakes.h"
 #include "adventure/AdvServices.h"
 #include "common/Log.h"
+#include "common/Strn.h"
 #include "geometry3d/Frame.h"
 
 class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
@@ -40,6 +41,8 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   std::map<int32_t, uint32_t> entities;                       // id -> exit word
   std::map<int32_t, CVector> positions;
   int32_t player = -1;
+  std::set<int32_t> targetting;
+  std::map<int32_t, std::string> names;
   std::set<std::string> refuse;
 
   void EnterArea(uint32_t a) {
@@ -165,6 +168,57 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     return effects.count(id) && effects[id].stopped;
   }
   int32_t PlayerID() override { return player; }
+  bool ControlPerso(int32_t id) override {
+    Rec("ControlPerso", id);
+    if (!Allowed("ControlPerso") || !entities.count(id)) return false;
+    player = id;
+    return true;
+  }
+  bool LoadPerso(int32_t id, uint32_t box, uint32_t a, int32_t flag) override {
+    Rec("LoadPerso", id, box, a, flag);
+    if (!Allowed("LoadPerso")) return false;
+    entities[id] = 0;
+    return true;
+  }
+  bool ReleaseEntite(int32_t list, int32_t id) override {
+    Rec("ReleaseEntite", list, id);
+    return entities.erase(id) != 0;
+  }
+  bool Enable(int32_t id, bool on) override { return Entity("Enable", id, on); }
+  bool Show(int32_t id, bool on) override { return Entity("Show", id, on); }
+  bool EnableColliDec(int32_t id, bool on) override { return Entity("EnableColliDec", id, on); }
+  bool EnableColliEnt(int32_t id, bool on) override { return Entity("EnableColliEnt", id, on); }
+  bool EnableColliBox(int32_t id, bool on) override { return Entity("EnableColliBox", id, on); }
+  bool MoveEntiteToIPBox(int32_t id, uint32_t box, uint32_t f1, uint32_t f2) override {
+    Rec("MoveEntiteToIPBox", id, box, f1, f2);
+    return Allowed("MoveEntiteToIPBox") && entities.count(id);
+  }
+  bool OrienteEntiteVersBox(int32_t id, uint32_t box, uint32_t flag, uint32_t speed) override {
+    Rec("OrienteEntiteVersBox", id, box, flag, speed);
+    return Allowed("OrienteEntiteVersBox") && entities.count(id);
+  }
+  bool SendEvent(uint32_t code, int32_t id) override {
+    Rec("SendEvent", code, id);
+    return entities.count(id) != 0;
+  }
+  bool EntiteTargetting(int32_t id) override {
+    Rec("EntiteTargetting", id);
+    return targetting.count(id) != 0;
+  }
+  bool EntiteInfo(int32_t id, CStrn& name) override {
+    Rec("EntiteInfo", id);
+    if (!names.count(id)) return false;
+    name = names[id].c_str();
+    return true;
+  }
+  bool MoveVFXToEntite(uint32_t effect, int32_t id, const char* frame, uint32_t flag) override {
+    Rec("MoveVFXToEntite", effect, id, frame, flag);
+    return Allowed("MoveVFXToEntite") && effects.count(effect) && entities.count(id);
+  }
+  bool UnlinkVFX(uint32_t effect) override {
+    Rec("UnlinkVFX", effect);
+    return Allowed("UnlinkVFX") && effects.count(effect);
+  }
   bool FindEntite(int32_t id) override {
     Rec("FindEntite", id);
     return entities.count(id) != 0;
@@ -189,6 +243,10 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
 
  private:
   bool Allowed(const char* name) const { return !refuse.count(name); }
+  bool Entity(const char* name, int32_t id, bool on) {
+    Rec(name, id, on);
+    return Allowed(name) && entities.count(id);
+  }
   bool Switch(std::map<uint32_t, bool>& things, const char* name, uint32_t id, bool on) {
     if (!Allowed(name) || !areaLoaded || !things.count(id)) return false;
     things[id] = on;

@@ -11,6 +11,7 @@
 #include "adventure/AdvFX.h"
 #include "adventure/AdvSound.h"
 #include "adventure/LinkDecor.h"
+#include "adventure/Perso.h"
 #include "common/File.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -226,6 +227,92 @@ TEST_F(SaveBlockTest, AStopOrStartRefusedByTheWorldIsTheRestoresAnswer) {
   ASSERT_TRUE(CRestore::NextObject(true, className, id));
   EXPECT_FALSE(fx.Restore());
   EXPECT_EQ(fx.m_bStop, 1);
+}
+
+TEST_F(SaveBlockTest, ACharacterBlockRestoresIntoTheReplayedCharacter) {
+  world.effects[40];
+  world.effects[41];
+  CPerso saved(1, 5, 4, 3, 0, 0, true, true, true, &world);
+  saved.m_nConfTrigger = 7;
+  saved.AddInvent(0);
+  saved.GetInvent(0)->AddItem(21);
+  saved.GetInvent(0)->AddItem(22);
+  saved.AddInvent(3);
+  saved.GetInvent(3)->AddItem(23);
+  ASSERT_TRUE(saved.SetFX(40));
+  ASSERT_TRUE(saved.StartFX(40, true));
+  ASSERT_TRUE(saved.LinkFX(41, "main_d", true));
+  ASSERT_TRUE(saved.Save());
+  // A block whose linked effect names no floating list.
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class    ", "Perso");
+  CSaver::WriteUInt("ID       ", 6);
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class  ", "FX");
+  CSaver::WriteInt("ID     ", 42);
+  CSaver::WriteString("Frame  ", "tete");
+  CSaver::WriteInt("Scope  ", 5);
+  CSaver::WriteBool("Started", true);
+  CSaver::EndBlock();
+  CSaver::EndBlock();
+
+  const std::string text = Reopen();
+  for (const char* line : {"        Class    \t\t\"Perso\"\r\n", "        ID       \t\t5\r\n",
+                           "        Scope    \t\t1\r\n", "        Area     \t\t4\r\n",
+                           "        ConfTrig \t\t7\r\n", "            Class\t\t\"Inventaire\"\r\n",
+                           "            ID\t\t3\r\n", "                Class\t\t\"Node\"\r\n",
+                           "                ID   \t\t23\r\n", "            Class  \t\t\"FX\"\r\n",
+                           "            ID     \t\t41\r\n", "            Frame  \t\t\"main_d\"\r\n",
+                           "            Scope  \t\t1\r\n", "            Started\t\ttrue\r\n",
+                           "            Class  \t\t\"FXP\"\r\n", "            ID     \t\t40\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+
+  // The replay re-created the character with inventory 0 only.
+  CPerso replayed(1, 5, 4, 3, 0, 0, true, true, true, &world);
+  replayed.AddInvent(0);
+  replayed.GetInvent(0)->AddItem(99);
+  CStrn className;
+  uint32_t id = 0;
+  ASSERT_TRUE(CRestore::NextObject(true, className, id));
+  EXPECT_EQ(std::string(className), "Perso");
+  EXPECT_TRUE(replayed.Restore());
+  EXPECT_EQ(replayed.m_nConfTrigger, 7);
+  CInventory* inventory = replayed.GetInvent(0);
+  ASSERT_EQ(inventory->m_Items.GetCount(), 2);
+  EXPECT_EQ(inventory->m_Items.GetHead()->m_nId, 21);
+  EXPECT_EQ(inventory->m_Items.GetTail()->m_nId, 22);
+  EXPECT_EQ(replayed.GetInvent(3), nullptr);
+  EXPECT_EQ(replayed.m_nFX, 40u);
+  EXPECT_EQ(replayed.m_bFXStarted, 1);
+  replayed.ResetRestoredFX();
+  uint32_t effect = 0;
+  const char* frame = nullptr;
+  int32_t scope = 0;
+  bool started = false;
+  ASSERT_TRUE(replayed.NextRestoredFX(effect, frame, scope, started));
+  EXPECT_EQ(effect, 41u);
+  EXPECT_STREQ(frame, "main_d");
+  EXPECT_EQ(scope, 1);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(replayed.NextRestoredFX(effect, frame, scope, started));
+  EXPECT_EQ(trace->Take(),
+            "INFO: CPerso[5]::Restore()...\n\r\n"
+            "INFO: CPerso[5]::Restore() : restauration item 0/21\n\r\n"
+            "INFO: CPerso[5]::Restore() : restauration item 0/22\n\r\n"
+            "** WARNING: CPerso[5]::Restore() : \xE9"
+            "chec restauration inventaire #3...\n\r\n"
+            "INFO: CPerso[5]::SetFX(40)\n\r\n");
+  // The caller's skip ends the character's block: the next one follows.
+  EXPECT_TRUE(CRestore::SkipBlock());
+  CPerso other(1, 6, 4, 3, 0, 0, true, true, true, &world);
+  ASSERT_TRUE(CRestore::NextObject(true, className, id));
+  EXPECT_EQ(id, 6u);
+  EXPECT_TRUE(other.Restore());
+  other.ResetRestoredFX();
+  EXPECT_FALSE(other.NextRestoredFX(effect, frame, scope, started));
+  EXPECT_NE(trace->Take().find("FX #42 : port\xE9"
+                               "e 5 invalide"),
+            std::string::npos);
 }
 
 }  // namespace
