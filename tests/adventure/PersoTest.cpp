@@ -290,4 +290,65 @@ TEST_F(PersoTest, UnloadingReleasesTheEffectsAndTheEntity) {
   EXPECT_TRUE(world.effects.empty());
 }
 
+TEST_F(PersoTest, EffectStartsAndStopsWithTheirLogs) {
+  Load5(4);
+  CPerso* perso = Engine().GetPerso(5);
+  WorldCalls();
+  ASSERT_TRUE(perso->SetFX(40));
+  world.effects[41];
+  ASSERT_TRUE(perso->LinkFX(41, "tete", false));  // an instance already there is moved
+  ASSERT_TRUE(perso->LinkFX(42, "main_g", true));
+  EXPECT_EQ(WorldCalls(), (Calls{"FindEntite(5)", "LoadVFX(40, 5, 0)", "FindEntite(5)",
+                                 "MoveVFXToEntite(41, 5, \"tete\", 1)", "FindEntite(5)",
+                                 "LoadVFX(42, 5, \"main_g\", true)"}));
+  Trace();
+  struct Case {
+    const char* op;
+    uint32_t effect;
+    bool own;
+    const char* refuse;
+    bool result;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"Start", 40, true, "", true, ""},
+      {"Start", 40, true, "StartVFX", false, "StartFX(40) : pb bas-niveau"},
+      {"Stop", 40, true, "StopVFX", false, "StopFX(40) : pb bas-niveau"},
+      {"Stop", 40, true, "", true, ""},
+      {"Start", 41, false, "", true, ""},
+      {"Start", 41, false, "StartVFX", false, ""},
+      {"Stop", 41, false, "", true, ""},
+      {"Start", 43, false, "", false, "StartFX(43) : fx inexistant"},
+      {"Stop", 43, false, "", false, "StopFX(43) : fx inexistant"},
+  };
+  for (const Case& c : cases) {
+    const std::string op = c.op;
+    SCOPED_TRACE(op + " " + std::to_string(c.effect) + " " + c.refuse);
+    world.refuse.clear();
+    if (*c.refuse) world.refuse.insert(c.refuse);
+    const bool result =
+        op == "Start" ? perso->StartFX(c.effect, c.own) : perso->StopFX(c.effect, c.own);
+    EXPECT_EQ(result, c.result);
+    std::string expected = "INFO: CPerso[5]::" + op + "FX(" + std::to_string(c.effect) + ", " +
+                           (c.own ? "true" : "false") + ") => effet " + (c.own ? "perso" : "auto") +
+                           "\n\r\n";
+    if (*c.warning)
+      expected += std::string("** WARNING: \xE9") + "chec CPerso[5]::" + c.warning + "...\n\r\n";
+    EXPECT_EQ(Trace(), expected);
+  }
+  // A started own effect whose instance finished is no longer started; the name follows the
+  // entity's.
+  world.refuse.clear();
+  perso->StartFX(40, true);
+  world.effects[40].done = true;
+  world.names[5] = "Mara";
+  perso->SyncState();
+  EXPECT_EQ(perso->m_bFXStarted, 0);
+  EXPECT_STREQ(perso->GetName(), "Mara");
+  // An own effect not yet in the world is only marked.
+  world.effects.erase(40);
+  EXPECT_TRUE(perso->StartFX(40, true));
+  EXPECT_EQ(perso->m_bFXStarted, 1);
+}
+
 }  // namespace
