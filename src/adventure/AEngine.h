@@ -159,6 +159,9 @@ class CAEngine {
   // The character's inventory, with the Part's warning naming the operation when it lacks it.
   CInventory* CheckedInvent(CPerso* perso, int32_t inventory, const char* operation, int32_t a,
                             int32_t b, bool withB);
+  // Stores one of the character's flags and gives it to its entity when its area is current.
+  bool SetPersoFlag(uint32_t id, uint8_t CPerso::*flag, bool on,
+                    bool (IAdvWorld::*apply)(int32_t, bool));
   // Removes the item; false without the inventory. removed tells whether an item went.
   bool RemItem(uint32_t id, int32_t inventory, int32_t item, bool& removed);
   // Scopes index the per-scope lists: anything else is refused with a warning.

@@ -73,44 +73,33 @@ bool CAEngine::UnloadPerso(uint32_t id) {
   return true;
 }
 
-bool CAEngine::ShowPerso(uint32_t id) {
+bool CAEngine::SetPersoFlag(uint32_t id, uint8_t CPerso::*flag, bool on,
+                            bool (IAdvWorld::*apply)(int32_t, bool)) {
   CPerso* perso = GetPerso(id);
   if (!perso) return false;
-  perso->m_bVisible = 1;
-  if (AreaIsCurrent(perso->m_nArea)) m_pWorld->Show(perso->m_nId, true);
+  perso->*flag = on ? 1 : 0;
+  if (AreaIsCurrent(perso->m_nArea)) (m_pWorld->*apply)(perso->m_nId, on);
   return true;
+}
+
+bool CAEngine::ShowPerso(uint32_t id) {
+  return SetPersoFlag(id, &CPerso::m_bVisible, true, &IAdvWorld::Show);
 }
 
 bool CAEngine::HidePerso(uint32_t id) {
-  CPerso* perso = GetPerso(id);
-  if (!perso) return false;
-  perso->m_bVisible = 0;
-  if (AreaIsCurrent(perso->m_nArea)) m_pWorld->Show(perso->m_nId, false);
-  return true;
+  return SetPersoFlag(id, &CPerso::m_bVisible, false, &IAdvWorld::Show);
 }
 
 bool CAEngine::EnableColliDec(uint32_t id, bool on) {
-  CPerso* perso = GetPerso(id);
-  if (!perso) return false;
-  perso->m_bColliDec = on ? 1 : 0;
-  if (AreaIsCurrent(perso->m_nArea)) m_pWorld->EnableColliDec(perso->m_nId, on);
-  return true;
+  return SetPersoFlag(id, &CPerso::m_bColliDec, on, &IAdvWorld::EnableColliDec);
 }
 
 bool CAEngine::EnableColliEnt(uint32_t id, bool on) {
-  CPerso* perso = GetPerso(id);
-  if (!perso) return false;
-  perso->m_bColliEnt = on ? 1 : 0;
-  if (AreaIsCurrent(perso->m_nArea)) m_pWorld->EnableColliEnt(perso->m_nId, on);
-  return true;
+  return SetPersoFlag(id, &CPerso::m_bColliEnt, on, &IAdvWorld::EnableColliEnt);
 }
 
 bool CAEngine::EnableColliBox(uint32_t id, bool on) {
-  CPerso* perso = GetPerso(id);
-  if (!perso) return false;
-  perso->m_bColliBox = on ? 1 : 0;
-  if (AreaIsCurrent(perso->m_nArea)) m_pWorld->EnableColliBox(perso->m_nId, on);
-  return true;
+  return SetPersoFlag(id, &CPerso::m_bColliBox, on, &IAdvWorld::EnableColliBox);
 }
 
 bool CAEngine::EnablePerso(uint32_t id, bool on) {
