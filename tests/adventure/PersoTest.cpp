@@ -97,7 +97,15 @@ TEST_F(PersoTest, CharacterServicesWithTheAreaCurrentOrNot) {
   EXPECT_EQ(perso->m_bColliBox, 1);
   EXPECT_EQ(perso->m_nTargetBox, 9u);
   EXPECT_EQ(perso->m_nBox, 8u);
+
+  // A loaded character that is aiming is not ready; one whose entity is not loaded always is.
+  DestroyEngine();
+  world.entities.clear();
+  Load5(4);
   world.targetting.insert(5);
+  EXPECT_FALSE(Engine().PersoReady(5));
+  world.entities.clear();
+  EXPECT_TRUE(Engine().PersoReady(5));
 }
 
 TEST_F(PersoTest, AHiddenCharacterComesInHiddenAndTurnsToItsTarget) {
