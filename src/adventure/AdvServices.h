@@ -1,0 +1,119 @@
+#pragma once
+// What the adventure engine asks of its neighbours: the game world (object manager, decor
+// manager, entities), the sound sessions and the effect manager. Those modules are built after
+// this one, so they implement these interfaces; the tests use recording fakes over a small model.
+//
+// Entities are named by id, -1 being the character under the player's control. Texts are narrow
+// (Windows-1252) and valid during the call.
+#include <cstdint>
+#include <memory>
+
+class CFrame;
+class CStrn;
+
+// Sound sessions and their sounds.
+class IAdvSound {
+ public:
+  class ISound {
+   public:
+    virtual ~ISound() = default;
+    virtual void Play(uint32_t flags) = 0;        // bit 0: loop
+    virtual void SetVolume(uint32_t volume) = 0;  // 0 to 100
+    virtual bool Stop() = 0;
+    virtual bool IsPlaying() = 0;
+  };
+
+  // The sounds of one scope, loaded from the session's sounds folder. The session owns its
+  // sounds: Rem and the session's destruction release them.
+  class ISession {
+   public:
+    virtual ~ISession() = default;
+    virtual bool AddGroup(const char* name, uint32_t id) = 0;
+    virtual ISound* AddSound(uint32_t group, const char* name, uint32_t id, uint32_t flags) = 0;
+    virtual ISound* AddSound(const char* name, uint32_t id, uint32_t flags) = 0;
+    virtual ISound* AddSound3D(const char* name, uint32_t id, uint32_t flags) = 0;
+    virtual bool Rem(uint32_t id) = 0;
+  };
+
+  virtual ~IAdvSound() = default;
+  virtual bool IsDeviceOpen() = 0;
+  virtual std::unique_ptr<ISession> NewSession(const char* directory) = 0;
+};
+
+// The game world, as the adventure engine drives it.
+class IAdvWorld {
+ public:
+  virtual ~IAdvWorld() = default;
+
+  // Decor manager: the current area, its decor sounds and its exits to other modules.
+  virtual bool CurrentArea(uint32_t& area) = 0;  // false (area untouched) when none is loaded
+  virtual bool EnableSound(uint32_t id, bool on) = 0;
+  virtual bool SoundActive(uint32_t id) = 0;
+  virtual bool EnableExitToMod(uint32_t id, bool on) = 0;
+  virtual bool ExitToModActive(uint32_t id) = 0;
+  // The exit record of the current area and the entity it names; false when there is none.
+  virtual bool FindExitToMod(uint32_t id, int32_t& entity) = 0;
+
+  // Object manager: doors, fixed decor objects, 3D sound placement.
+  virtual bool LockDoor(uint32_t id, bool on) = 0;
+  virtual bool ChangeDoorState(uint32_t id, bool open, bool immediate) = 0;
+  virtual bool EnableObjetDecorFixe(uint32_t id, bool on) = 0;
+  virtual bool ObjetDecorFixeActif(uint32_t id) = 0;
+  virtual void MoveSoundToBox(IAdvSound::ISound* sound, uint32_t box, uint32_t flag) = 0;
+
+  // Effect instances: free, on an entity, on an entity's frame, at a position box.
+  virtual bool LoadVFX(uint32_t id) = 0;
+  virtual bool LoadVFX(uint32_t id, int32_t entity, uint32_t flag) = 0;
+  virtual bool LoadVFX(uint32_t id, int32_t entity, const char* frame, bool started) = 0;
+  virtual bool LoadVFX(uint32_t id, uint32_t box, uint32_t area, bool enabled) = 0;
+  virtual void ReleaseVFX(uint32_t id) = 0;
+  virtual bool StartVFX(uint32_t id) = 0;
+  virtual bool StopVFX(uint32_t id) = 0;
+  virtual bool PauseVFX(uint32_t id) = 0;
+  virtual bool ResumeVFX(uint32_t id) = 0;
+  virtual bool VFXExists(uint32_t id) = 0;
+  virtual bool VFXDone(uint32_t id) = 0;  // true for an unknown instance
+  virtual bool VFXArea(uint32_t id, uint32_t& area) = 0;
+
+  // Entities.
+  virtual int32_t PlayerID() = 0;  // -1 when nobody is under control
+  virtual bool ControlPerso(int32_t id) = 0;
+  virtual bool LoadPerso(int32_t id, uint32_t box, uint32_t area, int32_t flag) = 0;
+  // Releases an entity of list 0 (characters) or 4 (objects).
+  virtual bool ReleaseEntite(int32_t list, int32_t id) = 0;
+  virtual bool Enable(int32_t id, bool on) = 0;
+  virtual bool Show(int32_t id, bool on) = 0;
+  virtual bool EnableColliDec(int32_t id, bool on) = 0;
+  virtual bool EnableColliEnt(int32_t id, bool on) = 0;
+  virtual bool EnableColliBox(int32_t id, bool on) = 0;
+  virtual bool MoveEntiteToIPBox(int32_t id, uint32_t box, uint32_t flag1, uint32_t flag2) = 0;
+  virtual bool OrienteEntiteVersBox(int32_t id, uint32_t box, uint32_t flag, uint32_t speed) = 0;
+  virtual bool SendEvent(uint32_t code, int32_t id) = 0;
+  virtual bool EntiteTargetting(int32_t id) = 0;
+  // The entity's name; false when it is unknown.
+  virtual bool EntiteInfo(int32_t id, CStrn& name) = 0;
+  // Effect instances on an entity's frame.
+  virtual bool MoveVFXToEntite(uint32_t effect, int32_t id, const char* frame, uint32_t flag) = 0;
+  virtual bool UnlinkVFX(uint32_t effect) = 0;
+  // Whether one of the object manager's seven entity lists holds the entity.
+  virtual bool FindEntite(int32_t id) = 0;
+  // The entity word that tells whether the exit it stands for is on (2048) or off (32).
+  virtual void SetEntiteExitState(int32_t id, uint32_t word) = 0;
+  // The entity's position and rotation relative to the root frame; false (with the object
+  // manager's warning) when it is unknown.
+  virtual bool EntiteFrame(int32_t id, CFrame& frame) = 0;
+};
+
+// The effect manager.
+class IAdvEffects {
+ public:
+  virtual ~IAdvEffects() = default;
+  virtual bool IsFXStopped(uint32_t id) = 0;
+};
+
+// The neighbours an adventure engine is built with; null members are not allowed.
+struct CAdvServices {
+  IAdvWorld* world = nullptr;
+  IAdvSound* sound = nullptr;
+  IAdvEffects* effects = nullptr;
+};

@@ -1,0 +1,335 @@
+#pragma once
+// Recording fakes of the adventure engine's neighbours over a small model of the world: the
+// loaded area, its doors, decor sounds, decor objects and exits, the effect instances with their
+// area and state, the entities with their exit words and positions, the sound sessions. Every
+// call is logged with its arguments ("LockDoor(12, true)"); answers follow the model, and an
+// operation named in `refuse` answers false whatever the model says.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../interp/EngineFakes.h"
+#include "adventure/AdvServices.h"
+#include "common/Log.h"
+#include "common/Strn.h"
+#include "geometry3d/Frame.h"
+
+class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
+ public:
+  struct Door {
+    bool locked = false;
+    bool open = false;
+  };
+  struct Effect {
+    uint32_t area = 0;
+    bool placed = false;  // loaded at a box of an area
+    bool started = false;
+    bool stopped = false;
+    bool paused = false;
+    bool done = false;
+  };
+
+  // The model.
+  bool areaLoaded = false;
+  uint32_t area = 0;
+  std::map<uint32_t, Door> doors;  // the doors of the current area
+  std::map<uint32_t, Effect> effects;
+  std::map<uint32_t, bool> decorSounds, decorObjects, exits;  // of the current area
+  std::map<uint32_t, int32_t> exitEntities;                   // exit -> the entity it names
+  std::map<int32_t, uint32_t> entities;                       // id -> exit word
+  std::map<int32_t, CVector> positions;
+  int32_t player = -1;
+  std::set<int32_t> targetting;
+  std::map<int32_t, std::string> names;
+  std::set<std::string> refuse;
+
+  void EnterArea(uint32_t a) {
+    areaLoaded = true;
+    area = a;
+  }
+
+  bool CurrentArea(uint32_t& a) override {
+    Rec("CurrentArea");
+    if (!areaLoaded) return false;
+    a = area;
+    return true;
+  }
+  bool EnableSound(uint32_t id, bool on) override {
+    Rec("EnableSound", id, on);
+    return Switch(decorSounds, "EnableSound", id, on);
+  }
+  bool SoundActive(uint32_t id) override {
+    Rec("SoundActive", id);
+    return decorSounds.count(id) && decorSounds[id];
+  }
+  bool EnableExitToMod(uint32_t id, bool on) override {
+    Rec("EnableExitToMod", id, on);
+    return Switch(exits, "EnableExitToMod", id, on);
+  }
+  bool ExitToModActive(uint32_t id) override {
+    Rec("ExitToModActive", id);
+    return exits.count(id) && exits[id];
+  }
+  bool FindExitToMod(uint32_t id, int32_t& entity) override {
+    Rec("FindExitToMod", id);
+    if (!areaLoaded || !exitEntities.count(id)) return false;
+    entity = exitEntities[id];
+    return true;
+  }
+  bool LockDoor(uint32_t id, bool on) override {
+    Rec("LockDoor", id, on);
+    if (!Allowed("LockDoor") || !doors.count(id)) return false;
+    doors[id].locked = on;
+    return true;
+  }
+  bool ChangeDoorState(uint32_t id, bool open, bool immediate) override {
+    Rec("ChangeDoorState", id, open, immediate);
+    if (!Allowed("ChangeDoorState") || !doors.count(id)) return false;
+    doors[id].open = open;
+    return true;
+  }
+  bool EnableObjetDecorFixe(uint32_t id, bool on) override {
+    Rec("EnableObjetDecorFixe", id, on);
+    return Switch(decorObjects, "EnableObjetDecorFixe", id, on);
+  }
+  bool ObjetDecorFixeActif(uint32_t id) override {
+    Rec("ObjetDecorFixeActif", id);
+    return decorObjects.count(id) && decorObjects[id];
+  }
+  void MoveSoundToBox(IAdvSound::ISound*, uint32_t box, uint32_t flag) override {
+    Rec("MoveSoundToBox", box, flag);
+  }
+  bool LoadVFX(uint32_t id) override {
+    Rec("LoadVFX", id);
+    if (!Allowed("LoadVFX")) return false;
+    effects[id] = Effect{};
+    return true;
+  }
+  bool LoadVFX(uint32_t id, int32_t entity, uint32_t flag) override {
+    Rec("LoadVFX", id, entity, flag);
+    if (!Allowed("LoadVFX")) return false;
+    effects[id] = Effect{};
+    return true;
+  }
+  bool LoadVFX(uint32_t id, int32_t entity, const char* frame, bool started) override {
+    Rec("LoadVFX", id, entity, frame, started);
+    if (!Allowed("LoadVFX")) return false;
+    effects[id] = Effect{};
+    effects[id].started = started;
+    return true;
+  }
+  bool LoadVFX(uint32_t id, uint32_t box, uint32_t a, bool enabled) override {
+    Rec("LoadVFX", id, box, a, enabled);
+    if (!Allowed("LoadVFX")) return false;
+    Effect e;
+    e.area = a;
+    e.placed = true;
+    effects[id] = e;
+    return true;
+  }
+  void ReleaseVFX(uint32_t id) override {
+    Rec("ReleaseVFX", id);
+    effects.erase(id);
+  }
+  bool StartVFX(uint32_t id) override {
+    Rec("StartVFX", id);
+    return SetFX(id, "StartVFX", [](Effect& e) { e.started = true, e.stopped = false; });
+  }
+  bool StopVFX(uint32_t id) override {
+    Rec("StopVFX", id);
+    return SetFX(id, "StopVFX", [](Effect& e) { e.started = false, e.stopped = true; });
+  }
+  bool PauseVFX(uint32_t id) override {
+    Rec("PauseVFX", id);
+    return SetFX(id, "PauseVFX", [](Effect& e) { e.paused = true; });
+  }
+  bool ResumeVFX(uint32_t id) override {
+    Rec("ResumeVFX", id);
+    return SetFX(id, "ResumeVFX", [](Effect& e) { e.paused = false; });
+  }
+  bool VFXExists(uint32_t id) override {
+    Rec("VFXExists", id);
+    return effects.count(id) != 0;
+  }
+  bool VFXDone(uint32_t id) override {
+    Rec("VFXDone", id);
+    return !effects.count(id) || effects[id].done;
+  }
+  bool VFXArea(uint32_t id, uint32_t& a) override {
+    Rec("VFXArea", id);
+    if (!effects.count(id) || !effects[id].placed) return false;
+    a = effects[id].area;
+    return true;
+  }
+  bool IsFXStopped(uint32_t id) override {
+    Rec("IsFXStopped", id);
+    return effects.count(id) && effects[id].stopped;
+  }
+  int32_t PlayerID() override { return player; }
+  bool ControlPerso(int32_t id) override {
+    Rec("ControlPerso", id);
+    if (!Allowed("ControlPerso") || !entities.count(id)) return false;
+    player = id;
+    return true;
+  }
+  bool LoadPerso(int32_t id, uint32_t box, uint32_t a, int32_t flag) override {
+    Rec("LoadPerso", id, box, a, flag);
+    if (!Allowed("LoadPerso")) return false;
+    entities[id] = 0;
+    return true;
+  }
+  bool ReleaseEntite(int32_t list, int32_t id) override {
+    Rec("ReleaseEntite", list, id);
+    return entities.erase(id) != 0;
+  }
+  bool Enable(int32_t id, bool on) override { return Entity("Enable", id, on); }
+  bool Show(int32_t id, bool on) override { return Entity("Show", id, on); }
+  bool EnableColliDec(int32_t id, bool on) override { return Entity("EnableColliDec", id, on); }
+  bool EnableColliEnt(int32_t id, bool on) override { return Entity("EnableColliEnt", id, on); }
+  bool EnableColliBox(int32_t id, bool on) override { return Entity("EnableColliBox", id, on); }
+  bool MoveEntiteToIPBox(int32_t id, uint32_t box, uint32_t f1, uint32_t f2) override {
+    Rec("MoveEntiteToIPBox", id, box, f1, f2);
+    return Allowed("MoveEntiteToIPBox") && entities.count(id);
+  }
+  bool OrienteEntiteVersBox(int32_t id, uint32_t box, uint32_t flag, uint32_t speed) override {
+    Rec("OrienteEntiteVersBox", id, box, flag, speed);
+    return Allowed("OrienteEntiteVersBox") && entities.count(id);
+  }
+  bool SendEvent(uint32_t code, int32_t id) override {
+    Rec("SendEvent", code, id);
+    return entities.count(id) != 0;
+  }
+  bool EntiteTargetting(int32_t id) override {
+    Rec("EntiteTargetting", id);
+    return targetting.count(id) != 0;
+  }
+  bool EntiteInfo(int32_t id, CStrn& name) override {
+    Rec("EntiteInfo", id);
+    if (!names.count(id)) return false;
+    name = names[id].c_str();
+    return true;
+  }
+  bool MoveVFXToEntite(uint32_t effect, int32_t id, const char* frame, uint32_t flag) override {
+    Rec("MoveVFXToEntite", effect, id, frame, flag);
+    return Allowed("MoveVFXToEntite") && effects.count(effect) && entities.count(id);
+  }
+  bool UnlinkVFX(uint32_t effect) override {
+    Rec("UnlinkVFX", effect);
+    return Allowed("UnlinkVFX") && effects.count(effect);
+  }
+  bool FindEntite(int32_t id) override {
+    Rec("FindEntite", id);
+    return entities.count(id) != 0;
+  }
+  void SetEntiteExitState(int32_t id, uint32_t word) override {
+    Rec("SetEntiteExitState", id, word);
+    entities[id] = word;
+  }
+  bool EntiteFrame(int32_t id, CFrame& frame) override {
+    Rec("EntiteFrame", id);
+    if (id == -1) id = player;
+    if (!positions.count(id)) {
+      Trace(
+          "** WARNING: \xE9"
+          "chec CObjMan::EntiteFrame (%d) : entit\xE9 #%d inexistante...\n",
+          id, id);
+      return false;
+    }
+    frame.SetPosition(RootFrame, positions[id]);
+    return true;
+  }
+
+ private:
+  bool Allowed(const char* name) const { return !refuse.count(name); }
+  bool Entity(const char* name, int32_t id, bool on) {
+    Rec(name, id, on);
+    return Allowed(name) && entities.count(id);
+  }
+  bool Switch(std::map<uint32_t, bool>& things, const char* name, uint32_t id, bool on) {
+    if (!Allowed(name) || !areaLoaded || !things.count(id)) return false;
+    things[id] = on;
+    return true;
+  }
+  template <typename F>
+  bool SetFX(uint32_t id, const char* name, F change) {
+    if (!Allowed(name) || !effects.count(id)) return false;
+    change(effects[id]);
+    return true;
+  }
+};
+
+// Sounds and sessions. A session keeps its live sounds, so a test sees what is still loaded.
+class CFakeAdvSound : public IAdvSound, public CCallLog {
+ public:
+  class Sound : public ISound {
+   public:
+    Sound(CCallLog* log, uint32_t id) : m_log(log), m_id(id) {}
+    void Play(uint32_t flags) override { m_log->Rec("Play", m_id, flags); }
+    void SetVolume(uint32_t volume) override { m_log->Rec("SetVolume", m_id, volume); }
+    bool Stop() override {
+      m_log->Rec("Stop", m_id);
+      return true;
+    }
+    bool IsPlaying() override { return m_log->Rec("IsPlaying", m_id) != 0; }
+
+   private:
+    CCallLog* m_log;
+    uint32_t m_id;
+  };
+
+  class Session : public ISession {
+   public:
+    Session(CFakeAdvSound* owner, std::string dir) : m_owner(owner), directory(std::move(dir)) {
+      ++owner->liveSessions;
+    }
+    ~Session() override {
+      m_owner->Rec("~Session", directory.c_str());
+      --m_owner->liveSessions;
+    }
+    bool AddGroup(const char* name, uint32_t id) override {
+      return m_owner->Rec("AddGroup", name, id) == 0;
+    }
+    ISound* AddSound(uint32_t group, const char* name, uint32_t id, uint32_t flags) override {
+      m_owner->Rec("AddSound", group, name, id, flags);
+      return Make(id);
+    }
+    ISound* AddSound(const char* name, uint32_t id, uint32_t flags) override {
+      m_owner->Rec("AddSound", name, id, flags);
+      return Make(id);
+    }
+    ISound* AddSound3D(const char* name, uint32_t id, uint32_t flags) override {
+      m_owner->Rec("AddSound3D", name, id, flags);
+      return Make(id);
+    }
+    bool Rem(uint32_t id) override {
+      m_owner->Rec("Rem", id);
+      return sounds.erase(id) != 0;
+    }
+
+    std::map<uint32_t, std::unique_ptr<Sound>> sounds;
+
+   private:
+    ISound* Make(uint32_t id) {
+      if (m_owner->refuse.count("AddSound")) return nullptr;
+      auto& slot = sounds[id];
+      slot = std::make_unique<Sound>(m_owner, id);
+      return slot.get();
+    }
+    CFakeAdvSound* m_owner;
+
+   public:
+    std::string directory;
+  };
+
+  bool deviceOpen = true;
+  int liveSessions = 0;
+  std::set<std::string> refuse;
+
+  bool IsDeviceOpen() override { return deviceOpen; }
+  std::unique_ptr<ISession> NewSession(const char* directory) override {
+    Rec("NewSession", directory);
+    return std::make_unique<Session>(this, directory);
+  }
+};
