@@ -1,0 +1,95 @@
+#include "geometry3d/DepthPyramid.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "geometry3d/PipelineClass.h"
+
+void GetDepthFormat(CPixelFormat& out) { out = CPixelFormat(165); }
+
+bool CDepthPyramid::Create(uint32_t newSize) {
+  if (newSize == 0 || !std::has_single_bit(newSize) || newSize > (1u << 15)) return false;
+  size = newSize;
+  xMax = yMax = float(size - 1);
+  base.Create(size, size, CPixelFormat(166), 0, 1);
+  m_levels = std::countr_zero(size);
+  chain.Create(size / 2, size / 2, CPixelFormat(154), int32_t(size / 2), uint32_t(m_levels));
+
+  for (int l = 0; l < kMaxLevels; ++l) {
+    levelBuffers[l] = nullptr;
+    levelPitches[l] = 0;
+    levelShifts[l] = 0;
+  }
+  base.Lock(0);
+  levelBuffers[0] = base.Pixels();
+  levelPitches[0] = base.Pitch();
+  if (m_levels > 0) {
+    chain.Lock(0);
+    levelBuffers[1] = chain.Pixels();
+    levelPitches[1] = chain.Pitch();
+    for (int l = 2; l <= m_levels; ++l) {
+      const int32_t pitch = levelPitches[l - 1];
+      levelBuffers[l] = static_cast<uint8_t*>(levelBuffers[l - 1]) + size_t(pitch) * pitch * 4;
+      levelPitches[l] = pitch / 2;
+    }
+    chain.Unlock();
+  }
+  base.Unlock();
+  for (int l = 0; l <= m_levels; ++l)
+    levelShifts[l] = uint8_t(std::countr_zero(uint32_t(levelPitches[l])));
+  return true;
+}
+
+void CDepthPyramid::SetScreenSize(uint32_t width, uint32_t height) {
+  scaleX = float(size) / float(width);
+  scaleY = float(size) / float(height);
+}
+
+int CDepthPyramid::TestRect(float x0, float y0, float x1, float y1, float depth) const {
+  // Every processor member gives the portable member's answer.
+  switch (CurrentProcessorClass()) {
+    default:
+      return TestRect_C(x0, y0, x1, y1, depth);
+  }
+}
+
+namespace {
+
+// trunc(v) clamped to 0..limit; 0 for NaN. Every corner is clamped, so a rectangle reaching past
+// the screen (a viewport wider than the screen size) never reads outside the base.
+uint32_t Texel(float v, uint32_t limit) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= float(limit)) return limit;
+  return uint32_t(v);
+}
+
+}  // namespace
+
+int CDepthPyramid::TestRect_C(float x0, float y0, float x1, float y1, float depth) const {
+  if (size == 0) return 1;
+  const float scaled = depth * 32768.0f;
+  const uint32_t e = !(scaled > 0.0f) ? 0 : scaled >= 65535.0f ? 0xFFFF : uint32_t(scaled);
+  const uint32_t last = size - 1;
+  const uint32_t X0 = Texel(x0 * scaleX, last), Y0 = Texel(y0 * scaleY, last);
+  const uint32_t X1 = Texel(x1 * scaleX, last), Y1 = Texel(y1 * scaleY, last);
+
+  const int L = std::bit_width(std::max(X0 ^ X1, Y0 ^ Y1));
+  if (L == 0) return Base()[(Y0 << levelShifts[0]) + X0] <= e ? 1 : 0;
+
+  const uint32_t notE = ~e & 0xFFFF;
+  for (int l = L; l >= 1; --l) {
+    const uint32_t* level = Level(l);
+    const uint32_t* found = nullptr;
+    for (uint32_t y = Y0 >> l; y <= (Y1 >> l) && !found; ++y)
+      for (uint32_t x = X0 >> l; x <= (X1 >> l); ++x) {
+        const uint32_t texel = level[(y << levelShifts[l]) + x];
+        if ((texel >> 16) >= notE) {
+          found = &level[(y << levelShifts[l]) + x];
+          break;
+        }
+      }
+    if (!found) return 0;
+    if ((*found & 0xFFFF) <= e) return 1;
+  }
+  return 1;
+}
