@@ -164,20 +164,7 @@ const uint8_t* CGeometryPipeline::TransformMesh(CCamera& camera, CFrame& frame, 
         break;
     }
   }
-  if (!(local & kProjected)) {
-    CStageTimer timer(statistics.projection);
-    switch (flags & kProjectionMask) {
-      case 0:
-        ProjectDriver(cls, camera, mesh, flags);
-        break;
-      case kParallel:
-      case kTowardPoint:
-        ProjectVertices(camera, mesh, flags);
-        break;
-      default:
-        break;
-    }
-  }
+  if (!(local & kProjected)) ProjectStage(cls, camera, mesh, flags);
   return FinishFaceFlags(mesh);
 }
 
@@ -224,21 +211,25 @@ const uint8_t* CGeometryPipeline::TransformMeshFrames(CCamera& camera, CFrameSet
         break;
     }
   }
-  {
-    CStageTimer timer(statistics.projection);
-    switch (flags & kProjectionMask) {
-      case 0:
-        ProjectDriver(cls, camera, mesh, flags | kCameraSpace);
-        break;
-      case kParallel:
-      case kTowardPoint:
-        ProjectVertices(camera, mesh, flags);
-        break;
-      default:
-        break;
-    }
-  }
+  // Bone runs always leave their projection to the camera-space driver.
+  ProjectStage(cls, camera, mesh, flags | kCameraSpace);
   return FinishFaceFlags(mesh);
+}
+
+void CGeometryPipeline::ProjectStage(ProcessorClass cls, const CCamera& camera, const CMesh& mesh,
+                                     uint32_t flags) {
+  CStageTimer timer(statistics.projection);
+  switch (flags & kProjectionMask) {
+    case 0:
+      ProjectDriver(cls, camera, mesh, flags);
+      break;
+    case kParallel:
+    case kTowardPoint:
+      ProjectVertices(camera, mesh, flags);
+      break;
+    default:
+      break;
+  }
 }
 
 void CGeometryPipeline::ClipVertex(const CCamera& camera, int mode, uint32_t index,

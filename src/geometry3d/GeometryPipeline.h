@@ -251,4 +251,8 @@ class CGeometryPipeline {
   // clip AND and clip OR.
   void ClipVertex(const CCamera& camera, int mode, uint32_t index, const CVector& p);
   void ClearRecords(uint32_t count);
+  // Stage 3 by the projection kind of flags.
+  void ProjectStage(ProcessorClass cls, const CCamera& camera, const CMesh& mesh, uint32_t flags);
+  // Position and normal of render vertex j in the lighting space.
+  void SurfaceAt(const CMesh& mesh, uint32_t j, bool cameraSpace, CVector& P, CVector& n) const;
 };

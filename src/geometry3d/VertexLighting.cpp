@@ -185,6 +185,18 @@ void CGeometryPipeline::ComputeVertexNormals(const CMesh& mesh) {
   }
 }
 
+void CGeometryPipeline::SurfaceAt(const CMesh& mesh, uint32_t j, bool cameraSpace, CVector& P,
+                                  CVector& n) const {
+  const uint16_t p = mesh.renderVertexSources[j];
+  if (cameraSpace) {
+    P = Of(cameraPositions[p]);
+    n = Of(vertexNormals[mesh.renderVertexNormals[j]]);
+  } else {
+    P = mesh.vertices[p];
+    n = Of(mesh.normals[j]);
+  }
+}
+
 void CGeometryPipeline::LightVertex(CColor& acc, const CLightRecord& r, const CVector& P,
                                     const CVector& n) {
   const CVector L = r.position - P;
@@ -315,13 +327,7 @@ const uint32_t* CGeometryPipeline::LightVertices(CCamera&, CFrame&, const CMesh&
       CColor acc = base;
       if (held) acc += Unpacked(held[j]);
       CVector P, n;
-      if (cameraSpace) {
-        P = Of(cameraPositions[p]);
-        n = Of(vertexNormals[mesh.renderVertexNormals[j]]);
-      } else {
-        P = mesh.vertices[p];
-        n = Of(mesh.normals[j]);
-      }
+      SurfaceAt(mesh, j, cameraSpace, P, n);
       for (uint32_t i = 0; i < lightRecordCount; ++i) LightVertex(acc, lightRecords[i], P, n);
       litColors[j] = PackColor(acc);
     }
@@ -383,13 +389,7 @@ const uint32_t* CGeometryPipeline::LightSpecular(CCamera&, CFrame&, const CMesh&
       const uint16_t p = mesh.renderVertexSources[j];
       if (!(vertexCodes[p] & kUsed)) continue;
       CVector P, n;
-      if (cameraSpace) {
-        P = Of(cameraPositions[p]);
-        n = Of(vertexNormals[mesh.renderVertexNormals[j]]);
-      } else {
-        P = mesh.vertices[p];
-        n = Of(mesh.normals[j]);
-      }
+      SurfaceAt(mesh, j, cameraSpace, P, n);
       CColor acc;
       for (uint32_t i = 0; i < lightRecordCount; ++i)
         if (lightRecords[i].flags & CLight::kSpecular)
