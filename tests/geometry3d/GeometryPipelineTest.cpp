@@ -13,6 +13,7 @@
 #include "geometry3d/Frame.h"
 #include "geometry3d/FrameSet.h"
 #include "geometry3d/GeometryPipeline.h"
+#include "geometry3d/Light.h"
 #include "geometry3d/Mesh.h"
 
 namespace {
@@ -102,6 +103,42 @@ TEST(PipelineCapacity, ReserveReallocatesOnlyWhatChangesAndStoresALightCapacityO
   EXPECT_EQ(p.faceFlags.size(), 4096u);
   EXPECT_EQ(p.lightCapacity, 0u);
   EXPECT_EQ(p.lightRecords.size(), 16u);  // a capacity of 0 leaves the records alone
+}
+
+// What the drawers read keeps pointing into the pipeline's arrays when a bigger mesh moves them.
+TEST(PipelineCapacity, CurrentPointersFollowTheirArraysWhenTheyGrow) {
+  CGeometryPipeline p(2048, 2048, 16);
+  p.currentLitColors = p.litColors.data();
+  p.currentSpecularValues = p.specularValues.data();
+  p.stageResults[0] = p.stageCoords[0].data();
+  CMesh big;
+  big.vertexCount = big.faceCount = big.renderVertexCount = 5000;
+  p.EnsureCapacity(big);
+  EXPECT_EQ(p.currentFaceFlags, p.faceFlags.data());
+  EXPECT_EQ(p.currentLitColors, p.litColors.data());
+  EXPECT_EQ(p.currentSpecularValues, p.specularValues.data());
+  EXPECT_EQ(p.stageResults[0], p.stageCoords[0].data());
+  EXPECT_EQ(p.stageResults[1], nullptr);
+}
+
+// A light capacity lowered below the lights already added never leaves fewer records than lights.
+TEST(PipelineCapacity, LightRecordsAlwaysHoldEveryLight) {
+  CGeometryPipeline p(2048, 2048, 2);
+  std::vector<CLight> lights(20);
+  for (CLight& l : lights) {
+    l.flags = CLight::kPoint;
+    p.AddLight(&l);
+  }
+  EXPECT_GE(p.lightCapacity, 20u);
+  p.Reserve(2048, 2048, 2048, 0);
+  CLight extra;
+  extra.flags = CLight::kPoint;
+  p.AddLight(&extra);
+  CCamera camera;
+  CMesh mesh;
+  p.SetupLights(camera, *RootFrame, mesh, 0);
+  EXPECT_EQ(p.lightRecordCount, 21u);
+  EXPECT_GE(p.lightRecords.size(), 21u);
 }
 
 TEST(PipelineCapacity, CountsAboveACapacityRaiseItToTheNextMultipleOf2048) {
