@@ -31,6 +31,19 @@ class CDepthPyramid {
   int TestRect(float x0, float y0, float x1, float y1, float depth) const;
   // The portable member of TestRect.
   int TestRect_C(float x0, float y0, float x1, float y1, float depth) const;
+  // The processor members: each gives TestRect_C's answer. They clamp the scaled corners before
+  // truncating them and scan each row from the right; every member truncates the depth (the SSE
+  // one would round it to nearest under a control word that truncates anyway).
+  int TestRect_X87(float x0, float y0, float x1, float y1, float depth) const;
+  int TestRect_3DNow(float x0, float y0, float x1, float y1, float depth) const;
+  int TestRect_SSE(float x0, float y0, float x1, float y1, float depth) const;
+
+  // Fills the base from a 32-bit depth image four times its side (its 4 x 4 blocks reduced to
+  // the smallest high half, saturated to 0x7FFF) and builds the chain from it. pitch counts
+  // 32-bit values per row.
+  void Fill(const uint32_t* depth32, int32_t pitch);
+  // Builds the chain levels from the base.
+  void BuildChain();
 
   float scaleX = 0.0f;
   float scaleY = 0.0f;
@@ -50,5 +63,6 @@ class CDepthPyramid {
   int LevelCount() const { return m_levels; }
 
  private:
+  int Scan(float x0, float y0, float x1, float y1, float depth, bool fromRight) const;
   int m_levels = 0;
 };

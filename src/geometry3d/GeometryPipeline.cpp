@@ -550,31 +550,3 @@ void CGeometryPipeline::ResetModes() {
   litColorMode = kModeOff;
   fogMode = kModeOff;
 }
-
-// The class hooks: every class runs the portable routines.
-
-void CGeometryPipeline::SetMode(ProcessorClass) {}
-
-void CGeometryPipeline::TransformDriver(ProcessorClass, CCamera& camera, CFrame& frame,
-                                        const CMesh& mesh, uint32_t* flags) {
-  TransformClip(camera, frame, mesh, *flags);
-}
-
-void CGeometryPipeline::BoneRunDriver(ProcessorClass, CCamera& camera, CFrameSet& bones,
-                                      const CMesh& mesh, uint32_t* flags) {
-  TransformClipFrames(camera, bones, mesh, *flags);
-}
-
-void CGeometryPipeline::CullDriver(ProcessorClass, CCamera& camera, CFrame& frame,
-                                   const CMesh& mesh, uint32_t localFlags) {
-  CullFaces(camera, frame, mesh, localFlags);
-}
-
-void CGeometryPipeline::ProjectDriver(ProcessorClass, const CCamera& camera, const CMesh& mesh,
-                                      uint32_t flags) {
-  ProjectVertices(camera, mesh, flags);
-}
-
-void CGeometryPipeline::VertexNormalsDriver(ProcessorClass, const CMesh& mesh) {
-  ComputeVertexNormals(mesh);
-}

@@ -147,6 +147,7 @@ TEST_F(Pyramid, RectanglesReachingPastTheScreenStayInsideTheBase) {
 
 // The pipeline culls a mesh whose box lies wholly behind the background of the attached pyramid.
 TEST(PipelineOcclusion, AMeshBehindTheBackgroundIsCulled) {
+  ForcedCpuFeatures portable;
   CCamera camera;
   SetupCamera(camera);
   CDepthPyramid pyramid;

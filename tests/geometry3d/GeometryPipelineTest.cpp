@@ -49,6 +49,7 @@ bool Poisoned(const void* data, size_t bytes) {
 class Pipeline : public ::testing::Test {
  protected:
   Pipeline() : pipeline(2048, 2048, 16) { SetupCamera(camera); }
+  ForcedCpuFeatures portable;
   CGeometryPipeline pipeline;
   CCamera camera;
 };

@@ -9,11 +9,28 @@
 #include <vector>
 
 #include "MeshTestUtil.h"
+#include "framework/Cpu.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/FrameSet.h"
 #include "geometry3d/GeometryPipeline.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
+
+// Forces a processor feature word while it lives: the pipeline picks its processor class from it
+// at every call, and a test must not depend on the host's processor. The default is no feature,
+// the portable routines.
+class ForcedCpuFeatures {
+ public:
+  explicit ForcedCpuFeatures(uint32_t features = 0) : m_saved(Vexagen::CpuFeatures) {
+    Vexagen::CpuFeatures = features;
+  }
+  ~ForcedCpuFeatures() { Vexagen::CpuFeatures = m_saved; }
+  ForcedCpuFeatures(const ForcedCpuFeatures&) = delete;
+  ForcedCpuFeatures& operator=(const ForcedCpuFeatures&) = delete;
+
+ private:
+  uint32_t m_saved;
+};
 
 // A 640 x 480 camera at the origin of the world, looking along +z, viewport the whole screen.
 inline void SetupCamera(CCamera& camera) {

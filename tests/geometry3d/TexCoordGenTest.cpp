@@ -41,6 +41,7 @@ class TexCoords : public ::testing::Test {
     return pipeline.GenerateTexCoords(camera, frame, mesh, flags);
   }
 
+  ForcedCpuFeatures portable;
   CGeometryPipeline pipeline;
   CCamera camera;
   CFrame frame;

@@ -84,6 +84,7 @@ class Lighting : public ::testing::Test {
     return 0;
   }
 
+  ForcedCpuFeatures portable;
   CGeometryPipeline pipeline;
   CCamera camera;
   CFrame frame;

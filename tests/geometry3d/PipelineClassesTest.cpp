@@ -1,0 +1,313 @@
+// The processor classes of the vertex pipeline: the class chosen from the feature word, every
+// class against the portable routines, the boundaries where the classes differ by design, and
+// the numeric environment they leave behind.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "GeometryTestUtil.h"
+#include "PipelineTestUtil.h"
+#include "framework/Cpu.h"
+#include "geometry3d/DepthPyramid.h"
+#include "geometry3d/GeometryPipeline.h"
+#include "geometry3d/Light.h"
+#include "geometry3d/PipelineClass.h"
+#include "platform/Processor.h"
+#include "platform/ProcessorMath.h"
+
+namespace {
+
+using Vexagen::kCpu3DNow;
+using Vexagen::kCpuConditionalMove;
+using Vexagen::kCpuSse;
+
+struct ClassCase {
+  const char* name;
+  uint32_t features;
+  ProcessorClass cls;
+};
+const ClassCase kClasses[] = {{"sse", kCpuSse | kCpuConditionalMove, ProcessorClass::Sse},
+                              {"3dnow", kCpu3DNow | kCpuConditionalMove, ProcessorClass::Amd3DNow},
+                              {"x87", kCpuConditionalMove, ProcessorClass::X87}};
+
+TEST(ProcessorClass, ChosenFromTheFeatureWordInTheOrderSse3DNowCmov) {
+  EXPECT_EQ(ProcessorClassOf(kCpuSse | kCpu3DNow), ProcessorClass::Sse);
+  EXPECT_EQ(ProcessorClassOf(kCpu3DNow | kCpuConditionalMove), ProcessorClass::Amd3DNow);
+  EXPECT_EQ(ProcessorClassOf(kCpuConditionalMove), ProcessorClass::X87);
+  EXPECT_EQ(ProcessorClassOf(0), ProcessorClass::Portable);
+  struct Preset {
+    const char* name;
+    ProcessorClass cls;
+  };
+  const Preset presets[] = {{"pentium3", ProcessorClass::Sse},
+                            {"k6-3d", ProcessorClass::Amd3DNow},
+                            {"athlon", ProcessorClass::Amd3DNow},
+                            {"pentium2", ProcessorClass::X87},
+                            {"pentium-mmx", ProcessorClass::Portable}};
+  for (const Preset& p : presets) {
+    const auto description = platform::ParseCpuDescription(p.name);
+    ASSERT_TRUE(description) << p.name;
+    EXPECT_EQ(ProcessorClassOf(description->features), p.cls) << p.name;
+  }
+  ForcedCpuFeatures forced(kCpu3DNow);
+  EXPECT_EQ(CurrentProcessorClass(), ProcessorClass::Amd3DNow);
+}
+
+// A random mesh of triangles in front of the camera, some crossing the side, near and far planes.
+CMesh RandomMesh(std::mt19937& rng, uint32_t vertices, uint32_t faces) {
+  std::uniform_real_distribution<float> xy(-12, 12), z(-6, 6);
+  std::uniform_int_distribution<uint32_t> pick(0, vertices - 1);
+  std::string text = "mesh \"M\"\n  materials \"A\"\n";
+  for (uint32_t i = 0; i < vertices; ++i)
+    text += "  vertex " + std::to_string(xy(rng)) + " " + std::to_string(xy(rng)) + " " +
+            std::to_string(z(rng)) + "\n";
+  for (uint32_t f = 0; f < faces; ++f) {
+    uint32_t a = pick(rng), b = pick(rng), c = pick(rng);
+    while (b == a) b = pick(rng);
+    while (c == a || c == b) c = pick(rng);
+    text +=
+        "  face " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " 0\n";
+  }
+  text += "end\n";
+  return BuiltMesh(text);
+}
+
+// Whether p lies within eps of one of the camera's clip planes (where the classes may differ).
+bool NearAPlane(const CCamera& c, const CVector4& p, float eps) {
+  const float tests[] = {p.x - p.z * c.windowLeft,
+                         p.x - p.z * c.windowRight,
+                         p.y - p.z * c.windowTop,
+                         p.y - p.z * c.windowBottom,
+                         p.z - c.near,
+                         p.z - c.far};
+  for (float t : tests)
+    if (std::fabs(t) < eps) return true;
+  return false;
+}
+
+struct Outcome {
+  uint32_t clipAnd = 0;
+  std::vector<uint8_t> codes, flags;
+  std::vector<CVector4> positions, screen;
+};
+
+Outcome Transform(uint32_t features, CCamera& camera, CFrame& frame, const CMesh& mesh,
+                  uint32_t flags) {
+  ForcedCpuFeatures forced(features);
+  CGeometryPipeline p(2048, 2048, 16);
+  const uint8_t* faces = p.TransformMesh(camera, frame, mesh, flags);
+  Outcome r;
+  r.clipAnd = p.clipAnd & 0x3F;
+  r.codes.assign(p.vertexCodes.begin(), p.vertexCodes.begin() + mesh.vertexCount);
+  r.flags.assign(faces, faces + mesh.faceCount);
+  r.positions.assign(p.cameraPositions.begin(), p.cameraPositions.begin() + mesh.vertexCount);
+  r.screen.assign(p.screenPositions.begin(), p.screenPositions.begin() + mesh.vertexCount);
+  return r;
+}
+
+// Within relative of the larger magnitude, or of scale when that is larger.
+bool Close(float a, float b, float relative, float scale) {
+  return std::fabs(a - b) <= relative * std::max(scale, std::max(std::fabs(a), std::fabs(b)));
+}
+
+// Every class gives the portable routines' codes and face flags away from the planes, and their
+// screen records within the precision of its arithmetic.
+TEST(PipelineClasses, EveryClassAgreesWithThePortableRoutines) {
+  std::mt19937 rng(367);
+  std::uniform_real_distribution<float> placeX(-8, 8), placeZ(3, 30), angle(-kPi, kPi);
+  int compared = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const CMesh mesh = RandomMesh(rng, 60, 80);
+    CCamera camera;
+    SetupCamera(camera);
+    camera.SetFar(40);
+    CFrame frame(RootFrame, {placeX(rng), placeX(rng) * 0.5f, placeZ(rng)},
+                 CQuaternion(angle(rng), angle(rng), angle(rng)), 1.0f);
+    // The whole mesh in view now and then, for the fused path.
+    if (trial % 4 == 0) frame.SetScale(RootFrame, 0.05f);
+    for (uint32_t flags : {0x6300000u, 0x7300000u}) {
+      const Outcome portable = Transform(0, camera, frame, mesh, flags);
+      for (const ClassCase& c : kClasses) {
+        const Outcome run = Transform(c.features, camera, frame, mesh, flags);
+        const float tolerance = c.cls == ProcessorClass::X87 ? 1e-5f : 1.0f / 2048;
+        std::vector<bool> unsure(mesh.vertexCount);
+        for (uint32_t j = 0; j < mesh.vertexCount; ++j)
+          // Behind the eye the sets code left and right together, where the portable
+          // routine picks one.
+          unsure[j] =
+              NearAPlane(camera, portable.positions[j], 0.01f) || portable.positions[j].z < 0.5f;
+        bool anyUnsure = false;
+        for (bool u : unsure) anyUnsure |= u;
+        if (!anyUnsure) EXPECT_EQ(run.clipAnd, portable.clipAnd) << c.name << " " << trial;
+        if (run.clipAnd != portable.clipAnd) continue;
+        for (uint32_t f = 0; f < mesh.faceCount; ++f) {
+          const uint16_t* idx = &mesh.indices[3 * f];
+          if (unsure[idx[0]] || unsure[idx[1]] || unsure[idx[2]]) continue;
+          // Faces seen almost edge-on may fall either way.
+          const CVector4 &a = portable.positions[idx[0]], &b = portable.positions[idx[1]],
+                         &cc = portable.positions[idx[2]];
+          const CVector e1(b.x - a.x, b.y - a.y, b.z - a.z), e2(cc.x - a.x, cc.y - a.y, cc.z - a.z);
+          const CVector n = CrossProduct(e1, e2);
+          const float facing = DotProduct(n, {a.x, a.y, a.z});
+          if (std::fabs(facing) <
+              1e-3f * std::sqrt(n.SquaredLength()) * std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z))
+            continue;
+          EXPECT_EQ(run.flags[f], portable.flags[f]) << c.name << " " << trial << " face " << f;
+          ++compared;
+        }
+        for (uint32_t j = 0; j < mesh.vertexCount; ++j) {
+          if (unsure[j]) continue;
+          EXPECT_EQ(run.codes[j] & 0x3F, portable.codes[j] & 0x3F) << c.name << " " << j;
+          if ((portable.codes[j] & 0x90) != 0x80 || (run.codes[j] & 0x90) != 0x80) continue;
+          const CVector4 &s = run.screen[j], &t = portable.screen[j];
+          // Screen coordinates relative to their distance from the centre, at least the screen's
+          // size.
+          const float cx = camera.centreX, cy = camera.centreY;
+          EXPECT_TRUE(Close(s.x - cx, t.x - cx, tolerance, 640) &&
+                      Close(s.y - cy, t.y - cy, tolerance, 640) && Close(s.z, t.z, tolerance, 1) &&
+                      Close(s.w, t.w, tolerance, 0))
+              << c.name << " trial " << trial << " vertex " << j << ": " << s.x << " " << t.x << " "
+              << s.y << " " << t.y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+// Where the classes differ by design: the comparison rules on exact boundaries.
+TEST(PipelineClasses, BoundariesFallAsEachKernelSetDefines) {
+  CCamera camera;
+  SetupCamera(camera);
+  camera.SetFar(40);
+  // Vertex 0 exactly on the right plane, vertex 1 exactly at far, vertex 2 well inside; the
+  // second face has no area.
+  const float x = 2 * camera.windowRight;
+  CMesh mesh = BuiltMesh("mesh \"M\"\n  vertex " + ExactFloat(x) + " 0 2\n  vertex 0 0 40\n" +
+                         "  vertex 0 0.5 3\n  vertex 0 0 3\n  vertex 0 1 3\n" +
+                         "  face 0 2 1\n  face 3 3 4\nend\n");
+  CFrame frame;
+  struct Expect {
+    uint32_t features;
+    uint8_t right, far;
+    uint8_t degenerate;  // flag of the face without area
+  };
+  const Expect cases[] = {
+      {0, 0, 0, 0x40},  // portable: strict comparisons, a face must turn toward the eye
+      {kCpuConditionalMove, 0, 0, 0},  // no vertex coded: the unclipped kind keeps it
+      {kCpu3DNow, 0, 0x20, 0x40},
+      {kCpuSse, 0x04, 0x20, 0x40},
+  };
+  for (const Expect& e : cases) {
+    const Outcome run = Transform(e.features, camera, frame, mesh, 0x7300000);
+    EXPECT_EQ(run.codes[0] & 0x04, e.right) << std::hex << e.features;
+    EXPECT_EQ(run.codes[1] & 0x20, e.far) << std::hex << e.features;
+    EXPECT_EQ(run.flags[1], e.degenerate) << std::hex << e.features;
+  }
+}
+
+TEST(PipelineClasses, VertexNormalSlotsGatherOnlyFacesThatReachAUsedVertex) {
+  // A cube seen from the front: slots of the back face's corners are reached from no used vertex.
+  CCamera camera;
+  SetupCamera(camera);
+  const CMesh mesh = BuiltMesh(CubeText());
+  CFrame frame(RootFrame, {0, 0, 10}, CQuaternion(), 1.0f);
+  for (const ClassCase& c : kClasses) {
+    ForcedCpuFeatures forced(c.features);
+    CGeometryPipeline p(2048, 2048, 16);
+    p.TransformMesh(camera, frame, mesh, 0x7300000);
+    p.ResetModes();
+    p.stageModes[0] = CGeometryPipeline::kTexSphereMap;
+    p.GenerateTexCoords(camera, frame, mesh, 0x7300000);  // runs the class's normal driver
+    for (uint32_t k = 0; k < mesh.cornerCount; ++k) {
+      const uint32_t f = k / 3;
+      const CVector4& n = p.vertexNormals[mesh.cornerNormalIndices[k]];
+      const uint16_t* idx = &mesh.indices[3 * f];
+      const bool reached =
+          !(p.faceFlags[f] & 0x40) ||
+          ((p.vertexCodes[idx[0]] | p.vertexCodes[idx[1]] | p.vertexCodes[idx[2]]) & 0x80);
+      if (!reached) {
+        EXPECT_TRUE(n.x == 0 && n.y == 0 && n.z == 0) << c.name << " " << k;
+        continue;
+      }
+      EXPECT_TRUE(VectorNear({n.x, n.y, n.z}, mesh.facePlanes[f].normal, 2e-3f))
+          << c.name << " " << k;
+    }
+  }
+}
+
+// The kernels load their control word only for their own duration.
+TEST(PipelineClasses, TheCallersRoundingIsUnchangedAfterEveryStep) {
+  CCamera camera;
+  SetupCamera(camera);
+  const CMesh mesh = BuiltMesh(CubeText());
+  CFrame frame(RootFrame, {0, 0, 10}, CQuaternion({1, 1, 0}, 0.4f), 1.0f);
+  CLight light;
+  light.flags = 0x108;
+  CMaterial material;
+  const uint32_t before = platform::GetMxcsr();
+  for (const ClassCase& c : kClasses) {
+    ForcedCpuFeatures forced(c.features);
+    CGeometryPipeline p(2048, 2048, 16);
+    p.AddLight(&light);
+    p.fogMode = CGeometryPipeline::kFogLinear;
+    for (uint32_t flags : {0x6700000u, 0x7700000u}) {
+      SubmitMesh(p, camera, frame, mesh, {&material});
+      p.TransformMesh(camera, frame, mesh, flags);
+      EXPECT_EQ(platform::GetMxcsr(), before) << c.name;
+      EXPECT_EQ(std::fegetround(), FE_TONEAREST) << c.name;
+    }
+  }
+}
+
+TEST(DepthPyramidMembers, EveryMemberGivesThePortableAnswer) {
+  std::mt19937 rng(11);
+  CDepthPyramid p;
+  ASSERT_TRUE(p.Create(64));
+  p.SetScreenSize(640, 480);
+  std::uniform_int_distribution<int> depth(0, 0x9000);
+  std::uniform_real_distribution<float> sx(-20, 660), sy(-20, 500), w(0, 1.2f);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int smooth = trial % 3;
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x)
+        p.Base()[(y << p.levelShifts[0]) + x] =
+            uint16_t(smooth ? (x * 97 + y * 31 + trial * 1000) % 0x8000 : depth(rng));
+    p.BuildChain();
+    for (int r = 0; r < 500; ++r) {
+      float x0 = sx(rng), x1 = sx(rng), y0 = sy(rng), y1 = sy(rng);
+      if (x0 > x1) std::swap(x0, x1);
+      if (y0 > y1) std::swap(y0, y1);
+      const float d = w(rng);
+      const int expected = p.TestRect_C(x0, y0, x1, y1, d);
+      EXPECT_EQ(p.TestRect_X87(x0, y0, x1, y1, d), expected);
+      EXPECT_EQ(p.TestRect_3DNow(x0, y0, x1, y1, d), expected);
+      EXPECT_EQ(p.TestRect_SSE(x0, y0, x1, y1, d), expected);
+    }
+  }
+}
+
+TEST(DepthPyramidFill, TheChainHoldsEachBlocksRangeAndNearDepthsSaturate) {
+  CDepthPyramid p;
+  ASSERT_TRUE(p.Create(16));
+  // 64 x 64 depth values: 4 x 4 blocks reduce to one base texel each.
+  std::vector<uint32_t> image(64 * 64, 0x12340000u);
+  p.Fill(image.data(), 64);
+  for (int l = 1; l <= p.LevelCount(); ++l)
+    for (uint32_t i = 0; i < (16u >> l) * (16u >> l); ++i)
+      EXPECT_EQ(p.Level(l)[i], uint32_t(uint16_t(~0x1234)) << 16 | 0x1234) << l;
+  // A high half of 0x8000 or more is nearer than depth 1: it counts as 0x7FFF.
+  std::fill(image.begin(), image.end(), 0x90000000u);
+  image[5] = 0x00100000u;  // one far value in block (1, 0)
+  p.Fill(image.data(), 64);
+  EXPECT_EQ(p.Base()[0], 0x7FFF);
+  EXPECT_EQ(p.Base()[1], 0x0010);
+  EXPECT_EQ(p.Level(1)[0], uint32_t(uint16_t(~0x0010)) << 16 | 0x7FFF);
+  EXPECT_EQ(p.Level(p.LevelCount())[0], uint32_t(uint16_t(~0x0010)) << 16 | 0x7FFF);
+}
+
+}  // namespace
