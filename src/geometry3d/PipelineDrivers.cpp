@@ -1,7 +1,7 @@
 // The drivers between the pipeline's stage dispatch and the kernel sets: they choose the set of
 // the processor class, gather the arrays a kernel needs, store its results and keep the stage
-// timers. On the SSE class camera-space meshes and bone runs go to the SSE-AoS set; rigid meshes
-// there still take the portable routines until the SSE block set exists.
+// timers. On the SSE class rigid meshes go to the SSE block set, camera-space meshes and bone runs
+// to the SSE-AoS set.
 #include <algorithm>
 #include <cstring>
 
@@ -138,6 +138,80 @@ void VertexNormalsDriverOf(CGeometryPipeline& p, const CMesh& mesh) {
                               p.vertexNormals.data());
 }
 
+uint32_t Blocks4(uint32_t n) { return (n + 3) / 4; }
+
+float* Floats(CAlignedVector<CVector4>& array) { return &array.data()->x; }
+
+// The SSE block set for rigid meshes: camera-space and screen values stay in blocks of four
+// until the projection converts the blocks that hold a used vertex.
+void TransformDriver_SSE(CGeometryPipeline& p, CCamera& camera, CFrame& frame, const CMesh& mesh,
+                         uint32_t* flags) {
+  UpdateFrames(camera, frame);
+  p.clipOr = 0x3F;
+  if (*flags & (kTransform | kBoxTest)) {
+    CStageTimer timer(p.statistics.boxTest);
+    p.clipOr = kernels::ClassifyBox<kernels::SseSet>(camera, frame, mesh);
+  }
+  if (p.clipOr & 0x40) {
+    p.clipAnd = 0x3F;
+    return;
+  }
+  if (p.depthPyramid && (*flags & kOcclusion)) {
+    CStageTimer timer(p.statistics.occlusion);
+    if (!(KernelState & 2)) kernels::ClassifyBox<kernels::SseSet>(camera, frame, mesh);
+    if (kernels::BoxOcclusion<kernels::SseSet>(camera, *p.depthPyramid) == 0) {
+      p.clipAnd = 0x3F;
+      return;
+    }
+  }
+  CStageTimer timer(p.statistics.transform);
+  const uint32_t n = mesh.vertexCount;
+  if (p.clipOr != 0) {
+    const kernels::ClipResult r = kernels::TransformClip_SSE(
+        camera, frame, mesh, Floats(p.cameraPositions), p.vertexCodes.data());
+    p.clipAnd = r.clipAnd;
+    p.clipOr = r.clipOr;
+    return;
+  }
+  p.clipAnd = 0;
+  std::memset(p.vertexCodes.data(), 0, (n + 7) / 8 * 8);
+  *flags |= kProjected;
+  if (mesh.faceCount > 0) {
+    p.eyePosition = EyeOf(camera, frame);
+    kernels::CullPlanes_SSE(p.eyePosition, mesh, Blocks4(mesh.faceCount), p.vertexCodes.data(),
+                            p.faceFlags.data());
+  }
+  *flags |= kCulled;
+  kernels::TransformProject_SSE(camera, frame, mesh, Floats(p.screenPositions));
+  kernels::SoaToAos4_SSE(Floats(p.screenPositions), p.vertexCodes.data(), Blocks4(n));
+}
+
+void CullDriver_SSE(CGeometryPipeline& p, CCamera& camera, CFrame& frame, const CMesh& mesh,
+                    uint32_t localFlags) {
+  if (mesh.faceCount == 0) return;
+  switch (localFlags & (kCameraSpace | kNoClip | kProjectionMask)) {
+    case 0:
+      p.eyePosition = EyeOf(camera, frame);
+      kernels::CullPlanesClip_SSE(p.eyePosition, mesh, p.vertexCodes.data(), p.faceFlags.data());
+      break;
+    case kNoClip:
+      p.eyePosition = EyeOf(camera, frame);
+      kernels::CullPlanes_SSE(p.eyePosition, mesh, Blocks4(mesh.faceCount), p.vertexCodes.data(),
+                              p.faceFlags.data());
+      break;
+    default:
+      break;
+  }
+}
+
+void ProjectDriver_SSE(CGeometryPipeline& p, const CCamera& camera, const CMesh& mesh) {
+  const uint32_t blocks = Blocks4(mesh.vertexCount);
+  kernels::ProjectVertices_SSE(camera, p.vertexCodes.data(), Floats(p.cameraPositions),
+                               Floats(p.screenPositions), blocks);
+  kernels::SoaToAos3_SSE(Floats(p.cameraPositions), p.vertexCodes.data(), blocks);
+  kernels::SoaToAos4_SSE(Floats(p.screenPositions), p.vertexCodes.data(), blocks);
+}
+
 }  // namespace
 
 void CGeometryPipeline::SetMode(ProcessorClass cls) {
@@ -154,7 +228,7 @@ void CGeometryPipeline::TransformDriver(ProcessorClass cls, CCamera& camera, CFr
     case ProcessorClass::Sse:
       if (*flags & kCameraSpace)
         return TransformDriverOf<SseAosSet>(*this, camera, frame, mesh, flags);
-      break;
+      return TransformDriver_SSE(*this, camera, frame, mesh, flags);
     case ProcessorClass::Portable:
       break;
   }
@@ -186,7 +260,7 @@ void CGeometryPipeline::CullDriver(ProcessorClass cls, CCamera& camera, CFrame& 
     case ProcessorClass::Sse:
       if (localFlags & kCameraSpace)
         return CullDriverOf<SseAosSet>(*this, camera, frame, mesh, localFlags);
-      break;
+      return CullDriver_SSE(*this, camera, frame, mesh, localFlags);
     case ProcessorClass::Portable:
       break;
   }
@@ -211,7 +285,7 @@ void CGeometryPipeline::ProjectDriver(ProcessorClass cls, const CCamera& camera,
                                             screenPositions.data(), n);
         return;
       }
-      break;
+      return ProjectDriver_SSE(*this, camera, mesh);
     case ProcessorClass::Portable:
       break;
   }

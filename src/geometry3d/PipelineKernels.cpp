@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "geometry3d/Camera.h"
 #include "geometry3d/DepthPyramid.h"
@@ -486,5 +487,219 @@ WENDRIK_KERNEL_SET(X87Set)
 WENDRIK_KERNEL_SET(Amd3DNowSet)
 WENDRIK_KERNEL_SET(SseAosSet)
 #undef WENDRIK_KERNEL_SET
+
+}  // namespace kernels
+
+// The SSE block set.
+namespace kernels {
+
+// SSE, four lanes: single precision toward zero, the rcpps estimate, strict plane tests.
+struct SseSet {
+  using Real = float;
+  static constexpr bool kMxcsr = true;
+  static constexpr bool kFarInclusive = false;
+  static constexpr bool kSideInclusive = false;
+  static constexpr bool kSignBitCull = true;
+  static constexpr bool kNearStrict = true;
+  static constexpr bool kPairs = false;
+  static constexpr uint32_t kNormalFourth = 0;
+  static Real Rcp(Real x) { return platform::RcpEstimateSse(x); }
+  static float InvSqrt(float x) { return platform::RsqrtEstimateSse(x); }
+  static int TestRect(const CDepthPyramid& p, float x0, float y0, float x1, float y1, float w) {
+    return p.TestRect_SSE(x0, y0, x1, y1, w);
+  }
+};
+
+namespace {
+
+template <>
+struct Environment<SseSet> {
+  platform::ScopedMxcsr guard;
+};
+
+// Eight lanes' comparison results as one code byte per lane, the plane's bit in each.
+uint64_t Expand(unsigned mask, int bit) { return BitExpandTable[mask & 0xFF] << bit; }
+
+bool AnyUsed(const uint8_t* codes) {
+  return ((codes[0] | codes[1] | codes[2] | codes[3]) & 0x80) != 0;
+}
+
+}  // namespace
+
+ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                             float* out, uint8_t* codes) {
+  Environment<SseSet> env;
+  EnsureMatrix<SseSet>(camera, meshFrame);
+  const WorkBlock<SseSet>& w = Work<SseSet>();
+  const float wl = camera.windowLeft, wr = camera.windowRight;
+  const float wt = camera.windowTop, wb = camera.windowBottom;
+  const float nearD = camera.near, farD = camera.far;
+  uint64_t allAnd = ~uint64_t(0), allOr = 0;
+  const uint32_t passes = (mesh.vertexCount + 7) / 8;
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    unsigned left = 0, right = 0, top = 0, bottom = 0, nearM = 0, farM = 0;
+    for (int half = 0; half < 2; ++half) {
+      const CVertexBlock& in = mesh.vertexBlocks[2 * pass + half];
+      float* block = out + 12 * (2 * pass + half);
+      for (int lane = 0; lane < 4; ++lane) {
+        const float v[3] = {in.x[lane], in.y[lane], in.z[lane]};
+        float p[3];
+        for (int i = 0; i < 3; ++i)
+          p[i] = w.m[i][0] * v[0] + w.m[i][1] * v[1] + w.m[i][2] * v[2] + w.t[i];
+        block[lane] = p[0];
+        block[4 + lane] = p[1];
+        block[8 + lane] = p[2];
+        const unsigned bit = 1u << (4 * half + lane);
+        // Left, top and near from failed less-or-equal tests: an unordered value sets them.
+        if (!(p[2] * wl <= p[0])) left |= bit;
+        if (!(p[2] * wt <= p[1])) top |= bit;
+        if (!(nearD <= p[2])) nearM |= bit;
+        if (p[0] > p[2] * wr) right |= bit;
+        if (p[1] > p[2] * wb) bottom |= bit;
+        if (p[2] > farD) farM |= bit;
+      }
+    }
+    const uint64_t eight = Expand(left, 0) | Expand(top, 1) | Expand(right, 2) | Expand(bottom, 3) |
+                           Expand(nearM, 4) | Expand(farM, 5);
+    std::memcpy(codes + 8 * pass, &eight, 8);
+    allAnd &= eight;
+    allOr |= eight;
+  }
+  // The lanes of one pass fold into one byte.
+  ClipResult r;
+  for (int lane = 0; lane < 8; ++lane) {
+    r.clipAnd &= uint8_t(allAnd >> (8 * lane));
+    r.clipOr |= uint8_t(allOr >> (8 * lane));
+  }
+  return r;
+}
+
+void TransformProject_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                          float* screen) {
+  Environment<SseSet> env;
+  EnsureMatrix<SseSet>(camera, meshFrame);
+  const WorkBlock<SseSet>& w = Work<SseSet>();
+  const float fx = camera.focalX, fy = camera.focalY, cx = camera.centreX, cy = camera.centreY;
+  const float ds = camera.depthScale, dof = camera.depthOffset;
+  const uint32_t blocks = 2 * ((mesh.vertexCount + 7) / 8);
+  for (uint32_t b = 0; b < blocks; ++b) {
+    const CVertexBlock& in = mesh.vertexBlocks[b];
+    float* block = screen + 16 * b;
+    for (int lane = 0; lane < 4; ++lane) {
+      const float v[3] = {in.x[lane], in.y[lane], in.z[lane]};
+      const float z = w.m[2][0] * v[0] + w.m[2][1] * v[1] + w.m[2][2] * v[2] + w.t[2];
+      const float r = SseSet::Rcp(z);
+      const float x =
+          (w.m[0][0] * fx) * v[0] + (w.m[0][1] * fx) * v[1] + (w.m[0][2] * fx) * v[2] + w.t[0] * fx;
+      const float y =
+          (w.m[1][0] * fy) * v[0] + (w.m[1][1] * fy) * v[1] + (w.m[1][2] * fy) * v[2] + w.t[1] * fy;
+      block[lane] = x * r + cx;
+      block[4 + lane] = y * r + cy;
+      block[8 + lane] = ds - dof * r;
+      block[12 + lane] = r;
+    }
+  }
+}
+
+namespace {
+
+// Four faces' visibility: a face is visible only when d < n . e (n . e = d is hidden).
+unsigned VisibleLanes(const CPlaneBlock& b, const float e[3]) {
+  unsigned mask = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const float ne = b.x[lane] * e[0] + b.y[lane] * e[1] + b.z[lane] * e[2];
+    if (b.d[lane] < ne) mask |= 1u << lane;
+  }
+  return mask;
+}
+
+}  // namespace
+
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags) {
+  Environment<SseSet> env;
+  const float e[3] = {eye.x, eye.y, eye.z};
+  for (uint32_t b = 0;; ++b) {
+    const CPlaneBlock& block = mesh.planeBlocks[b];
+    if (IsMeshEndMarker(block.x[0])) break;
+    std::memset(flags + 4 * b, 0x40, 4);
+    const unsigned visible = VisibleLanes(block, e);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!(visible >> lane & 1)) continue;
+      const uint32_t f = 4 * b + lane;
+      const uint16_t* idx = &mesh.indices[3 * f];
+      uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
+      if ((c0 & c1 & c2) & 0x3F) continue;
+      c0 |= 0x80;
+      c1 |= 0x80;
+      c2 |= 0x80;
+      flags[f] = uint8_t(c0 | c1 | c2);
+    }
+  }
+}
+
+void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
+                    uint8_t* flags) {
+  Environment<SseSet> env;
+  const float e[3] = {eye.x, eye.y, eye.z};
+  for (uint32_t b = 0; b < planeBlocks; ++b) {
+    const unsigned visible = VisibleLanes(mesh.planeBlocks[b], e);
+    // Visible lanes 0, hidden 0x40, four bytes at once.
+    const uint32_t four = uint32_t(BitExpandTable[~visible & 0xF]) * 0x40u;
+    std::memcpy(flags + 4 * b, &four, 4);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!(visible >> lane & 1)) continue;
+      const uint16_t* idx = &mesh.indices[3 * (4 * b + lane)];
+      codes[idx[0]] = codes[idx[1]] = codes[idx[2]] = 0x80;
+    }
+  }
+}
+
+void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
+                         float* screen, uint32_t blocks) {
+  Environment<SseSet> env;
+  const float fx = camera.focalX, fy = camera.focalY, cx = camera.centreX, cy = camera.centreY;
+  const float ds = camera.depthScale, dof = camera.depthOffset;
+  for (uint32_t b = 0; b < blocks; ++b) {
+    if (!AnyUsed(codes + 4 * b)) continue;
+    const float* in = cameraBlocks + 12 * b;
+    float* out = screen + 16 * b;
+    for (int lane = 0; lane < 4; ++lane) {
+      const float r = SseSet::Rcp(in[8 + lane]);
+      out[lane] = (in[lane] * fx) * r + cx;
+      out[4 + lane] = (in[4 + lane] * fy) * r + cy;
+      out[8 + lane] = ds - dof * r;
+      out[12 + lane] = r;
+    }
+  }
+}
+
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
+  for (uint32_t b = count; b-- > 0;) {
+    if (!AnyUsed(codes + 4 * b)) continue;
+    float in[12];
+    std::memcpy(in, blocks + 12 * b, sizeof in);
+    float* out = blocks + 16 * b;
+    for (int lane = 0; lane < 4; ++lane) {
+      out[4 * lane] = in[lane];
+      out[4 * lane + 1] = in[4 + lane];
+      out[4 * lane + 2] = in[8 + lane];
+      out[4 * lane + 3] = 0.0f;
+    }
+  }
+}
+
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
+  for (uint32_t b = count; b-- > 0;) {
+    if (!AnyUsed(codes + 4 * b)) continue;
+    float in[16];
+    std::memcpy(in, blocks + 16 * b, sizeof in);
+    float* out = blocks + 16 * b;
+    for (int lane = 0; lane < 4; ++lane)
+      for (int k = 0; k < 4; ++k) out[4 * lane + k] = in[4 * k + lane];
+  }
+}
+
+template uint8_t ClassifyBox<SseSet>(const CCamera&, CFrame&, const CMesh&);
+template int BoxOcclusion<SseSet>(const CCamera&, const CDepthPyramid&);
 
 }  // namespace kernels

@@ -28,6 +28,7 @@ namespace kernels {
 struct X87Set;
 struct Amd3DNowSet;
 struct SseAosSet;
+struct SseSet;
 
 struct ClipResult {
   uint8_t clipAnd = 0xFF;
@@ -70,5 +71,21 @@ void ProjectVertices(const CCamera& camera, const uint8_t* codes, const CVector4
 template <typename Set>
 void VertexNormals(const uint8_t* flags, const CVector4* faceNormals, const CMesh& mesh,
                    const uint8_t* codes, CVector4* vertexNormals);
+
+// The SSE set works on blocks of four vertices (four x, four y, four z) and four faces, eight
+// vertices per pass of the first stage. Camera-space and screen values stay in blocks until
+// SoaToAos3 / SoaToAos4 rewrite, in place and from the last block back, the blocks that hold a
+// used vertex as per-vertex records.
+ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                             float* cameraBlocks, uint8_t* codes);
+void TransformProject_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                          float* screenBlocks);
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
+void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
+                    uint8_t* flags);
+void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
+                         float* screenBlocks, uint32_t blocks);
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 
 }  // namespace kernels

@@ -210,6 +210,44 @@ TEST(PipelineClasses, BoundariesFallAsEachKernelSetDefines) {
   }
 }
 
+// Rigid meshes: a face whose plane holds the eye (n . e = d) is drawn by the x87 and 3DNow! sets
+// and hidden by the SSE set and the portable routine; the SSE set's padding lanes (faces past the
+// last, up to a multiple of four) are hidden and mark nothing.
+TEST(PipelineClasses, AFaceEdgeOnToTheEyeAndThePaddingLanes) {
+  CCamera camera;
+  SetupCamera(camera);
+  // Face 0 lies in the plane y = 0 through the eye; faces 1 and 2 look at the camera.
+  const CMesh mesh = BuiltMesh(R"(
+mesh "M"
+  vertex 0 0 5
+  vertex 1 0 5
+  vertex 0 0 6
+  vertex 0 1 5
+  vertex 0 2 5
+  vertex 1 2 5
+  face 0 1 2
+  face 0 3 1
+  face 3 4 5
+end
+)");
+  CFrame frame;
+  struct Expect {
+    uint32_t features;
+    bool edgeOnDrawn;
+  };
+  const Expect cases[] = {
+      {0, false}, {kCpuConditionalMove, true}, {kCpu3DNow, true}, {kCpuSse, false}};
+  for (const Expect& e : cases) {
+    ForcedCpuFeatures forced(e.features);
+    CGeometryPipeline p(2048, 2048, 16);
+    std::fill(p.faceFlags.begin(), p.faceFlags.end(), 0x11);
+    const uint8_t* flags = p.TransformMesh(camera, frame, mesh, 0x6300000);
+    EXPECT_EQ((flags[0] & 0x40) == 0, e.edgeOnDrawn) << std::hex << e.features;
+    EXPECT_EQ(flags[1] & 0x40, 0) << std::hex << e.features;
+    if (e.features == kCpuSse) EXPECT_EQ(flags[3], 0x40);
+  }
+}
+
 TEST(PipelineClasses, VertexNormalSlotsGatherOnlyFacesThatReachAUsedVertex) {
   // A cube seen from the front: slots of the back face's corners are reached from no used vertex.
   CCamera camera;
