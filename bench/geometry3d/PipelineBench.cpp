@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/Cpu.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/DbRecords.h"
 #include "geometry3d/Frame.h"
@@ -130,7 +131,25 @@ void BM_LightVerticesFourPointLights(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.mesh.renderVertexCount);
 }
 
+// All stages per processor class (0 portable, 1 x87, 2 3DNow!, 3 SSE), the portable class being
+// the baseline; goal: the SSE class at least 1.5x the portable one on the inside mesh.
+void BM_TransformMeshClass(benchmark::State& state) {
+  const uint32_t features[] = {0, Vexagen::kCpuConditionalMove, Vexagen::kCpu3DNow,
+                               Vexagen::kCpuSse};
+  const uint32_t saved = Vexagen::CpuFeatures;
+  Vexagen::CpuFeatures = features[state.range(0)];
+  Scene s(float(state.range(1)) / 10.0f);
+  CGeometryPipeline pipeline(2048, 2048, 16);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pipeline.TransformMesh(s.camera, s.frame, s.mesh, kFlags));
+    benchmark::ClobberMemory();
+  }
+  Vexagen::CpuFeatures = saved;
+  state.SetItemsProcessed(state.iterations() * s.mesh.vertexCount);
+}
+
 BENCHMARK(BM_PlainTransformProject);
+BENCHMARK(BM_TransformMeshClass)->ArgsProduct({{0, 1, 2, 3}, {0, 95}});
 BENCHMARK(BM_TransformMesh)->Arg(0)->Arg(95);
 BENCHMARK(BM_LightVerticesFourPointLights);
 

@@ -1,5 +1,6 @@
 #include "platform/ProcessorMath.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -42,11 +43,15 @@ float RoundTowardZero(double x) {
 }
 
 float RoundToBits(double x, int bits) {
-  if (x == 0.0 || std::isnan(x) || std::isinf(x)) return float(x);
-  int exponent = 0;
-  const double m = std::frexp(x, &exponent);  // 0.5 <= |m| < 1
-  const double scaled = std::nearbyint(std::ldexp(m, bits));
-  return float(std::ldexp(scaled, exponent - bits));
+  if (x == 0.0 || std::isnan(x) || std::isinf(x) || bits < 1 || bits > 52) return float(x);
+  // Half an ulp of the kept bits added to the magnitude, the rest cleared: halves away from
+  // zero, integer operations only, so no rounding mode changes it. A carry moves into the
+  // exponent as it should.
+  const int drop = 53 - bits;
+  uint64_t b = std::bit_cast<uint64_t>(x);
+  b += uint64_t(1) << (drop - 1);
+  b &= ~((uint64_t(1) << drop) - 1);
+  return float(std::bit_cast<double>(b));
 }
 
 float RcpEstimateSse(float x) { return RoundToBits(1.0 / double(x), 12); }

@@ -31,7 +31,8 @@ uint32_t GetMxcsr();
 // x rounded to the nearest float toward zero.
 float RoundTowardZero(double x);
 
-// The exact value rounded (to nearest) to the given number of significant bits.
+// x rounded to the given number of significant bits (to nearest, halves away from zero), the
+// same under every rounding mode.
 float RoundToBits(double x, int bits);
 
 // SSE rcpps / rsqrtps: 12 significant bits; 1/0 and 1/sqrt(0) give an infinity of the input's

@@ -50,6 +50,16 @@ TEST(RoundTowardZero, StepsBackWhenTheNearestFloatLiesBeyond) {
   EXPECT_EQ(platform::RoundTowardZero(1.5), 1.5f);
 }
 
+TEST(EstimateModels, AreTheSameUnderTheKernelsRounding) {
+  const float inputs[] = {1.0f, 3.0f, 1.2345678f, 1e-3f, 7e5f, -2.5f};
+  for (float x : inputs) {
+    const float rcp = platform::RcpEstimateSse(x), rsqrt = platform::RsqrtEstimate3DNow(x);
+    platform::ScopedMxcsr guard;
+    EXPECT_EQ(platform::RcpEstimateSse(x), rcp) << x;
+    EXPECT_EQ(platform::RsqrtEstimate3DNow(x), rsqrt) << x;
+  }
+}
+
 TEST(ScopedMxcsr, LoadsTheKernelsWordAndPutsTheCallersBack) {
   const uint32_t before = platform::GetMxcsr();
   {
