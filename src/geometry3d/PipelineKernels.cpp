@@ -526,6 +526,8 @@ bool AnyUsed(const uint8_t* codes) {
 
 }  // namespace
 
+namespace twin {
+
 ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
                              float* out, uint8_t* codes) {
   Environment<SseSet> env;
@@ -615,6 +617,8 @@ unsigned VisibleLanes(const CPlaneBlock& b, const float e[3]) {
 
 }  // namespace
 
+}  // namespace twin
+
 void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags) {
   Environment<SseSet> env;
   const float e[3] = {eye.x, eye.y, eye.z};
@@ -622,7 +626,7 @@ void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, u
     const CPlaneBlock& block = mesh.planeBlocks[b];
     if (IsMeshEndMarker(block.x[0])) break;
     std::memset(flags + 4 * b, 0x40, 4);
-    const unsigned visible = VisibleLanes(block, e);
+    const unsigned visible = twin::VisibleLanes(block, e);
     for (int lane = 0; lane < 4; ++lane) {
       if (!(visible >> lane & 1)) continue;
       const uint32_t f = 4 * b + lane;
@@ -636,6 +640,8 @@ void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, u
     }
   }
 }
+
+namespace twin {
 
 void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
                     uint8_t* flags) {
@@ -673,6 +679,8 @@ void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const floa
   }
 }
 
+}  // namespace twin
+
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   for (uint32_t b = count; b-- > 0;) {
     if (!AnyUsed(codes + 4 * b)) continue;
@@ -696,6 +704,16 @@ void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
     float* out = blocks + 16 * b;
     for (int lane = 0; lane < 4; ++lane)
       for (int k = 0; k < 4; ++k) out[4 * lane + k] = in[4 * k + lane];
+  }
+}
+
+void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  Environment<SseSet> env;
+  EnsureMatrix<SseSet>(camera, meshFrame);
+  const WorkBlock<SseSet>& w = Work<SseSet>();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[i][j] = w.m[i][j];
+    t[i] = w.t[i];
   }
 }
 

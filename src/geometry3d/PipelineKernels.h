@@ -76,15 +76,30 @@ void VertexNormals(const uint8_t* flags, const CVector4* faceNormals, const CMes
 // vertices per pass of the first stage. Camera-space and screen values stay in blocks until
 // SoaToAos3 / SoaToAos4 rewrite, in place and from the last block back, the blocks that hold a
 // used vertex as per-vertex records.
+// The SSE instructions where the host has them (sse/SseKernels.cpp), else the scalar twins.
 ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
                              float* cameraBlocks, uint8_t* codes);
 void TransformProject_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
                           float* screenBlocks);
-void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
 void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
                     uint8_t* flags);
 void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
                          float* screenBlocks, uint32_t blocks);
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
+// The scalar twins: the same lane arithmetic one lane at a time (rounding, models, lane order,
+// padding writes); they are the check of the instructions.
+namespace twin {
+ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                             float* cameraBlocks, uint8_t* codes);
+void TransformProject_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                          float* screenBlocks);
+void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
+                    uint8_t* flags);
+void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
+                         float* screenBlocks, uint32_t blocks);
+}  // namespace twin
+// The SSE set's matrix for the mesh in hand (built under the set's rounding when needed).
+void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 

@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "geometry3d/GeometryPipeline.h"
 #include "geometry3d/Light.h"
 #include "geometry3d/PipelineClass.h"
+#include "geometry3d/PipelineKernels.h"
 #include "platform/Processor.h"
 #include "platform/ProcessorMath.h"
 
@@ -299,6 +301,77 @@ TEST(PipelineClasses, TheCallersRoundingIsUnchangedAfterEveryStep) {
       EXPECT_EQ(platform::GetMxcsr(), before) << c.name;
       EXPECT_EQ(std::fegetround(), FE_TONEAREST) << c.name;
     }
+  }
+}
+
+// A mesh of n random vertices and n random faces, built as the loader builds one.
+CMesh RandomBlockMesh(std::mt19937& rng, uint32_t n) {
+  std::uniform_real_distribution<float> coord(-15, 15);
+  std::uniform_int_distribution<uint32_t> pick(0, n - 1);
+  CDbMesh r;
+  for (uint32_t i = 0; i < n; ++i) r.vertices.push_back({coord(rng), coord(rng), coord(rng)});
+  for (uint32_t f = 0; f < 3 * n; ++f) r.indices.push_back(uint16_t(pick(rng)));
+  r.vertexCount = n;
+  r.faceCount = n;
+  r.cornerCount = 3 * n;
+  r.box.Set({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 15, 15, 15);
+  CMesh mesh;
+  EXPECT_TRUE(mesh.Build(r, 0));
+  return mesh;
+}
+
+template <typename T>
+bool SameBytes(const CAlignedVector<T>& a, const CAlignedVector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// The SSE instructions against their scalar twins, bit for bit, for 1 to 999 vertices and faces
+// (partial blocks and passes included).
+TEST(SseKernels, InstructionsMatchTheirScalarTwinsBitForBit) {
+  std::mt19937 rng(5);
+  CCamera camera;
+  SetupCamera(camera);
+  camera.SetFar(40);
+  CFrame frame(RootFrame, {0.5f, -0.25f, 12}, CQuaternion(0.3f, -0.2f, 0.7f), 1.5f);
+  frame.UpdateWorld();
+  camera.frame.UpdateWorld();
+  std::uniform_real_distribution<float> eye(-20, 20);
+  std::bernoulli_distribution used(0.3);
+  for (uint32_t n = 1; n <= 999; ++n) {
+    const CMesh mesh = RandomBlockMesh(rng, n);
+    const uint32_t lanes = (n + 7) / 8 * 8, blocks4 = (n + 3) / 4;
+    CAlignedVector<CVector4> posA(lanes), posB(lanes), scrA(lanes), scrB(lanes);
+    CAlignedVector<uint8_t> codeA(lanes), codeB(lanes);
+    KernelState = 0;
+    const kernels::ClipResult a =
+        kernels::TransformClip_SSE(camera, frame, mesh, &posA[0].x, codeA.data());
+    KernelState = 0;
+    const kernels::ClipResult b =
+        kernels::twin::TransformClip_SSE(camera, frame, mesh, &posB[0].x, codeB.data());
+    ASSERT_TRUE(SameBytes(posA, posB)) << n;
+    ASSERT_TRUE(SameBytes(codeA, codeB)) << n;
+    ASSERT_EQ(a.clipAnd, b.clipAnd) << n;
+    ASSERT_EQ(a.clipOr, b.clipOr) << n;
+
+    for (uint32_t i = 0; i < n; ++i) codeA[i] = codeB[i] = used(rng) ? 0x80 : 0;
+    kernels::ProjectVertices_SSE(camera, codeA.data(), &posA[0].x, &scrA[0].x, blocks4);
+    kernels::twin::ProjectVertices_SSE(camera, codeB.data(), &posB[0].x, &scrB[0].x, blocks4);
+    ASSERT_TRUE(SameBytes(scrA, scrB)) << n;
+
+    kernels::TransformProject_SSE(camera, frame, mesh, &scrA[0].x);
+    kernels::twin::TransformProject_SSE(camera, frame, mesh, &scrB[0].x);
+    ASSERT_TRUE(SameBytes(scrA, scrB)) << n;
+
+    CAlignedVector<uint8_t> flagA(4 * blocks4, 0x11), flagB(4 * blocks4, 0x11);
+    std::fill(codeA.begin(), codeA.end(), 0);
+    std::fill(codeB.begin(), codeB.end(), 0);
+    const CVector e(eye(rng), eye(rng), eye(rng));
+    kernels::CullPlanes_SSE(e, mesh, blocks4, codeA.data(), flagA.data());
+    kernels::twin::CullPlanes_SSE(e, mesh, blocks4, codeB.data(), flagB.data());
+    ASSERT_TRUE(SameBytes(flagA, flagB)) << n;
+    ASSERT_TRUE(SameBytes(codeA, codeB)) << n;
+    // The lanes past the last face are hidden.
+    for (uint32_t f = n; f < 4 * blocks4; ++f) ASSERT_EQ(flagA[f], 0x40) << n;
   }
 }
 
