@@ -11,6 +11,7 @@
 #include "framework/Cpu.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/DbRecords.h"
+#include "geometry3d/DepthPyramid.h"
 #include "geometry3d/Frame.h"
 #include "geometry3d/GeometryPipeline.h"
 #include "geometry3d/Light.h"
@@ -148,6 +149,23 @@ void BM_TransformMeshClass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.mesh.vertexCount);
 }
 
+// The pyramid's chain from a 512 x 512 base: SSE2 (arg 1) against the scalar twin (arg 0);
+// goal: at least 2x.
+void BM_BuildChain(benchmark::State& state) {
+  CDepthPyramid pyramid;
+  pyramid.Create(512);
+  for (uint32_t i = 0; i < 512 * 512; ++i) pyramid.Base()[i] = uint16_t((i * 2654435761u) >> 17);
+  for (auto _ : state) {
+    if (state.range(0))
+      pyramid.BuildChain();
+    else
+      pyramid.BuildChain_C();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 512 * 512);
+}
+
+BENCHMARK(BM_BuildChain)->Arg(0)->Arg(1);
 BENCHMARK(BM_PlainTransformProject);
 BENCHMARK(BM_TransformMeshClass)->ArgsProduct({{0, 1, 2, 3}, {0, 95}});
 BENCHMARK(BM_TransformMesh)->Arg(0)->Arg(95);

@@ -169,13 +169,18 @@ void CDepthPyramid::Fill(const uint32_t* depth32, int32_t pitch) {
   BuildChain();
 }
 
-void CDepthPyramid::BuildChain() {
+void CDepthPyramid::BuildChain_C() {
+  // Signed order throughout: the complement halves (0x8000 and up for depths the fill saturated)
+  // then order exactly as their unsigned values, so one maximum reduces both halves.
+  auto signedMax = [](uint32_t a, uint32_t b) {
+    return int16_t(a) > int16_t(b) ? a & 0xFFFF : b & 0xFFFF;
+  };
   for (int l = 1; l <= m_levels; ++l) {
     const uint32_t side = size >> l;
     uint32_t* out = Level(l);
     for (uint32_t y = 0; y < side; ++y)
       for (uint32_t x = 0; x < side; ++x) {
-        uint32_t hi = 0, notLo = 0;
+        uint32_t hi = 0x8000, notLo = 0x8000;  // the smallest signed values
         for (uint32_t k = 0; k < 4; ++k) {
           const uint32_t cx = 2 * x + (k & 1), cy = 2 * y + (k >> 1);
           uint32_t a, b;
@@ -188,8 +193,8 @@ void CDepthPyramid::BuildChain() {
             a = t & 0xFFFF;
             b = t >> 16;
           }
-          hi = std::max(hi, a);
-          notLo = std::max(notLo, b);
+          hi = signedMax(hi, a);
+          notLo = signedMax(notLo, b);
         }
         out[(y << levelShifts[l]) + x] = notLo << 16 | hi;
       }

@@ -42,8 +42,10 @@ class CDepthPyramid {
   // the smallest high half, saturated to 0x7FFF) and builds the chain from it. pitch counts
   // 32-bit values per row.
   void Fill(const uint32_t* depth32, int32_t pitch);
-  // Builds the chain levels from the base.
+  // Builds the chain levels from the base, ordering depths as signed 16-bit values (see Fill):
+  // SSE2 where the host has it, else BuildChain_C.
   void BuildChain();
+  void BuildChain_C();
 
   float scaleX = 0.0f;
   float scaleY = 0.0f;

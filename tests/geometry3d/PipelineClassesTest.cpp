@@ -402,6 +402,24 @@ TEST(DepthPyramidMembers, EveryMemberGivesThePortableAnswer) {
   }
 }
 
+// The SSE2 chain against its scalar twin, bit for bit, for every size and any 16-bit values.
+TEST(DepthPyramidFill, TheWideChainEqualsTheScalarOne) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> value(0, 0xFFFF);
+  for (uint32_t size = 2; size <= 256; size *= 2) {
+    CDepthPyramid wide, scalar;
+    ASSERT_TRUE(wide.Create(size));
+    ASSERT_TRUE(scalar.Create(size));
+    for (uint32_t i = 0; i < size * size; ++i)
+      wide.Base()[i] = scalar.Base()[i] = uint16_t(value(rng));
+    wide.BuildChain();
+    scalar.BuildChain_C();
+    for (int l = 1; l <= wide.LevelCount(); ++l)
+      for (uint32_t i = 0; i < (size >> l) * (size >> l); ++i)
+        ASSERT_EQ(wide.Level(l)[i], scalar.Level(l)[i]) << size << " level " << l << " " << i;
+  }
+}
+
 TEST(DepthPyramidFill, TheChainHoldsEachBlocksRangeAndNearDepthsSaturate) {
   CDepthPyramid p;
   ASSERT_TRUE(p.Create(16));
