@@ -181,6 +181,43 @@ TEST(PipelineClasses, EveryClassAgreesWithThePortableRoutines) {
   EXPECT_GT(compared, 1000);
 }
 
+// A rigid mesh wholly inside goes through the fused path on x87, 3DNow! and SSE: culled first,
+// then only projected, so no camera-space record is written; the portable routines and a
+// camera-space mesh on SSE (one vertex at a time) write them.
+TEST(PipelineClasses, ARigidMeshWhollyInsideIsCulledThenProjectedInOneDriverCall) {
+  CCamera camera;
+  SetupCamera(camera);
+  const CMesh mesh = BuiltMesh(CubeText());
+  CFrame frame(RootFrame, {0.5f, 0, 10}, CQuaternion({0, 1, 0}, 0.2f), 1.0f);
+  struct Case {
+    uint32_t features;
+    uint32_t flags;
+    bool cameraRecords;
+  };
+  const Case cases[] = {{0, 0x6300000, true},
+                        {kCpuConditionalMove, 0x6300000, false},
+                        {kCpu3DNow, 0x6300000, false},
+                        {kCpuSse, 0x6300000, false},
+                        {kCpuSse, 0x7300000, true}};
+  const Outcome reference = Transform(0, camera, frame, mesh, 0x6300000);
+  for (const Case& c : cases) {
+    ForcedCpuFeatures forced(c.features);
+    CGeometryPipeline p(2048, 2048, 16);
+    std::fill(p.cameraPositions.begin(), p.cameraPositions.end(), CVector4{7, 7, 7, 7});
+    const uint8_t* flags = p.TransformMesh(camera, frame, mesh, c.flags);
+    EXPECT_EQ(p.clipAnd & 0x3F, 0u);
+    for (uint32_t f = 0; f < mesh.faceCount; ++f)
+      EXPECT_EQ(flags[f] & 0x40, reference.flags[f] & 0x40) << std::hex << c.features << " " << f;
+    for (uint32_t j = 0; j < mesh.vertexCount; ++j) {
+      EXPECT_EQ(p.cameraPositions[j].x != 7.0f, c.cameraRecords)
+          << std::hex << c.features << " " << j;
+      if (!(p.vertexCodes[j] & 0x80)) continue;
+      EXPECT_NEAR(p.screenPositions[j].x, reference.screen[j].x, 0.5f) << std::hex << c.features;
+      EXPECT_NEAR(p.screenPositions[j].y, reference.screen[j].y, 0.5f) << std::hex << c.features;
+    }
+  }
+}
+
 // Where the classes differ by design: the comparison rules on exact boundaries.
 TEST(PipelineClasses, BoundariesFallAsEachKernelSetDefines) {
   CCamera camera;
