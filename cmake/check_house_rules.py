@@ -21,7 +21,7 @@ import sys
 PROCESSOR_FOLDERS = (
     "src/raster/mmx_p2",
     "src/raster/k63d",
-    "src/geometry3d/cpu",
+    "src/geometry3d/sse",
 )
 
 INTRINSICS = {

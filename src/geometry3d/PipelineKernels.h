@@ -1,0 +1,106 @@
+#pragma once
+// The vertex pipeline's kernel sets, one per processor class. The x87 set is the reference
+// (double precision, exact division); the 3DNow! set works in single precision with the
+// processor's reciprocal estimates; the SSE-AoS set does the same one vertex at a time under the
+// SSE control word 0x7F80 (round toward zero), loaded only for the kernel's duration. The sets
+// differ from one another only in the comparison rules and estimates listed with each kernel.
+//
+// Kernels are leaf routines: they allocate nothing and cannot fail. They keep the per-mesh matrix
+// in the work block of their set; KernelState says what that block holds for the mesh in hand.
+#include <cstdint>
+
+#include "geometry3d/Mesh.h"
+
+class CCamera;
+class CDepthPyramid;
+class CFrame;
+
+// Bit 0: the matrix and translation are built for the current mesh; bit 1: the mesh box has been
+// transformed into the work block. Cleared before every mesh and every bone run.
+extern uint32_t KernelState;
+
+// Entry m holds bit k of m as byte k.
+extern const uint64_t BitExpandTable[256];
+
+namespace kernels {
+
+// The sets (template arguments of the kernels).
+struct X87Set;
+struct Amd3DNowSet;
+struct SseAosSet;
+struct SseSet;
+
+struct ClipResult {
+  uint8_t clipAnd = 0xFF;
+  uint8_t clipOr = 0;
+};
+
+// Box code of the mesh's oriented box (halfAxes and centre): 0x40 when wholly outside one plane,
+// else the planes it crosses.
+template <typename Set>
+uint8_t ClassifyBox(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh);
+// 0 when the box left by ClassifyBox is hidden by the pyramid; 1 when it may be visible or cannot
+// be tested.
+template <typename Set>
+int BoxOcclusion(const CCamera& camera, const CDepthPyramid& pyramid);
+// Transforms count vertices into camera-space records with clip codes.
+template <typename Set>
+ClipResult TransformClip(const CCamera& camera, CFrame& meshFrame, const CVector* vertices,
+                         uint32_t count, CVector4* cameraPositions, uint8_t* codes);
+// Transforms and projects the vertices marked used (box wholly inside).
+template <typename Set>
+void TransformProject(const CCamera& camera, CFrame& meshFrame, const CVector* vertices,
+                      uint32_t count, const uint8_t* codes, CVector4* screen);
+// Back faces by object-space planes against the eye, with or without the clip test.
+template <typename Set>
+void CullPlanesClip(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
+template <typename Set>
+void CullPlanes(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
+// Back faces by camera-space normals, with or without the clip test.
+template <typename Set>
+void CullNormalsClip(const CVector4* cameraPositions, const CMesh& mesh, uint8_t* codes,
+                     uint8_t* flags, CVector4* faceNormals);
+template <typename Set>
+void CullNormals(const CVector4* cameraPositions, const CMesh& mesh, uint8_t* codes, uint8_t* flags,
+                 CVector4* faceNormals);
+// Screen records of the used vertices not nearer than near.
+template <typename Set>
+void ProjectVertices(const CCamera& camera, const uint8_t* codes, const CVector4* cameraPositions,
+                     CVector4* screen, uint32_t count);
+// Vertex normals (cleared by the caller) from the face normals of the last cull.
+template <typename Set>
+void VertexNormals(const uint8_t* flags, const CVector4* faceNormals, const CMesh& mesh,
+                   const uint8_t* codes, CVector4* vertexNormals);
+
+// The SSE set works on blocks of four vertices (four x, four y, four z) and four faces, eight
+// vertices per pass of the first stage. Camera-space and screen values stay in blocks until
+// SoaToAos3 / SoaToAos4 rewrite, in place and from the last block back, the blocks that hold a
+// used vertex as per-vertex records.
+// The SSE instructions where the host has them (sse/SseKernels.cpp), else the scalar twins.
+ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                             float* cameraBlocks, uint8_t* codes);
+void TransformProject_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                          float* screenBlocks);
+void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
+                    uint8_t* flags);
+void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
+                         float* screenBlocks, uint32_t blocks);
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
+// The scalar twins: the same lane arithmetic one lane at a time (rounding, models, lane order,
+// padding writes); they are the check of the instructions.
+namespace twin {
+ClipResult TransformClip_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                             float* cameraBlocks, uint8_t* codes);
+void TransformProject_SSE(const CCamera& camera, CFrame& meshFrame, const CMesh& mesh,
+                          float* screenBlocks);
+void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
+                    uint8_t* flags);
+void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
+                         float* screenBlocks, uint32_t blocks);
+}  // namespace twin
+// The SSE set's matrix for the mesh in hand (built under the set's rounding when needed).
+void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+
+}  // namespace kernels

@@ -1,0 +1,80 @@
+// The models of the processors' estimate instructions and the kernels' control-word guard.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "platform/ProcessorMath.h"
+
+namespace {
+
+// Every estimate over one whole binade [1, 2) meets the precision its instruction promises.
+TEST(EstimateModels, MeetTheirPrecisionOverOneBinade) {
+  struct Model {
+    const char* name;
+    float (*estimate)(float);
+    bool root;
+    int bits;
+  };
+  const Model models[] = {{"rcpps", platform::RcpEstimateSse, false, 12},
+                          {"rsqrtps", platform::RsqrtEstimateSse, true, 12},
+                          {"pfrcp", platform::RcpEstimate3DNow, false, 14},
+                          {"pfrsqrt", platform::RsqrtEstimate3DNow, true, 15}};
+  for (const Model& m : models) {
+    double worst = 0;
+    for (float x = 1.0f; x < 2.0f; x = std::nextafter(x, 2.0f)) {
+      const double exact = m.root ? 1.0 / std::sqrt(double(x)) : 1.0 / double(x);
+      worst = std::max(worst, std::fabs(double(m.estimate(x)) - exact) / exact);
+    }
+    EXPECT_LE(worst, std::ldexp(1.0, -m.bits)) << m.name;
+    EXPECT_GT(worst, std::ldexp(1.0, -m.bits - 2)) << m.name << " is no estimate";
+  }
+  EXPECT_EQ(platform::RcpEstimateSse(-4.0f), -0.25f);
+}
+
+TEST(EstimateModels, ZeroGivesInfinityOnSseAndTheLargestFloatOn3DNow) {
+  EXPECT_EQ(platform::RcpEstimateSse(0.0f), INFINITY);
+  EXPECT_EQ(platform::RcpEstimateSse(-0.0f), -INFINITY);
+  EXPECT_EQ(platform::RsqrtEstimateSse(0.0f), INFINITY);
+  EXPECT_EQ(platform::RcpEstimate3DNow(0.0f), FLT_MAX);
+  EXPECT_EQ(platform::RcpEstimate3DNow(-0.0f), -FLT_MAX);
+  EXPECT_EQ(platform::RsqrtEstimate3DNow(0.0f), FLT_MAX);
+  EXPECT_TRUE(std::isnan(platform::RsqrtEstimateSse(-1.0f)));
+}
+
+TEST(RoundTowardZero, StepsBackWhenTheNearestFloatLiesBeyond) {
+  const double third = 1.0 / 3.0;
+  EXPECT_LE(double(platform::RoundTowardZero(third)), third);
+  EXPECT_LE(double(platform::RoundTowardZero(2.0 / 3.0)), 2.0 / 3.0);  // nearest rounds up
+  EXPECT_GE(double(platform::RoundTowardZero(-2.0 / 3.0)), -2.0 / 3.0);
+  EXPECT_EQ(platform::RoundTowardZero(1.5), 1.5f);
+}
+
+TEST(EstimateModels, AreTheSameUnderTheKernelsRounding) {
+  const float inputs[] = {1.0f, 3.0f, 1.2345678f, 1e-3f, 7e5f, -2.5f};
+  for (float x : inputs) {
+    const float rcp = platform::RcpEstimateSse(x), rsqrt = platform::RsqrtEstimate3DNow(x);
+    platform::ScopedMxcsr guard;
+    EXPECT_EQ(platform::RcpEstimateSse(x), rcp) << x;
+    EXPECT_EQ(platform::RsqrtEstimate3DNow(x), rsqrt) << x;
+  }
+}
+
+TEST(ScopedMxcsr, LoadsTheKernelsWordAndPutsTheCallersBack) {
+  const uint32_t before = platform::GetMxcsr();
+  {
+    platform::ScopedMxcsr guard;
+#if defined(__x86_64__) || defined(__SSE__)
+    EXPECT_EQ(platform::GetMxcsr() & 0xFFC0, platform::kKernelMxcsr);
+    // Round toward zero: a third is truncated.
+    volatile float one = 1.0f, three = 3.0f;
+    const float third = one / three;
+    EXPECT_LT(double(third), 1.0 / 3.0);
+    volatile float two = 2.0f;
+    EXPECT_LT(double(two / three), 2.0 / 3.0);
+#endif
+  }
+  EXPECT_EQ(platform::GetMxcsr(), before);
+}
+
+}  // namespace
