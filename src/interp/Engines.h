@@ -7,8 +7,13 @@
 // Operations are named after the engine's own ones. Ids and values are 32-bit words as the
 // scripts give them; texts are plain narrow (Windows-1252) strings valid during the call.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "common/CallbackNode.h"
 #include "common/Node.h"
+
+class CInterp;
 
 namespace interp {
 // The "none" value of ids and results.
@@ -38,6 +43,38 @@ class IConfrontation : public CNode {
   virtual int32_t GetKind() const = 0;
 };
 
+// What the script says of one confrontation (a COMBATS block), values in block order; unset
+// values keep their defaults. The adventure engine builds its confrontation from it.
+struct CConfDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+
+  // A TIR, CHARGE or ATTACK sub-block; each uses the fields its block accepts.
+  struct CAttack {
+    bool present = false;
+    uint32_t id = U;
+    uint32_t animEntity = U;  // ANIM: the entity and its animation
+    std::string animName;
+    uint32_t access = U;
+    uint32_t dist = U;
+    uint32_t trigger = U;  // the TRIGGER of its PRIMTRIG
+    uint32_t delay = 0;
+    uint32_t random = 0;
+    uint32_t vitesse = 1000;
+  };
+
+  uint32_t id = U;
+  uint32_t entite = U;
+  uint32_t access = U;
+  uint32_t fps = 30;
+  uint32_t vie = 0;
+  uint32_t timer[2] = {0, 0};
+  CAttack tir;
+  CAttack charge;
+  CAttack attack;
+  std::vector<std::vector<uint32_t>> pic;    // MECA rows of eight values
+  std::vector<std::vector<uint32_t>> lance;  // MECA pairs
+};
+
 class IAEngine {
  public:
   virtual ~IAEngine() = default;
@@ -61,6 +98,15 @@ class IAEngine {
   virtual void AddActiveConf(IConfrontation* conf) = 0;
   virtual void RemoveActiveConf(IConfrontation* conf) = 0;
   virtual void ForgetActiveConfs() = 0;  // empties the list without deleting anything
+  virtual int32_t ActiveConfCount() = 0;
+  // The confrontation flags the game task reads and clears: started (the confrontation mode),
+  // running (the second mode flag), ended, and the current confrontation kind.
+  virtual void SetConfStarted(bool flag) = 0;
+  virtual void SetConfRunning(bool flag) = 0;
+  virtual void SetConfEnded(bool flag) = 0;
+  virtual void SetConfKind(int32_t kind) = 0;
+  // Builds the confrontation of a COMBATS block (owned by the caller); null when it cannot.
+  virtual IConfrontation* NewConfrontation(const CConfDesc& desc, CInterp& interp) = 0;
 
   // System, narration, game bases, control.
   virtual void RequestAutoSave() = 0;
@@ -153,6 +199,21 @@ class IAEngine {
   virtual bool RestoreMusicVolume(bool fade) = 0;
 };
 
+// A callback object of a wait node, handed to the object manager. Once registered (true) the
+// manager owns it; it calls it once (the keep word is 0) and then deletes it. Which fields count
+// depends on the registration: the name is the watched state for a state callback.
+class CWaitCallback : public CCallbackNode {
+ public:
+  CWaitCallback(const char* name, int32_t id, void* owner) : CCallbackNode(name, id, 0, owner, 0) {}
+  // source: the entity or effect instance that calls back; owner: GetOwner().
+  virtual bool Call(uint32_t source, void* owner) = 0;
+
+  bool m_bWide = false;      // state callbacks: loose matching of the state name
+  bool m_bBegin = false;     // state callbacks: on entering the state (else at its animation's end)
+  double m_dTime = -1.0;     // effect callbacks: seconds of play; negative: the end of the instance
+  uint32_t m_nInstance = 0;  // effect callbacks: the effect instance
+};
+
 class IGEngine {
  public:
   virtual ~IGEngine() = default;
@@ -181,6 +242,17 @@ class IGEngine {
   virtual void EntiteGoIBox(uint32_t entity, uint32_t box, uint32_t distance, uint32_t flag) = 0;
   virtual void EntiteGoEntite(uint32_t entity, uint32_t target, uint32_t distance,
                               uint32_t flag) = 0;
+  // The wait nodes' callbacks: true when registered (the manager then owns the node); false
+  // leaves it with the caller.
+  virtual bool EntiteCallback(CWaitCallback* callback, uint32_t entity) = 0;
+  virtual bool RegisterVFXCallback(CWaitCallback* callback) = 0;
+  virtual bool EntiteSyncCallback(CWaitCallback* callback, uint32_t entity) = 0;
+  virtual bool EntiteGotoCallback(CWaitCallback* callback, uint32_t entity) = 0;
+  // Drop a registered callback by its id; the manager deletes it.
+  virtual bool UnregisterEntiteCallback(int32_t id, uint32_t entity) = 0;
+  virtual bool UnregisterVFXCallback(int32_t id, uint32_t instance) = 0;
+  virtual bool UnregisterEntiteSyncCallback(int32_t id, uint32_t entity) = 0;
+  virtual bool UnregisterEntiteGotoCallback(int32_t id, uint32_t entity) = 0;
 
   // Camera tracker.
   virtual bool CameraLocked() = 0;

@@ -44,9 +44,38 @@ class CFakeEvent : public IAdvEvent {
   bool EnableSubEvent(uint32_t, bool) override { return false; }
 };
 
+// A confrontation built from its script description; the test decides when it finishes.
+class CFakeConfrontation : public IConfrontation {
+ public:
+  CFakeConfrontation(const CConfDesc& d, CCallLog* log)
+      : IConfrontation(static_cast<int32_t>(d.id)), desc(d), m_pLog(log) {}
+  ~CFakeConfrontation() override { m_pLog->Rec("~Confrontation", m_nId); }
+  void Activate(bool a) override {
+    m_pLog->Rec("Activate", m_nId, a);
+    active = a;
+  }
+  bool Run() override {
+    m_pLog->Rec("Run", m_nId);
+    return !finished;
+  }
+  bool IsActive() const override { return active; }
+  bool IsFinished() const override { return finished; }
+  int32_t GetKind() const override { return kind; }
+
+  CConfDesc desc;
+  bool active = false;
+  bool finished = false;
+  int32_t kind = 1;
+
+ private:
+  CCallLog* m_pLog;
+};
+
 class CFakeAEngine : public IAEngine, public CCallLog {
  public:
   std::map<uint32_t, CFakeEvent> events;
+  std::vector<IConfrontation*> activeConfs;  // the engine's list: refers, never owns
+  bool refuseConfs = false;
   uint32_t subTitle = interp::kUndefined;
   int32_t player = -1;
 
@@ -68,9 +97,25 @@ class CFakeAEngine : public IAEngine, public CCallLog {
     count = results.count("DialStateCount") ? results["DialStateCount"] : 0;
     return Rec("DialState", d, t, s);
   }
-  void AddActiveConf(IConfrontation* c) override { Rec("AddActiveConf", c->m_nId); }
-  void RemoveActiveConf(IConfrontation* c) override { Rec("RemoveActiveConf", c->m_nId); }
-  void ForgetActiveConfs() override {}
+  void AddActiveConf(IConfrontation* c) override {
+    Rec("AddActiveConf", c->m_nId);
+    activeConfs.push_back(c);
+  }
+  void RemoveActiveConf(IConfrontation* c) override {
+    Rec("RemoveActiveConf", c->m_nId);
+    std::erase(activeConfs, c);
+  }
+  void ForgetActiveConfs() override { activeConfs.clear(); }
+  int32_t ActiveConfCount() override { return static_cast<int32_t>(activeConfs.size()); }
+  void SetConfStarted(bool f) override { Rec("SetConfStarted", f); }
+  void SetConfRunning(bool f) override { Rec("SetConfRunning", f); }
+  void SetConfEnded(bool f) override { Rec("SetConfEnded", f); }
+  void SetConfKind(int32_t k) override { Rec("SetConfKind", k); }
+  IConfrontation* NewConfrontation(const CConfDesc& d, CInterp&) override {
+    Rec("NewConfrontation", d.id);
+    if (refuseConfs) return nullptr;
+    return new CFakeConfrontation(d, this);
+  }
   void RequestAutoSave() override { Rec("RequestAutoSave"); }
   uint32_t CurrentSubTitle() override { return subTitle; }
   uint32_t CurrentComment() override { return Rec("CurrentComment"); }
@@ -187,6 +232,28 @@ class CFakeAEngine : public IAEngine, public CCallLog {
 
 class CFakeGEngine : public IGEngine, public CCallLog {
  public:
+  // A registered wait callback, as the object manager keeps it.
+  struct CRegistered {
+    std::string kind;  // "State", "VFX", "Sync" or "Goto"
+    uint32_t source;
+    std::unique_ptr<CWaitCallback> callback;
+  };
+  std::vector<CRegistered> registered;
+  int refuseRegistrations = 0;  // the next n registrations are refused
+
+  // Calls back the registered callback of that kind and source, then deletes it, as the manager
+  // does with a callback whose keep word is 0. False when none is registered.
+  bool Fire(const std::string& kind, uint32_t source) {
+    for (auto it = registered.begin(); it != registered.end(); ++it) {
+      if (it->kind != kind || it->source != source) continue;
+      std::unique_ptr<CWaitCallback> callback = std::move(it->callback);
+      registered.erase(it);
+      callback->Call(source, callback->GetOwner());
+      return true;
+    }
+    return false;
+  }
+
   bool goZIPending = false;
   int32_t areaType = 0;
   bool areaLoaded = false;
@@ -219,6 +286,30 @@ class CFakeGEngine : public IGEngine, public CCallLog {
   }
   void EntiteGoEntite(uint32_t e, uint32_t t, uint32_t d, uint32_t f) override {
     Rec("EntiteGoEntite", e, t, d, f);
+  }
+  bool EntiteCallback(CWaitCallback* c, uint32_t e) override {
+    return Register("State", c, e, "EntiteCallback");
+  }
+  bool RegisterVFXCallback(CWaitCallback* c) override {
+    return Register("VFX", c, c->m_nInstance, "RegisterVFXCallback");
+  }
+  bool EntiteSyncCallback(CWaitCallback* c, uint32_t e) override {
+    return Register("Sync", c, e, "EntiteSyncCallback");
+  }
+  bool EntiteGotoCallback(CWaitCallback* c, uint32_t e) override {
+    return Register("Goto", c, e, "EntiteGotoCallback");
+  }
+  bool UnregisterEntiteCallback(int32_t id, uint32_t e) override {
+    return Unregister("State", id, e, "UnregisterEntiteCallback");
+  }
+  bool UnregisterVFXCallback(int32_t id, uint32_t i) override {
+    return Unregister("VFX", id, i, "UnregisterVFXCallback");
+  }
+  bool UnregisterEntiteSyncCallback(int32_t id, uint32_t e) override {
+    return Unregister("Sync", id, e, "UnregisterEntiteSyncCallback");
+  }
+  bool UnregisterEntiteGotoCallback(int32_t id, uint32_t e) override {
+    return Unregister("Goto", id, e, "UnregisterEntiteGotoCallback");
   }
   bool CameraLocked() override { return Rec("CameraLocked"); }
   bool CameraFixed() override { return Rec("CameraFixed"); }
@@ -257,6 +348,27 @@ class CFakeGEngine : public IGEngine, public CCallLog {
   uint32_t TimerValue(uint32_t t) override { return Rec("TimerValue", t); }
   bool TimerRunning(uint32_t t) override { return Rec("TimerRunning", t); }
   bool TimerPaused(uint32_t t) override { return Rec("TimerPaused", t); }
+
+ private:
+  bool Register(const char* kind, CWaitCallback* c, uint32_t source, const char* call) {
+    Rec(call, c->GetName(), c->m_nId, source);
+    if (refuseRegistrations > 0) {
+      --refuseRegistrations;
+      return false;
+    }
+    registered.push_back({kind, source, std::unique_ptr<CWaitCallback>(c)});
+    return true;
+  }
+  bool Unregister(const char* kind, int32_t id, uint32_t source, const char* call) {
+    Rec(call, id, source);
+    for (auto it = registered.begin(); it != registered.end(); ++it) {
+      if (it->kind == kind && it->source == source && it->callback->m_nId == id) {
+        registered.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
 };
 
 class CFakeSndStream : public ISndStream {
