@@ -83,10 +83,6 @@ class CSyncState : public CWaitCallbackNode {
  public:
   CSyncState(int32_t level, int32_t line, IGEngine* world, uint32_t entity, const char* state,
              bool wide, bool begin);
-
- private:
-  bool m_bWide;
-  bool m_bBegin;
 };
 
 class CSyncFx : public CWaitCallbackNode {
