@@ -253,6 +253,54 @@ TEST_F(Sequences, StatementsOfATimeLine) {
   EXPECT_EQ(trigger->GetCount(), count);
 }
 
+TEST_F(Sequences, WaitParametersAreFixedAtCompileTime) {
+  // A variable gives its flat index, a constant its value; unknown names are refused.
+  CompileOk(1, "SECTION DECLARE\n$q 0\nSECTION END\n");
+  Chapter("CTR\n{\nID 1\nPROG\n{\nSYNCGOTO $m\nSYNCPULSE _K\nSYNCFX $q 20\n}\n}\n", "",
+          "SECTION DECLARE\n_K 42\nSECTION END\n");
+  const CNodeList& line =
+      static_cast<CListNode*>(
+          static_cast<CCtrNode*>(m_interp->GetScope(2).m_Sequences.m_pHead)->m_TimeLines.m_pHead)
+          ->m_List;
+  uint32_t m = 0;
+  ASSERT_TRUE(m_interp->FindVar("m", 2, m));
+  EXPECT_EQ(m, 2u);  // one quest variable, then n, m
+  EXPECT_EQ(static_cast<CWaitNode*>(line.GetAt(0))->GetParamA(), m);
+  EXPECT_EQ(static_cast<CWaitNode*>(line.GetAt(1))->GetParamA(), 42u);
+  EXPECT_EQ(static_cast<CWaitNode*>(line.GetAt(2))->GetParamA(), 0u);
+  EXPECT_EQ(static_cast<CWaitNode*>(line.GetAt(2))->GetParamB(), 20u);
+  struct Case {
+    const char* statement;
+    const char* message;
+  } cases[] = {
+      {"SYNCGOTO _NONE",
+       "constante non d\xE9"
+       "clar\xE9"
+       "e."},
+      {"SYNCPULSE $none",
+       "variable non d\xE9"
+       "clar\xE9"
+       "e."},
+      {"SYNCSTATE 1 2", "erreur de syntaxe."},  // the state is a text
+  };
+  for (const Case& c : cases) {
+    const ScenResult r = Compile(2, std::string("SECTION CTR\nCTR\n{\nID 1\nPROG\n{\n") +
+                                        c.statement + "\n}\n}\nSECTION END\n");
+    EXPECT_TRUE(r.fatal) << c.statement;
+    EXPECT_EQ(r.message, c.message) << c.statement;
+  }
+}
+
+TEST_F(Sequences, WithoutAMouseTask) {
+  CInterpServices services;
+  services.clock = [this] { return m_now; };
+  m_interp = std::make_unique<CInterp>(&m_adv, &m_world, "", 1, 1, std::move(services));
+  Chapter("CTR\n{\nID 1\nPROG\n{\nADD $n, 1\n}\n}\n", "RUN 1\nADD $m, 1\n");
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(Var("n"), 1u);
+  EXPECT_EQ(Var("m"), 1u);
+}
+
 TEST_F(Sequences, EndOfChapterAndGameOverInATimeLine) {
   // ENDC: the sequence ends, the loop resumes and the end of chapter goes through the step.
   Chapter("CTR\n{\nID 1\nPROG\n{\nENDC\nADD $n, 1\n}\n}\n", "RUN 1\nADD $m, 1\n");
