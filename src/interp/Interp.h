@@ -77,6 +77,11 @@ class CInterp {
     void Clear();
     bool FindConst(const char* name, uint32_t& value) const;
     bool FindVar(const char* name, uint32_t& index) const;  // flat index
+    // The scope's block in the save archive, and reading it back (false: the scope stopped).
+    bool Save(CInterp& interp);
+    bool SaveHandlers(CInterp& interp, CNodeList& list);
+    bool Restore(CInterp& interp, int32_t level);
+    bool RestoreHandlers(CInterp& interp, CNodeList& list);
     bool Holds(uint32_t index) const { return index >= m_nBase && index - m_nBase < m_nCount; }
 
     std::unique_ptr<uint32_t[]> m_pValues;
@@ -168,6 +173,13 @@ class CInterp {
   int32_t RunProgram(CNodeList& list, bool chapterLoop = false);
   // Runs the chapter loop from the node after target.
   int32_t ResumeProgram(CNodeList& list, CProgNode* target);
+
+  // ---- Save archive ----
+  // Writes the section "Int" of the open save archive.
+  bool Save();
+  // After the restore constructor: loads the saved quest and chapter, then puts the saved values
+  // back. 0, 2 without the section, or the error of Start.
+  int32_t Restore();
 
   // ---- Callbacks (the interpreter owns the nodes) ----
   void AddBeginQuestCallback(CQuestCallbackNode* node);
