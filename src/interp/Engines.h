@@ -75,6 +75,49 @@ struct CConfDesc {
   std::vector<std::vector<uint32_t>> lance;  // MECA pairs
 };
 
+// One adventure event of an EVENTS section, resolved. Each factory of the event server reads the
+// fields its kind takes, in the order the kind lists them; texts are copied by the engine.
+struct CEvtDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+
+  uint32_t id = U;
+  uint32_t area = U;
+  uint32_t camera = U;
+  uint32_t trigger = U;  // the trigger pair: (U, DIST) without TRIGGER, else (TRIGGER, U); TIR
+  uint32_t dist = U;     // takes both as written
+  uint32_t triggerEntity = U;
+  int32_t orientation = 0;
+  uint32_t entite = U;
+  std::vector<int32_t> items;  // (first, second) pairs, then the end mark -1, -1
+  int32_t itemCount = 0;       // pairs before the end mark
+  int32_t height = 2;
+  bool status = true;
+  bool action = false;
+  uint32_t comment = U;
+  bool pre = false;  // COMMENT's PRE switch
+  std::string sound1;
+  uint32_t sound2 = 100;
+  std::string sound3;
+  uint32_t fx = U;
+  std::string fxFrame;
+  bool fxAccess = false;
+  std::string fxSync[2];
+  uint32_t baseJeu = U;
+  uint32_t baseDoc = U;
+  bool persist = false;
+  uint32_t random = 100;
+  uint32_t delay = 0;
+  uint32_t anim1 = U;  // a number, or the id of the entity named by a quoted text
+  std::string anim2;
+  std::string animTir;
+  std::string sync[2];
+  bool pause = false;
+  uint32_t perso = U;
+  uint32_t curseur1 = 103;
+  bool curseur2 = false;
+  bool reactif = false;
+};
+
 class IAEngine {
  public:
   virtual ~IAEngine() = default;
@@ -93,6 +136,18 @@ class IAEngine {
   virtual bool DialCommand(uint32_t event, uint32_t area, uint32_t code, uint32_t value,
                            uint32_t value2) = 0;
   virtual bool DialState(uint32_t dialog, int32_t type, uint32_t sub, uint32_t& count) = 0;
+  // The event server's factories; the server owns the event it makes.
+  virtual void CreateEvtPick(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtExplore(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtGive(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtUse(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtTir(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtActGen(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtComme(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtSound(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtSave(int32_t level, const CEvtDesc& event) = 0;
+  // The id of the entity of that name; -1 when none bears it.
+  virtual int32_t GetEntiteID(const char* name) = 0;
 
   // Confrontations: the engine's list of active ones.
   virtual void AddActiveConf(IConfrontation* conf) = 0;

@@ -136,6 +136,11 @@ class CInterp {
   // Adventure events and dialogues of a level.
   bool CompileEvents(CScenParse& tree, int32_t level);
   bool CompileDialogs(CScenParse& tree, int32_t level);
+  // The HEIGHT and ORIENT words of an event (bad words: a warning and the default), and the
+  // ITEM lines as (first, second) pairs followed by the end mark; gives the number of pairs.
+  static int32_t ParseHeight(const char* word, uint32_t id);
+  static int32_t ParseOrientation(const char* word, uint32_t id);
+  int32_t ResolvePairs(int32_t level, const CNodeList& lists, std::vector<int32_t>& pairs);
   // Sequences (CTR blocks) and confrontations (COMBATS blocks) of the chapter.
   bool CompileCtr(CScenParse& tree, int32_t level);
   bool CompileSync(CScenParse& tree, int32_t level, CScenInstr& statement, CNodeList& target);

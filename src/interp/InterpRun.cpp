@@ -325,12 +325,7 @@ bool CInterp::LoadChapter() {
   return true;
 }
 
-// Adventure events and dialogues are handed to the adventure engine by their own compile.
-bool CInterp::CompileEvents(CScenParse& /*tree*/, int32_t /*level*/) {
-  Trace("  Compilation \xE9v\xE9nements standards...\n");
-  return true;
-}
-
+// Dialogues are handed to the adventure engine by their own compile.
 bool CInterp::CompileDialogs(CScenParse& /*tree*/, int32_t /*level*/) {
   Trace("  Compilation \xE9v\xE9nements dialogues...\n");
   return true;

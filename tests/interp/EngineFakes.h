@@ -71,8 +71,154 @@ class CFakeConfrontation : public IConfrontation {
   CCallLog* m_pLog;
 };
 
+// An event as its factory receives it: the fields the kind takes, in their order.
+inline std::string ShowEvent(const char* factory, int32_t level, const CEvtDesc& e,
+                             const std::vector<std::string>& fields) {
+  auto text = [](const std::string& t) { return "\"" + t + "\""; };
+  auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  std::string out = std::string(factory) + "(" + std::to_string(level);
+  for (const std::string& f : fields) {
+    std::string v;
+    if (f == "ID")
+      v = std::to_string(e.id);
+    else if (f == "AREA")
+      v = std::to_string(e.area);
+    else if (f == "CAMERA")
+      v = std::to_string(e.camera);
+    else if (f == "pair" || f == "TRIGGER+DIST")
+      v = std::to_string(e.trigger) + ", " + std::to_string(e.dist);
+    else if (f == "tentity")
+      v = std::to_string(e.triggerEntity);
+    else if (f == "orient")
+      v = std::to_string(e.orientation);
+    else if (f == "ENTITE")
+      v = std::to_string(e.entite);
+    else if (f == "items") {
+      v = "[";
+      for (size_t i = 0; i < e.items.size(); ++i) v += (i ? " " : "") + std::to_string(e.items[i]);
+      v += "]";
+    } else if (f == "count")
+      v = std::to_string(e.itemCount);
+    else if (f == "height")
+      v = std::to_string(e.height);
+    else if (f == "STATUS")
+      v = flag(e.status);
+    else if (f == "ACTION")
+      v = flag(e.action);
+    else if (f == "COMMENT")
+      v = std::to_string(e.comment);
+    else if (f == "PRE")
+      v = flag(e.pre);
+    else if (f == "sound1")
+      v = text(e.sound1);
+    else if (f == "sound2")
+      v = std::to_string(e.sound2);
+    else if (f == "sound3")
+      v = text(e.sound3);
+    else if (f == "FX")
+      v = std::to_string(e.fx);
+    else if (f == "FXFRAME")
+      v = text(e.fxFrame);
+    else if (f == "fxaccess")
+      v = flag(e.fxAccess);
+    else if (f == "fxsync")
+      v = text(e.fxSync[0]) + ", " + text(e.fxSync[1]);
+    else if (f == "BASEJEU")
+      v = std::to_string(e.baseJeu);
+    else if (f == "BASEDOC")
+      v = std::to_string(e.baseDoc);
+    else if (f == "PERSIST")
+      v = flag(e.persist);
+    else if (f == "RANDOM")
+      v = std::to_string(e.random);
+    else if (f == "DELAY")
+      v = std::to_string(e.delay);
+    else if (f == "anim1")
+      v = std::to_string(static_cast<int32_t>(e.anim1));
+    else if (f == "anim2")
+      v = text(e.anim2);
+    else if (f == "ANIMTIR")
+      v = text(e.animTir);
+    else if (f == "sync")
+      v = text(e.sync[0]) + ", " + text(e.sync[1]);
+    else if (f == "PAUSE")
+      v = flag(e.pause);
+    else if (f == "PERSO")
+      v = std::to_string(e.perso);
+    else if (f == "curseur")
+      v = std::to_string(e.curseur1) + ", " + flag(e.curseur2);
+    else if (f == "REACTIF")
+      v = flag(e.reactif);
+    out += ", " + v;
+  }
+  return out + ")";
+}
+
 class CFakeAEngine : public IAEngine, public CCallLog {
  public:
+  std::map<std::string, int32_t> entities;  // GetEntiteID
+  void CreateEvtPick(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(
+        ShowEvent("CreateEvtPick", l, e,
+                  {"ID",     "AREA",  "CAMERA",  "pair",    "tentity", "orient",  "ENTITE",
+                   "items",  "count", "height",  "STATUS",  "ACTION",  "COMMENT", "sound1",
+                   "sound2", "FX",    "BASEJEU", "BASEDOC", "PERSIST", "curseur", "REACTIF"}));
+  }
+  void CreateEvtExplore(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent(
+        "CreateEvtExplore", l, e,
+        {"ID",      "AREA",    "CAMERA",  "pair",   "tentity", "orient", "ENTITE", "items",
+         "count",   "height",  "STATUS",  "ACTION", "COMMENT", "sound1", "sound2", "FX",
+         "BASEJEU", "BASEDOC", "PERSIST", "DELAY",  "curseur", "REACTIF"}));
+  }
+  void CreateEvtGive(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent("CreateEvtGive", l, e,
+                              {"ID", "AREA", "CAMERA", "pair", "tentity", "orient", "items",
+                               "height", "STATUS", "ACTION", "COMMENT", "sound1", "sound2", "FX",
+                               "BASEJEU", "BASEDOC", "PERSIST", "curseur", "REACTIF"}));
+  }
+  void CreateEvtUse(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(
+        ShowEvent("CreateEvtUse", l, e,
+                  {"ID",      "AREA",    "CAMERA",  "pair", "tentity", "orient",   "items",
+                   "anim1",   "anim2",   "ENTITE",  "sync", "STATUS",  "ACTION",   "COMMENT",
+                   "sound1",  "sound2",  "sound3",  "FX",   "FXFRAME", "fxaccess", "fxsync",
+                   "BASEJEU", "BASEDOC", "PERSIST", "PRE",  "curseur", "REACTIF"}));
+  }
+  void CreateEvtTir(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent(
+        "CreateEvtTir", l, e,
+        {"ID",      "AREA",    "CAMERA",  "TRIGGER+DIST", "tentity", "orient",  "items",
+         "anim1",   "anim2",   "ANIMTIR", "ENTITE",       "sync",    "STATUS",  "ACTION",
+         "COMMENT", "sound1",  "sound2",  "sound3",       "FX",      "FXFRAME", "fxaccess",
+         "fxsync",  "BASEJEU", "BASEDOC", "PERSIST",      "PRE",     "curseur", "REACTIF"}));
+  }
+  void CreateEvtActGen(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent(
+        "CreateEvtActGen", l, e,
+        {"ID", "AREA", "CAMERA", "pair", "tentity", "orient", "anim1", "anim2", "STATUS", "ACTION",
+         "COMMENT", "sound1", "sound2", "BASEJEU", "BASEDOC", "PERSIST", "PAUSE", "PERSO"}));
+  }
+  void CreateEvtComme(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent("CreateEvtComme", l, e,
+                              {"ID", "AREA", "pair", "tentity", "orient", "items", "count",
+                               "STATUS", "ACTION", "COMMENT", "sound1", "sound2", "BASEJEU",
+                               "BASEDOC", "PERSIST", "RANDOM", "DELAY", "curseur", "REACTIF"}));
+  }
+  void CreateEvtSound(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(
+        ShowEvent("CreateEvtSound", l, e,
+                  {"ID", "AREA", "pair", "tentity", "orient", "STATUS", "ACTION", "COMMENT",
+                   "sound1", "sound2", "BASEJEU", "BASEDOC", "PERSIST", "RANDOM", "DELAY"}));
+  }
+  void CreateEvtSave(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent("CreateEvtSave", l, e,
+                              {"ID", "AREA", "pair", "tentity", "orient", "STATUS", "PERSIST"}));
+  }
+  int32_t GetEntiteID(const char* name) override {
+    auto it = entities.find(name);
+    return it == entities.end() ? -1 : it->second;
+  }
   std::map<uint32_t, CFakeEvent> events;
   std::vector<IConfrontation*> activeConfs;  // the engine's list: refers, never owns
   bool refuseConfs = false;
