@@ -118,6 +118,66 @@ struct CEvtDesc {
   bool reactif = false;
 };
 
+// A DIALOG entry, resolved, for CreateEvtDial. Both trigger places always hold U.
+struct CDialDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+
+  uint32_t id = U;
+  uint32_t area = U;
+  uint32_t camera = U;
+  uint32_t entite = U;
+  uint32_t trigger1 = U;
+  uint32_t dist1 = U;  // PRIMTRIG
+  uint32_t trigger2 = U;
+  uint32_t dist2 = U;  // SECTRIG
+  uint32_t triggerEntity = U;
+  int32_t orientation1 = 0;
+  int32_t orientation2 = 0;
+  bool status = true;
+  bool action = true;
+  uint32_t curseur1 = 103;
+  bool curseur2 = false;
+  bool reactif = false;
+  bool aauto = true;
+};
+
+// One exchange list of a sub-dialogue (a TALK line), numbered from 1 in order, with the pairs of
+// the ITEM lines that name it.
+struct CExchangeDesc {
+  std::vector<uint32_t> values;
+  std::vector<int32_t> pairs;
+};
+
+// One sub-dialogue for AddSubDial. kind: 0 STAND, 2 RETOUR, 3 FIN, 4 SUJET, 5 GIVE, and kUse for
+// the USE sub-dialogue; the fields each kind takes follow the engine's constructors.
+struct CSubDialDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+  static constexpr int32_t kUse = -1;
+
+  int32_t kind = 0;
+  uint32_t id = U;
+  uint32_t entite = U;  // the dialogue's
+  std::vector<CExchangeDesc> exchanges;
+  std::string text;  // STAND to GIVE: the text (GIVE: its first SOUND), number and FX
+  uint32_t number = 0;
+  uint32_t fx = U;
+  uint32_t baseDoc = U;
+  uint32_t baseJeu = U;
+  bool brk = false;
+  bool status = true;
+  int32_t height = 2;   // GIVE
+  uint32_t access = U;  // GIVE, USE
+  uint32_t anim1 = U;   // USE from here on
+  std::string anim2;
+  std::string sync[2];
+  std::string sound1;
+  uint32_t sound2 = 100;
+  std::string sound3;
+  std::string fxFrame;
+  bool fxAccess = false;
+  std::string fxSync[2];
+};
+
 class IAEngine {
  public:
   virtual ~IAEngine() = default;
@@ -146,6 +206,9 @@ class IAEngine {
   virtual void CreateEvtComme(int32_t level, const CEvtDesc& event) = 0;
   virtual void CreateEvtSound(int32_t level, const CEvtDesc& event) = 0;
   virtual void CreateEvtSave(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtDial(int32_t level, const CDialDesc& dialog) = 0;
+  virtual void AddSubDial(int32_t level, uint32_t dialog, uint32_t area,
+                          const CSubDialDesc& sub) = 0;
   // The id of the entity of that name; -1 when none bears it.
   virtual int32_t GetEntiteID(const char* name) = 0;
 

@@ -205,3 +205,125 @@ bool CInterp::CompileEvents(CScenParse& tree, int32_t level) {
   }
   return true;
 }
+
+// ---- Dialogues ----
+
+bool CInterp::CompileDialogs(CScenParse& tree, int32_t level) {
+  Trace("  Compilation \xE9v\xE9nements dialogues...\n");
+  const CResolver v(*this, level);
+  for (CNode* node = tree.m_Dialogs.m_pHead; node; node = node->m_pNext) {
+    const auto& b = *static_cast<const CScenDialog*>(node);
+    CDialDesc d;
+    d.id = v.Number(b.m_pId, U);
+    d.area = v.Number(b.m_pArea, U);
+    // The dialogue's character may be named: the engine gives its id.
+    if (b.m_pEntite && b.m_pEntite->GetKind() == CScenOperand::kText)
+      d.entite = static_cast<uint32_t>(m_pAdv->GetEntiteID(v.Text(b.m_pEntite).c_str()));
+    else
+      d.entite = v.Number(b.m_pEntite, U);
+    d.camera = v.Number(b.m_pCamera, U);
+    d.status = v.Flag(b.m_pStatus, true);
+    d.action = v.Flag(b.m_pAction, true);
+    d.dist1 = v.Number(b.m_Trigger.m_pDist, U);
+    d.triggerEntity = v.Number(b.m_Trigger.m_pEntite, U);
+    d.orientation1 = ParseOrientation(
+        b.m_Trigger.m_pOrient ? v.Text(b.m_Trigger.m_pOrient).c_str() : nullptr, d.id);
+    d.dist2 = v.Number(b.m_SecTrigger.m_pDist, U);
+    d.orientation2 = ParseOrientation(
+        b.m_SecTrigger.m_pOrient ? v.Text(b.m_SecTrigger.m_pOrient).c_str() : nullptr, d.id);
+    d.curseur1 = v.Number(b.m_pCurseur[0], 103);
+    d.curseur2 = v.Flag(b.m_pCurseur[1], false);
+    d.reactif = v.Flag(b.m_pReactif, false);
+    d.aauto = v.Flag(b.m_pAAuto, true);
+    m_pAdv->CreateEvtDial(level, d);
+
+    for (CNode* s = b.m_Steps.m_pHead; s; s = s->m_pNext) {
+      const auto& step = *static_cast<const CScenDialogStep*>(s);
+      CSubDialDesc sub;
+      sub.id = v.Number(step.m_pId, U);
+      sub.entite = d.entite;
+      for (CNode* t = step.m_Talk.m_pHead; t; t = t->m_pNext) {
+        const auto* list = static_cast<const CScenArgList*>(t);
+        CExchangeDesc exchange;
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+          exchange.values.push_back(v.Number(&list->GetArg(i), 0));
+        sub.exchanges.push_back(std::move(exchange));
+      }
+      sub.status = v.Flag(step.m_pStatus, true);
+      // Each ITEM line: the number of an exchange list (from 1), then its pairs.
+      for (CNode* t = step.m_Items.m_pHead; t; t = t->m_pNext) {
+        const auto* list = static_cast<const CScenArgList*>(t);
+        if (list->GetCount() < 1) continue;
+        const uint32_t number = v.Number(&list->GetArg(0), 0);
+        if (number < 1 || number > sub.exchanges.size()) {
+          Trace(
+              "** WARNING: dial #%u -> ITEM : \xE9"
+              "change #%u inexistant...\n",
+              d.id, number);
+          continue;
+        }
+        std::vector<int32_t>& pairs = sub.exchanges[number - 1].pairs;
+        pairs.clear();
+        for (int32_t i = 1; i + 1 < list->GetCount(); i += 2) {
+          pairs.push_back(static_cast<int32_t>(v.Number(&list->GetArg(i), 0)));
+          pairs.push_back(static_cast<int32_t>(v.Number(&list->GetArg(i + 1), 0)));
+        }
+      }
+      const uint32_t baseDoc = v.Number(step.m_pBaseDoc, U);
+      const uint32_t baseJeu = v.Number(step.m_pBaseJeu, U);
+      const bool brk = v.Flag(step.m_pBreak, false);
+      if (step.m_pAnim[0] && step.m_pAnim[0]->GetKind() == CScenOperand::kText)
+        sub.anim1 = static_cast<uint32_t>(m_pAdv->GetEntiteID(v.Text(step.m_pAnim[0]).c_str()));
+      else
+        sub.anim1 = v.Number(step.m_pAnim[0], U);
+      sub.anim2 = v.Text(step.m_pAnim[1]);
+      sub.access = v.Number(step.m_pAccess, U);
+      sub.height = ParseHeight(step.m_pHeight ? v.Text(step.m_pHeight).c_str() : nullptr, d.id);
+      sub.sync[0] = v.Text(step.m_pSync[0]);
+      sub.sync[1] = v.Text(step.m_pSync[1]);
+      sub.sound1 = v.Text(step.m_pSound[0]);
+      sub.sound2 = v.Number(step.m_pSound[1], 100);
+      sub.sound3 = v.Text(step.m_pSound[2]);
+      const uint32_t fx = v.Number(step.m_pFx, U);
+      sub.fxFrame = v.Text(step.m_pFxFrame);
+      sub.fxSync[0] = v.Text(step.m_pFxSync[0]);
+      sub.fxSync[1] = v.Text(step.m_pFxSync[1]);
+      sub.fxAccess = step.m_bFxAccess;
+      sub.fx = U;
+      switch (step.m_nKind) {
+        case scenkw::STAND:
+        case scenkw::SUJET:
+          sub.kind = step.m_nKind == scenkw::STAND ? 0 : 4;
+          sub.baseDoc = baseDoc;
+          sub.baseJeu = baseJeu;
+          sub.brk = brk;
+          break;
+        case scenkw::RETOUR:
+        case scenkw::FIN:
+          sub.kind = step.m_nKind == scenkw::RETOUR ? 2 : 3;
+          break;
+        case scenkw::GIVE:
+          sub.kind = 5;
+          sub.text = sub.sound1;
+          sub.number = sub.sound2;
+          sub.fx = fx;
+          sub.baseDoc = baseDoc;
+          sub.baseJeu = baseJeu;
+          sub.brk = brk;
+          break;
+        case scenkw::USE:
+          sub.kind = CSubDialDesc::kUse;
+          sub.fx = fx;
+          sub.baseDoc = baseDoc;
+          sub.baseJeu = baseJeu;
+          sub.brk = brk;
+          break;
+        default:
+          Trace("** WARNING: dial #%u -> type sous-dial #%u inconnu...\n", d.id, sub.id);
+          continue;
+      }
+      m_pAdv->AddSubDial(level, d.id, d.area, sub);
+    }
+  }
+  return true;
+}

@@ -325,12 +325,6 @@ bool CInterp::LoadChapter() {
   return true;
 }
 
-// Dialogues are handed to the adventure engine by their own compile.
-bool CInterp::CompileDialogs(CScenParse& /*tree*/, int32_t /*level*/) {
-  Trace("  Compilation \xE9v\xE9nements dialogues...\n");
-  return true;
-}
-
 // ---- Callbacks ----
 
 namespace {

@@ -215,6 +215,43 @@ class CFakeAEngine : public IAEngine, public CCallLog {
     calls.push_back(ShowEvent("CreateEvtSave", l, e,
                               {"ID", "AREA", "pair", "tentity", "orient", "STATUS", "PERSIST"}));
   }
+  void CreateEvtDial(int32_t l, const CDialDesc& d) override {
+    const std::string U = std::to_string(interp::kUndefined);
+    Rec("CreateEvtDial", l, d.id, d.area, d.camera, d.entite, d.trigger1, d.dist1, d.trigger2,
+        d.dist2, d.triggerEntity, d.orientation1, d.orientation2, d.status, d.action, d.curseur1,
+        d.curseur2, d.reactif, d.aauto);
+  }
+  void AddSubDial(int32_t l, uint32_t dialog, uint32_t area, const CSubDialDesc& d) override {
+    auto text = [](const std::string& t) { return "\"" + t + "\""; };
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    std::string lists;
+    for (const CExchangeDesc& x : d.exchanges) {
+      lists += "(";
+      for (size_t i = 0; i < x.values.size(); ++i)
+        lists += (i ? " " : "") + std::to_string(x.values[i]);
+      lists += "|";
+      for (size_t i = 0; i < x.pairs.size(); ++i)
+        lists += (i ? " " : "") + std::to_string(x.pairs[i]);
+      lists += ")";
+    }
+    std::string out = "AddSubDial(" + std::to_string(l) + ", " + std::to_string(dialog) + ", " +
+                      std::to_string(area) + ", kind " + std::to_string(d.kind) + ", " +
+                      std::to_string(d.id) + ", " + std::to_string(d.entite) + ", " + lists;
+    if (d.kind != CSubDialDesc::kUse) {
+      out += ", " + text(d.text) + ", " + std::to_string(d.number) + ", " + std::to_string(d.fx) +
+             ", " + std::to_string(d.baseDoc) + ", " + std::to_string(d.baseJeu) + ", " +
+             flag(d.brk) + ", " + flag(d.status);
+      if (d.kind == 5) out += ", " + std::to_string(d.height) + ", " + std::to_string(d.access);
+    } else {
+      out += ", " + std::to_string(static_cast<int32_t>(d.anim1)) + ", " + text(d.anim2) + ", " +
+             std::to_string(d.access) + ", " + text(d.sync[0]) + ", " + text(d.sync[1]) + ", " +
+             text(d.sound1) + ", " + std::to_string(d.sound2) + ", " + text(d.sound3) + ", " +
+             std::to_string(d.fx) + ", " + text(d.fxFrame) + ", " + flag(d.fxAccess) + ", " +
+             text(d.fxSync[0]) + ", " + text(d.fxSync[1]) + ", " + std::to_string(d.baseDoc) +
+             ", " + std::to_string(d.baseJeu) + ", " + flag(d.brk) + ", " + flag(d.status);
+    }
+    calls.push_back(out + ")");
+  }
   int32_t GetEntiteID(const char* name) override {
     auto it = entities.find(name);
     return it == entities.end() ? -1 : it->second;

@@ -21,6 +21,7 @@ class Events : public InterpTest {
     EXPECT_TRUE(r.ok) << r.message << " line " << r.line;
     m_interp->TakeDeclarations(parser, 2);
     EXPECT_TRUE(m_interp->CompileEvents(parser, 2));
+    EXPECT_TRUE(m_interp->CompileDialogs(parser, 2));
     return m_adv.Take();
   }
 };
@@ -122,6 +123,47 @@ TEST_F(Events, RefusedBlocksAndBadWords) {
   EXPECT_EQ(CInterp::ParseHeight(nullptr, 1), 2);
   EXPECT_EQ(CInterp::ParseOrientation("to", 1), 0);
   EXPECT_EQ(CInterp::ParseOrientation("TO", 1), 2);
+}
+
+TEST_F(Events, DialoguesAndTheirSubDialogues) {
+  const std::string U = "143165576";
+  m_adv.entities["garde"] = 40;
+  m_adv.entities["Hero"] = 7;
+  TakeTrace();
+  const std::vector<std::string> calls = Compile1(
+      "DIALOG\n{\n"
+      "ID 1\nAREA 2\nCAMERA 3\nENTITE \"garde\"\n"
+      "PRIMTRIG\n{\nDIST 100\nENTITE 9\nORIENT \"FACE\"\n}\n"
+      "SECTRIG\n{\nDIST 300\nORIENT \"as\"\n}\n"
+      "CURSEUR 104 1\n"
+      "STAND\n{\nID 1\nTALK (100, 101) (102)\nTALK (103)\nSTATUS 0\nBASEDOC 5\nBREAK 1\n}\n"
+      "RETOUR\n{\nID 2\nTALK (1)\nBASEDOC 5\n}\n"
+      "FIN\n{\nID 3\nTALK (1)\n}\n"
+      "SUJET\n{\nID 4\nTALK (1)\nBASEJEU 6\n}\n"
+      "GIVE\n{\nID 5\nTALK (1)\nTALK (2)\nITEM (2, 5, 6, 7, 8)\nSOUND \"s\" 50 \"t\"\n"
+      "HEIGHT \"H0\"\nACCESS 1\nFX 4 ACCESS\n}\n"
+      "USE\n{\nID 6\nTALK (2)\nANIM \"Hero\" \"anim\"\nSYNC \"a\" \"b\"\nFXFRAME \"f\"\n"
+      "FXSYNC \"c\" \"d\"\nBASEDOC 1\nBASEJEU 2\nBREAK 1\nFX 8\nACCESS 3\n}\n"
+      "RET_TC_P\n{\nID 7\nTALK (3)\n}\n"
+      "}\n");
+  const std::string head = "AddSubDial(2, 1, 2, kind ";
+  EXPECT_EQ(
+      calls,
+      std::vector<std::string>({
+          "CreateEvtDial(2, 1, 2, 3, 40, " + U + ", 100, " + U +
+              ", 300, 9, 3, 1, "
+              "true, true, 104, true, false, true)",
+          head + "0, 1, 40, (100 101|)(102|)(103|), \"\", 0, " + U + ", 5, " + U + ", true, false)",
+          head + "2, 2, 40, (1|), \"\", 0, " + U + ", " + U + ", " + U + ", false, true)",
+          head + "3, 3, 40, (1|), \"\", 0, " + U + ", " + U + ", " + U + ", false, true)",
+          head + "4, 4, 40, (1|), \"\", 0, " + U + ", " + U + ", 6, false, true)",
+          head + "5, 5, 40, (1|)(2|5 6 7 8), \"s\", 50, 4, " + U + ", " + U +
+              ", false, true, 1, 1)",
+          head + "-1, 6, 40, (2|), 7, \"anim\", 3, \"a\", \"b\", \"\", 100, \"\", 8, "
+                 "\"f\", false, \"c\", \"d\", 1, 2, true, true)",
+      }));
+  EXPECT_NE(TakeTrace().find("** WARNING: dial #1 -> type sous-dial #7 inconnu...\n"),
+            std::string::npos);
 }
 
 }  // namespace
