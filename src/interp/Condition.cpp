@@ -127,10 +127,17 @@ bool ReadDone(bool& done) {
 
 bool CTrigger::Restore() {
   if (!ReadDone(m_bDone)) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec %s[%d]::Restore() : cl\xE9 'Done' inexistante...\n",
-        LogName(), m_nLine);
+    // The dialogue trigger has its own, shorter text.
+    if (m_nTrigger == kOnDial)
+      Trace(
+          "** WARNING: \xE9"
+          "chec %s[%d]::Restore()...\n",
+          LogName(), m_nLine);
+    else
+      Trace(
+          "** WARNING: \xE9"
+          "chec %s[%d]::Restore() : cl\xE9 'Done' inexistante...\n",
+          LogName(), m_nLine);
     return false;
   }
   Trace("INFO: restauration %s[%d]::Restore() : done=%s\n", LogName(), m_nLine,
@@ -143,29 +150,6 @@ bool CTrigger::Restore() {
         "** WARNING: \xE9"
         "chec %s[%d]::Restore() : cl\xE9 'Count' inexistante...\n",
         LogName(), m_nLine);
-    return false;
-  }
-  m_nCount = values[0].n;
-  return true;
-}
-
-bool COnDial::Restore() {
-  if (!ReadDone(m_bDone)) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec COnDial[%d]::Restore()...\n",
-        m_nLine);
-    return false;
-  }
-  Trace("INFO: restauration COnDial[%d]::Restore() : done=%s\n", m_nLine,
-        m_bDone ? "true" : "false");
-  ParseValue values[1];
-  int32_t count = 0;
-  if (!CRestore::ReadKey("Count", "u", values, count) || count != 1) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec COnDial[%d]::Restore() : cl\xE9 'Count' inexistante...\n",
-        m_nLine);
     return false;
   }
   m_nCount = values[0].n;

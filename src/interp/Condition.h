@@ -96,7 +96,6 @@ class COnDial : public CTrigger {
   const char* SaveName() const override { return "OnDial"; }
   const char* LogName() const override { return "COnDial"; }
   bool Save(CInterp& interp) override;
-  bool Restore() override;
   int32_t GetType() const { return m_nType; }
 
  private:

@@ -277,6 +277,11 @@ TEST_F(Saves, ChangedScriptsAndEditedArchives) {
        kChapter,
        {"** WARNING: \xE9"
         "chec COnDial[40]::Restore() : cl\xE9 'Count' inexistante...\n"}},
+      {"OnDial without Done",
+       Replace(saved, "Done\t\ttrue\r\n                Count\t\t0", "Count\t\t0"),
+       kChapter,
+       {"** WARNING: \xE9"
+        "chec COnDial[40]::Restore()...\n"}},
       {"no puzzle keys",
        Replace(Replace(saved, "    PuzzID\t\t143165576\r\n", ""), "    PuzzStat\t\t0\r\n", ""),
        kChapter,
