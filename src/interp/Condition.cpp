@@ -1,6 +1,8 @@
 #include "interp/Condition.h"
 
 #include "common/Log.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
 #include "interp/Engines.h"
 #include "interp/Interp.h"
 
@@ -85,4 +87,71 @@ bool COnPuzzle::Test(CInterp& interp, bool /*consume*/) {
 bool COnEnter::Test(CInterp& interp, bool /*consume*/) {
   if (m_bDone) return false;
   return interp.GetGEngine().ResetExitToMod(m_pA->GetValue(interp, GetLevel(), m_nLine));
+}
+
+// ---- Save archive ----
+
+bool CTrigger::Save(CInterp& interp) {
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", SaveName());
+  CSaver::WriteUInt("ID   ", m_pA->GetValue(interp, GetLevel(), m_nLine));
+  CSaver::WriteBool("Done ", m_bDone);
+  if (HasCount()) CSaver::WriteUInt("Count", m_nCount);
+  CSaver::EndBlock();
+  return true;
+}
+
+bool COnDial::Save(CInterp& interp) {
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", SaveName());
+  CSaver::WriteUInt("ID  ", m_pA->GetValue(interp, GetLevel(), m_nLine));
+  CSaver::WriteUInt2("Sub  ", static_cast<uint32_t>(m_nType),
+                     m_pB ? m_pB->GetValue(interp, GetLevel(), m_nLine) : 0);
+  CSaver::WriteBool("Done", m_bDone);
+  CSaver::WriteUInt("Count", m_nCount);
+  CSaver::EndBlock();
+  return true;
+}
+
+namespace {
+
+bool ReadDone(bool& done) {
+  ParseValue values[1];
+  int32_t count = 0;
+  if (!CRestore::ReadKey("Done", "b", values, count) || count != 1) return false;
+  done = values[0].n != 0;
+  return true;
+}
+
+}  // namespace
+
+bool CTrigger::Restore() {
+  if (!ReadDone(m_bDone)) {
+    // The dialogue trigger has its own, shorter text.
+    if (m_nTrigger == kOnDial)
+      Trace(
+          "** WARNING: \xE9"
+          "chec %s[%d]::Restore()...\n",
+          LogName(), m_nLine);
+    else
+      Trace(
+          "** WARNING: \xE9"
+          "chec %s[%d]::Restore() : cl\xE9 'Done' inexistante...\n",
+          LogName(), m_nLine);
+    return false;
+  }
+  Trace("INFO: restauration %s[%d]::Restore() : done=%s\n", LogName(), m_nLine,
+        m_bDone ? "true" : "false");
+  if (!HasCount()) return true;
+  ParseValue values[1];
+  int32_t count = 0;
+  if (!CRestore::ReadKey("Count", "u", values, count) || count != 1) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec %s[%d]::Restore() : cl\xE9 'Count' inexistante...\n",
+        LogName(), m_nLine);
+    return false;
+  }
+  m_nCount = values[0].n;
+  return true;
 }

@@ -58,12 +58,19 @@ class CTrigger : public CCondition {
   void AfterBody() override {
     if (!m_bPerm) m_bDone = true;
   }
+  // The trigger's block in a save archive, and reading it back from the current block.
+  bool Save(CInterp& interp) override;
+  virtual bool Restore();
 
  protected:
   CTrigger(int32_t trigger, int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
       : CCondition(trigger, level, line, std::move(a)), m_bPerm(perm) {}
   // A permanent trigger asked by the runner fires only while its count is below the fact's.
   bool Counted(bool fires, bool consume, uint32_t factCount);
+  // The class written in the save ("OnEvent") and named in the restore's lines ("COnEvent").
+  virtual const char* SaveName() const = 0;
+  virtual const char* LogName() const = 0;
+  virtual bool HasCount() const { return true; }
 
   bool m_bPerm;
   uint32_t m_nCount = 0;
@@ -74,6 +81,8 @@ class COnEvent : public CTrigger {
   COnEvent(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
       : CTrigger(kOnEvent, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
+  const char* SaveName() const override { return "OnEvent"; }
+  const char* LogName() const override { return "COnEvent"; }
 };
 
 class COnDial : public CTrigger {
@@ -84,6 +93,9 @@ class COnDial : public CTrigger {
     m_pB = std::move(b);
   }
   bool Test(CInterp& interp, bool consume) override;
+  const char* SaveName() const override { return "OnDial"; }
+  const char* LogName() const override { return "COnDial"; }
+  bool Save(CInterp& interp) override;
   int32_t GetType() const { return m_nType; }
 
  private:
@@ -95,6 +107,9 @@ class COnConf : public CTrigger {
   COnConf(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
       : CTrigger(kOnConf, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
+  const char* SaveName() const override { return "OnConf"; }
+  const char* LogName() const override { return "COnConf"; }
+  bool HasCount() const override { return false; }
 };
 
 class COnPuzzle : public CTrigger {
@@ -102,6 +117,8 @@ class COnPuzzle : public CTrigger {
   COnPuzzle(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
       : CTrigger(kOnPuzzle, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
+  const char* SaveName() const override { return "OnPuzzle"; }
+  const char* LogName() const override { return "COnPuzzle"; }
 };
 
 class COnEnter : public CTrigger {
@@ -109,4 +126,6 @@ class COnEnter : public CTrigger {
   COnEnter(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
       : CTrigger(kOnEnter, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
+  const char* SaveName() const override { return "OnExit"; }
+  const char* LogName() const override { return "COnEnter"; }
 };

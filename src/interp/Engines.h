@@ -7,8 +7,13 @@
 // Operations are named after the engine's own ones. Ids and values are 32-bit words as the
 // scripts give them; texts are plain narrow (Windows-1252) strings valid during the call.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "common/CallbackNode.h"
 #include "common/Node.h"
+
+class CInterp;
 
 namespace interp {
 // The "none" value of ids and results.
@@ -38,6 +43,141 @@ class IConfrontation : public CNode {
   virtual int32_t GetKind() const = 0;
 };
 
+// What the script says of one confrontation (a COMBATS block), values in block order; unset
+// values keep their defaults. The adventure engine builds its confrontation from it.
+struct CConfDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+
+  // A TIR, CHARGE or ATTACK sub-block; each uses the fields its block accepts.
+  struct CAttack {
+    bool present = false;
+    uint32_t id = U;
+    uint32_t animEntity = U;  // ANIM: the entity and its animation
+    std::string animName;
+    uint32_t access = U;
+    uint32_t dist = U;
+    uint32_t trigger = U;  // the TRIGGER of its PRIMTRIG
+    uint32_t delay = 0;
+    uint32_t random = 0;
+    uint32_t vitesse = 1000;
+  };
+
+  uint32_t id = U;
+  uint32_t entite = U;
+  uint32_t access = U;
+  uint32_t fps = 30;
+  uint32_t vie = 0;
+  uint32_t timer[2] = {0, 0};
+  CAttack tir;
+  CAttack charge;
+  CAttack attack;
+  std::vector<std::vector<uint32_t>> pic;    // MECA rows of eight values
+  std::vector<std::vector<uint32_t>> lance;  // MECA pairs
+};
+
+// One adventure event of an EVENTS section, resolved. Each factory of the event server reads the
+// fields its kind takes, in the order the kind lists them; texts are copied by the engine.
+struct CEvtDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+
+  uint32_t id = U;
+  uint32_t area = U;
+  uint32_t camera = U;
+  uint32_t trigger = U;  // the trigger pair: (U, DIST) without TRIGGER, else (TRIGGER, U); TIR
+  uint32_t dist = U;     // takes both as written
+  uint32_t triggerEntity = U;
+  int32_t orientation = 0;
+  uint32_t entite = U;
+  std::vector<int32_t> items;  // (first, second) pairs, then the end mark -1, -1
+  int32_t itemCount = 0;       // pairs before the end mark
+  int32_t height = 2;
+  bool status = true;
+  bool action = false;
+  uint32_t comment = U;
+  bool pre = false;  // COMMENT's PRE switch
+  std::string sound1;
+  uint32_t sound2 = 100;
+  std::string sound3;
+  uint32_t fx = U;
+  std::string fxFrame;
+  bool fxAccess = false;
+  std::string fxSync[2];
+  uint32_t baseJeu = U;
+  uint32_t baseDoc = U;
+  bool persist = false;
+  uint32_t random = 100;
+  uint32_t delay = 0;
+  uint32_t anim1 = U;  // a number, or the id of the entity named by a quoted text
+  std::string anim2;
+  std::string animTir;
+  std::string sync[2];
+  bool pause = false;
+  uint32_t perso = U;
+  uint32_t curseur1 = 103;
+  bool curseur2 = false;
+  bool reactif = false;
+};
+
+// A DIALOG entry, resolved, for CreateEvtDial. Both trigger places always hold U.
+struct CDialDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+
+  uint32_t id = U;
+  uint32_t area = U;
+  uint32_t camera = U;
+  uint32_t entite = U;
+  uint32_t trigger1 = U;
+  uint32_t dist1 = U;  // PRIMTRIG
+  uint32_t trigger2 = U;
+  uint32_t dist2 = U;  // SECTRIG
+  uint32_t triggerEntity = U;
+  int32_t orientation1 = 0;
+  int32_t orientation2 = 0;
+  bool status = true;
+  bool action = true;
+  uint32_t curseur1 = 103;
+  bool curseur2 = false;
+  bool reactif = false;
+  bool aauto = true;
+};
+
+// One exchange list of a sub-dialogue (a TALK line), numbered from 1 in order, with the pairs of
+// the ITEM lines that name it.
+struct CExchangeDesc {
+  std::vector<uint32_t> values;
+  std::vector<int32_t> pairs;
+};
+
+// One sub-dialogue for AddSubDial. kind: 0 STAND, 2 RETOUR, 3 FIN, 4 SUJET, 5 GIVE, and kUse for
+// the USE sub-dialogue; the fields each kind takes follow the engine's constructors.
+struct CSubDialDesc {
+  static constexpr uint32_t U = interp::kUndefined;
+  static constexpr int32_t kUse = -1;
+
+  int32_t kind = 0;
+  uint32_t id = U;
+  uint32_t entite = U;  // the dialogue's
+  std::vector<CExchangeDesc> exchanges;
+  std::string text;  // STAND to GIVE: the text (GIVE: its first SOUND), number and FX
+  uint32_t number = 0;
+  uint32_t fx = U;
+  uint32_t baseDoc = U;
+  uint32_t baseJeu = U;
+  bool brk = false;
+  bool status = true;
+  int32_t height = 2;   // GIVE
+  uint32_t access = U;  // GIVE, USE
+  uint32_t anim1 = U;   // USE from here on
+  std::string anim2;
+  std::string sync[2];
+  std::string sound1;
+  uint32_t sound2 = 100;
+  std::string sound3;
+  std::string fxFrame;
+  bool fxAccess = false;
+  std::string fxSync[2];
+};
+
 class IAEngine {
  public:
   virtual ~IAEngine() = default;
@@ -56,11 +196,35 @@ class IAEngine {
   virtual bool DialCommand(uint32_t event, uint32_t area, uint32_t code, uint32_t value,
                            uint32_t value2) = 0;
   virtual bool DialState(uint32_t dialog, int32_t type, uint32_t sub, uint32_t& count) = 0;
+  // The event server's factories; the server owns the event it makes.
+  virtual void CreateEvtPick(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtExplore(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtGive(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtUse(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtTir(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtActGen(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtComme(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtSound(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtSave(int32_t level, const CEvtDesc& event) = 0;
+  virtual void CreateEvtDial(int32_t level, const CDialDesc& dialog) = 0;
+  virtual void AddSubDial(int32_t level, uint32_t dialog, uint32_t area,
+                          const CSubDialDesc& sub) = 0;
+  // The id of the entity of that name; -1 when none bears it.
+  virtual int32_t GetEntiteID(const char* name) = 0;
 
   // Confrontations: the engine's list of active ones.
   virtual void AddActiveConf(IConfrontation* conf) = 0;
   virtual void RemoveActiveConf(IConfrontation* conf) = 0;
   virtual void ForgetActiveConfs() = 0;  // empties the list without deleting anything
+  virtual int32_t ActiveConfCount() = 0;
+  // The confrontation flags the game task reads and clears: started (the confrontation mode),
+  // running (the second mode flag), ended, and the current confrontation kind.
+  virtual void SetConfStarted(bool flag) = 0;
+  virtual void SetConfRunning(bool flag) = 0;
+  virtual void SetConfEnded(bool flag) = 0;
+  virtual void SetConfKind(int32_t kind) = 0;
+  // Builds the confrontation of a COMBATS block (owned by the caller); null when it cannot.
+  virtual IConfrontation* NewConfrontation(const CConfDesc& desc, CInterp& interp) = 0;
 
   // System, narration, game bases, control.
   virtual void RequestAutoSave() = 0;
@@ -153,6 +317,21 @@ class IAEngine {
   virtual bool RestoreMusicVolume(bool fade) = 0;
 };
 
+// A callback object of a wait node, handed to the object manager. Once registered (true) the
+// manager owns it; it calls it once (the keep word is 0) and then deletes it. Which fields count
+// depends on the registration: the name is the watched state for a state callback.
+class CWaitCallback : public CCallbackNode {
+ public:
+  CWaitCallback(const char* name, int32_t id, void* owner) : CCallbackNode(name, id, 0, owner, 0) {}
+  // source: the entity or effect instance that calls back; owner: GetOwner().
+  virtual bool Call(uint32_t source, void* owner) = 0;
+
+  bool m_bWide = false;      // state callbacks: loose matching of the state name
+  bool m_bBegin = false;     // state callbacks: on entering the state (else at its animation's end)
+  double m_dTime = -1.0;     // effect callbacks: seconds of play; negative: the end of the instance
+  uint32_t m_nInstance = 0;  // effect callbacks: the effect instance
+};
+
 class IGEngine {
  public:
   virtual ~IGEngine() = default;
@@ -181,6 +360,17 @@ class IGEngine {
   virtual void EntiteGoIBox(uint32_t entity, uint32_t box, uint32_t distance, uint32_t flag) = 0;
   virtual void EntiteGoEntite(uint32_t entity, uint32_t target, uint32_t distance,
                               uint32_t flag) = 0;
+  // The wait nodes' callbacks: true when registered (the manager then owns the node); false
+  // leaves it with the caller.
+  virtual bool EntiteCallback(CWaitCallback* callback, uint32_t entity) = 0;
+  virtual bool RegisterVFXCallback(CWaitCallback* callback) = 0;
+  virtual bool EntiteSyncCallback(CWaitCallback* callback, uint32_t entity) = 0;
+  virtual bool EntiteGotoCallback(CWaitCallback* callback, uint32_t entity) = 0;
+  // Drop a registered callback by its id; the manager deletes it.
+  virtual bool UnregisterEntiteCallback(int32_t id, uint32_t entity) = 0;
+  virtual bool UnregisterVFXCallback(int32_t id, uint32_t instance) = 0;
+  virtual bool UnregisterEntiteSyncCallback(int32_t id, uint32_t entity) = 0;
+  virtual bool UnregisterEntiteGotoCallback(int32_t id, uint32_t entity) = 0;
 
   // Camera tracker.
   virtual bool CameraLocked() = 0;

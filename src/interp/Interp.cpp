@@ -8,6 +8,7 @@
 #include "interp/Condition.h"
 #include "interp/ProgNode.h"
 #include "interp/ScenText.h"
+#include "interp/WaitNode.h"
 
 CInterp::CInterp(IAEngine* adv, IGEngine* world, const char* scriptFolder, uint32_t firstQuest,
                  uint32_t firstChapter, CInterpServices services)
@@ -65,8 +66,12 @@ bool CInterp::GetRestorePoint(uint32_t& quest, uint32_t& chapter, uint32_t& area
 }
 
 CInterp::~CInterp() {
-  delete[] m_pTimeLines;
-  if (m_pAdv) m_pAdv->ForgetActiveConfs();
+  FreeTimeLines();
+  // The chapter scope deletes its confrontations: none may stay in the engine's list.
+  if (m_pAdv) {
+    EndActiveConfs();
+    m_pAdv->ForgetActiveConfs();
+  }
   for (auto& list : m_CmdTable) list.DeleteAll();
   for (auto& list : m_VarTable) list.DeleteAll();
   // The chapter first: its programs may refer to what the outer levels hold.
@@ -210,43 +215,6 @@ void CInterp::ResetClock() {
   m_dReference = Now();
 }
 
-// ---- Running ----
-
-int32_t CInterp::RunProgram(CNodeList& list) {
-  for (CNode* node = list.m_pHead; node; node = node->m_pNext) {
-    auto* prog = static_cast<CProgNode*>(node);
-    if (prog->GetKind() == CProgNode::kCondition) {
-      auto* cond = static_cast<CCondition*>(prog);
-      if (cond->Test(*this, true)) {
-        const int32_t result = RunProgram(cond->m_Body);
-        if (result != kDone) return result;
-        cond->AfterBody();
-      }
-      continue;
-    }
-    prog->Exec(*this);
-    if (m_bEndChapter) return kEndChapter;
-    if (m_bGameOver) return kGameOver;
-    if (m_nPuzzleId != U) {
-      m_pSuspended = prog;
-      return kPuzzle;
-    }
-    if (m_nCtrId != U) {
-      m_pSuspended = prog;
-      return kRunCtr;
-    }
-    if (!m_sCpc.IsEmpty()) {
-      m_pSuspended = prog;
-      return kCpc;
-    }
-    if (m_pWorld && m_pWorld->IsGoZIPending()) {
-      m_pSuspended = prog;
-      return kGoZI;
-    }
-  }
-  return kDone;
-}
-
 // ---- Requests ----
 
 void CInterp::LaunchCPC(const char* name) {
@@ -257,38 +225,4 @@ void CInterp::LaunchCPC(const char* name) {
 void CInterp::LaunchPuzzle(uint32_t id) {
   Trace("INFO: CInterp::LaunchPuzzle('%i')\n", static_cast<int>(id));
   m_nPuzzleId = id;
-}
-
-void CInterp::ActivateConf(uint32_t id) {
-  Trace("INFO: CInterp::ActivateConf ( %u )\n", id);
-  auto* conf =
-      static_cast<IConfrontation*>(m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
-  if (!conf) return;
-  ++m_nActiveConfs;
-  conf->Activate(true);
-  m_pAdv->AddActiveConf(conf);
-}
-
-void CInterp::EndConf(uint32_t id) {
-  Trace("INFO: CInterp::EndConf ( %u )\n", id);
-  auto* conf =
-      static_cast<IConfrontation*>(m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
-  if (!conf || !conf->IsActive()) return;
-  --m_nActiveConfs;
-  conf->Activate(false);
-  Trace("****** CAEngine : RemoveConf *****\n");
-  m_pAdv->RemoveActiveConf(conf);
-}
-
-bool CInterp::ConfDone(uint32_t id) {
-  auto* conf =
-      static_cast<IConfrontation*>(m_Scope[2].m_Confrontations.FindById(static_cast<int32_t>(id)));
-  if (!conf) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec CInterp::ConfDone (%u) : confrontation inexistante...\n",
-        id);
-    return false;
-  }
-  return conf->IsFinished();
 }

@@ -13,12 +13,14 @@
 #include "interp/Command.h"
 #include "interp/Engines.h"
 #include "interp/IValue.h"
+#include "interp/InterpCallbacks.h"
 
 class CScenParse;
 class CScenInstr;
 class CScenCond;
 class CScenOperand;
 class CProgNode;
+class CCtrNode;
 
 // The optional services of the interpreter and its time source (the program clock by default).
 struct CInterpServices {
@@ -43,6 +45,25 @@ class CInterp {
     kPuzzle = 7,
   };
 
+  // Results of a step (Run) and of Start.
+  enum RunResult : int32_t {
+    IRC_ERROR = -1,
+    IRC_RUNNING = 0,
+    IRC_NEXTCHAPTER = 1,
+    IRC_NEXTQUEST = 2,
+    IRC_GAMEOVER = 3,
+    IRC_ENDGAME = 4,
+    IRC_CPC = 6,
+    IRC_PUZZLE = 7,
+  };
+  // Puzzle statuses.
+  enum PuzzleStatus : int32_t {
+    kPuzzleNone = 0,
+    kPuzzleSolved = 1,
+    kPuzzleFailed = 2,
+    kPuzzleLeft = 4
+  };
+
   // One level: its variables, constants and compiled programs.
   class CScope {
    public:
@@ -56,6 +77,11 @@ class CInterp {
     void Clear();
     bool FindConst(const char* name, uint32_t& value) const;
     bool FindVar(const char* name, uint32_t& index) const;  // flat index
+    // The scope's block in the save archive, and reading it back (false: the scope stopped).
+    bool Save(CInterp& interp);
+    bool SaveHandlers(CInterp& interp, CNodeList& list);
+    bool Restore(CInterp& interp, int32_t level);
+    bool RestoreHandlers(CInterp& interp, CNodeList& list);
     bool Holds(uint32_t index) const { return index >= m_nBase && index - m_nBase < m_nCount; }
 
     std::unique_ptr<uint32_t[]> m_pValues;
@@ -104,6 +130,21 @@ class CInterp {
   // Takes the parse tree's declarations into the level (the levels above it are cleared first)
   // and compiles its sections. Compile errors are fatal.
   bool CompileScope(CScenParse& tree, int32_t level);
+  // The first half of CompileScope: clears the level and those above it, takes the constants
+  // and variables and builds the value table.
+  void TakeDeclarations(CScenParse& tree, int32_t level);
+  // Adventure events and dialogues of a level.
+  bool CompileEvents(CScenParse& tree, int32_t level);
+  bool CompileDialogs(CScenParse& tree, int32_t level);
+  // The HEIGHT and ORIENT words of an event (bad words: a warning and the default), and the
+  // ITEM lines as (first, second) pairs followed by the end mark; gives the number of pairs.
+  static int32_t ParseHeight(const char* word, uint32_t id);
+  static int32_t ParseOrientation(const char* word, uint32_t id);
+  int32_t ResolvePairs(int32_t level, const CNodeList& lists, std::vector<int32_t>& pairs);
+  // Sequences (CTR blocks) and confrontations (COMBATS blocks) of the chapter.
+  bool CompileCtr(CScenParse& tree, int32_t level);
+  bool CompileSync(CScenParse& tree, int32_t level, CScenInstr& statement, CNodeList& target);
+  bool CompileConfs(CScenParse& tree, int32_t level);
   bool CompileSections(CScenParse& tree, int32_t level);
   bool CompileBlock(CScenParse& tree, int32_t level, CNodeList& statements, CNodeList& target);
   bool CompileInstr(CScenParse& tree, int32_t level, CScenInstr& statement, CNodeList& target);
@@ -124,8 +165,47 @@ class CInterp {
   bool ResolveValue(int32_t level, const CScenOperand* op, uint32_t& number, CStrn& text,
                     bool& isVar) const;
 
-  // ---- Running ----
-  int32_t RunProgram(CNodeList& list);
+  // ---- Loading and running the three levels ----
+  // Loads the game header, then the current quest and chapter: 0, or 1 when a quest-begin
+  // callback refused, 2 when a level could not be loaded.
+  int32_t Start(uint32_t area, uint32_t flag);
+  // One frame (RunResult); runLoop false only advances a running sequence.
+  int32_t Run(bool runLoop);
+  bool CompileGame();
+  int32_t LoadQuest(uint32_t area, uint32_t flag);  // 0, 1 refused, 2 error
+  bool LoadChapter();
+  // Runs a program (Result). Only the chapter loop suspends on an interface request.
+  int32_t RunProgram(CNodeList& list, bool chapterLoop = false);
+  // Runs the chapter loop from the node after target.
+  int32_t ResumeProgram(CNodeList& list, CProgNode* target);
+
+  // ---- Save archive ----
+  // Writes the section "Int" of the open save archive.
+  bool Save();
+  // After the restore constructor: loads the saved quest and chapter, then puts the saved values
+  // back. 0, 2 without the section, or the error of Start.
+  int32_t Restore();
+
+  // ---- Callbacks (the interpreter owns the nodes) ----
+  void AddBeginQuestCallback(CQuestCallbackNode* node);
+  void AddEndQuestCallback(CQuestCallbackNode* node);
+  void AddBeginCtrCallback(CCtrCallbackNode* node);
+  void AddEndCtrCallback(CCtrCallbackNode* node);
+  bool CallBeginQuestCallbacks();
+  bool CallEndQuestCallbacks();
+  void CallCtrCallbacks(CNodeList& list, uint32_t sequence);
+
+  // ---- Sequences, cinematics, puzzles, confrontations ----
+  void BeginCtr();
+  bool StepCtr();  // true when every time-line had finished
+  int32_t EndCtr();
+  bool IsCtrRunning() const { return m_pTimeLines != nullptr; }
+  int32_t GetTimeLineCount() const { return m_nTimeLines; }
+  int32_t EndCPC();
+  bool GetPuzzle(uint32_t& id) const;
+  int32_t EndPuzzle(bool solved);
+  int32_t EndPuzzle();
+  void RunConfs();
 
   // ---- What the instructions ask for ----
   void SetEndChapter() { m_bEndChapter = true; }
@@ -157,6 +237,7 @@ class CInterp {
 
   // ---- State ----
   uint32_t GetQuest() const { return m_nQuest; }
+  uint32_t GetVolume() const { return m_nVolume; }
   uint32_t GetChapter() const { return m_nChapter; }
   uint32_t GetCtrId() const { return m_nCtrId; }
   const CStrn& GetCpcName() const { return m_sCpc; }
@@ -181,6 +262,14 @@ class CInterp {
   bool CompileTrigger(CScenParse& tree, int32_t level, CScenCond& statement, CNodeList& target);
   void Register(int32_t domain, const char* name, int32_t argCount, bool command,
                 CCommand::Handler handler);
+  int32_t ResumeWalk(CNodeList& list, CProgNode* target, bool& found);
+  // Ends every active confrontation before the chapter scope that owns them is cleared.
+  void EndActiveConfs();
+  void FreeTimeLines();
+  bool CallQuestCallbacks(CNodeList& list);
+  int32_t Resume();  // resumes the loop after the suspended node, which is cleared first
+  uint32_t ResolveNumber(CScenParse& tree, int32_t level, const CScenOperand* op, int32_t line,
+                         uint32_t fallback, bool& ok);
 
   IAEngine* m_pAdv;
   IGEngine* m_pWorld;
@@ -218,6 +307,8 @@ class CInterp {
   uint32_t m_nRestoredArea = 0;
 
   CInterpServices m_Services;
+  bool m_bCompilingTimeLine = false;  // RUN, CPC and PUZZLE refused, SYNC accepted
+  std::set<uint32_t> m_CtrWarned;     // undeclared sequences already reported
   CStrn m_sScript[3];                 // file compiled into each level
   std::set<uint32_t> m_PublicWarned;  // undeclared public numbers already reported
 };

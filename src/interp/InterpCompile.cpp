@@ -10,6 +10,7 @@
 #include "interp/ScenMessages.h"
 #include "interp/ScenParse.h"
 #include "interp/ScenText.h"
+#include "interp/WaitNode.h"
 
 using namespace scentext;
 
@@ -97,7 +98,16 @@ bool CInterp::ResolveValue(int32_t level, const CScenOperand* op, uint32_t& numb
 // ---- Levels and sections ----
 
 bool CInterp::CompileScope(CScenParse& tree, int32_t level) {
+  TakeDeclarations(tree, level);
+  return CompileSections(tree, level);
+}
+
+void CInterp::TakeDeclarations(CScenParse& tree, int32_t level) {
   VX_ASSERT(level >= 0 && level <= 2);
+  // Nothing may keep pointing into the chapter's programs and confrontations.
+  EndActiveConfs();
+  FreeTimeLines();
+  m_pSuspended = nullptr;
   for (int32_t i = 2; i >= level; --i) m_Scope[i].Clear();
   m_sScript[level] = tree.GetFileName() ? tree.GetFileName() : "";
   if (level == 0) {
@@ -110,7 +120,6 @@ bool CInterp::CompileScope(CScenParse& tree, int32_t level) {
   scope.m_Constants.Splice(&tree.m_Consts);
   scope.m_Variables.Splice(&tree.m_Vars);
   scope.BuildVars(BaseOf(level), level == 0 ? m_Public : nullptr);
-  return CompileSections(tree, level);
 }
 
 bool CInterp::CompileSections(CScenParse& tree, int32_t level) {
@@ -118,9 +127,10 @@ bool CInterp::CompileSections(CScenParse& tree, int32_t level) {
   Trace("  Compilation prologue...\n");
   if (!CompileBlock(tree, level, tree.m_Init, scope.m_Prologue)) ScriptError();
   if (level == 2) {
-    // Sequences and confrontations are compiled with their own blocks.
     Trace("  Compilation ctr...\n");
+    if (!CompileCtr(tree, level)) ScriptError();
     Trace("  Compilation conf...\n");
+    if (!CompileConfs(tree, level)) ScriptError();
     Trace("  Compilation boucle...\n");
     if (!CompileBlock(tree, level, tree.m_Loop, scope.m_Loop)) ScriptError();
   }
@@ -150,8 +160,10 @@ bool CInterp::CompileBlock(CScenParse& tree, int32_t level, CNodeList& statement
         if (!CompileInstr(tree, level, *statement, target)) return false;
         break;
       default:
-        // Waits belong to the time-lines of sequences, which compile them themselves.
-        return Fail(tree, statement->m_nLine, kSyntax);
+        // Waits belong to the time-lines of sequences.
+        if (!m_bCompilingTimeLine) return Fail(tree, statement->m_nLine, kSyntax);
+        if (!CompileSync(tree, level, *statement, target)) return false;
+        break;
     }
   }
   return true;
@@ -220,10 +232,13 @@ bool CInterp::CompileInstr(CScenParse& tree, int32_t level, CScenInstr& statemen
       target.Insert(new CInstrNode(CInstrNode::kEndC, level, line, nullptr));
       return true;
     case scenkw::CPC:
+      // A time-line runs while the loop is suspended: it cannot suspend it again.
+      if (m_bCompilingTimeLine) return Fail(tree, line, kSyntax);
       if (!op1 || op1->GetKind() != CScenOperand::kText) return Fail(tree, line, kSyntax);
       target.Insert(new CInstrNode(CInstrNode::kCpc, level, line, IValue::Text(op1->GetText())));
       return true;
     case scenkw::RUN:
+      if (m_bCompilingTimeLine) return Fail(tree, line, kSyntax);
       op = CInstrNode::kRun;
       break;
     case scenkw::OVER:
@@ -236,6 +251,7 @@ bool CInterp::CompileInstr(CScenParse& tree, int32_t level, CScenInstr& statemen
       op = CInstrNode::kEndConf;
       break;
     case scenkw::PUZZLE:
+      if (m_bCompilingTimeLine) return Fail(tree, line, kSyntax);
       op = CInstrNode::kPuzzle;
       break;
     default:
@@ -455,4 +471,200 @@ std::unique_ptr<CExtCall> CInterp::CompileExtCall(CScenParse& tree, int32_t leve
     return nullptr;
   }
   return std::make_unique<CExtCall>(command, std::move(args));
+}
+
+// ---- Sequences ----
+
+bool CInterp::CompileCtr(CScenParse& tree, int32_t level) {
+  CNodeList sequences;
+  for (CNode* node = tree.m_Ctrs.m_pHead; node; node = node->m_pNext) {
+    auto* block = static_cast<CScenCtr*>(node);
+    uint32_t id = U;
+    CStrn text;
+    bool isVar = false;
+    ResolveValue(level, block->m_pId.get(), id, text, isVar);
+    auto* ctr = new CCtrNode(id);
+    sequences.Insert(ctr);
+    for (CNode* p = block->m_Progs.m_pHead; p; p = p->m_pNext) {
+      auto* prog = static_cast<CListNode*>(p);
+      auto* timeLine = new CListNode(nullptr, prog->m_nId);
+      ctr->m_TimeLines.Insert(timeLine);
+      m_bCompilingTimeLine = true;
+      const bool ok = CompileBlock(tree, level, prog->m_List, timeLine->m_List);
+      m_bCompilingTimeLine = false;
+      if (!ok) return false;  // the partial list is deleted with `sequences`
+    }
+  }
+  m_Scope[2].m_Sequences.DeleteAll();
+  m_Scope[2].m_Sequences.Splice(&sequences);
+  return true;
+}
+
+// A wait's parameter, fixed now: a number, a constant's value or a variable's flat index.
+uint32_t CInterp::ResolveNumber(CScenParse& tree, int32_t level, const CScenOperand* op,
+                                int32_t line, uint32_t fallback, bool& ok) {
+  if (!op) return fallback;
+  uint32_t number = fallback;
+  CStrn text;
+  bool isVar = false;
+  if (op->GetKind() == CScenOperand::kText || !ResolveValue(level, op, number, text, isVar)) {
+    // A name that resolves to nothing would wait on an entity nobody meant.
+    const char* name = op->GetKind() == CScenOperand::kName ? op->GetText() : "";
+    ok = Fail(tree, line,
+              name[0] == '$'   ? kUndeclaredVar
+              : name[0] == '_' ? kUndeclaredConst
+                               : kSyntax);
+    return fallback;
+  }
+  return number;
+}
+
+bool CInterp::CompileSync(CScenParse& tree, int32_t level, CScenInstr& statement,
+                          CNodeList& target) {
+  const int32_t line = statement.m_nLine;
+  bool ok = true;
+  const int32_t kind = statement.GetKind();
+  if (kind == CScenInstr::kSyncFight) return Fail(tree, line, kSyntax);
+  if (kind == CScenInstr::kSyncComm) {
+    target.Insert(new CSyncComm(level, line, m_pWorld));
+    return true;
+  }
+  const uint32_t a = ResolveNumber(tree, level, statement.m_pOp1.get(), line, 0, ok);
+  if (!ok) return false;
+  CWaitNode* node = nullptr;
+  switch (kind) {
+    case CScenInstr::kSyncState: {
+      const CScenOperand* state = statement.m_pOp2.get();
+      if (!state || state->GetKind() != CScenOperand::kText) return Fail(tree, line, kSyntax);
+      node = new CSyncState(level, line, m_pWorld, a, state->GetText(), statement.GetFlag(),
+                            static_cast<CScenSyncState&>(statement).m_bBegin);
+      break;
+    }
+    case CScenInstr::kSyncFx: {
+      const uint32_t delay = ResolveNumber(tree, level, statement.m_pOp2.get(), line, 0, ok);
+      if (!ok) return false;
+      node = new CSyncFx(level, line, m_pWorld, a, delay);
+      break;
+    }
+    case CScenInstr::kSyncTime:
+      node = new CSyncTime(level, line, m_pWorld, a);
+      break;
+    case CScenInstr::kSyncPulse:
+      node = new CSyncPulse(level, line, m_pWorld, a);
+      break;
+    case CScenInstr::kSyncGoto:
+      node = new CSyncGoto(level, line, m_pWorld, a);
+      break;
+    case CScenInstr::kSyncOrient:
+      node = new CSyncOrient(level, line, m_pWorld, a);
+      break;
+    default:
+      return Fail(tree, line, kSyntax);
+  }
+  target.Insert(node);
+  return true;
+}
+
+// ---- Confrontations ----
+
+namespace {
+
+// A parameter of a COMBATS block: names that resolve to nothing keep the default.
+uint32_t ConfValue(const CInterp& interp, int32_t level, const CScenOperand* op,
+                   uint32_t fallback) {
+  uint32_t number = fallback;
+  CStrn text;
+  bool isVar = false;
+  if (op && op->GetKind() != CScenOperand::kText)
+    interp.ResolveValue(level, op, number, text, isVar);
+  return number;
+}
+
+void ConfAnim(const CInterp& interp, int32_t level, const ScenOp (&anim)[2],
+              CConfDesc::CAttack& out) {
+  out.animEntity = ConfValue(interp, level, anim[0].get(), out.animEntity);
+  if (anim[1]) {
+    uint32_t number = 0;
+    CStrn text;
+    bool isVar = false;
+    if (interp.ResolveValue(level, anim[1].get(), number, text, isVar) && !text.IsEmpty())
+      out.animName = static_cast<const char*>(text);
+  }
+}
+
+}  // namespace
+
+bool CInterp::CompileConfs(CScenParse& tree, int32_t level) {
+  CNodeList confs;
+  for (CNode* node = tree.m_Confs.m_pHead; node; node = node->m_pNext) {
+    auto* block = static_cast<CScenConf*>(node);
+    CConfDesc desc;
+    desc.id = ConfValue(*this, level, block->m_pId.get(), desc.id);
+    desc.entite = ConfValue(*this, level, block->m_pEntite.get(), desc.entite);
+    desc.access = ConfValue(*this, level, block->m_pAccess.get(), desc.access);
+    desc.fps = ConfValue(*this, level, block->m_pFps.get(), desc.fps);
+    desc.vie = ConfValue(*this, level, block->m_pVie.get(), desc.vie);
+    for (int32_t i = 0; i < 2; ++i)
+      desc.timer[i] = ConfValue(*this, level, block->m_pTimer[i].get(), desc.timer[i]);
+    if (const CScenConfTir* tir = block->m_pTir.get()) {
+      CConfDesc::CAttack& out = desc.tir;
+      out.present = true;
+      out.id = ConfValue(*this, level, tir->m_pId.get(), out.id);
+      ConfAnim(*this, level, tir->m_pAnim, out);
+      out.access = ConfValue(*this, level, tir->m_pAccess.get(), out.access);
+      out.trigger = ConfValue(*this, level, tir->m_pTrigger.get(), out.trigger);
+      out.delay = ConfValue(*this, level, tir->m_pDelay.get(), out.delay);
+      out.random = ConfValue(*this, level, tir->m_pRandom.get(), out.random);
+      out.vitesse = ConfValue(*this, level, tir->m_pVitesse.get(), out.vitesse);
+    }
+    if (const CScenConfCharge* charge = block->m_pCharge.get()) {
+      CConfDesc::CAttack& out = desc.charge;
+      out.present = true;
+      out.id = ConfValue(*this, level, charge->m_pId.get(), out.id);
+      ConfAnim(*this, level, charge->m_pAnim, out);
+      out.access = ConfValue(*this, level, charge->m_pAccess.get(), out.access);
+      out.dist = ConfValue(*this, level, charge->m_pDist.get(), out.dist);
+      out.trigger = ConfValue(*this, level, charge->m_pTrigger.get(), out.trigger);
+      // A charge starts on a distance or on a trigger zone: with neither it never starts.
+      if (!charge->m_pDist && !charge->m_pTrigger) {
+        Trace(
+            "** WARNING: CInterp::CompileConfs() : confrontation #%u : CHARGE sans DIST ni "
+            "PRIMTRIG...\n",
+            desc.id);
+        confs.DeleteAll();
+        return false;
+      }
+    }
+    if (const CScenConfAttack* attack = block->m_pAttack.get()) {
+      CConfDesc::CAttack& out = desc.attack;
+      out.present = true;
+      out.id = ConfValue(*this, level, attack->m_pId.get(), out.id);
+      ConfAnim(*this, level, attack->m_pAnim, out);
+      out.access = ConfValue(*this, level, attack->m_pAccess.get(), out.access);
+      out.dist = ConfValue(*this, level, attack->m_pDist.get(), out.dist);
+    }
+    for (int32_t r = 0; r < block->m_nPicCount && r < CScenConf::kMaxPic; ++r) {
+      std::vector<uint32_t> row;
+      for (int32_t v = 0; v < CScenConf::kPicValues; ++v)
+        row.push_back(ConfValue(*this, level, block->m_pPic[r][v].get(), 0));
+      desc.pic.push_back(std::move(row));
+    }
+    for (int32_t r = 0; r < block->m_nLanceCount && r < CScenConf::kMaxLance; ++r) {
+      desc.lance.push_back({ConfValue(*this, level, block->m_pLance[r][0].get(), 0),
+                            ConfValue(*this, level, block->m_pLance[r][1].get(), 0)});
+    }
+    IConfrontation* conf = m_pAdv->NewConfrontation(desc, *this);
+    if (!conf) {
+      Trace(
+          "** WARNING: CInterp::CompileConfs() : confrontation #%u non cr\xE9\xE9"
+          "e...\n",
+          desc.id);
+      continue;
+    }
+    confs.Insert(conf);
+  }
+  EndActiveConfs();
+  m_Scope[2].m_Confrontations.DeleteAll();
+  m_Scope[2].m_Confrontations.Splice(&confs);
+  return true;
 }

@@ -25,6 +25,8 @@ class CProgNode : public CNode {
 
   // An external command statement calls operand A; other kinds override it.
   virtual bool Exec(CInterp& interp);
+  // Program nodes write nothing into a save archive; triggers write their state.
+  virtual bool Save(CInterp& /*interp*/) { return true; }
 
  protected:
   std::unique_ptr<IValue> m_pA;

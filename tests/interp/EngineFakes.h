@@ -44,9 +44,221 @@ class CFakeEvent : public IAdvEvent {
   bool EnableSubEvent(uint32_t, bool) override { return false; }
 };
 
+// A confrontation built from its script description; the test decides when it finishes.
+class CFakeConfrontation : public IConfrontation {
+ public:
+  CFakeConfrontation(const CConfDesc& d, CCallLog* log)
+      : IConfrontation(static_cast<int32_t>(d.id)), desc(d), m_pLog(log) {}
+  ~CFakeConfrontation() override { m_pLog->Rec("~Confrontation", m_nId); }
+  void Activate(bool a) override {
+    m_pLog->Rec("Activate", m_nId, a);
+    active = a;
+  }
+  bool Run() override {
+    m_pLog->Rec("Run", m_nId);
+    return !finished;
+  }
+  bool IsActive() const override { return active; }
+  bool IsFinished() const override { return finished; }
+  int32_t GetKind() const override { return kind; }
+
+  CConfDesc desc;
+  bool active = false;
+  bool finished = false;
+  int32_t kind = 1;
+
+ private:
+  CCallLog* m_pLog;
+};
+
+// An event as its factory receives it: the fields the kind takes, in their order.
+inline std::string ShowEvent(const char* factory, int32_t level, const CEvtDesc& e,
+                             const std::vector<std::string>& fields) {
+  auto text = [](const std::string& t) { return "\"" + t + "\""; };
+  auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  std::string out = std::string(factory) + "(" + std::to_string(level);
+  for (const std::string& f : fields) {
+    std::string v;
+    if (f == "ID")
+      v = std::to_string(e.id);
+    else if (f == "AREA")
+      v = std::to_string(e.area);
+    else if (f == "CAMERA")
+      v = std::to_string(e.camera);
+    else if (f == "pair" || f == "TRIGGER+DIST")
+      v = std::to_string(e.trigger) + ", " + std::to_string(e.dist);
+    else if (f == "tentity")
+      v = std::to_string(e.triggerEntity);
+    else if (f == "orient")
+      v = std::to_string(e.orientation);
+    else if (f == "ENTITE")
+      v = std::to_string(e.entite);
+    else if (f == "items") {
+      v = "[";
+      for (size_t i = 0; i < e.items.size(); ++i) v += (i ? " " : "") + std::to_string(e.items[i]);
+      v += "]";
+    } else if (f == "count")
+      v = std::to_string(e.itemCount);
+    else if (f == "height")
+      v = std::to_string(e.height);
+    else if (f == "STATUS")
+      v = flag(e.status);
+    else if (f == "ACTION")
+      v = flag(e.action);
+    else if (f == "COMMENT")
+      v = std::to_string(e.comment);
+    else if (f == "PRE")
+      v = flag(e.pre);
+    else if (f == "sound1")
+      v = text(e.sound1);
+    else if (f == "sound2")
+      v = std::to_string(e.sound2);
+    else if (f == "sound3")
+      v = text(e.sound3);
+    else if (f == "FX")
+      v = std::to_string(e.fx);
+    else if (f == "FXFRAME")
+      v = text(e.fxFrame);
+    else if (f == "fxaccess")
+      v = flag(e.fxAccess);
+    else if (f == "fxsync")
+      v = text(e.fxSync[0]) + ", " + text(e.fxSync[1]);
+    else if (f == "BASEJEU")
+      v = std::to_string(e.baseJeu);
+    else if (f == "BASEDOC")
+      v = std::to_string(e.baseDoc);
+    else if (f == "PERSIST")
+      v = flag(e.persist);
+    else if (f == "RANDOM")
+      v = std::to_string(e.random);
+    else if (f == "DELAY")
+      v = std::to_string(e.delay);
+    else if (f == "anim1")
+      v = std::to_string(static_cast<int32_t>(e.anim1));
+    else if (f == "anim2")
+      v = text(e.anim2);
+    else if (f == "ANIMTIR")
+      v = text(e.animTir);
+    else if (f == "sync")
+      v = text(e.sync[0]) + ", " + text(e.sync[1]);
+    else if (f == "PAUSE")
+      v = flag(e.pause);
+    else if (f == "PERSO")
+      v = std::to_string(e.perso);
+    else if (f == "curseur")
+      v = std::to_string(e.curseur1) + ", " + flag(e.curseur2);
+    else if (f == "REACTIF")
+      v = flag(e.reactif);
+    out += ", " + v;
+  }
+  return out + ")";
+}
+
 class CFakeAEngine : public IAEngine, public CCallLog {
  public:
+  std::map<std::string, int32_t> entities;  // GetEntiteID
+  void CreateEvtPick(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(
+        ShowEvent("CreateEvtPick", l, e,
+                  {"ID",     "AREA",  "CAMERA",  "pair",    "tentity", "orient",  "ENTITE",
+                   "items",  "count", "height",  "STATUS",  "ACTION",  "COMMENT", "sound1",
+                   "sound2", "FX",    "BASEJEU", "BASEDOC", "PERSIST", "curseur", "REACTIF"}));
+  }
+  void CreateEvtExplore(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent(
+        "CreateEvtExplore", l, e,
+        {"ID",      "AREA",    "CAMERA",  "pair",   "tentity", "orient", "ENTITE", "items",
+         "count",   "height",  "STATUS",  "ACTION", "COMMENT", "sound1", "sound2", "FX",
+         "BASEJEU", "BASEDOC", "PERSIST", "DELAY",  "curseur", "REACTIF"}));
+  }
+  void CreateEvtGive(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent("CreateEvtGive", l, e,
+                              {"ID", "AREA", "CAMERA", "pair", "tentity", "orient", "items",
+                               "height", "STATUS", "ACTION", "COMMENT", "sound1", "sound2", "FX",
+                               "BASEJEU", "BASEDOC", "PERSIST", "curseur", "REACTIF"}));
+  }
+  void CreateEvtUse(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(
+        ShowEvent("CreateEvtUse", l, e,
+                  {"ID",      "AREA",    "CAMERA",  "pair", "tentity", "orient",   "items",
+                   "anim1",   "anim2",   "ENTITE",  "sync", "STATUS",  "ACTION",   "COMMENT",
+                   "sound1",  "sound2",  "sound3",  "FX",   "FXFRAME", "fxaccess", "fxsync",
+                   "BASEJEU", "BASEDOC", "PERSIST", "PRE",  "curseur", "REACTIF"}));
+  }
+  void CreateEvtTir(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent(
+        "CreateEvtTir", l, e,
+        {"ID",      "AREA",    "CAMERA",  "TRIGGER+DIST", "tentity", "orient",  "items",
+         "anim1",   "anim2",   "ANIMTIR", "ENTITE",       "sync",    "STATUS",  "ACTION",
+         "COMMENT", "sound1",  "sound2",  "sound3",       "FX",      "FXFRAME", "fxaccess",
+         "fxsync",  "BASEJEU", "BASEDOC", "PERSIST",      "PRE",     "curseur", "REACTIF"}));
+  }
+  void CreateEvtActGen(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent(
+        "CreateEvtActGen", l, e,
+        {"ID", "AREA", "CAMERA", "pair", "tentity", "orient", "anim1", "anim2", "STATUS", "ACTION",
+         "COMMENT", "sound1", "sound2", "BASEJEU", "BASEDOC", "PERSIST", "PAUSE", "PERSO"}));
+  }
+  void CreateEvtComme(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent("CreateEvtComme", l, e,
+                              {"ID", "AREA", "pair", "tentity", "orient", "items", "count",
+                               "STATUS", "ACTION", "COMMENT", "sound1", "sound2", "BASEJEU",
+                               "BASEDOC", "PERSIST", "RANDOM", "DELAY", "curseur", "REACTIF"}));
+  }
+  void CreateEvtSound(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(
+        ShowEvent("CreateEvtSound", l, e,
+                  {"ID", "AREA", "pair", "tentity", "orient", "STATUS", "ACTION", "COMMENT",
+                   "sound1", "sound2", "BASEJEU", "BASEDOC", "PERSIST", "RANDOM", "DELAY"}));
+  }
+  void CreateEvtSave(int32_t l, const CEvtDesc& e) override {
+    calls.push_back(ShowEvent("CreateEvtSave", l, e,
+                              {"ID", "AREA", "pair", "tentity", "orient", "STATUS", "PERSIST"}));
+  }
+  void CreateEvtDial(int32_t l, const CDialDesc& d) override {
+    const std::string U = std::to_string(interp::kUndefined);
+    Rec("CreateEvtDial", l, d.id, d.area, d.camera, d.entite, d.trigger1, d.dist1, d.trigger2,
+        d.dist2, d.triggerEntity, d.orientation1, d.orientation2, d.status, d.action, d.curseur1,
+        d.curseur2, d.reactif, d.aauto);
+  }
+  void AddSubDial(int32_t l, uint32_t dialog, uint32_t area, const CSubDialDesc& d) override {
+    auto text = [](const std::string& t) { return "\"" + t + "\""; };
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    std::string lists;
+    for (const CExchangeDesc& x : d.exchanges) {
+      lists += "(";
+      for (size_t i = 0; i < x.values.size(); ++i)
+        lists += (i ? " " : "") + std::to_string(x.values[i]);
+      lists += "|";
+      for (size_t i = 0; i < x.pairs.size(); ++i)
+        lists += (i ? " " : "") + std::to_string(x.pairs[i]);
+      lists += ")";
+    }
+    std::string out = "AddSubDial(" + std::to_string(l) + ", " + std::to_string(dialog) + ", " +
+                      std::to_string(area) + ", kind " + std::to_string(d.kind) + ", " +
+                      std::to_string(d.id) + ", " + std::to_string(d.entite) + ", " + lists;
+    if (d.kind != CSubDialDesc::kUse) {
+      out += ", " + text(d.text) + ", " + std::to_string(d.number) + ", " + std::to_string(d.fx) +
+             ", " + std::to_string(d.baseDoc) + ", " + std::to_string(d.baseJeu) + ", " +
+             flag(d.brk) + ", " + flag(d.status);
+      if (d.kind == 5) out += ", " + std::to_string(d.height) + ", " + std::to_string(d.access);
+    } else {
+      out += ", " + std::to_string(static_cast<int32_t>(d.anim1)) + ", " + text(d.anim2) + ", " +
+             std::to_string(d.access) + ", " + text(d.sync[0]) + ", " + text(d.sync[1]) + ", " +
+             text(d.sound1) + ", " + std::to_string(d.sound2) + ", " + text(d.sound3) + ", " +
+             std::to_string(d.fx) + ", " + text(d.fxFrame) + ", " + flag(d.fxAccess) + ", " +
+             text(d.fxSync[0]) + ", " + text(d.fxSync[1]) + ", " + std::to_string(d.baseDoc) +
+             ", " + std::to_string(d.baseJeu) + ", " + flag(d.brk) + ", " + flag(d.status);
+    }
+    calls.push_back(out + ")");
+  }
+  int32_t GetEntiteID(const char* name) override {
+    auto it = entities.find(name);
+    return it == entities.end() ? -1 : it->second;
+  }
   std::map<uint32_t, CFakeEvent> events;
+  std::vector<IConfrontation*> activeConfs;  // the engine's list: refers, never owns
+  bool refuseConfs = false;
   uint32_t subTitle = interp::kUndefined;
   int32_t player = -1;
 
@@ -68,9 +280,25 @@ class CFakeAEngine : public IAEngine, public CCallLog {
     count = results.count("DialStateCount") ? results["DialStateCount"] : 0;
     return Rec("DialState", d, t, s);
   }
-  void AddActiveConf(IConfrontation* c) override { Rec("AddActiveConf", c->m_nId); }
-  void RemoveActiveConf(IConfrontation* c) override { Rec("RemoveActiveConf", c->m_nId); }
-  void ForgetActiveConfs() override {}
+  void AddActiveConf(IConfrontation* c) override {
+    Rec("AddActiveConf", c->m_nId);
+    activeConfs.push_back(c);
+  }
+  void RemoveActiveConf(IConfrontation* c) override {
+    Rec("RemoveActiveConf", c->m_nId);
+    std::erase(activeConfs, c);
+  }
+  void ForgetActiveConfs() override { activeConfs.clear(); }
+  int32_t ActiveConfCount() override { return static_cast<int32_t>(activeConfs.size()); }
+  void SetConfStarted(bool f) override { Rec("SetConfStarted", f); }
+  void SetConfRunning(bool f) override { Rec("SetConfRunning", f); }
+  void SetConfEnded(bool f) override { Rec("SetConfEnded", f); }
+  void SetConfKind(int32_t k) override { Rec("SetConfKind", k); }
+  IConfrontation* NewConfrontation(const CConfDesc& d, CInterp&) override {
+    Rec("NewConfrontation", d.id);
+    if (refuseConfs) return nullptr;
+    return new CFakeConfrontation(d, this);
+  }
   void RequestAutoSave() override { Rec("RequestAutoSave"); }
   uint32_t CurrentSubTitle() override { return subTitle; }
   uint32_t CurrentComment() override { return Rec("CurrentComment"); }
@@ -187,6 +415,28 @@ class CFakeAEngine : public IAEngine, public CCallLog {
 
 class CFakeGEngine : public IGEngine, public CCallLog {
  public:
+  // A registered wait callback, as the object manager keeps it.
+  struct CRegistered {
+    std::string kind;  // "State", "VFX", "Sync" or "Goto"
+    uint32_t source;
+    std::unique_ptr<CWaitCallback> callback;
+  };
+  std::vector<CRegistered> registered;
+  int refuseRegistrations = 0;  // the next n registrations are refused
+
+  // Calls back the registered callback of that kind and source, then deletes it, as the manager
+  // does with a callback whose keep word is 0. False when none is registered.
+  bool Fire(const std::string& kind, uint32_t source) {
+    for (auto it = registered.begin(); it != registered.end(); ++it) {
+      if (it->kind != kind || it->source != source) continue;
+      std::unique_ptr<CWaitCallback> callback = std::move(it->callback);
+      registered.erase(it);
+      callback->Call(source, callback->GetOwner());
+      return true;
+    }
+    return false;
+  }
+
   bool goZIPending = false;
   int32_t areaType = 0;
   bool areaLoaded = false;
@@ -219,6 +469,30 @@ class CFakeGEngine : public IGEngine, public CCallLog {
   }
   void EntiteGoEntite(uint32_t e, uint32_t t, uint32_t d, uint32_t f) override {
     Rec("EntiteGoEntite", e, t, d, f);
+  }
+  bool EntiteCallback(CWaitCallback* c, uint32_t e) override {
+    return Register("State", c, e, "EntiteCallback");
+  }
+  bool RegisterVFXCallback(CWaitCallback* c) override {
+    return Register("VFX", c, c->m_nInstance, "RegisterVFXCallback");
+  }
+  bool EntiteSyncCallback(CWaitCallback* c, uint32_t e) override {
+    return Register("Sync", c, e, "EntiteSyncCallback");
+  }
+  bool EntiteGotoCallback(CWaitCallback* c, uint32_t e) override {
+    return Register("Goto", c, e, "EntiteGotoCallback");
+  }
+  bool UnregisterEntiteCallback(int32_t id, uint32_t e) override {
+    return Unregister("State", id, e, "UnregisterEntiteCallback");
+  }
+  bool UnregisterVFXCallback(int32_t id, uint32_t i) override {
+    return Unregister("VFX", id, i, "UnregisterVFXCallback");
+  }
+  bool UnregisterEntiteSyncCallback(int32_t id, uint32_t e) override {
+    return Unregister("Sync", id, e, "UnregisterEntiteSyncCallback");
+  }
+  bool UnregisterEntiteGotoCallback(int32_t id, uint32_t e) override {
+    return Unregister("Goto", id, e, "UnregisterEntiteGotoCallback");
   }
   bool CameraLocked() override { return Rec("CameraLocked"); }
   bool CameraFixed() override { return Rec("CameraFixed"); }
@@ -257,6 +531,27 @@ class CFakeGEngine : public IGEngine, public CCallLog {
   uint32_t TimerValue(uint32_t t) override { return Rec("TimerValue", t); }
   bool TimerRunning(uint32_t t) override { return Rec("TimerRunning", t); }
   bool TimerPaused(uint32_t t) override { return Rec("TimerPaused", t); }
+
+ private:
+  bool Register(const char* kind, CWaitCallback* c, uint32_t source, const char* call) {
+    Rec(call, c->GetName(), c->m_nId, source);
+    if (refuseRegistrations > 0) {
+      --refuseRegistrations;
+      return false;
+    }
+    registered.push_back({kind, source, std::unique_ptr<CWaitCallback>(c)});
+    return true;
+  }
+  bool Unregister(const char* kind, int32_t id, uint32_t source, const char* call) {
+    Rec(call, id, source);
+    for (auto it = registered.begin(); it != registered.end(); ++it) {
+      if (it->kind == kind && it->source == source && it->callback->m_nId == id) {
+        registered.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
 };
 
 class CFakeSndStream : public ISndStream {

@@ -84,7 +84,7 @@ class InterpTest : public ScenTest {
   int32_t RunInit(int32_t level) {
     return m_interp->RunProgram(m_interp->GetScope(level).m_Prologue);
   }
-  int32_t RunLoop() { return m_interp->RunProgram(m_interp->GetScope(2).m_Loop); }
+  int32_t RunLoop() { return m_interp->RunProgram(m_interp->GetScope(2).m_Loop, true); }
 
   CFakeAEngine m_adv;
   CFakeGEngine m_world;
