@@ -1,10 +1,10 @@
 #include "app/AppCallbacks.h"
-#include "app/FrameworkInput.h"
 
 #include <cstdio>
 #include <string>
 
 #include "app/AppDisplay.h"
+#include "app/FrameworkInput.h"
 #include "common/Log.h"
 #include "common/System.h"
 #include "framework/Exceptions.h"
@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
+#include "render/Display.h"
 
 int AppFrames = 0;
 
@@ -20,7 +21,7 @@ namespace {
 // The shell's application object, kept for ExitApplication.
 Vexagen::CApplication App;
 
-CWindowDisplay AppDisplay;
+CAppDisplay AppDisplay;
 
 // The "Game" task until the game itself exists: a plain frame whose red level follows the number
 // of frames it has drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256),
@@ -77,6 +78,7 @@ void OnAppInit(Vexagen::CApplication& application) {
 
   IAppSettings& settings = AppSettings();
   std::string driver = settings.GetString("Display", "display drv", "display");
+  EnumDisplayDrivers();
   if (!AppDisplay.Open(driver.c_str(), settings.GetInt("Display", "Width", 640),
                        settings.GetInt("Display", "Height", 480),
                        settings.GetInt("Display", "FullScreen", 1) != 0, "Demo_Wendrik", 1, 0)) {
