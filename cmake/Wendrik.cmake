@@ -62,9 +62,13 @@ function(wendrik_test name)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(test_${name} PRIVATE wendrik_${dep})
   endforeach()
+  # Labelled by module (ctest -L NAME runs one module); parameterised cases are named by their
+  # suffix alone, without a dump of the parameter's bytes. The property list is flattened, so the
+  # environment holds one variable: leak detection stays on for the unit tests.
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "WENDRIK_TEST=1;ASAN_OPTIONS=detect_leaks=0"
+    PROPERTIES LABELS ${name} ENVIRONMENT WENDRIK_TEST=1
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -107,4 +111,5 @@ function(wendrik_fuzz name)
       ${scratch} ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
       $<TARGET_FILE:fuzz_${name}> -runs=${WENDRIK_FUZZ_RUNS} -seed=1 -max_len=65536
       ${scratch} ${seed_dir})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()

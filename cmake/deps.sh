@@ -1,11 +1,13 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing, and only those.
-wendrik_packages=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+# Tested on Debian 12 (bookworm); elsewhere install the equivalents by hand (see the README).
+wendrik_packages=(cmake ninja-build g++ clang python3 ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libsdl2-dev)
 # What test.sh adds: a virtual X display, key sending and picture capture for the window test.
 wendrik_test_packages=(xvfb xauth xdotool imagemagick x11-utils)
-wendrik_install_missing() {
+
+wendrik_apt_install() {
   local missing=()
-  for p in "${wendrik_packages[@]}" "$@"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -14,4 +16,13 @@ wendrik_install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+wendrik_install_missing() {
+  wendrik_apt_install "${wendrik_packages[@]}" "$@"
+  # The sanitizer and fuzzer runtimes of the clang that is installed, whatever its version.
+  local major
+  major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  [ -n "$major" ] && wendrik_apt_install "libclang-rt-${major}-dev"
+  return 0
 }

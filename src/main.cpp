@@ -1,6 +1,7 @@
 // The Linux program: takes the platform's own options and hands the rest, as one Windows-style
 // command line, to the framework's entry.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,9 +10,10 @@
 #include "framework/Application.h"
 #include "framework/Screenshot.h"
 #include "platform/CommandLine.h"
+#include "platform/DebugOutput.h"
 #include "platform/Drives.h"
-#include "platform/Path.h"
 #include "platform/Options.h"
+#include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/Startup.h"
 
@@ -40,12 +42,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::ApplyOptions(options);
+  if (options.quiet) platform::SetDebugSinkNull();
   // The game sees its installation as drive C:, plus the drives of the drive table.
   std::error_code ec;
   std::string installFolder =
       options.dataDir.empty() ? std::filesystem::current_path(ec).string() : options.dataDir;
   if (!std::filesystem::is_directory(installFolder, ec)) {
-    std::fprintf(stderr, "wendrik: no installation folder '%s'\n", installFolder.c_str());
+    std::fprintf(stderr, "wendrik: no installation folder %s\n",
+                 platform::QuoteValue(installFolder).c_str());
     return 2;
   }
   std::string driveError;
@@ -61,9 +65,15 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty()) {
     // Every end of the program goes through the terminator: the picture is written there.
     std::string path = options.screenshot;
-    platform::SetTerminator([path](int) {
-      if (!Vexagen::SaveScreenshot(path))
-        std::fprintf(stderr, "wendrik: no screenshot written to '%s'\n", path.c_str());
+    platform::SetTerminator([path](int code) {
+      if (Vexagen::SaveScreenshot(path)) return;
+      std::fprintf(stderr, "wendrik: no screenshot written to %s\n",
+                   platform::QuoteValue(path).c_str());
+      // A run asked for a picture that it could not leave has failed.
+      if (code == 0) {
+        std::fflush(nullptr);
+        std::exit(1);
+      }
     });
   }
 

@@ -65,7 +65,7 @@ void OnAppInit(Vexagen::CApplication& application) {
   App = application;
   AppFrames = 0;
   const platform::Options& options = platform::CurrentOptions();
-  if (options.headless)
+  if (options.headless && !options.quiet)
     std::fprintf(stderr, "INFO: headless run of %d frames\n", options.FrameLimit());
   CAppServices& services = AppServices();
   services.display = &AppDisplay;
@@ -92,7 +92,7 @@ void OnAppInit(Vexagen::CApplication& application) {
 
 void OnAppExit(Vexagen::CApplication&) {
   CApp::Shutdown();
-  if (platform::CurrentOptions().headless)
+  if (platform::CurrentOptions().headless && !platform::CurrentOptions().quiet)
     std::fprintf(stderr, "INFO: run ended after %d frames\n", AppFrames);
 }
 

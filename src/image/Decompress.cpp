@@ -31,11 +31,20 @@ class BitReader {
   size_t m_pos = 0;
   uint32_t m_word = 0;
   uint32_t m_left = 0;
+
+ public:
+  size_t Position() const { return m_pos; }
 };
 
 }  // namespace
 
 int64_t Decompress(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t capacity) {
+  size_t consumed = 0;
+  return Decompress(packed, packedSize, output, capacity, consumed);
+}
+
+int64_t Decompress(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t capacity,
+                   size_t& consumed) {
   BitReader in(packed, packedSize);
   size_t out = 0;
   for (;;) {
@@ -64,7 +73,10 @@ int64_t Decompress(const uint8_t* packed, size_t packedSize, uint8_t* output, si
       } else {
         uint32_t c;
         if (!in.Byte(c)) return DecompressError;
-        if (c == 0) return int64_t(out);
+        if (c == 0) {
+          consumed = in.Position();
+          return int64_t(out);
+        }
         length = c + 2;
       }
     }

@@ -11,3 +11,7 @@ inline constexpr int64_t DecompressError = -1;
 // Decodes until the end token; returns the number of bytes written, or DecompressError. Nothing
 // is read past packedSize nor written past capacity.
 int64_t Decompress(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t capacity);
+// The same, also telling how many input bytes the stream used up to its end token (so a caller
+// can tell packed data from a file that only happens to decode).
+int64_t Decompress(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t capacity,
+                   size_t& consumed);

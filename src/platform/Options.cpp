@@ -10,6 +10,24 @@
 
 namespace platform {
 
+std::string QuoteValue(const std::string& value) {
+  constexpr size_t kShown = 60;
+  std::string out = "'";
+  for (size_t i = 0; i < value.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += char(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (value.size() > kShown) out += "...";
+  return out + "'";
+}
+
 namespace {
 
 // Applies a value to the options; returns an error text, empty when the value is good.
@@ -31,7 +49,7 @@ std::optional<bool> ParseSwitch(const std::string& value) {
 
 std::string SetSwitch(bool& field, const std::string& value) {
   std::optional<bool> on = ParseSwitch(value);
-  if (!on) return "expects 0 or 1, not '" + value + "'";
+  if (!on) return "expects 0 or 1, not " + QuoteValue(value);
   field = *on;
   return {};
 }
@@ -41,7 +59,7 @@ std::string SetCount(int& field, const std::string& value) {
   bool digits = !value.empty() && value.size() <= 10 &&
                 value.find_first_not_of("0123456789") == std::string::npos;
   long n = digits ? std::strtol(value.c_str(), nullptr, 10) : 0;
-  if (n < 1 || n > kMax) return "expects a positive whole number, not '" + value + "'";
+  if (n < 1 || n > kMax) return "expects a positive whole number, not " + QuoteValue(value);
   field = int(n);
   return {};
 }
@@ -63,7 +81,7 @@ const OptionRow kOptions[] = {
     {"display-format", "FMT", "WENDRIK_DISPLAY_FORMAT",
      "16-bit format of the display modes: r5g6b5 (default) or r5g5b5",
      [](Options& o, const std::string& v) -> std::string {
-       if (v != "r5g6b5" && v != "r5g5b5") return "expects r5g6b5 or r5g5b5, not '" + v + "'";
+       if (v != "r5g6b5" && v != "r5g5b5") return "expects r5g6b5 or r5g5b5, not " + QuoteValue(v);
        o.displayFormat = v;
        return {};
      }},
@@ -74,8 +92,7 @@ const OptionRow kOptions[] = {
        o.dataDir = v;
        return {};
      }},
-    {"hal", nullptr, "WENDRIK_HAL",
-     "offer the 3D hardware device (--hal=0: a machine without one)",
+    {"hal", nullptr, "WENDRIK_HAL", "offer the 3D hardware device (--hal=0: a machine without one)",
      [](Options& o, const std::string& v) { return SetSwitch(o.hal, v); }},
     {"input", "FILE", "WENDRIK_INPUT",
      "play the input script FILE (keys, mouse, window events), one step per input pass; the "
@@ -88,7 +105,9 @@ const OptionRow kOptions[] = {
     {"fullscreen", nullptr, "WENDRIK_FULLSCREEN",
      "show the window full screen (the picture scaled, its proportions kept)",
      [](Options& o, const std::string& v) { return SetSwitch(o.fullScreen, v); }},
-    {"help", nullptr, nullptr, "show this help and quit",
+    {"quiet", nullptr, "WENDRIK_QUIET", "write no trace on standard error",
+     [](Options& o, const std::string& v) { return SetSwitch(o.quiet, v); }},
+    {"help", nullptr, nullptr, "show this help and quit (also -h)",
      [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
     {"version", nullptr, nullptr, "show the version and quit",
      [](Options& o, const std::string& v) { return SetSwitch(o.version, v); }},
@@ -139,9 +158,18 @@ OptionsResult ParseOptions(const std::vector<std::string>& arguments,
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+    if (optionsEnded) {
       options.game.push_back(argument);
       continue;
+    }
+    if (argument == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      result.error = "unexpected argument " + QuoteValue(argument) +
+                     " (the program takes options only; arguments for the game go after --)";
+      return result;
     }
     if (argument == "--") {
       optionsEnded = true;
@@ -152,7 +180,7 @@ OptionsResult ParseOptions(const std::vector<std::string>& arguments,
         argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const OptionRow* row = FindOption(name);
     if (!row) {
-      result.error = "unknown option '" + argument + "'";
+      result.error = "unknown option " + QuoteValue(argument);
       return result;
     }
     std::string value;
@@ -207,7 +235,28 @@ std::string OptionsHelp() {
       left += "\n" + std::string(22, ' ');
     text += left + "as --" + row.name + "\n";
   }
-  text += "Without a display (neither DISPLAY nor WAYLAND_DISPLAY) the run is headless.\n";
+  text +=
+      "Other variables:\n"
+      "  WENDRIK_DATA_HOME     the overlay folder where everything the game writes goes\n"
+      "                        (default $XDG_DATA_HOME/wendrik, else ~/.local/share/wendrik)\n"
+      "  WENDRIK_DRIVE_TABLE   a file of more drives, one per line:\n"
+      "                        <letter>: <fixed|cdrom|removable>[,direct] [label] = <folder>\n"
+      "  WENDRIK_DRIVES        the same entries, separated by ';'\n"
+      "  WENDRIK_REGISTRY      the registry store (default <overlay>/registry.txt)\n"
+      "  WENDRIK_RUNTIME_DIR   the folder of the single-instance lock\n"
+      "                        (default $XDG_RUNTIME_DIR, else /tmp/wendrik-<uid>)\n"
+      "  WENDRIK_HOST_VERSION  the Windows version the game is told, e.g. 'nt 5.0.2195', 'none'\n"
+      "  WENDRIK_TZ_OFFSET     minutes east of UTC (default: the host's zone)\n"
+      "  WENDRIK_DATE_FORMAT   date pattern (default dd/MM/yyyy)\n"
+      "  WENDRIK_TIME_FORMAT   time pattern (default HH:mm:ss)\n"
+      "  WENDRIK_CPU           the processor the engine sees: a preset (host, none, 486, pentium,\n"
+      "                        pentium-mmx, pentium2, pentium3, pentium4, k6-2, k6-3d, athlon, "
+      "...)\n"
+      "                        or vendor:family:model:stepping:features-hex[:nosse]\n"
+      "  WENDRIK_DIRECTX       the DirectX version presented: 0, 1, 2, 3, 5, 6, 6.1 or 7 "
+      "(default)\n"
+      "  WENDRIK_FALLBACK_FONT a font file for faces no game font provides\n"
+      "Without a display (neither DISPLAY nor WAYLAND_DISPLAY) the run is headless.\n";
   return text;
 }
 

@@ -13,16 +13,17 @@ namespace platform {
 constexpr int kDefaultHeadlessFrames = 600;
 
 struct Options {
-  bool headless = false;          // --headless, WENDRIK_HEADLESS
-  int frames = 0;                 // --frames, WENDRIK_FRAMES; 0 = not given
-  bool help = false;              // --help
-  bool version = false;           // --version
-  std::string screenshot;         // --screenshot, WENDRIK_SCREENSHOT: TGA of the last frame at exit
+  bool headless = false;   // --headless, WENDRIK_HEADLESS
+  int frames = 0;          // --frames, WENDRIK_FRAMES; 0 = not given
+  bool help = false;       // --help
+  bool version = false;    // --version
+  std::string screenshot;  // --screenshot, WENDRIK_SCREENSHOT: TGA of the last frame at exit
   std::string displayFormat = "r5g6b5";  // --display-format, WENDRIK_DISPLAY_FORMAT
   std::string dataDir;            // --data, WENDRIK_DATA_DIR: the installation folder (drive C:)
   bool hal = true;                // --hal, WENDRIK_HAL: the machine offers a 3D hardware device
   std::string input;              // --input, WENDRIK_INPUT: input script played pass by pass
   bool fullScreen = false;        // --fullscreen, WENDRIK_FULLSCREEN: the window fills the screen
+  bool quiet = false;             // --quiet, WENDRIK_QUIET: no trace on standard error
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,
@@ -40,11 +41,15 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 EnvironmentLookup HostEnvironment();
 
 // Parses the program's arguments (without the program name). Options start with "--" and take
-// their value as "--name value" or "--name=value"; "--" ends the options; every other argument
-// is left for the game. Without a display (no DISPLAY nor WAYLAND_DISPLAY) or without a window
-// backend the run is headless.
+// their value as "--name value" or "--name=value"; "-h" is "--help"; "--" ends the options and
+// what follows is left for the game; any other argument before it is an error. Without a display
+// (no DISPLAY nor WAYLAND_DISPLAY) or without a window backend the run is headless.
 OptionsResult ParseOptions(const std::vector<std::string>& arguments,
                            const EnvironmentLookup& environment);
+
+// A bad value as messages show it: quoted, cut to 60 characters, bytes outside printable ASCII
+// as \xNN, so a megabyte of binary never reaches the terminal.
+std::string QuoteValue(const std::string& value);
 
 // The text of --help.
 std::string OptionsHelp();

@@ -68,13 +68,13 @@ TEST_F(OptionsTest, CommandLineAndEnvironmentSetTheOptionsAndTheCommandLineWins)
        {}},
       {"no display", {}, {}, true, 0, 600, {}},
       {"empty display", {}, {{"DISPLAY", ""}}, true, 0, 600, {}},
-      {"game arguments",
-       {"one", "--headless", "two words", "--", "--frames", "-x"},
+      {"game arguments after --",
+       {"--headless", "--", "one", "--frames", "-x"},
        {{"DISPLAY", ":0"}},
        true,
        0,
        600,
-       {"one", "two words", "--frames", "-x"}},
+       {"one", "--frames", "-x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +101,13 @@ TEST_F(OptionsTest, BadValuesAreRefusedWithTheirName) {
       {{"--frames"}, {}, "--frames needs a value (N)"},
       {{"--headless=maybe"}, {}, "--headless expects 0 or 1, not 'maybe'"},
       {{"--fly"}, {}, "unknown option '--fly'"},
+      // Anything that is not an option before "--" is refused, never passed on silently.
+      {{"foo"}, {}, "unexpected argument 'foo'"},
+      {{"--headless", "-x"}, {}, "unexpected argument '-x'"},
+      // A bad value is quoted as a bounded, printable excerpt.
+      {{"--frames", "1\x01" + std::string(100, 'z')},
+       {},
+       "--frames expects a positive whole number, not '1\\x01zzzz"},
       {{}, {{"WENDRIK_FRAMES", "many"}}, "WENDRIK_FRAMES expects a positive whole number"},
       {{}, {{"WENDRIK_HEADLESS", "2"}}, "WENDRIK_HEADLESS expects 0 or 1, not '2'"},
   };
@@ -117,10 +124,33 @@ TEST_F(OptionsTest, WithoutAWindowBackendTheRunIsHeadless) {
 
 TEST_F(OptionsTest, HelpListsEveryOptionAndVariable) {
   EXPECT_TRUE(Parse({"--help"}, display).options.help);
+  EXPECT_TRUE(Parse({"-h"}, display).options.help);
+  EXPECT_TRUE(Parse({"--quiet"}, display).options.quiet);
+  EXPECT_TRUE(Parse({}, {{"WENDRIK_QUIET", "1"}}).options.quiet);
   EXPECT_TRUE(Parse({"--version"}, display).options.version);
   std::string help = platform::OptionsHelp();
-  for (const char* word : {"--headless", "--frames N", "--help", "--version", "WENDRIK_HEADLESS=1",
-                           "WENDRIK_FRAMES=N", "DISPLAY", "600"})
+  for (const char* word : {"--headless",
+                           "--frames N",
+                           "--help",
+                           "--version",
+                           "WENDRIK_HEADLESS=1",
+                           "WENDRIK_FRAMES=N",
+                           "DISPLAY",
+                           "600",
+                           "--quiet",
+                           "WENDRIK_QUIET",
+                           "WENDRIK_DATA_HOME",
+                           "WENDRIK_DRIVE_TABLE",
+                           "WENDRIK_DRIVES",
+                           "WENDRIK_REGISTRY",
+                           "WENDRIK_RUNTIME_DIR",
+                           "WENDRIK_HOST_VERSION",
+                           "WENDRIK_TZ_OFFSET",
+                           "WENDRIK_DATE_FORMAT",
+                           "WENDRIK_TIME_FORMAT",
+                           "WENDRIK_CPU",
+                           "WENDRIK_DIRECTX",
+                           "WENDRIK_FALLBACK_FONT"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   EXPECT_EQ(platform::VersionText().rfind("wendrik ", 0), 0u);
 }

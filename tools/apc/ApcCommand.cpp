@@ -4,21 +4,25 @@
 
 #include "ApcCodec.h"
 #include "Wav.h"
+#include "toolcli/ToolCli.h"
 
 namespace apctool {
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: apc encode IN.wav OUT.apc   (16-bit PCM WAV, mono or stereo)\n"
-               "       apc decode IN.apc OUT.wav\n");
-  return 2;
-}
+const toolcli::Command kCommand{
+    "apc",
+    "usage: apc encode IN.wav OUT.apc\n"
+    "       apc decode IN.apc OUT.wav\n",
+    "Converts a 16-bit PCM WAV file (mono or stereo) to an APC voice or music file, or back.\n"
+    "Decoding reproduces the encoder's reconstruction exactly. IN or OUT may be '-' for\n"
+    "standard input or output.\n",
+    {}};
 
 int Fail(const std::string& what, const std::string& error) {
-  std::fprintf(stderr, "apc: %s: %s\n", what.c_str(), error.c_str());
-  return 1;
+  // Errors of the file helpers already name their file.
+  if (error.find(what) != std::string::npos) return toolcli::Fail("apc", error);
+  return toolcli::Fail("apc", what + ": " + error);
 }
 
 int Encode(const std::string& in, const std::string& out) {
@@ -46,11 +50,16 @@ int Decode(const std::string& in, const std::string& out) {
 
 }  // namespace
 
-int ApcCommand(const std::vector<std::string>& args) {
-  if (args.size() != 3) return Usage();
-  if (args[0] == "encode") return Encode(args[1], args[2]);
-  if (args[0] == "decode") return Decode(args[1], args[2]);
-  return Usage();
+int ApcCommand(const std::vector<std::string>& arguments) {
+  toolcli::Args args;
+  if (int done = toolcli::Parse(kCommand, arguments, args); done >= 0) return done;
+  const std::vector<std::string>& ops = args.operands;
+  const std::string mode = ops.empty() ? std::string() : ops[0];
+  if (mode != "encode" && mode != "decode")
+    return toolcli::UsageError(kCommand, mode.empty() ? std::string("missing command")
+                                                      : "unknown command " + toolcli::Quote(mode));
+  if (ops.size() != 3) return toolcli::UsageError(kCommand, mode + " takes IN and OUT");
+  return mode == "encode" ? Encode(ops[1], ops[2]) : Decode(ops[1], ops[2]);
 }
 
 }  // namespace apctool

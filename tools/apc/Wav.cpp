@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "toolcli/ToolCli.h"
+
 namespace apctool {
 
 namespace {
@@ -134,28 +136,11 @@ std::vector<uint8_t> WriteWav(const PcmSound& sound) {
 }
 
 bool LoadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
+  return toolcli::ReadInput(path, bytes, error);
 }
 
 bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return toolcli::WriteOutput(path, bytes, error);
 }
 
 }  // namespace apctool

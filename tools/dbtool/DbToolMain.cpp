@@ -1,100 +1,73 @@
 // dbtool: builds scene databases (.db) from their text form and dumps any .db file as text.
-#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DbText.h"
+#include "toolcli/ToolCli.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: dbtool build <scene.txt> <scene.db>\n"
-    "       dbtool build <scene.txt>... -d <folder>   (each to <folder>/<name>.db)\n"
-    "       dbtool dump <scene.db> [<scene.txt>]      (to standard output without a second name)\n";
-
-bool ReadText(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  return bool(out);
-}
+const toolcli::Command kCommand{
+    "dbtool",
+    "usage: dbtool build SCENE.txt SCENE.db\n"
+    "       dbtool build SCENE.txt... -d FOLDER    (each to FOLDER/<name>.db)\n"
+    "       dbtool dump SCENE.db [SCENE.txt]        (to standard output without a second name)\n",
+    "Builds scene databases from their text form (tools/dbtool/README.md) and prints any .db\n"
+    "file back as text. A single input or output may be '-' for standard input or output.\n",
+    {{"-d", "FOLDER"}}};
 
 int Build(const std::string& in, const std::string& out) {
-  std::string text;
-  if (!ReadText(in, text)) {
-    std::fprintf(stderr, "dbtool: cannot read %s\n", in.c_str());
-    return 1;
-  }
+  std::string text, error;
+  if (!toolcli::ReadInput(in, text, error)) return toolcli::Fail("dbtool", error);
   std::string bytes;
   try {
     bytes = dbtool::WriteDb(dbtool::ParseDbText(text));
   } catch (const dbtool::DbTextError& e) {
-    std::fprintf(stderr, "dbtool: %s: %s\n", in.c_str(), e.what());
-    return 1;
+    return toolcli::Fail("dbtool", in + ": " + e.what());
   }
-  if (!WriteFile(out, bytes)) {
-    std::fprintf(stderr, "dbtool: cannot write %s\n", out.c_str());
-    return 1;
-  }
+  if (!toolcli::WriteOutput(out, bytes, error)) return toolcli::Fail("dbtool", error);
   return 0;
 }
 
-int Dump(const std::string& in, const std::string* out) {
+int Dump(const std::string& in, const std::string& out) {
   // The tool names host files, not game paths: read the bytes here and load them.
-  std::string bytes;
-  if (!ReadText(in, bytes)) {
-    std::fprintf(stderr, "dbtool: cannot read %s\n", in.c_str());
-    return 1;
-  }
+  std::string bytes, error;
+  if (!toolcli::ReadInput(in, bytes, error)) return toolcli::Fail("dbtool", error);
   CDbFile db;
   try {
     db.Read(bytes.data(), bytes.size());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "dbtool: %s: %s\n", in.c_str(), e.what());
-    return 1;
+    return toolcli::Fail("dbtool", in + ": " + e.what());
   }
-  const std::string text = dbtool::DumpDb(db);
-  if (!out) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  if (!WriteFile(*out, text)) {
-    std::fprintf(stderr, "dbtool: cannot write %s\n", out->c_str());
-    return 1;
-  }
+  if (!toolcli::WriteOutput(out, dbtool::DumpDb(db), error)) return toolcli::Fail("dbtool", error);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2]);
-  if (args.size() >= 4 && args[0] == "build" && args[args.size() - 2] == "-d") {
-    const std::filesystem::path folder = args.back();
+  toolcli::Args args;
+  if (int done = toolcli::Parse(kCommand, argc - 1, argv + 1, args); done >= 0) return done;
+  const std::vector<std::string>& ops = args.operands;
+  const std::string mode = ops.empty() ? std::string() : ops[0];
+  if (mode == "build" && args.Has("-d") && ops.size() >= 2) {
+    const std::filesystem::path folder = args.Value("-d");
     int result = 0;
-    for (size_t i = 1; i + 2 < args.size(); ++i) {
+    for (size_t i = 1; i < ops.size(); ++i) {
       const std::filesystem::path out =
-          folder / std::filesystem::path(args[i]).filename().replace_extension(".db");
-      result |= Build(args[i], out.string());
+          folder / std::filesystem::path(ops[i]).filename().replace_extension(".db");
+      result |= Build(ops[i], out.string());
     }
     return result;
   }
-  if (args.size() == 2 && args[0] == "dump") return Dump(args[1], nullptr);
-  if (args.size() == 3 && args[0] == "dump") return Dump(args[1], &args[2]);
-  std::fputs(kUsage, args.empty() || args[0] == "--help" ? stdout : stderr);
-  return args.size() == 1 && args[0] == "--help" ? 0 : 2;
+  if (args.Has("-d")) return toolcli::UsageError(kCommand, "-d goes with build");
+  if (mode == "build" && ops.size() == 3) return Build(ops[1], ops[2]);
+  if (mode == "dump" && (ops.size() == 2 || ops.size() == 3))
+    return Dump(ops[1], ops.size() == 3 ? ops[2] : "-");
+  if (mode.empty()) return toolcli::UsageError(kCommand, "missing command");
+  if (mode != "build" && mode != "dump")
+    return toolcli::UsageError(kCommand, "unknown command " + toolcli::Quote(mode));
+  return toolcli::UsageError(kCommand, "wrong number of operands for " + mode);
 }

@@ -1,68 +1,98 @@
 // tgawrite: writes a test picture as a TGA file of the given type, depth and row order.
-//   tgawrite OUTPUT [--type 1|2|9|10] [--depth 8|16|24|32] [--size WxH] [--bottom-up]
-// Type 1 and 8-bit files get a 256-entry grey colour map of 24-bit entries.
+// Colour-mapped files (types 1 and 9) are 8-bit with a 256-entry grey map of 24-bit entries.
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tgawrite/TgaWrite.h"
+#include "toolcli/ToolCli.h"
+
+namespace {
+
+const toolcli::Command kCommand{
+    "tgawrite",
+    "usage: tgawrite OUT [--type 1|2|9|10] [--depth 8|15|16|24|32] [--size WxH] [--bottom-up]\n",
+    "Writes a test picture of diagonal bands as a TGA file (OUT may be '-' for standard\n"
+    "output). Types: 1 colour-mapped, 2 true colour, 9 and 10 their run-length forms.\n"
+    "Types 1 and 9 take depth 8 only; types 2 and 10 take 15, 16, 24 or 32 (default 24).\n"
+    "The size defaults to 64x48; each side is 1 to 65535 and the pixels at most 256 MiB.\n",
+    {{"--type", "T"}, {"--depth", "D"}, {"--size", "WxH"}, {"--bottom-up", ""}}};
+
+constexpr uint64_t kMaxPixelBytes = uint64_t(256) << 20;
+
+bool ParseWhole(const std::string& text, unsigned long max, unsigned long& value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  value = std::stoul(text);
+  return value <= max;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: tgawrite OUTPUT [--type T] [--depth D] [--size WxH] [--bottom-up]\n");
-    return 2;
-  }
+  toolcli::Args args;
+  if (int done = toolcli::Parse(kCommand, argc - 1, argv + 1, args); done >= 0) return done;
+  if (args.operands.size() != 1)
+    return toolcli::UsageError(kCommand,
+                               args.operands.empty() ? "missing OUT" : "only one OUT is written");
   tgawrite::TgaFixture f;
   f.width = 64;
   f.height = 48;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--type" && i + 1 < argc) {
-      f.imageType = uint8_t(std::atoi(argv[++i]));
-    } else if (a == "--depth" && i + 1 < argc) {
-      f.pixelDepth = uint8_t(std::atoi(argv[++i]));
-    } else if (a == "--size" && i + 1 < argc) {
-      unsigned w = 0, h = 0;
-      if (std::sscanf(argv[++i], "%ux%u", &w, &h) != 2 || w > 65535 || h > 65535) {
-        std::fprintf(stderr, "tgawrite: bad size\n");
-        return 2;
-      }
-      f.width = uint16_t(w);
-      f.height = uint16_t(h);
-    } else if (a == "--bottom-up") {
-      f.topDown = false;
-    } else {
-      std::fprintf(stderr, "tgawrite: unknown option %s\n", a.c_str());
-      return 2;
-    }
+  unsigned long type = 2, depth = 0;
+  if (args.Has("--type") && (!ParseWhole(args.Value("--type"), 255, type) ||
+                             (type != 1 && type != 2 && type != 9 && type != 10)))
+    return toolcli::UsageError(
+        kCommand, "--type " + toolcli::Quote(args.Value("--type")) + " is not one of 1, 2, 9, 10");
+  const bool mapped = type == 1 || type == 9;
+  if (args.Has("--depth")) {
+    if (!ParseWhole(args.Value("--depth"), 255, depth) ||
+        (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32))
+      return toolcli::UsageError(kCommand, "--depth " + toolcli::Quote(args.Value("--depth")) +
+                                               " is not one of 8, 15, 16, 24, 32");
+    if (mapped != (depth == 8))
+      return toolcli::UsageError(
+          kCommand, "type " + std::to_string(type) + " cannot have depth " + std::to_string(depth) +
+                        (mapped ? " (colour-mapped types are 8-bit)"
+                                : " (true-colour types are 15, 16, 24 or 32-bit)"));
+  } else {
+    depth = mapped ? 8 : 24;
   }
+  if (args.Has("--size")) {
+    const std::string size = args.Value("--size");
+    const size_t x = size.find('x');
+    unsigned long w = 0, h = 0;
+    if (x == std::string::npos || !ParseWhole(size.substr(0, x), 65535, w) ||
+        !ParseWhole(size.substr(x + 1), 65535, h) || w == 0 || h == 0)
+      return toolcli::UsageError(
+          kCommand, "--size " + toolcli::Quote(size) + " is not WxH with sides from 1 to 65535");
+    if (uint64_t(w) * h * ((depth + 7) / 8) > kMaxPixelBytes)
+      return toolcli::UsageError(kCommand, "--size " + toolcli::Quote(size) + " at " +
+                                               std::to_string(depth) +
+                                               " bits is more than 256 MiB of pixels");
+    f.width = uint16_t(w);
+    f.height = uint16_t(h);
+  }
+  f.imageType = uint8_t(type);
+  f.pixelDepth = uint8_t(depth);
+  f.topDown = !args.Has("--bottom-up");
   const size_t pixelBytes = (size_t(f.pixelDepth) + 7) / 8;
-  if (pixelBytes == 0 || pixelBytes > 4) {
-    std::fprintf(stderr, "tgawrite: unsupported depth\n");
-    return 2;
-  }
-  if (f.pixelDepth == 8) {
+  if (mapped) {
     f.colorMapType = 1;
     f.colorMapEntrySize = 24;
     f.colorMapLength = 256;
     for (int i = 0; i < 256; ++i) f.colorMap.insert(f.colorMap.end(), 3, uint8_t(i));
   }
   // Diagonal bands of 8 pixels: runs for the run-length types, variety for the raw ones.
+  f.pixels.reserve(size_t(f.width) * f.height * pixelBytes);
   for (size_t y = 0; y < f.height; ++y) {
     for (size_t x = 0; x < f.width; ++x) {
       const uint32_t v = uint32_t(((x + y) / 8) * 0x2F1D37u);
       for (size_t b = 0; b < pixelBytes; ++b) f.pixels.push_back(uint8_t(v >> (8 * b)));
     }
   }
-  const std::vector<uint8_t> bytes = tgawrite::WriteTga(f);
-  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!file.flush()) {
-    std::fprintf(stderr, "tgawrite: cannot write %s\n", argv[1]);
-    return 1;
-  }
+  std::string error;
+  if (!toolcli::WriteOutput(args.operands[0], tgawrite::WriteTga(f), error))
+    return toolcli::Fail("tgawrite", error);
   return 0;
 }

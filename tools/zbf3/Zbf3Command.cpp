@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "render/ShadeMap.h"
+#include "toolcli/ToolCli.h"
 #include "zbf3/ShadeMapTool.h"
 #include "zbf3/Zbf3Tool.h"
 
@@ -12,18 +15,28 @@ namespace zbf3tool {
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: zbf3 encode IN.tga|IN.zbf OUT.zbf3 [--near N] [--far F] [--bias K] "
-               "[--tolerance T]\n"
-               "       zbf3 decode IN.zbf3 OUT.tga|OUT.zbf\n"
-               "       zbf3 smc IN.tga OUT.smc\n");
-  return 2;
-}
+const toolcli::Command kCommand{
+    "zbf3",
+    "usage: zbf3 encode IN.tga|IN.zbf OUT.zbf3 [--near N] [--far F] [--bias K] [--tolerance T]\n"
+    "       zbf3 decode IN.zbf3 OUT.tga|OUT.zbf\n"
+    "       zbf3 smc IN.tga OUT.smc\n"
+    "       zbf3 smc-decode IN.smc OUT.tga\n",
+    "encode: packs a depth image into a packed depth buffer. A 16-bit TGA holds depth samples\n"
+    "        s (0-65535) with 1/z = 1/far + (1/near - 1/far) x s / 65536, so 0 is the far\n"
+    "        plane and 65535 the near plane; a .zbf holds the reciprocal depths themselves.\n"
+    "        --near and --far (default 100 and 10000) are the planes, --bias K (default 31)\n"
+    "        the block bias. The format is lossy: a pixel whose decoded sample would be off\n"
+    "        by more than --tolerance T samples (default 10) gets a correction.\n"
+    "decode: unpacks a packed depth buffer to samples (.tga) or reciprocal depths (.zbf).\n"
+    "smc:    makes a shade map from a mask picture (black = shaded, any other colour = lit).\n"
+    "smc-decode: writes a shade map back as a 16-bit mask picture (black = shaded, white = lit).\n"
+    "Any IN or OUT may be '-' for standard input or output (the kind of picture then follows\n"
+    "the other name's ending, or .zbf/.tga by default).\n",
+    {{"--near", "N"}, {"--far", "F"}, {"--bias", "K"}, {"--tolerance", "T"}}};
 
 int Fail(const std::string& what, const std::string& error) {
-  std::fprintf(stderr, "zbf3: %s: %s\n", what.c_str(), error.c_str());
-  return 1;
+  if (error.find(what) != std::string::npos) return toolcli::Fail("zbf3", error);
+  return toolcli::Fail("zbf3", what + ": " + error);
 }
 
 bool IsTga(const std::string& path) {
@@ -40,24 +53,28 @@ bool ParseNumber(const std::string& text, double& value) {
   return !text.empty() && end && *end == 0 && std::isfinite(value);
 }
 
-int Encode(const std::vector<std::string>& args) {
+int Encode(const toolcli::Args& args) {
   EncodeOptions options;
-  for (size_t i = 3; i < args.size(); i += 2) {
+  for (const auto& [name, text] : args.values) {
     double value;
-    if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value)) return Usage();
-    if (args[i] == "--near")
+    if (!ParseNumber(text, value))
+      return toolcli::UsageError(kCommand, name + " " + toolcli::Quote(text) + " is not a number");
+    if (name == "--near") {
       options.nearPlane = float(value);
-    else if (args[i] == "--far")
+    } else if (name == "--far") {
       options.farPlane = float(value);
-    else if (args[i] == "--bias" && value == std::floor(value) && std::fabs(value) < 1e6)
+    } else if (name == "--bias") {
+      if (value != std::floor(value) || std::fabs(value) >= 1e6)
+        return toolcli::UsageError(kCommand,
+                                   "--bias " + toolcli::Quote(text) + " is not a whole number");
       options.bias = int32_t(value);
-    else if (args[i] == "--tolerance")
+    } else {
       options.tolerance = float(value);
-    else
-      return Usage();
+    }
   }
-  const std::string& in = args[1];
-  const std::string& out = args[2];
+  const std::vector<std::string>& ops = args.operands;
+  const std::string& in = ops[1];
+  const std::string& out = ops[2];
   std::vector<uint8_t> bytes;
   std::string error;
   if (!LoadFile(in, bytes, error)) return Fail(in, error);
@@ -115,13 +132,41 @@ int MakeShadeMap(const std::string& in, const std::string& out) {
   return 0;
 }
 
+int DecodeShadeMap(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!LoadFile(in, bytes, error)) return Fail(in, error);
+  CShadeMap map;
+  std::unique_ptr<uint8_t[]> bits;
+  if (map.Load(bytes.data(), bytes.size())) bits = map.Unpack();
+  if (!bits) return Fail(in, "not a shade map (sizes unusable or data that do not unpack)");
+  std::vector<uint16_t> samples(size_t(map.Width()) * size_t(map.Height()));
+  for (size_t k = 0; k < samples.size(); ++k)
+    samples[k] = (bits[k / 8] >> (k % 8)) & 1 ? 0x7FFF : 0;
+  std::vector<uint8_t> file;
+  if (!WriteSampleTga(uint32_t(map.Width()), uint32_t(map.Height()), samples, file, error))
+    return Fail(out, error);
+  if (!SaveFile(out, file, error)) return Fail(out, error);
+  return 0;
+}
+
 }  // namespace
 
-int Zbf3Command(const std::vector<std::string>& args) {
-  if (args.size() >= 3 && args[0] == "encode" && args.size() % 2 == 1) return Encode(args);
-  if (args.size() == 3 && args[0] == "decode") return Decode(args[1], args[2]);
-  if (args.size() == 3 && args[0] == "smc") return MakeShadeMap(args[1], args[2]);
-  return Usage();
+int Zbf3Command(const std::vector<std::string>& arguments) {
+  toolcli::Args args;
+  if (int done = toolcli::Parse(kCommand, arguments, args); done >= 0) return done;
+  const std::vector<std::string>& ops = args.operands;
+  const std::string mode = ops.empty() ? std::string() : ops[0];
+  if (mode != "encode" && mode != "decode" && mode != "smc" && mode != "smc-decode")
+    return toolcli::UsageError(kCommand, mode.empty() ? std::string("missing command")
+                                                      : "unknown command " + toolcli::Quote(mode));
+  if (mode != "encode" && !args.values.empty())
+    return toolcli::UsageError(kCommand, args.values.begin()->first + " goes with encode");
+  if (ops.size() != 3) return toolcli::UsageError(kCommand, mode + " takes IN and OUT");
+  if (mode == "encode") return Encode(args);
+  if (mode == "decode") return Decode(ops[1], ops[2]);
+  if (mode == "smc") return MakeShadeMap(ops[1], ops[2]);
+  return DecodeShadeMap(ops[1], ops[2]);
 }
 
 }  // namespace zbf3tool

@@ -8,6 +8,7 @@
 
 #include "image/Image.h"
 #include "image/Tga.h"
+#include "toolcli/ToolCli.h"
 
 namespace zbf3tool {
 
@@ -377,27 +378,11 @@ bool ReadSampleTga(const std::vector<uint8_t>& file, uint32_t& width, uint32_t& 
 }
 
 bool LoadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot open";
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    error = "cannot read";
-    return false;
-  }
-  return true;
+  return toolcli::ReadInput(path, bytes, error);
 }
 
 bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!file.flush()) {
-    error = "cannot write";
-    return false;
-  }
-  return true;
+  return toolcli::WriteOutput(path, bytes, error);
 }
 
 }  // namespace zbf3tool

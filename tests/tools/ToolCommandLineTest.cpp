@@ -1,0 +1,182 @@
+// Every tool follows one command-line convention: --help on standard output with code 0,
+// --version, usage errors on standard error with code 2, failures with code 1 and a message naming
+// the file, "-" for standard input or output, and nothing written when the input is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs a shell command line in `dir`, capturing both streams.
+Outcome Shell(const testsupport::TempDir& dir, const std::string& line) {
+  const std::string command =
+      "cd '" + dir.Path().string() + "' && " + line + " > stdout.txt 2> stderr.txt";
+  const int status = std::system(command.c_str());
+  Outcome run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = dir.Read("stdout.txt");
+  run.err = dir.Read("stderr.txt");
+  return run;
+}
+
+struct Tool {
+  const char* name;
+  const char* command;
+  // A command line whose input file does not exist ("missing.in"), and one that reads a folder.
+  const char* missingInput;
+  const char* folderInput;
+};
+
+const Tool kTools[] = {
+    {"bf", BF_COMMAND, "list missing.in", "list ."},
+    {"lzpack", LZPACK_COMMAND, "pack missing.in out.bin", "unpack . out.bin"},
+    {"tgawrite", TGAWRITE_COMMAND, nullptr, nullptr},
+    {"dbtool", DBTOOL_COMMAND, "dump missing.in", "build . out.db"},
+    {"apc", APC_COMMAND, "encode missing.in out.apc", "decode . out.wav"},
+    {"zbf3", ZBF3_COMMAND, "decode missing.in out.zbf", "smc . out.smc"},
+};
+
+std::string Cmd(const Tool& tool, const std::string& arguments) {
+  return std::string("'") + tool.command + "' " + arguments;
+}
+
+TEST(ToolCommandLine, EveryToolFollowsTheConventions) {
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.name);
+    testsupport::TempDir dir;
+    for (const char* help : {"--help", "-h"}) {
+      const Outcome run = Shell(dir, Cmd(tool, help));
+      EXPECT_EQ(run.code, 0) << help;
+      EXPECT_EQ(run.out.rfind("usage: " + std::string(tool.name), 0), 0u) << run.out;
+      EXPECT_EQ(run.err, "");
+    }
+    const Outcome version = Shell(dir, Cmd(tool, "--version"));
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind(std::string(tool.name) + " (wendrik) ", 0), 0u) << version.out;
+
+    for (const char* bad : {"--no-such-option", "", "one two three four five"}) {
+      const Outcome run = Shell(dir, Cmd(tool, bad));
+      EXPECT_EQ(run.code, 2) << bad;
+      EXPECT_EQ(run.out, "") << bad;
+      EXPECT_NE(run.err.find("usage: "), std::string::npos) << bad << ": " << run.err;
+    }
+    const Outcome unknown = Shell(dir, Cmd(tool, "--no-such-option"));
+    EXPECT_NE(unknown.err.find("unknown option '--no-such-option'"), std::string::npos);
+
+    if (tool.missingInput) {
+      const Outcome run = Shell(dir, Cmd(tool, tool.missingInput));
+      EXPECT_EQ(run.code, 1);
+      EXPECT_NE(run.err.find("missing.in"), std::string::npos) << run.err;
+    }
+    if (tool.folderInput) {
+      const Outcome run = Shell(dir, Cmd(tool, tool.folderInput));
+      EXPECT_EQ(run.code, 1) << run.err;
+      EXPECT_NE(run.err.find("'.'"), std::string::npos) << run.err;
+    }
+    // Help and failures leave nothing behind: only the two captured streams are in the folder.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "stdout.txt" || name == "stderr.txt") << name;
+      ++files;
+    }
+    EXPECT_EQ(files, 2u);
+  }
+}
+
+TEST(ToolCommandLine, OptionsMayFollowTheOperandsAndDashIsAStream) {
+  testsupport::TempDir dir;
+  const Tool& tga = kTools[2];
+  const Tool& lz = kTools[1];
+  // Options after the operand, then the same picture on standard output.
+  ASSERT_EQ(Shell(dir, Cmd(tga, "a.tga --size 4x2 --type 10")).code, 0);
+  ASSERT_EQ(Shell(dir, Cmd(tga, "--type 10 --size=4x2 -")).code, 0);
+  EXPECT_EQ(dir.Read("stdout.txt"), dir.Read("a.tga"));
+  // lzpack through pipes, and the older -d form after its operands.
+  ASSERT_EQ(Shell(dir, Cmd(lz, "pack - - < a.tga > p.bin; cat p.bin")).code, 0);
+  const Outcome back = Shell(dir, Cmd(lz, "p.bin - -d"));
+  EXPECT_EQ(back.code, 0) << back.err;
+  EXPECT_EQ(back.out, dir.Read("a.tga"));
+  // "--" ends the options: a file named like an option is an operand.
+  ASSERT_EQ(Shell(dir, Cmd(tga, "-- --odd-name.tga")).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "--odd-name.tga"));
+}
+
+TEST(ToolCommandLine, RefusedInputsWriteNothing) {
+  testsupport::TempDir dir;
+  const Tool& tga = kTools[2];
+  const Tool& lz = kTools[1];
+  // A WAV file is not packed data: code 1, no output file.
+  dir.Write("voice.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0'));
+  Outcome run = Shell(dir, Cmd(lz, "-d voice.wav out.bin"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("'voice.wav' is not packed data"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
+  // Packed data followed by anything else is not packed data either.
+  ASSERT_EQ(Shell(dir, Cmd(lz, "pack voice.wav p.bin")).code, 0);
+  dir.Write("p.bin", dir.Read("p.bin") + "x");
+  run = Shell(dir, Cmd(lz, "unpack p.bin out.bin"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("1 bytes follow the end token"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
+
+  // tgawrite refuses what other readers could not open, naming the value.
+  struct Refusal {
+    const char* arguments;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"--type 1 --depth 24", "type 1 cannot have depth 24"},
+      {"--type 2 --depth 8", "type 2 cannot have depth 8"},
+      {"--depth 12", "--depth '12' is not one of 8, 15, 16, 24, 32"},
+      {"--type 3", "--type '3' is not one of 1, 2, 9, 10"},
+      {"--size 0x0", "--size '0x0' is not WxH"},
+      {"--size 65535x65535 --depth 32", "more than 256 MiB of pixels"},
+      {"--size 12", "--size '12' is not WxH"},
+  };
+  for (const Refusal& r : refusals) {
+    run = Shell(dir, Cmd(tga, std::string("pic.tga ") + r.arguments));
+    EXPECT_EQ(run.code, 2) << r.arguments;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << r.arguments << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "pic.tga")) << r.arguments;
+  }
+  // A FIFO or a device is refused before it is opened: no hang, no endless read.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  run = Shell(dir, Cmd(lz, "pack fifo out.bin"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("'fifo' is not a regular file"), std::string::npos) << run.err;
+  run = Shell(dir, Cmd(lz, "pack /dev/zero out.bin"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
+}
+
+TEST(ToolCommandLine, BfExtractsAWholeArchive) {
+  testsupport::TempDir dir;
+  const Tool& bf = kTools[0];
+  dir.Write("src/Music/theme.txt", "la la");
+  dir.Write("src/top.bin", std::string("\0\1", 2));
+  ASSERT_EQ(Shell(dir, Cmd(bf, "pack src A.BF")).code, 0);
+  const Outcome run = Shell(dir, Cmd(bf, "extract A.BF out"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(dir.Read("out/Music/theme.txt"), "la la");
+  EXPECT_EQ(dir.Read("out/top.bin"), std::string("\0\1", 2));
+  // A damaged archive is described in words, with the code after them.
+  dir.Write("bad.BF", "not an archive at all, but long enough to have a header of some kind");
+  const Outcome bad = Shell(dir, Cmd(bf, "list bad.BF"));
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("(error -"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err.find("bf: cannot read"), std::string::npos) << bad.err;
+}
+
+}  // namespace
