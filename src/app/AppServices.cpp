@@ -18,6 +18,10 @@ bool IAppDisc::ValidateNewCD() { return true; }
 bool IAppDisc::LockCD(bool) { return true; }
 
 void IGestionInt::OnResolutionChange(int, const CPixelFormat&) {}
+// Without an interface manager the player is taken to say yes.
+int IGestionInt::MessageBoxModal(const char*, const char16_t*, int) { return 1; }
+
+GTask* IScreenTasks::Create(const char*, const char*, bool, bool, bool, bool) { return nullptr; }
 
 GTask* IMouseTasks::Create() { return nullptr; }
 void IMouseTasks::SetVisible(GTask&, bool) {}
@@ -33,6 +37,7 @@ IAppDisc defaultDisc;
 IAppSound defaultSound;
 IGestionInt defaultGestionInt;
 IMouseTasks defaultMouseTasks;
+IScreenTasks defaultScreenTasks;
 }  // namespace
 
 CAppServices& AppServices() { return services; }
@@ -43,3 +48,4 @@ IGestionInt& AppGestionInt() {
   return services.gestionInt ? *services.gestionInt : defaultGestionInt;
 }
 IMouseTasks& AppMouseTasks() { return services.mouse ? *services.mouse : defaultMouseTasks; }
+IScreenTasks& AppScreenTasks() { return services.screens ? *services.screens : defaultScreenTasks; }

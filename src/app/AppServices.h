@@ -67,6 +67,8 @@ class IAppDisc {
   virtual bool CheckCD();
   virtual bool ValidateNewCD();
   virtual bool LockCD(bool lock);
+  // Opens the drive's tray (the wrong disc goes out).
+  virtual void EjectCD() {}
 };
 
 class IAppSound {
@@ -83,6 +85,18 @@ class IGestionInt {
   // Switches the interface to the display's resolution.
   virtual void OnResolutionChange(int code, const CPixelFormat& format);
   virtual void Exit() {}
+  // Runs the message box of a template modally with a text and a style; what it returns (0: the
+  // player answered no).
+  virtual int MessageBoxModal(const char* templateName, const char16_t* text, int style);
+};
+
+// The full-screen pictures shown as tasks (covers).
+class IScreenTasks {
+ public:
+  virtual ~IScreenTasks() = default;
+  // A task showing picture `name` of `folder`; null when there is none.
+  virtual GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick,
+                        bool endWhenDone, bool redraw);
 };
 
 // The home-screen sequencer for one user.
@@ -150,6 +164,7 @@ struct CAppServices {
   IGestionInt* gestionInt = nullptr;
   IMouseTasks* mouse = nullptr;
   IGameFactory* game = nullptr;
+  IScreenTasks* screens = nullptr;
 };
 
 // The services in use. Null members stand for the defaults (no display, no game).
@@ -159,3 +174,4 @@ IAppDisc& AppDisc();
 IAppSound& AppSound();
 IGestionInt& AppGestionInt();
 IMouseTasks& AppMouseTasks();
+IScreenTasks& AppScreenTasks();
