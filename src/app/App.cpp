@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
@@ -12,6 +13,7 @@
 #include "image/Draw.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
+#include "platform/WideFormat.h"
 
 CNodeRefList CApp::TaskList;
 CNodeRefList CApp::ModalStack;
@@ -160,10 +162,7 @@ void RenderTasks(Find find) {
   }
 }
 
-void FatalDisplayExit() {
-  ErrorBox("%s", kDisplayError);
-  EndProgram(1);
-}
+[[noreturn]] void FatalDisplayExit() { CApp::FatalExit(1, "%s", kDisplayError); }
 
 // Replaces the "mouse" task by a new one whose pointer is hidden.
 void ReplaceMouseTask(bool mustExist) {
@@ -554,4 +553,32 @@ void CApp::FadeOutScreen() {
     ClearImage(back, 0);
     display.Present();
   }
+}
+
+// -----------------------------------------------------------------------------------------------
+// Fatal exits and run-time exceptions
+
+void CApp::FatalExit(int code, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = 0;
+  va_end(args);
+  ErrorBox("%s", text);
+  EndProgram(code);
+}
+
+void CApp::FatalExitW(int code, const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::u16string text = platform::FormatWide(format, args);
+  va_end(args);
+  if (text.size() > 1023) text.resize(1023);
+  ErrorBoxW(u"%s", text.c_str());
+  EndProgram(code);
+}
+
+void CApp::ReportRunTimeException(const char* text) {
+  ErrorBox("Run-Time Exception:\n\n%s", text ? text : "");
+  Shutdown();
 }

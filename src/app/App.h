@@ -41,6 +41,14 @@ class CApp {
   static void Shutdown();
   // Fades the screen to black, then presents three black frames.
   static void FadeOutScreen();
+  // The error box with the text (formatted into 1024 characters), the frame timer stopped, and the
+  // end of the program with the code (its exit function still runs Shutdown).
+  [[noreturn]] static void FatalExit(int code, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  [[noreturn]] static void FatalExitW(int code, const char16_t* format, ...);
+  // "Run-Time Exception:\n\n" and the text in the error box, then Shutdown; the framework ends the
+  // process.
+  static void ReportRunTimeException(const char* text);
 
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
   static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node
