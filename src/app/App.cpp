@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/BigFile.h"
+#include "common/File.h"
 #include "common/Log.h"
+#include "common/Saver.h"
 #include "common/System.h"
 #include "framework/Application.h"
 #include "framework/Clock.h"
@@ -516,10 +519,14 @@ void CApp::SetCurrentUser(IAccueil& accueil) {
 }
 
 void CApp::Shutdown() {
+  // Every step copes with state that was never built or is already released: a second copy
+  // shuts down a half-built shell, and the exit function may follow an exception report.
   if (GTask* game = FindTaskByName("Game")) {
     RemTask(game);
     delete game;
   }
+  CSaver::Release();
+  AppSound().Terminate();
   while (CNode* node = TaskList.GetHead()) {
     TaskList.Remove(node);
     delete node;
@@ -530,6 +537,10 @@ void CApp::Shutdown() {
   }
   RenderList.DeleteAll();
   AppGestionInt().Exit();
+  CBigFile::DeleteChannels();
+  CFile::ClearRoots();
+  ReleaseInstanceMarker();
+  AppDisc().LockCD(false);
 }
 
 void CApp::FadeOutScreen() {

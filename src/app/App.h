@@ -36,8 +36,9 @@ class CApp {
   static bool RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCache,
                           bool& softBilinear, int& moviesVolume);
   static void SetCurrentUser(IAccueil& accueil);
-  // The release of the tasks at the end of the program: the "Game" task, then every task of the
-  // task list and of the modal stack, then the interface manager.
+  // The end of the program, in this order: the "Game" task, a save archive left open, the sound,
+  // every task of the task list and of the modal stack, the interface manager, the archive
+  // channels and data roots, the single-instance marker, the drive lock.
   static void Shutdown();
   // Fades the screen to black, then presents three black frames.
   static void FadeOutScreen();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppFakes.h"
+#include "common/File.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -53,6 +54,29 @@ TEST_F(FatalExitTest, ARunTimeExceptionIsShownThenTheShellReleased) {
   EXPECT_EQ(CApp::TaskList.GetCount(), 0);
   EXPECT_EQ(Only({"delete", "GestionInt"}),
             (std::vector<std::string>{"delete Task", "GestionInt Exit"}));
+}
+
+}  // namespace
+
+namespace {
+
+class ShutdownTest : public ShellFixture {};
+
+TEST_F(ShutdownTest, ReleasesInOrderAndCanRunTwice) {
+  Add("Task", 100, 0);
+  Add("Game", 50, 0);
+  CFile::AddRoot("C:\\data");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    log.clear();
+    CApp::Shutdown();
+    std::vector<std::string> expected = {"SoundTerminate", "GestionInt Exit", "LockCD 0"};
+    if (round == 0)
+      expected = {"delete Game", "SoundTerminate", "delete Task", "GestionInt Exit", "LockCD 0"};
+    EXPECT_EQ(Only({"delete", "Sound", "GestionInt", "LockCD"}), expected);
+    EXPECT_EQ(CApp::TaskList.GetCount(), 0);
+    EXPECT_EQ(CFile::GetRootList().GetCount(), 0);
+  }
 }
 
 }  // namespace
