@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/Config.h"
+#include "app/CopyVoicesTask.h"
 #include "common/BigFile.h"
 #include "common/File.h"
 #include "common/Log.h"
@@ -592,4 +594,28 @@ void CApp::FatalExitW(int code, const char16_t* format, ...) {
 void CApp::ReportRunTimeException(const char* text) {
   ErrorBox("Run-Time Exception:\n\n%s", text ? text : "");
   Shutdown();
+}
+
+// -----------------------------------------------------------------------------------------------
+// The voices of a disc install
+
+void CApp::SetupVoices() {
+  if (!CConfig::ReadFastVoices() || CConfig::ReadVoicesInstalled()) return;
+  const CStrn voices = CConfig::GetVoicesPath();
+  CStrn destination = CConfig::InstallPath + voices;
+  // A folder is created without its final backslash, a drive root ("C:\\") with it.
+  if (destination.GetLength() > 3 && destination.GetAt(destination.GetLength() - 1) == '\\')
+    destination.Truncate(destination.GetLength() - 1);
+  if (!IsDirectory(destination) && !CreateDir(destination)) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CApp::SetupVoices() : impossible de cr\xE9"
+        "er \"%s\"...\n",
+        destination.GetBuffer());
+    return;
+  }
+  auto* task = new CCopyVoicesTask(CConfig::DiscPath + voices, CConfig::InstallPath + voices, 2885);
+  // The success goes to both stores, so that the next start, which reads the file, skips the copy.
+  if (AddTask(task, false, true, false)) CConfig::MarkVoicesInstalled();
+  delete task;
 }

@@ -50,6 +50,10 @@ class CApp {
   // "Run-Time Exception:\n\n" and the text in the error box, then Shutdown; the framework ends the
   // process.
   static void ReportRunTimeException(const char* text);
+  // Disc installs asked to keep their voices on the disk ([Options] FastVoices 1, not yet
+  // installed): copies the disc's voices folder to the installation's with the voice-copy task,
+  // and records a success.
+  static void SetupVoices();
 
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
   static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node
