@@ -619,3 +619,52 @@ void CApp::SetupVoices() {
   if (AddTask(task, false, true, false)) CConfig::MarkVoicesInstalled();
   delete task;
 }
+
+// -----------------------------------------------------------------------------------------------
+// The save folders
+
+namespace {
+
+bool OnSomeRoot(const char* folder) {
+  for (int32_t channel = 0; channel < CFile::GetRootCount(); ++channel)
+    if (CFile::Exist(folder, channel, true, true)) return true;
+  return false;
+}
+
+bool MakeFolder(const char* path) {
+  if (CreateDir(path)) return true;
+  Trace(
+      "** WARNING: \xE9"
+      "chec CApp::ValidateCurrentUserFolder() : impossible de cr\xE9"
+      "er \"%s\"...\n",
+      path);
+  return false;
+}
+
+}  // namespace
+
+bool CApp::ValidateCurrentUserFolder() {
+  CStrn save = CConfig::GetDataPath(CConfig::PATH_ARCHIVE);
+  if (save.GetLength() > 0 && save.GetAt(save.GetLength() - 1) == '\\')
+    save.Truncate(save.GetLength() - 1);
+  const CStrn installed = CConfig::InstallPath + save;
+  if (!OnSomeRoot(save)) {
+    Trace(
+        "INFO: CApp::ValidateCurrentUserFolder() : cr\xE9"
+        "ation dossier sauvegarde \"%s\"...\n",
+        installed.GetBuffer());
+    if (!MakeFolder(installed)) return false;
+  }
+  CStrn user;
+  user.Format("%s\\USER%02u", save.GetBuffer(), unsigned(CurrentUser));
+  if (!OnSomeRoot(user)) {
+    CStrn path;
+    path.Format("%s\\USER%02u", installed.GetBuffer(), unsigned(CurrentUser));
+    Trace(
+        "INFO: CApp::ValidateCurrentUserFolder() : cr\xE9"
+        "ation dossier utilisateur \"%s\"...\n",
+        path.GetBuffer());
+    if (!MakeFolder(path)) return false;
+  }
+  return true;
+}

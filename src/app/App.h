@@ -54,6 +54,9 @@ class CApp {
   // installed): copies the disc's voices folder to the installation's with the voice-copy task,
   // and records a success.
   static void SetupVoices();
+  // Makes sure the save folder ([Paths] Archive) and the current user's folder in it exist on
+  // some data root, creating them in the installation; false when one cannot be created.
+  static bool ValidateCurrentUserFolder();
 
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
   static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node
