@@ -19,6 +19,7 @@
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "platform/WideFormat.h"
+#include "world/ImageFile.h"
 
 CNodeRefList CApp::TaskList;
 CNodeRefList CApp::ModalStack;
@@ -668,3 +669,41 @@ bool CApp::ValidateCurrentUserFolder() {
   }
   return true;
 }
+
+// -----------------------------------------------------------------------------------------------
+// Full-screen pictures
+
+bool CApp::ShowScreenPicture(const char* name, bool fadeIn) {
+  IAppDisplay& display = CheckedDisplay();
+  CStrn path = CConfig::GetDataPath(CConfig::PATH_SCREENS);
+  path += display.Width() == 640 ? "640x480\\" : "800x600\\";
+  path += name;
+  CMipImage file;
+  if (!LoadImageFile(path, file, 3, false)) return false;
+  CMipImage picture(file.Width(), file.Height(), display.PixelFormat(), 0, 1);
+  CopyImage(picture, file);
+  CImage& back = display.BackBuffer();
+  if (fadeIn) {
+    if (std::unique_ptr<IFade16> fade =
+            display.CreateFade16(display.PixelFormat().GetId() == PFID_R5G6B5)) {
+      // From what the screen shows now to the picture.
+      CMipImage screen(back.Width(), back.Height(), display.PixelFormat(), 0, 1);
+      CopyImage(screen, back);
+      fade->SetFade(1500, false);
+      bool running;
+      do {
+        back.Lock(IMAGE_LOCK_WRITE, 0);
+        running = fade->Step(back, &screen, &picture);
+        back.UnlockAll();
+        display.Present();
+      } while (running);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    CopyImage(back, picture);
+    display.Present();
+  }
+  return true;
+}
+
+bool CApp::ShowCover(bool fadeIn) { return ShowScreenPicture("Couv", fadeIn); }

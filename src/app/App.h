@@ -57,6 +57,11 @@ class CApp {
   // Makes sure the save folder ([Paths] Archive) and the current user's folder in it exist on
   // some data root, creating them in the installation; false when one cannot be created.
   static bool ValidateCurrentUserFolder();
+  // Shows a full-screen picture of the screens folder for the display's size, cross-faded in from
+  // the screen when asked, then copied into three frames; false when it cannot be loaded.
+  static bool ShowScreenPicture(const char* name, bool fadeIn);
+  // The cover picture "Couv".
+  static bool ShowCover(bool fadeIn);
 
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
   static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node

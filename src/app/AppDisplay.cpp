@@ -13,6 +13,7 @@ class CAppFade16 : public IFade16 {
   void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) override {
     m_Fade.SetFadeToColor(milliseconds, levels63, colour);
   }
+  void SetFade(int milliseconds, bool levels63) override { m_Fade.SetFade(milliseconds, levels63); }
   bool Step(CImage& target, CImage* from, CImage* to) override {
     return from && m_Fade.Step(target, *from, to, nullptr);
   }

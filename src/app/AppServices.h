@@ -27,6 +27,8 @@ class IFade16 {
   virtual ~IFade16() = default;
   // Starts a fade to a packed 16-bit colour over `milliseconds`, in 63 levels instead of 31.
   virtual void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) = 0;
+  // Starts a cross-fade from one picture to another.
+  virtual void SetFade(int milliseconds, bool levels63) = 0;
   // Draws the current level into the target; true while the fade runs.
   virtual bool Step(CImage& target, CImage* from, CImage* to) = 0;
 };
