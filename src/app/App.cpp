@@ -18,6 +18,7 @@
 #include "image/Draw.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
+#include "platform/NoCase.h"
 #include "platform/WideFormat.h"
 #include "world/ImageFile.h"
 
@@ -707,3 +708,65 @@ bool CApp::ShowScreenPicture(const char* name, bool fadeIn) {
 }
 
 bool CApp::ShowCover(bool fadeIn) { return ShowScreenPicture("Couv", fadeIn); }
+
+// -----------------------------------------------------------------------------------------------
+// The data disc
+
+uint8_t CApp::DiscLocked = 0;
+
+bool CApp::IsDataDiscPresent(const char* label) {
+  if (CConfig::InstallType != CConfig::INSTALL_CD) return true;
+  char volume[64];
+  if (!GetVolumeName(CConfig::DiscPath, volume, sizeof volume)) return false;
+  return !label || platform::EqualNoCase(volume, label);
+}
+
+namespace {
+
+// The data roots again: the installation, then the disc when it is there.
+void RegisterRoots(bool withDisc) {
+  CFile::EnableBigFile(false);
+  CFile::ClearRoots();
+  CFile::AddRoot(CConfig::InstallPath);
+  if (withDisc) CFile::AddRoot(CConfig::DiscPath);
+  CFile::EnableBigFile(true);
+}
+
+}  // namespace
+
+bool CApp::ValidateNewCD() {
+  if (!IsDataDiscPresent(nullptr)) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CApp::ValidateNewCD() : pas de CD dans le lecteur...\n");
+    return false;
+  }
+  if (CConfig::UseArchives) RegisterRoots(true);
+  LockCD(true);
+  return true;
+}
+
+bool CApp::LockCD(bool lock) {
+  if (uint8_t(lock) == DiscLocked)
+    Trace(
+        "** WARNING: CApp::LockCD(%s) : lecteur d\xE9"
+        "j\xE0 dans l'\xE9"
+        "tat demand\xE9...\n",
+        lock ? "true" : "false");
+  else
+    DiscLocked = uint8_t(lock);
+  HideMouseCursor();
+  return true;
+}
+
+bool CApp::EjectCD() {
+  if (!IsDataDiscPresent(nullptr)) {
+    Trace("** WARNING: CApp::EjectCD() : pas de CD dans le lecteur...\n");
+    return false;
+  }
+  if (CConfig::UseArchives && CFile::IsBigFileEnabled()) {
+    RegisterRoots(false);
+    SleepMs(500);
+  }
+  return true;
+}

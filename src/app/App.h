@@ -63,6 +63,17 @@ class CApp {
   // The cover picture "Couv".
   static bool ShowCover(bool fadeIn);
 
+  // The data disc. Installs other than CD always have their data: the disc tests answer true.
+  // With a label, the disc in DiscPath's drive must carry it (case ignored).
+  static bool IsDataDiscPresent(const char* label);
+  // A disc is in the drive: its archive joins the data roots again and the drive is locked.
+  static bool ValidateNewCD();
+  // Records the lock state asked (the drive itself is not touched) and hides the pointer.
+  static bool LockCD(bool lock);
+  // Lets go of the disc's data so that it can be changed.
+  static bool EjectCD();
+  static uint8_t DiscLocked;  // the last state asked of LockCD
+
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
   static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node
   static CNodeList RenderList;     // one entry per added task; drawn from the last to the first

@@ -69,8 +69,8 @@ class IAppDisc {
   virtual bool CheckCD();
   virtual bool ValidateNewCD();
   virtual bool LockCD(bool lock);
-  // Opens the drive's tray (the wrong disc goes out).
-  virtual void EjectCD() {}
+  // Lets go of the disc (the wrong disc goes out).
+  virtual void EjectCD();
 };
 
 class IAppSound {
