@@ -1,9 +1,15 @@
 #include "app/App.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
+#include "app/Config.h"
+#include "app/CopyVoicesTask.h"
+#include "common/BigFile.h"
+#include "common/File.h"
 #include "common/Log.h"
+#include "common/Saver.h"
 #include "common/System.h"
 #include "framework/Application.h"
 #include "framework/Clock.h"
@@ -12,6 +18,9 @@
 #include "image/Draw.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
+#include "platform/NoCase.h"
+#include "platform/WideFormat.h"
+#include "world/ImageFile.h"
 
 CNodeRefList CApp::TaskList;
 CNodeRefList CApp::ModalStack;
@@ -160,10 +169,7 @@ void RenderTasks(Find find) {
   }
 }
 
-void FatalDisplayExit() {
-  ErrorBox("%s", kDisplayError);
-  EndProgram(1);
-}
+[[noreturn]] void FatalDisplayExit() { CApp::FatalExit(1, "%s", kDisplayError); }
 
 // Replaces the "mouse" task by a new one whose pointer is hidden.
 void ReplaceMouseTask(bool mustExist) {
@@ -517,10 +523,14 @@ void CApp::SetCurrentUser(IAccueil& accueil) {
 }
 
 void CApp::Shutdown() {
+  // Every step copes with state that was never built or is already released: a second copy
+  // shuts down a half-built shell, and the exit function may follow an exception report.
   if (GTask* game = FindTaskByName("Game")) {
     RemTask(game);
     delete game;
   }
+  CSaver::Release();
+  AppSound().Terminate();
   while (CNode* node = TaskList.GetHead()) {
     TaskList.Remove(node);
     delete node;
@@ -531,6 +541,10 @@ void CApp::Shutdown() {
   }
   RenderList.DeleteAll();
   AppGestionInt().Exit();
+  CBigFile::DeleteChannels();
+  CFile::ClearRoots();
+  ReleaseInstanceMarker();
+  AppDisc().LockCD(false);
 }
 
 void CApp::FadeOutScreen() {
@@ -554,4 +568,205 @@ void CApp::FadeOutScreen() {
     ClearImage(back, 0);
     display.Present();
   }
+}
+
+// -----------------------------------------------------------------------------------------------
+// Fatal exits and run-time exceptions
+
+void CApp::FatalExit(int code, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = 0;
+  va_end(args);
+  ErrorBox("%s", text);
+  EndProgram(code);
+}
+
+void CApp::FatalExitW(int code, const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::u16string text = platform::FormatWide(format, args);
+  va_end(args);
+  if (text.size() > 1023) text.resize(1023);
+  ErrorBoxW(u"%s", text.c_str());
+  EndProgram(code);
+}
+
+void CApp::ReportRunTimeException(const char* text) {
+  ErrorBox("Run-Time Exception:\n\n%s", text ? text : "");
+  Shutdown();
+}
+
+// -----------------------------------------------------------------------------------------------
+// The voices of a disc install
+
+void CApp::SetupVoices() {
+  if (!CConfig::ReadFastVoices() || CConfig::ReadVoicesInstalled()) return;
+  const CStrn voices = CConfig::GetVoicesPath();
+  CStrn destination = CConfig::InstallPath + voices;
+  // A folder is created without its final backslash, a drive root ("C:\\") with it.
+  if (destination.GetLength() > 3 && destination.GetAt(destination.GetLength() - 1) == '\\')
+    destination.Truncate(destination.GetLength() - 1);
+  if (!IsDirectory(destination) && !CreateDir(destination)) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CApp::SetupVoices() : impossible de cr\xE9"
+        "er \"%s\"...\n",
+        destination.GetBuffer());
+    return;
+  }
+  auto* task = new CCopyVoicesTask(CConfig::DiscPath + voices, CConfig::InstallPath + voices, 2885);
+  // The success goes to both stores, so that the next start, which reads the file, skips the copy.
+  if (AddTask(task, false, true, false)) CConfig::MarkVoicesInstalled();
+  delete task;
+}
+
+// -----------------------------------------------------------------------------------------------
+// The save folders
+
+namespace {
+
+bool OnSomeRoot(const char* folder) {
+  for (int32_t channel = 0; channel < CFile::GetRootCount(); ++channel)
+    if (CFile::Exist(folder, channel, true, true)) return true;
+  return false;
+}
+
+bool MakeFolder(const char* path) {
+  if (CreateDir(path)) return true;
+  Trace(
+      "** WARNING: \xE9"
+      "chec CApp::ValidateCurrentUserFolder() : impossible de cr\xE9"
+      "er \"%s\"...\n",
+      path);
+  return false;
+}
+
+}  // namespace
+
+bool CApp::ValidateCurrentUserFolder() {
+  CStrn save = CConfig::GetDataPath(CConfig::PATH_ARCHIVE);
+  if (save.GetLength() > 0 && save.GetAt(save.GetLength() - 1) == '\\')
+    save.Truncate(save.GetLength() - 1);
+  const CStrn installed = CConfig::InstallPath + save;
+  if (!OnSomeRoot(save)) {
+    Trace(
+        "INFO: CApp::ValidateCurrentUserFolder() : cr\xE9"
+        "ation dossier sauvegarde \"%s\"...\n",
+        installed.GetBuffer());
+    if (!MakeFolder(installed)) return false;
+  }
+  CStrn user;
+  user.Format("%s\\USER%02u", save.GetBuffer(), unsigned(CurrentUser));
+  if (!OnSomeRoot(user)) {
+    CStrn path;
+    path.Format("%s\\USER%02u", installed.GetBuffer(), unsigned(CurrentUser));
+    Trace(
+        "INFO: CApp::ValidateCurrentUserFolder() : cr\xE9"
+        "ation dossier utilisateur \"%s\"...\n",
+        path.GetBuffer());
+    if (!MakeFolder(path)) return false;
+  }
+  return true;
+}
+
+// -----------------------------------------------------------------------------------------------
+// Full-screen pictures
+
+bool CApp::ShowScreenPicture(const char* name, bool fadeIn) {
+  IAppDisplay& display = CheckedDisplay();
+  CStrn path = CConfig::GetDataPath(CConfig::PATH_SCREENS);
+  path += display.Width() == 640 ? "640x480\\" : "800x600\\";
+  path += name;
+  CMipImage file;
+  if (!LoadImageFile(path, file, 3, false)) return false;
+  CMipImage picture(file.Width(), file.Height(), display.PixelFormat(), 0, 1);
+  CopyImage(picture, file);
+  CImage& back = display.BackBuffer();
+  if (fadeIn) {
+    if (std::unique_ptr<IFade16> fade =
+            display.CreateFade16(display.PixelFormat().GetId() == PFID_R5G6B5)) {
+      // From what the screen shows now to the picture.
+      CMipImage screen(back.Width(), back.Height(), display.PixelFormat(), 0, 1);
+      CopyImage(screen, back);
+      fade->SetFade(1500, false);
+      bool running;
+      do {
+        back.Lock(IMAGE_LOCK_WRITE, 0);
+        running = fade->Step(back, &screen, &picture);
+        back.UnlockAll();
+        display.Present();
+      } while (running);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    CopyImage(back, picture);
+    display.Present();
+  }
+  return true;
+}
+
+bool CApp::ShowCover(bool fadeIn) { return ShowScreenPicture("Couv", fadeIn); }
+
+// -----------------------------------------------------------------------------------------------
+// The data disc
+
+uint8_t CApp::DiscLocked = 0;
+
+bool CApp::IsDataDiscPresent(const char* label) {
+  if (CConfig::InstallType != CConfig::INSTALL_CD) return true;
+  char volume[64];
+  if (!GetVolumeName(CConfig::DiscPath, volume, sizeof volume)) return false;
+  return !label || platform::EqualNoCase(volume, label);
+}
+
+namespace {
+
+// The data roots again: the installation, then the disc when it is there.
+void RegisterRoots(bool withDisc) {
+  CFile::EnableBigFile(false);
+  CFile::ClearRoots();
+  CFile::AddRoot(CConfig::InstallPath);
+  if (withDisc) CFile::AddRoot(CConfig::DiscPath);
+  CFile::EnableBigFile(true);
+}
+
+}  // namespace
+
+bool CApp::ValidateNewCD() {
+  if (!IsDataDiscPresent(nullptr)) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CApp::ValidateNewCD() : pas de CD dans le lecteur...\n");
+    return false;
+  }
+  if (CConfig::UseArchives) RegisterRoots(true);
+  LockCD(true);
+  return true;
+}
+
+bool CApp::LockCD(bool lock) {
+  if (uint8_t(lock) == DiscLocked)
+    Trace(
+        "** WARNING: CApp::LockCD(%s) : lecteur d\xE9"
+        "j\xE0 dans l'\xE9"
+        "tat demand\xE9...\n",
+        lock ? "true" : "false");
+  else
+    DiscLocked = uint8_t(lock);
+  HideMouseCursor();
+  return true;
+}
+
+bool CApp::EjectCD() {
+  if (!IsDataDiscPresent(nullptr)) {
+    Trace("** WARNING: CApp::EjectCD() : pas de CD dans le lecteur...\n");
+    return false;
+  }
+  if (CConfig::UseArchives && CFile::IsBigFileEnabled()) {
+    RegisterRoots(false);
+    SleepMs(500);
+  }
+  return true;
 }

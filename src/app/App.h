@@ -36,11 +36,43 @@ class CApp {
   static bool RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCache,
                           bool& softBilinear, int& moviesVolume);
   static void SetCurrentUser(IAccueil& accueil);
-  // The release of the tasks at the end of the program: the "Game" task, then every task of the
-  // task list and of the modal stack, then the interface manager.
+  // The end of the program, in this order: the "Game" task, a save archive left open, the sound,
+  // every task of the task list and of the modal stack, the interface manager, the archive
+  // channels and data roots, the single-instance marker, the drive lock.
   static void Shutdown();
   // Fades the screen to black, then presents three black frames.
   static void FadeOutScreen();
+  // The error box with the text (formatted into 1024 characters), the frame timer stopped, and the
+  // end of the program with the code (its exit function still runs Shutdown).
+  [[noreturn]] static void FatalExit(int code, const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+  [[noreturn]] static void FatalExitW(int code, const char16_t* format, ...);
+  // "Run-Time Exception:\n\n" and the text in the error box, then Shutdown; the framework ends the
+  // process.
+  static void ReportRunTimeException(const char* text);
+  // Disc installs asked to keep their voices on the disk ([Options] FastVoices 1, not yet
+  // installed): copies the disc's voices folder to the installation's with the voice-copy task,
+  // and records a success.
+  static void SetupVoices();
+  // Makes sure the save folder ([Paths] Archive) and the current user's folder in it exist on
+  // some data root, creating them in the installation; false when one cannot be created.
+  static bool ValidateCurrentUserFolder();
+  // Shows a full-screen picture of the screens folder for the display's size, cross-faded in from
+  // the screen when asked, then copied into three frames; false when it cannot be loaded.
+  static bool ShowScreenPicture(const char* name, bool fadeIn);
+  // The cover picture "Couv".
+  static bool ShowCover(bool fadeIn);
+
+  // The data disc. Installs other than CD always have their data: the disc tests answer true.
+  // With a label, the disc in DiscPath's drive must carry it (case ignored).
+  static bool IsDataDiscPresent(const char* label);
+  // A disc is in the drive: its archive joins the data roots again and the drive is locked.
+  static bool ValidateNewCD();
+  // Records the lock state asked (the drive itself is not touched) and hides the pointer.
+  static bool LockCD(bool lock);
+  // Lets go of the disc's data so that it can be changed.
+  static bool EjectCD();
+  static uint8_t DiscLocked;  // the last state asked of LockCD
 
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
   static CNodeRefList ModalStack;  // modal tasks in run; the top is the last node

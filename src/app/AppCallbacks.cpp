@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
+#include "render/Display.h"
 
 int AppFrames = 0;
 
@@ -20,7 +21,7 @@ namespace {
 // The shell's application object, kept for ExitApplication.
 Vexagen::CApplication App;
 
-CWindowDisplay AppDisplay;
+CAppDisplay AppDisplay;
 
 // The "Game" task until the game itself exists: a plain frame whose red level follows the number
 // of frames it has drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256),
@@ -77,12 +78,11 @@ void OnAppInit(Vexagen::CApplication& application) {
 
   IAppSettings& settings = AppSettings();
   std::string driver = settings.GetString("Display", "display drv", "display");
-  if (!AppDisplay.Open(driver.c_str(), settings.GetInt("Display", "Width", 640),
+  if (!EnumDisplayDrivers() ||
+      !AppDisplay.Open(driver.c_str(), settings.GetInt("Display", "Width", 640),
                        settings.GetInt("Display", "Height", 480),
-                       settings.GetInt("Display", "FullScreen", 1) != 0, "Demo_Wendrik", 1, 0)) {
-    ErrorBox("%s", "Could not initialize display:\nApplication aborted...");
-    App.ExitApplication(1);
-  }
+                       settings.GetInt("Display", "FullScreen", 1) != 0, "Demo_Wendrik", 1, 0))
+    CApp::FatalExit(1, "%s", "Could not initialize display:\nApplication aborted...");
 
   CApp::AppActive = 1;
   AppTimer.StartNow();
@@ -96,11 +96,8 @@ void OnAppExit(Vexagen::CApplication&) {
 
 void OnAppException(const std::exception& exception) {
   Trace("Exception : %s\n", exception.what());
-  std::string message = std::string("Run-Time Exception:\n\n") + exception.what();
-  platform::ShowMessageBox(platform::NarrowToWide(message), u"Error", platform::BoxIcon::Error,
-                           platform::BoxButtons::Ok);
-  // The framework ends the process without the exit function: release here.
-  CApp::Shutdown();
+  // The framework ends the process without the exit function: the report releases the shell.
+  CApp::ReportRunTimeException(exception.what());
 }
 
 CApplicationCallbacks::CApplicationCallbacks() {

@@ -1,41 +1,50 @@
 #include "app/AppDisplay.h"
 
-#include <exception>
-
-#include "common/Log.h"
+#include "common/System.h"
 #include "framework/DirectDraw.h"
-#include "framework/DisplayDriver.h"
+#include "render/Display.h"
+#include "render/Fade16.h"
 
-CImage& CWindowDisplay::BackBuffer() { return Vexagen::BackBuffer; }
+namespace {
 
-void CWindowDisplay::Present() {
-  m_nFrameIndex = (m_nFrameIndex + 1) % m_nBufferCount;
-  if (m_Window.IsReady()) m_Window.Flip();
-}
-
-bool CWindowDisplay::Open(const char* driver, int width, int height, bool fullScreen,
-                          const char* title, int, int mode) {
-  bool direct3D = mode == 0 && SelectDisplayDriver3D(driver, "Direct3D HAL");
-  if (!direct3D && !SelectDisplayDriver(driver)) return false;
-  int flags = (fullScreen ? 1 : 0) | (direct3D ? 2 : 0);
-  m_Format = CPixelFormat(PFID_R5G5B5);
-  try {
-    m_Window.Open(width, height, m_Format, flags,
-                  direct3D ? CPixelFormat(PFID_D16) : CPixelFormat(), title);
-  } catch (const std::exception& error) {
-    Trace("** WARNING: display not opened: %s\n", error.what());
-    return false;
+class CAppFade16 : public IFade16 {
+ public:
+  explicit CAppFade16(bool r5g6b5) : m_Fade(r5g6b5) {}
+  void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) override {
+    m_Fade.SetFadeToColor(milliseconds, levels63, colour);
   }
-  m_bOpen = true;
-  m_nWidth = width;
-  m_nHeight = height;
-  m_nMode = mode;
-  m_sDriver = driver;
-  m_nFrameIndex = 0;
-  return true;
+  void SetFade(int milliseconds, bool levels63) override { m_Fade.SetFade(milliseconds, levels63); }
+  bool Step(CImage& target, CImage* from, CImage* to) override {
+    return from && m_Fade.Step(target, *from, to, nullptr);
+  }
+
+ private:
+  CFade16 m_Fade;
+};
+
+}  // namespace
+
+bool CAppDisplay::Exists() { return DisplayExists(); }
+bool CAppDisplay::IsReady() { return DisplayExists() && DisplayWindow.IsReady(); }
+int CAppDisplay::Width() { return ScreenWidth; }
+int CAppDisplay::Height() { return ScreenHeight; }
+int CAppDisplay::Mode() { return DisplayMode; }
+std::string CAppDisplay::DriverName() { return DisplayDriverName.GetBuffer(); }
+const CPixelFormat& CAppDisplay::PixelFormat() { return ScreenPixelFormat; }
+CImage& CAppDisplay::BackBuffer() { return Vexagen::BackBuffer; }
+
+void CAppDisplay::Present() {
+  if (IsReady()) FlipDisplay();
 }
 
-void CWindowDisplay::MarkClosed() {
-  if (!m_bOpen) return;
-  m_bOpen = false;
+bool CAppDisplay::Open(const char* driver, int width, int height, bool fullScreen,
+                       const char* title, int, int mode) {
+  SetFlipToGDIHook(FlipToGDI);
+  return OpenDisplay(driver, width, height, fullScreen, title, mode);
+}
+
+void CAppDisplay::MarkClosed() { PrepareDisplayReopen(); }
+
+std::unique_ptr<IFade16> CAppDisplay::CreateFade16(bool r5g6b5) {
+  return std::make_unique<CAppFade16>(r5g6b5);
 }

@@ -1,41 +1,27 @@
 #pragma once
-// The display object of the program until the renderer's own exists: the one window with its
-// DirectDraw surfaces, full screen in r5g5b5, with Direct3D when the machine has the hardware
-// device.
+// The program's display as the shell sees it: the display set-up's window and globals, its flip,
+// and fades in the screen's format.
+#include <memory>
 #include <string>
 
 #include "app/AppServices.h"
-#include "framework/Window.h"
-#include "image/PixelFormat.h"
 
-class CWindowDisplay : public IAppDisplay {
+class CAppDisplay : public IAppDisplay {
  public:
-  bool Exists() override { return m_bOpen; }
-  bool IsReady() override { return m_bOpen && m_Window.IsReady(); }
-  int Width() override { return m_nWidth; }
-  int Height() override { return m_nHeight; }
-  int Mode() override { return m_nMode; }
-  std::string DriverName() override { return m_sDriver; }
-  const CPixelFormat& PixelFormat() override { return m_Format; }
+  bool Exists() override;
+  bool IsReady() override;
+  int Width() override;
+  int Height() override;
+  int Mode() override;
+  std::string DriverName() override;
+  const CPixelFormat& PixelFormat() override;
   CImage& BackBuffer() override;
+  // The display's flip, while the window can show it.
   void Present() override;
-  // Mode 0 asks for the hardware 3D device; without it, or in mode 3, the display has no
-  // Direct3D. false when no driver of that name exists or the window cannot be opened.
+  // Opens through the display set-up (mode 0 to 3); message boxes then switch the display to
+  // its system surface first.
   bool Open(const char* driver, int width, int height, bool fullScreen, const char* title, int one,
             int mode) override;
   void MarkClosed() override;
-
-  Vexagen::CDirectDrawWindow& Window() { return m_Window; }
-  int FrameIndex() const { return m_nFrameIndex; }
-
- private:
-  Vexagen::CDirectDrawWindow m_Window;
-  bool m_bOpen = false;
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  int m_nMode = 0;
-  std::string m_sDriver;
-  CPixelFormat m_Format;  // set at the opening: the format tables may not exist before main
-  int m_nFrameIndex = 0;
-  int m_nBufferCount = 2;
+  std::unique_ptr<IFade16> CreateFade16(bool r5g6b5) override;
 };

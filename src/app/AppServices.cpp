@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/App.h"
 #include "app/GTask.h"
 
 int IAppSettings::GetInt(const char*, const char*, int defaultValue) { return defaultValue; }
@@ -11,13 +12,18 @@ std::string IAppSettings::GetString(const char*, const char*, const char* defaul
 // No fade module yet: a fade that is over at once.
 std::unique_ptr<IFade16> IAppDisplay::CreateFade16(bool) { return nullptr; }
 
-// A flat install: the data is always there and there is no drive to lock.
-bool IAppDisc::IsDataDiscPresent(const char*) { return true; }
+// The shell's own disc operations; the insert-disc prompt is not there yet.
+bool IAppDisc::IsDataDiscPresent(const char* label) { return CApp::IsDataDiscPresent(label); }
 bool IAppDisc::CheckCD() { return true; }
-bool IAppDisc::ValidateNewCD() { return true; }
-bool IAppDisc::LockCD(bool) { return true; }
+bool IAppDisc::ValidateNewCD() { return CApp::ValidateNewCD(); }
+bool IAppDisc::LockCD(bool lock) { return CApp::LockCD(lock); }
+void IAppDisc::EjectCD() { CApp::EjectCD(); }
 
 void IGestionInt::OnResolutionChange(int, const CPixelFormat&) {}
+// Without an interface manager the player is taken to say yes.
+int IGestionInt::MessageBoxModal(const char*, const char16_t*, int) { return 1; }
+
+GTask* IScreenTasks::Create(const char*, const char*, bool, bool, bool, bool) { return nullptr; }
 
 GTask* IMouseTasks::Create() { return nullptr; }
 void IMouseTasks::SetVisible(GTask&, bool) {}
@@ -33,6 +39,7 @@ IAppDisc defaultDisc;
 IAppSound defaultSound;
 IGestionInt defaultGestionInt;
 IMouseTasks defaultMouseTasks;
+IScreenTasks defaultScreenTasks;
 }  // namespace
 
 CAppServices& AppServices() { return services; }
@@ -43,3 +50,4 @@ IGestionInt& AppGestionInt() {
   return services.gestionInt ? *services.gestionInt : defaultGestionInt;
 }
 IMouseTasks& AppMouseTasks() { return services.mouse ? *services.mouse : defaultMouseTasks; }
+IScreenTasks& AppScreenTasks() { return services.screens ? *services.screens : defaultScreenTasks; }

@@ -27,6 +27,8 @@ class IFade16 {
   virtual ~IFade16() = default;
   // Starts a fade to a packed 16-bit colour over `milliseconds`, in 63 levels instead of 31.
   virtual void SetFadeToColor(int milliseconds, bool levels63, uint32_t colour) = 0;
+  // Starts a cross-fade from one picture to another.
+  virtual void SetFade(int milliseconds, bool levels63) = 0;
   // Draws the current level into the target; true while the fade runs.
   virtual bool Step(CImage& target, CImage* from, CImage* to) = 0;
 };
@@ -67,6 +69,8 @@ class IAppDisc {
   virtual bool CheckCD();
   virtual bool ValidateNewCD();
   virtual bool LockCD(bool lock);
+  // Lets go of the disc (the wrong disc goes out).
+  virtual void EjectCD();
 };
 
 class IAppSound {
@@ -83,6 +87,18 @@ class IGestionInt {
   // Switches the interface to the display's resolution.
   virtual void OnResolutionChange(int code, const CPixelFormat& format);
   virtual void Exit() {}
+  // Runs the message box of a template modally with a text and a style; what it returns (0: the
+  // player answered no).
+  virtual int MessageBoxModal(const char* templateName, const char16_t* text, int style);
+};
+
+// The full-screen pictures shown as tasks (covers).
+class IScreenTasks {
+ public:
+  virtual ~IScreenTasks() = default;
+  // A task showing picture `name` of `folder`; null when there is none.
+  virtual GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick,
+                        bool endWhenDone, bool redraw);
 };
 
 // The home-screen sequencer for one user.
@@ -150,6 +166,7 @@ struct CAppServices {
   IGestionInt* gestionInt = nullptr;
   IMouseTasks* mouse = nullptr;
   IGameFactory* game = nullptr;
+  IScreenTasks* screens = nullptr;
 };
 
 // The services in use. Null members stand for the defaults (no display, no game).
@@ -159,3 +176,4 @@ IAppDisc& AppDisc();
 IAppSound& AppSound();
 IGestionInt& AppGestionInt();
 IMouseTasks& AppMouseTasks();
+IScreenTasks& AppScreenTasks();

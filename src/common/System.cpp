@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/WideFormat.h"
+#include "platform/display/Window.h"
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes
@@ -42,6 +43,11 @@ std::u16string FormatWideBoxText(const char16_t* format, va_list args) {
 }  // namespace
 
 void SetFlipToGDIHook(FlipToGDIHook hook) { TheFlipToGDIHook() = std::move(hook); }
+
+void HideMouseCursor() {
+  platform::ShowCursor(false);
+  platform::SetCursor(0);
+}
 
 int ErrorBox(const char* format, ...) {
   va_list args;

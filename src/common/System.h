@@ -25,6 +25,9 @@ int WarningBoxW(const char16_t* format, ...);
 using FlipToGDIHook = std::function<bool()>;
 void SetFlipToGDIHook(FlipToGDIHook hook);
 
+// Hides the mouse pointer over the display: lowers its display count and takes the pointer away.
+void HideMouseCursor();
+
 // ---------------------------------------------------------------------------------------------
 // Text conversions (Windows-1252 <-> UTF-16)
 //

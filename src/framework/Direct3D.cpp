@@ -36,14 +36,6 @@ platform::D3DViewport2 MakeViewport(uint32_t x, uint32_t y, uint32_t width, uint
 
 }  // namespace
 
-uint32_t MaskRunLength(uint32_t mask) {
-  if (!mask) return 0;
-  while (!(mask & 1)) mask >>= 1;
-  uint32_t n = 0;
-  while (mask & 1) ++n, mask >>= 1;
-  return n;
-}
-
 platform::DDPixelFormat ToDDPixelFormat(const CPixelFormat& f) {
   using namespace platform;
   DDPixelFormat p;
@@ -70,12 +62,12 @@ platform::DDPixelFormat ToDDPixelFormat(const CPixelFormat& f) {
   if (f.flags & PF_DEPTH) {
     p.dwFlags |= DDPF_ZBUFFER;
     p.ZBitMask() = f.alphaMask;
-    p.ZBufferBitDepth() = MaskRunLength(f.alphaMask);
+    p.ZBufferBitDepth() = uint32_t(CountMaskBits(f.alphaMask));
   }
   if (f.flags & PF_STENCIL) {
     p.dwFlags |= DDPF_STENCILBUFFER;
     p.StencilBitMask() = f.redMask;
-    p.StencilBitDepth() = MaskRunLength(f.redMask);
+    p.StencilBitDepth() = uint32_t(CountMaskBits(f.redMask));
   }
   if (f.flags & PF_PALETTED) {
     p.dwFlags |= DDPF_RGB;

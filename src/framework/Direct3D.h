@@ -35,7 +35,4 @@ class CDirect3DViewport {
 platform::DDPixelFormat ToDDPixelFormat(const CPixelFormat& format);
 CPixelFormat FromDDPixelFormat(const platform::DDPixelFormat& format);
 
-// The number of consecutive set bits from the lowest set bit (0 for 0).
-uint32_t MaskRunLength(uint32_t mask);
-
 }  // namespace Vexagen

@@ -106,9 +106,12 @@ class FakeFade : public IFade16 {
     m_log.push_back("FadeToColor " + std::to_string(milliseconds) + " " + std::to_string(levels63) +
                     " " + std::to_string(colour));
   }
-  bool Step(CImage& target, CImage* from, CImage*) override {
+  void SetFade(int milliseconds, bool levels63) override {
+    m_log.push_back("Fade " + std::to_string(milliseconds) + " " + std::to_string(levels63));
+  }
+  bool Step(CImage& target, CImage* from, CImage* to) override {
     m_log.push_back(std::string("FadeStep locked=") + (target.IsLocked() ? "1" : "0") +
-                    (from ? " from" : ""));
+                    (from ? " from" : "") + (to ? " to" : ""));
     return ++m_steps < 3;
   }
 

@@ -56,9 +56,9 @@ TEST(PixelFormatConversionTest, SharedWordsTakeTheLastMeaning) {
   EXPECT_EQ(lp.LuminanceBitMask(), 0xFFu);
   EXPECT_EQ(FromDDPixelFormat(lp).blueMask, 0xFFu);
 
-  EXPECT_EQ(Vexagen::MaskRunLength(0xFFFFFF00), 24u);
-  EXPECT_EQ(Vexagen::MaskRunLength(0), 0u);
-  EXPECT_EQ(Vexagen::MaskRunLength(0xFFFFFFFF), 32u);
+  EXPECT_EQ(CountMaskBits(0xFFFFFF00), 24);
+  EXPECT_EQ(CountMaskBits(0), 0);
+  EXPECT_EQ(CountMaskBits(0xFFFFFFFF), 32);
 }
 
 TEST(PixelFormatConversionTest, DepthInPixelsGivesAllOnesUpToThirtyTwoBits) {

@@ -50,9 +50,11 @@ TEST(PixelFormat, MaskHelpers) {
     uint32_t shift;
     int32_t width;
   };
+  // Only the lowest run of set bits counts (0x0F0F, 0x0FF0).
   const Case cases[] = {{0, 0, 0},       {0x1F, 0, 5},        {0x7E0, 5, 6},
                         {0xF800, 11, 5}, {0xFF000000, 24, 8}, {0xFFFFFFFF, 0, 32},
-                        {0x8000, 15, 1}, {0xFFFFFF00, 8, 24}};
+                        {0x8000, 15, 1}, {0xFFFFFF00, 8, 24}, {0x0FF0, 4, 8},
+                        {0x0F0F, 0, 4},  {0x7C00, 10, 5},     {0xF000, 12, 4}};
   for (const Case& c : cases) {
     EXPECT_EQ(MaskShift(c.mask), c.shift) << std::hex << c.mask;
     EXPECT_EQ(CountMaskBits(c.mask), c.width) << std::hex << c.mask;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/DirectXErrors.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/display/Direct3D.h"
@@ -302,6 +303,81 @@ TEST_F(PlatformDisplayTest, TheHeadlessBackendKeepsTheNewestFrames) {
   ASSERT_EQ(Headless()->Frames().size(), 2u);
   EXPECT_EQ(Headless()->Frames().front().pixels[0], 2);
   EXPECT_EQ(Headless()->LastFrame()->sequence, 3u);
+}
+
+TEST_F(PlatformDisplayTest, ThePrimaryReportsItsBackBufferCount) {
+  struct Case {
+    const char* name;
+    bool fullScreen;
+    uint32_t backBuffers;  // 0: no flip chain
+  };
+  const Case cases[] = {{"flip chain of 2", true, 2}, {"windowed", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window* window = MakeWindow();
+    DDSurfaceDesc desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    if (c.fullScreen) {
+      ASSERT_EQ(draw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+      desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+      desc.dwBackBufferCount = c.backBuffers;
+      desc.ddsCaps.dwCaps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    } else {
+      ASSERT_EQ(draw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    }
+    SurfacePtr primary;
+    ASSERT_EQ(draw->CreateSurface(desc, primary), DD_OK);
+    DDSurfaceDesc read;
+    read.dwBackBufferCount = 99;
+    ASSERT_EQ(primary->GetSurfaceDesc(read), DD_OK);
+    EXPECT_TRUE(read.dwFlags & DDSD_BACKBUFFERCOUNT);
+    EXPECT_EQ(read.dwBackBufferCount, c.backBuffers);
+    draw->SetCooperativeLevel(window, DDSCL_NORMAL);
+  }
+}
+
+TEST_F(PlatformDisplayTest, SwitchingToTheSystemSurfaceCanBeRefused) {
+  EXPECT_EQ(draw->FlipToGDISurface(), DD_OK);
+  InjectDisplayFault(DisplayCall::FlipToGDISurface, 1, DDERR_NOTFOUND);
+  EXPECT_EQ(draw->FlipToGDISurface(), DDERR_NOTFOUND);
+  EXPECT_EQ(DisplayCallCount(DisplayCall::FlipToGDISurface), 2);
+}
+
+TEST_F(PlatformDisplayTest, ReleasingTheExclusiveOwnerGivesTheDisplayBack) {
+  Window* window = MakeWindow();
+  ASSERT_EQ(draw->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  ASSERT_EQ(draw->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+  draw.reset();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  DirectDrawPtr next;
+  ASSERT_EQ(DirectDrawCreate(nullptr, next), DD_OK);
+  EXPECT_EQ(next->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  EXPECT_EQ(next->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
+  next->SetCooperativeLevel(window, DDSCL_NORMAL);
+}
+
+TEST_F(PlatformDisplayTest, ThePointerHidesBelowZero) {
+  EXPECT_EQ(CursorShowCount(), 0);
+  EXPECT_EQ(ShowCursor(false), -1);
+  EXPECT_EQ(ShowCursor(false), -2);
+  EXPECT_EQ(ShowCursor(true), -1);
+  ResetWindows();
+  EXPECT_EQ(CursorShowCount(), 0);
+}
+
+TEST_F(PlatformDisplayTest, EachHeadlessFrameMovesTheVirtualClockOneFrame) {
+  ClockMode mode = GetClockMode();
+  SetClockMode(ClockMode::Virtual);
+  ResetVirtualClock(0);
+  PresentedFrame frame;
+  DisplayBackend().Present(frame);
+  DisplayBackend().Present(frame);
+  uint64_t now = QueryPerformanceCounter();
+  SetClockMode(mode);
+  // Two 60 Hz frames (16,667 microseconds each) and the tick of the read.
+  EXPECT_GE(now, 2u * 16667);
+  EXPECT_LE(now, 2u * 16667 + 1);
 }
 
 }  // namespace

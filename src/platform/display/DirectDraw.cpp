@@ -225,6 +225,13 @@ int32_t DirectDrawClipper::SetHWnd(uint32_t /*flags*/, Window* window) {
   return DD_OK;
 }
 
+DirectDraw::~DirectDraw() {
+  DisplayState& state = State();
+  if (state.exclusiveOwner != this) return;
+  state.exclusiveOwner = nullptr;
+  RestoreDesktop();
+}
+
 int32_t DirectDraw::QueryDirectDraw4(DirectDrawPtr& out) {
   out.reset();
   if (int32_t fault = DisplayFault(DisplayCall::QueryDirectDraw4)) return fault;
@@ -321,6 +328,11 @@ int32_t DirectDraw::RestoreAllSurfaces() {
   if (int32_t fault = DisplayFault(DisplayCall::RestoreAllSurfaces)) return fault;
   for (auto& weak : State().surfaces)
     if (SurfacePtr s = weak.lock()) s->m_lost = false;
+  return DD_OK;
+}
+
+int32_t DirectDraw::FlipToGDISurface() {
+  if (int32_t fault = DisplayFault(DisplayCall::FlipToGDISurface)) return fault;
   return DD_OK;
 }
 
@@ -491,7 +503,8 @@ void DirectDrawSurface::Describe(DDSurfaceDesc& desc) const {
   desc.dwTextureStage = m_stage;
   desc.dwBackBufferCount = m_backBufferCount;
   if (m_caps.dwCaps & DDSCAPS_MIPMAP) desc.dwFlags |= DDSD_MIPMAPCOUNT;
-  if (m_backBufferCount) desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+  // A primary always reports its back-buffer count: 0 for a windowed display without a chain.
+  if (m_backBufferCount || IsPrimary()) desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
 }
 
 int32_t DirectDrawSurface::GetSurfaceDesc(DDSurfaceDesc& desc) {

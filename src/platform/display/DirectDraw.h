@@ -111,6 +111,10 @@ int32_t DirectDrawCreateClipper(uint32_t flags, ClipperPtr& out);
 class DirectDraw : public std::enable_shared_from_this<DirectDraw> {
  public:
   explicit DirectDraw(size_t driver) : m_driver(driver) {}
+  // Releasing the object that holds the display exclusively gives the display back.
+  ~DirectDraw();
+  DirectDraw(const DirectDraw&) = delete;
+  DirectDraw& operator=(const DirectDraw&) = delete;
   // The version-4 interface (the same object here).
   int32_t QueryDirectDraw4(DirectDrawPtr& out);
   int32_t GetCaps(DDCaps* hardware, DDCaps* emulation);
@@ -124,6 +128,9 @@ class DirectDraw : public std::enable_shared_from_this<DirectDraw> {
   int32_t CreateSurface(DDSurfaceDesc& desc, SurfacePtr& out);
   int32_t CreatePalette(uint32_t caps, const uint32_t* entries, PalettePtr& out);
   int32_t RestoreAllSurfaces();
+  // Makes the surface the system draws its boxes on visible (a no-op for memory surfaces; it only
+  // answers).
+  int32_t FlipToGDISurface();
   int32_t QueryDirect3D(std::shared_ptr<Direct3D>& out);
 
   size_t DriverIndex() const { return m_driver; }

@@ -37,6 +37,7 @@ enum class DisplayCall {
   SetCurrentViewport,
   SetViewport,
   ClearViewport,
+  FlipToGDISurface,
   Count
 };
 

@@ -40,6 +40,7 @@ struct WindowSystem {
   int quitCode = 0;
   Window* focus = nullptr;
   int cursor = IDC_ARROW;
+  int cursorShowCount = 0;  // the pointer shows while it is 0 or more
   int32_t screenWidth = kDefaultScreenWidth;
   int32_t screenHeight = kDefaultScreenHeight;
   bool workAreaSet = false;
@@ -316,6 +317,10 @@ int SetCursor(int cursor) {
 }
 
 int CurrentCursor() { return System().cursor; }
+
+int ShowCursor(bool show) { return System().cursorShowCount += show ? 1 : -1; }
+
+int CursorShowCount() { return System().cursorShowCount; }
 
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {

@@ -148,6 +148,10 @@ const std::string& WindowTitle(const Window* window);
 // The cursor over the windows: SetCursor(0) hides it. Returns the previous one.
 int SetCursor(int cursor);
 int CurrentCursor();
+// Raises or lowers the pointer's display count and answers the new count; the pointer shows
+// while the count is 0 or more.
+int ShowCursor(bool show);
+int CursorShowCount();
 
 // Messages.
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -1,5 +1,7 @@
 #include "platform/backend/headless/HeadlessDisplay.h"
 
+#include "platform/Clock.h"
+
 namespace platform {
 
 void HeadlessDisplay::Present(const PresentedFrame& frame) {
@@ -7,6 +9,8 @@ void HeadlessDisplay::Present(const PresentedFrame& frame) {
   m_frames.push_back(frame);
   m_frames.back().sequence = m_presented;
   while (m_frames.size() > m_history) m_frames.pop_front();
+  // A headless run's time is its frames: what waits for time (fades, timers) moves on.
+  ClockFramePresented();
 }
 
 void HeadlessDisplay::DisplayModeChanged(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
