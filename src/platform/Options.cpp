@@ -74,8 +74,7 @@ const OptionRow kOptions[] = {
        o.dataDir = v;
        return {};
      }},
-    {"hal", nullptr, "WENDRIK_HAL",
-     "offer the 3D hardware device (--hal=0: a machine without one)",
+    {"hal", nullptr, "WENDRIK_HAL", "offer the 3D hardware device (--hal=0: a machine without one)",
      [](Options& o, const std::string& v) { return SetSwitch(o.hal, v); }},
     {"input", "FILE", "WENDRIK_INPUT",
      "play the input script FILE (keys, mouse, window events), one step per input pass; the "
@@ -88,6 +87,22 @@ const OptionRow kOptions[] = {
     {"fullscreen", nullptr, "WENDRIK_FULLSCREEN",
      "show the window full screen (the picture scaled, its proportions kept)",
      [](Options& o, const std::string& v) { return SetSwitch(o.fullScreen, v); }},
+    {"audio", "OUT", "WENDRIK_AUDIO",
+     "sound output: sdl (the default in a window; the null output when it cannot open), null "
+     "(no device, mixed as the clock runs: the headless default) or none (no sound device)",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v != "sdl" && v != "null" && v != "none")
+         return "expects sdl, null or none, not '" + v + "'";
+       o.audio = v;
+       return {};
+     }},
+    {"audio-capture", "FILE", "WENDRIK_AUDIO_CAPTURE",
+     "write what the null sound output mixes to the WAV file FILE",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "expects a file name";
+       o.audioCapture = v;
+       return {};
+     }},
     {"help", nullptr, nullptr, "show this help and quit",
      [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
     {"version", nullptr, nullptr, "show the version and quit",
