@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/Clock.h"
@@ -120,6 +121,8 @@ class Scheduler : public IVirtualClockDriver {
     dispatching = true;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+      // Workers just started or woken take their step before the time moves.
+      Settle(lock);
       uint64_t next = target;
       auto job = NextJob();
       if (job != m_jobs.end()) next = std::min(next, job->second.due);
@@ -175,10 +178,11 @@ class Scheduler : public IVirtualClockDriver {
     // With nothing left that could signal it in virtual time (no worker, no timer), only another
     // real thread can: then it waits for real.
     for (;;) {
+      Settle(lock);
       if (Take(event)) return WAIT_OBJECT_0;
       uint64_t now = VirtualClockNow();
       if (now >= until) return WAIT_TIMEOUT;
-      if (m_liveWorkers == 0 && m_jobs.empty()) {
+      if (m_liveWorkers == 0 && m_starting == 0 && m_jobs.empty()) {
         if (ms == INFINITE) {
           changed.wait(lock);
           continue;
@@ -220,11 +224,17 @@ class Scheduler : public IVirtualClockDriver {
   // The creator of a worker in virtual mode counted it running before it started.
   void CountStarting() {
     std::lock_guard<std::mutex> lock(mutex);
+    ++m_liveWorkers;
     if (Virtual()) ++m_starting;
+  }
+  void StartFailed() {
+    std::lock_guard<std::mutex> lock(mutex);
+    --m_liveWorkers;
+    if (Virtual() && m_starting > 0) --m_starting;
+    changed.notify_all();
   }
   void WorkerBegins() {
     std::lock_guard<std::mutex> lock(mutex);
-    ++m_liveWorkers;
     if (m_starting > 0) {
       --m_starting;
       ++m_running;
@@ -334,6 +344,10 @@ class Scheduler : public IVirtualClockDriver {
       ++m_running;
     }
     changed.notify_all();
+    Settle(lock);
+  }
+
+  void Settle(std::unique_lock<std::mutex>& lock) {
     while (m_running > 0 || m_starting > 0) changed.wait(lock);
   }
 
@@ -426,15 +440,20 @@ uintptr_t BeginThread(ThreadStart start, unsigned, void* argument) {
   scheduler.CountStarting();
   static std::atomic<uintptr_t> nextHandle{1};
   uintptr_t handle = nextHandle++;
-  std::thread([start, argument, &scheduler] {
-    isWorker = true;
-    scheduler.WorkerBegins();
-    try {
-      start(argument);
-    } catch (const ThreadExit&) {
-    }
-    scheduler.WorkerEnded();
-  }).detach();
+  try {
+    std::thread([start, argument, &scheduler] {
+      isWorker = true;
+      scheduler.WorkerBegins();
+      try {
+        start(argument);
+      } catch (const ThreadExit&) {
+      }
+      scheduler.WorkerEnded();
+    }).detach();
+  } catch (const std::system_error&) {
+    scheduler.StartFailed();
+    return kNoThread;
+  }
   return handle;
 }
 
