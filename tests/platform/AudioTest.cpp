@@ -175,9 +175,11 @@ TEST_F(PlatformAudioTest, BufferBehaviours) {
          ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
          Advance(50);
          std::vector<uint8_t> got = t.null->TakeCaptured();
-         EXPECT_TRUE(std::all_of(got.begin(), got.begin() + 1000, [](uint8_t v) { return v == 0x22; }));
+         EXPECT_TRUE(
+             std::all_of(got.begin(), got.begin() + 1000, [](uint8_t v) { return v == 0x22; }));
          EXPECT_TRUE(std::equal(got.begin() + 1000, got.begin() + 3000, data.begin() + 1000));
-         EXPECT_TRUE(std::all_of(got.begin() + 3000, got.begin() + 4000, [](uint8_t v) { return v == 0x11; }));
+         EXPECT_TRUE(std::all_of(got.begin() + 3000, got.begin() + 4000,
+                                 [](uint8_t v) { return v == 0x11; }));
        }},
       {"a lost buffer answers BUFFERLOST until Restore",
        [&](PlatformAudioTest& t, const SoundBufferPtr& b) {
@@ -226,7 +228,8 @@ TEST_F(PlatformAudioTest, ZeroDecibelsComesOutBitForBit) {
   };
   std::vector<int16_t> st = Samples(stereo);
   const Row rows[] = {
-      {Format(22050, 16, 2), &stereo, [&](int i) { return std::make_pair(st[2 * i], st[2 * i + 1]); }},
+      {Format(22050, 16, 2), &stereo,
+       [&](int i) { return std::make_pair(st[2 * i], st[2 * i + 1]); }},
       {Format(22050, 16, 1), &mono,
        [&](int i) { return std::make_pair(monoSamples[i], monoSamples[i]); }},
       {Format(22050, 8, 1), &eight,
@@ -375,7 +378,8 @@ TEST_F(PlatformAudioTest, ThreeDimensionalBuffersFollowTheListener) {
   std::vector<int16_t> s(400, 8000);
   std::vector<uint8_t> bytes(800);
   std::memcpy(bytes.data(), s.data(), 800);
-  SoundBufferPtr b = Buffer(Format(22050, 16, 1), bytes, DSBCAPS_CTRL3D | DSBCAPS_MUTE3DATMAXDISTANCE);
+  SoundBufferPtr b =
+      Buffer(Format(22050, 16, 1), bytes, DSBCAPS_CTRL3D | DSBCAPS_MUTE3DATMAXDISTANCE);
   Sound3DBufferPtr b3;
   ASSERT_EQ(b->Query3DBuffer(b3), DS_OK);
   auto heard = [&](float x, float z) {
@@ -443,8 +447,8 @@ TEST_F(PlatformAudioTest, CreateSoundBufferRefusesWhatItCannotPlay) {
       {2, 16, 22050, 0x10000000, DSERR_INVALIDPARAM},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.channels << "ch " << row.bits << "bit " << row.rate
-                                    << "Hz " << row.bytes);
+    SCOPED_TRACE(testing::Message()
+                 << row.channels << "ch " << row.bits << "bit " << row.rate << "Hz " << row.bytes);
     WaveFormatEx f = Format(row.rate, row.bits, row.channels);
     DSBufferDesc desc;
     desc.dwFlags = DSBCAPS_CTRLVOLUME;
@@ -486,11 +490,19 @@ TEST_F(PlatformAudioTest, ControlsAndRanges) {
     int32_t expect;
   };
   const Row rows[] = {
-      {"volume", 0, DS_OK},          {"volume", -10000, DS_OK},    {"volume", 1, DSERR_INVALIDPARAM},
-      {"volume", -10001, DSERR_INVALIDPARAM}, {"pan", 10000, DS_OK}, {"pan", -10000, DS_OK},
-      {"pan", 10001, DSERR_INVALIDPARAM},     {"frequency", 0, DS_OK}, {"frequency", 100, DS_OK},
-      {"frequency", 100000, DS_OK},  {"frequency", 99, DSERR_INVALIDPARAM},
-      {"frequency", 100001, DSERR_INVALIDPARAM}, {"position", 399, DS_OK},
+      {"volume", 0, DS_OK},
+      {"volume", -10000, DS_OK},
+      {"volume", 1, DSERR_INVALIDPARAM},
+      {"volume", -10001, DSERR_INVALIDPARAM},
+      {"pan", 10000, DS_OK},
+      {"pan", -10000, DS_OK},
+      {"pan", 10001, DSERR_INVALIDPARAM},
+      {"frequency", 0, DS_OK},
+      {"frequency", 100, DS_OK},
+      {"frequency", 100000, DS_OK},
+      {"frequency", 99, DSERR_INVALIDPARAM},
+      {"frequency", 100001, DSERR_INVALIDPARAM},
+      {"position", 399, DS_OK},
       {"position", 400, DSERR_INVALIDPARAM},
   };
   for (const Row& row : rows) {
@@ -553,8 +565,8 @@ TEST_F(PlatformAudioTest, DeviceListsAndCreation) {
 
   // A table of the test's own: a device that cannot be made, another that reports 3D hardware.
   SoundSystemConfig config;
-  SoundDeviceConfig broken{Guid{1}, "Broken", "broken.drv", SoftwareDeviceCaps(), DSSPEAKER_STEREO,
-                           false};
+  SoundDeviceConfig broken{Guid{1},          "Broken", "broken.drv", SoftwareDeviceCaps(),
+                           DSSPEAKER_STEREO, false};
   SoundDeviceConfig card{Guid{2}, "Card", "card.drv", SoftwareDeviceCaps(true),
                          DSSPEAKER_HEADPHONE};
   config.devices = {broken, card};

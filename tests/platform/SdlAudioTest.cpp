@@ -26,7 +26,8 @@ char windowToken;
 // 8-bit mono tone at 11025 Hz, quieter and panned.
 std::vector<SoundBufferPtr> StartSounds(const DirectSoundPtr& ds) {
   std::vector<SoundBufferPtr> buffers;
-  auto make = [&](uint32_t rate, uint16_t bits, uint16_t channels, const std::vector<uint8_t>& bytes) {
+  auto make = [&](uint32_t rate, uint16_t bits, uint16_t channels,
+                  const std::vector<uint8_t>& bytes) {
     WaveFormatEx f;
     f.wFormatTag = WAVE_FORMAT_PCM;
     f.nChannels = channels;
@@ -78,7 +79,8 @@ TEST(PlatformSdlAudioTest, WritesWhatTheNullOutputCaptures) {
   ResetSoundSystem(DefaultSoundConfig("sdl"));
   DirectSoundPtr ds;
   ASSERT_EQ(DirectSoundCreate(nullptr, ds), DS_OK);
-  ASSERT_EQ(ds->SetCooperativeLevel(reinterpret_cast<Window*>(&windowToken), DSSCL_EXCLUSIVE), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel(reinterpret_cast<Window*>(&windowToken), DSSCL_EXCLUSIVE),
+            DS_OK);
   std::vector<SoundBufferPtr> sounds = StartSounds(ds);
   std::string error;
   std::unique_ptr<IAudioOutput> sdl = OpenSdlAudio(error);
@@ -102,7 +104,8 @@ TEST(PlatformSdlAudioTest, WritesWhatTheNullOutputCaptures) {
   NullAudioOutput* null = output.get();
   SetAudioOutput(std::move(output));
   ASSERT_EQ(DirectSoundCreate(nullptr, ds), DS_OK);
-  ASSERT_EQ(ds->SetCooperativeLevel(reinterpret_cast<Window*>(&windowToken), DSSCL_EXCLUSIVE), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel(reinterpret_cast<Window*>(&windowToken), DSSCL_EXCLUSIVE),
+            DS_OK);
   sounds = StartSounds(ds);
   std::vector<uint8_t> captured;
   while (captured.size() < written.size()) {

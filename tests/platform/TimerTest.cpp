@@ -47,7 +47,8 @@ void RecordTime(uint32_t id, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
 
 TEST_F(PlatformTimerTest, VirtualTimersFireEveryPeriodOfAdvance) {
   Record periodic, once;
-  uint32_t p = timeSetEvent(5, 0, RecordTime, reinterpret_cast<uintptr_t>(&periodic), TIME_PERIODIC);
+  uint32_t p =
+      timeSetEvent(5, 0, RecordTime, reinterpret_cast<uintptr_t>(&periodic), TIME_PERIODIC);
   uint32_t o = timeSetEvent(12, 0, RecordTime, reinterpret_cast<uintptr_t>(&once), TIME_ONESHOT);
   ASSERT_NE(p, 0u);
   ASSERT_NE(o, 0u);

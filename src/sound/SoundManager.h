@@ -1,0 +1,286 @@
+#pragma once
+// The sound library: a flat procedural layer over the platform's sound devices. One manager
+// object holds the whole state; every operation is one of its methods, returns 1 or 0 (or a
+// record or null) and keeps the reason of a failure as the calling thread's last error (a code
+// from the table below and a detail: a device result, the position of a bad argument, or a small
+// number named with each failure). Records begin with a tag word telling their kind.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/DirectSound.h"
+#include "platform/audio/Mmio.h"
+#include "platform/audio/Multimedia.h"
+
+class BigFileArchive;
+
+// The library version a caller is built against; Init shows a warning box for another one.
+constexpr int VEXASND_VERSION = 109028;
+constexpr const char* VEXASND_BANNER = "Vexa Sound Library Version 1.09.2 (DX8 SDK compiled)";
+
+// Error codes (SoundErrorText gives their messages).
+enum SoundError : int {
+  SND_OK = 0,
+  SND_ERR_ALREADY_OPEN = -1010,
+  SND_ERR_NOT_OPEN_CLOSE = -1020,
+  SND_ERR_CREATE_DS = -1030,
+  SND_ERR_COOPERATIVE = -1040,
+  SND_ERR_PRIMARY_FORMAT = -1050,
+  SND_ERR_NOT_OPEN = -1060,
+  SND_ERR_NO_PRIMARY = -1070,
+  SND_ERR_ENUMERATE = -1080,
+  SND_ERR_CREATE_PRIMARY = -1090,
+  SND_ERR_OPEN_FILE = -1100,
+  SND_ERR_READ_FILE = -1110,
+  SND_ERR_MEMORY = -1120,
+  SND_ERR_FATAL = -1130,
+  SND_ERR_LOCK = -1140,
+  SND_ERR_UNLOCK = -1150,
+  SND_ERR_STATUS = -1160,
+  SND_ERR_BUFFER_LOST = -1170,
+  SND_ERR_ALLOC_BUFFER = -1180,
+  SND_ERR_PLAY = -1190,
+  SND_ERR_DIALOG = -1200,
+  SND_ERR_STOP = -1210,
+  SND_ERR_VOLUME = -1220,
+  SND_ERR_PAN = -1230,
+  SND_ERR_FREQUENCY = -1240,
+  SND_ERR_POSITION = -1250,
+  SND_ERR_POSITION2 = -1260,
+  SND_ERR_DS_CAPS = -1270,
+  SND_ERR_SPEAKER = -1280,
+  SND_ERR_3D_INTERFACE = -1290,
+  SND_ERR_PROPERTY_SET = -1300,
+  SND_ERR_PROPERTY_SET2 = -1310,
+  SND_ERR_NOT_3D = -1320,
+  SND_ERR_NOTIFY_INTERFACE = -1330,
+  SND_ERR_NOTIFY_POSITIONS = -1340,
+  SND_ERR_NO_DS = -1350,
+  SND_ERR_BAD_ARGUMENT = -1360,
+  SND_ERR_USER_INFO = -1370,
+  SND_ERR_USER_READ = -1380,
+  SND_ERR_NO_LISTENER = -1390,
+  SND_ERR_COORDINATES = -1400,
+  SND_ERR_DS_VERSION = -1410,
+  SND_ERR_WINDOW = -1420,
+  SND_ERR_NO_DS_INSTALLED = -1430,
+  SND_ERR_VERSION_DETAIL = -1440,
+  SND_ERR_PERCENT_NOTIFY = -1450,
+  SND_ERR_CRITICAL_SECTION = -1460,
+  SND_ERR_CONTINUE = -1470,
+  SND_ERR_PAUSE = -1480,
+  SND_ERR_BUFFER_FORMAT = -1490,
+  SND_ERR_BUFFER_CAPS = -1500,
+  SND_ERR_INSTANCE = -1510,
+  SND_ERR_ARCHIVE_PROC = -1520,
+};
+
+// The error text of a code and detail: "SoundManager Error %4d\t" and the code's message, its
+// "(%x)" filled with the detail in lower-case hexadecimal. One static buffer that every call
+// overwrites.
+const char* SoundErrorText(int code, uint32_t detail);
+
+// The mode word of SelectDevice.
+enum ModeFlags : uint32_t {
+  SND_MODE_3D = 0x01,
+  SND_MODE_2D = 0x02,
+  SND_MODE_NOEFFECT = 0x04,
+  SND_MODE_KEEP_INSTANCES = 0x10,
+  SND_MODE_EMULATED_3D = 0x20,
+  SND_MODE_TIMER_NOTIFY = 0x40,
+  SND_MODE_START_TIMER = 0x80,
+};
+
+// Record tags.
+constexpr uint32_t SND_TAG_DEVICE = 24;
+constexpr uint32_t SND_TAG_PARAMS3D = 68;
+constexpr uint32_t SND_TAG_STREAM = 84;
+constexpr uint32_t SND_TAG_LISTENER = 88;
+constexpr uint32_t SND_TAG_SOUND = 96;
+constexpr uint32_t SND_TAG_BUFFER = 132;
+
+// One enumerated device.
+struct DeviceRecord {
+  uint32_t tag = SND_TAG_DEVICE;
+  std::optional<platform::Guid> guid;  // none: the primary sound driver
+  std::string description;
+  std::string module;
+  std::unique_ptr<platform::DSCaps> caps;  // none when reading them failed
+  uint32_t speakerConfig = 0;
+};
+
+// The listener block of the manager.
+struct ListenerRecord {
+  uint32_t tag = SND_TAG_LISTENER;
+  platform::ListenerPtr listener;
+  platform::DS3DListener settings;
+};
+
+// A source's 3D settings (owned by the caller).
+struct Params3D {
+  uint32_t tag = SND_TAG_PARAMS3D;
+  platform::DS3DBuffer buffer;
+};
+
+struct SoundRecord;
+struct BufferRecord;
+struct StreamRecord;
+class SoundManager;
+
+// A position notification: function(manager, buffer record, unconverted position).
+using NotifyFunction = void (*)(SoundManager* manager, BufferRecord* buffer, int32_t position);
+struct NotificationEntry {
+  uint32_t flags = 0;  // 0x01 percentage of the owner sound's size, 0x02 bytes
+  int32_t position = 0;
+  NotifyFunction function = nullptr;
+  void* user = nullptr;
+  int32_t unconverted = 0;
+};
+
+// The caller's data callbacks of a sound or a stream.
+using SoundInfoFunction = int (*)(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bits,
+                                  uint32_t* channels, void* user);
+using SoundReadFunction = int (*)(void* destination, uint32_t bytes, void* user);
+using SoundCloseFunction = int (*)(void* user);
+using SoundFillFunction = void (*)(void* destination, const void* data, uint32_t bytes, void* user);
+using SoundPositionFunction = int32_t (*)(int32_t offset, int origin, void* user);
+using StreamHook = void (*)(SoundManager* manager, StreamRecord* stream, void* user);
+
+// Sound flags.
+constexpr uint32_t SND_SOUND_DEFERRED = 0x200;
+constexpr uint32_t SND_SOUND_FREE_USER = 0x400;
+constexpr uint32_t SND_SOUND_FILL = 0x40000;
+
+// A sound: PCM data in memory and the description of the buffers that play it.
+struct SoundRecord {
+  uint32_t tag = 0;
+  std::string name;
+  std::unique_ptr<uint8_t[]> data;  // size + 16 bytes
+  platform::DSBufferDesc description;
+  std::unique_ptr<platform::WaveFormatEx> format;  // what description.lpwfxFormat points at
+  std::vector<int32_t> slots;                      // buffer-table indices, -1 for an empty slot
+  int32_t buffersInUse = 0;
+  SoundInfoFunction info = nullptr;
+  SoundReadFunction read = nullptr;
+  SoundCloseFunction close = nullptr;
+  SoundFillFunction fill = nullptr;
+  void* user = nullptr;
+  uint32_t flags = 0;
+};
+
+// Buffer state flags.
+constexpr uint32_t SND_BUF_LOOPING = 0x01;
+constexpr uint32_t SND_BUF_PLAY_PARAMS = 0x02;
+constexpr uint32_t SND_BUF_LOOPING_STREAM = 0x08;
+constexpr uint32_t SND_BUF_STREAM_RING = 0x10;
+constexpr uint32_t SND_BUF_PAUSED = 0x40;
+constexpr uint32_t SND_BUF_HELD = 0x80;
+constexpr uint32_t SND_BUF_NOTIFY = 0x100;
+constexpr uint32_t SND_BUF_HELD2 = 0x80000;
+constexpr uint32_t SND_BUF_EMULATED_3D = 0x100000;
+
+// A secondary buffer of the manager's buffer table.
+struct BufferRecord {
+  uint32_t tag = SND_TAG_BUFFER;
+  platform::SoundBufferPtr buffer;
+  uint32_t state = 0;
+  SoundRecord* owner = nullptr;
+  platform::Sound3DBufferPtr buffer3D;
+  uint8_t notificationsActive = 0;
+  int32_t nextNotification = 0;
+  int32_t notificationCount = 0;
+  std::unique_ptr<NotificationEntry[]> notifications;
+  uintptr_t workerThread = 0;  // 0: none
+  Params3D emulated;
+  uint32_t lastPlayTime = 0;
+  platform::EventHandle threadEnd = nullptr;
+  platform::EventHandle stopEvent = nullptr;
+  SoundManager* manager = nullptr;
+  uint32_t timer = 0;
+};
+
+class SoundManager {
+ public:
+  SoundManager();
+  ~SoundManager();
+  SoundManager(const SoundManager&) = delete;
+  SoundManager& operator=(const SoundManager&) = delete;
+
+  // --- manager and devices
+  int Init(int version, int checkDirectSound);
+  int Exit();
+  int DeviceCount();
+  DeviceRecord* DeviceInfo(int index);
+  int SelectDevice(platform::Window* window, DeviceRecord* device, uint32_t mode);
+  int SetPrimaryFormat(uint32_t rate, uint32_t bits, uint32_t channels);
+  int Close();
+  void SetReverseStereo(int flag) { m_reverseStereo = flag; }
+  platform::DirectSoundPtr GetDirectSound() const { return m_directSound; }
+  const char* LastErrorText() const;
+  void DebugPrint(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int LastError() const;
+  uint32_t LastErrorDetail() const;
+
+  // --- archive input procedure
+  int InstallArchiveProc();
+  int RemoveArchiveProc();
+  // The archive the procedure opens files from (none: every open fails). Library-wide.
+  static void SetArchive(BigFileArchive* archive);
+  static BigFileArchive* Archive();
+
+  // --- 3D (the part SelectDevice needs)
+  int CommitListener();
+  int EmulateAll3D();
+  int EmulateBuffer3D(BufferRecord* buffer);
+
+  // --- buffer control used by the 3D emulation and Close
+  int ReleaseBuffer(BufferRecord* buffer);
+  int SetBufferVolume(BufferRecord* buffer, int volume);
+  int SetBufferPan(BufferRecord* buffer, int pan);
+  static int32_t VolumeToAttenuation(int low, int high, int value);
+
+  // --- fields, in the order the library keeps them
+  const char* m_versionText = nullptr;
+  std::optional<std::string> m_directSoundVersionText;
+  std::unique_ptr<int32_t[]> m_directSoundVersion;  // major, minor, third, fourth
+  platform::CriticalSection* m_notifyLock = nullptr;
+  platform::Window* m_window = nullptr;
+  int m_open = 0;
+  int m_debug = 0;  // trace lines go to the debug output while set (WENDRIK_SOUND_DEBUG=1)
+  uint32_t m_bufferBytes = 0;
+  int m_coordinateSystem = 1;
+  void (*m_convert)(float* vector) = nullptr;
+  uint32_t m_mode = SND_MODE_2D;
+  int m_listenerChanged = 0;
+  int m_reverseStereo = 0;
+  int m_notifyPeriod = 5;
+  platform::DirectSoundPtr m_directSound;
+  platform::SoundBufferPtr m_primary;
+  ListenerRecord m_listener;
+  std::vector<std::unique_ptr<DeviceRecord>> m_devices;
+  std::vector<std::unique_ptr<BufferRecord>> m_buffers;  // empty slots are null
+  int m_lastInstance = -1;
+  int m_playPan = 0, m_playVolume = 100, m_playFrequency = 0, m_playPosition = 0;
+  int m_segmentBytes = 8192, m_segmentCount = 32;
+  uint32_t m_budget = 0x200000;
+  int SoftwareBuffers = 0;
+
+ private:
+  void Reset();
+  void InitListener();
+  int ReadDirectSoundVersion();
+  int ParseVersion(const std::string& text);
+  int EnumerateDevices();
+  int GetDeviceCaps(DeviceRecord* device, const platform::DirectSoundPtr& ds);
+  int GetSpeakerConfig(DeviceRecord* device, const platform::DirectSoundPtr& ds);
+  int SetCooperativeLevel(platform::Window* window, uint32_t level);
+  int CreatePrimaryBuffer(uint32_t mode);
+  void FreeDevices();
+};
+
+// The library's mmio input procedure for the FOURCC "VBFM" (names like "theme.VBFM+apc").
+intptr_t ArchiveMmioProc(platform::MmioInfo* info, uint32_t message, intptr_t param1,
+                         intptr_t param2);
+constexpr uint32_t VBFM_FOURCC = platform::MmioFourCC('V', 'B', 'F', 'M');
