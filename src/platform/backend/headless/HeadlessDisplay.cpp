@@ -1,5 +1,7 @@
 #include "platform/backend/headless/HeadlessDisplay.h"
 
+#include "platform/Clock.h"
+
 namespace platform {
 
 void HeadlessDisplay::Present(const PresentedFrame& frame) {
@@ -7,6 +9,9 @@ void HeadlessDisplay::Present(const PresentedFrame& frame) {
   m_frames.push_back(frame);
   m_frames.back().sequence = m_presented;
   while (m_frames.size() > m_history) m_frames.pop_front();
+  // Headless time moves by one 60 Hz frame per picture (on the virtual clock only), and with it
+  // the timers and the sound mixing that fall due.
+  ClockFramePresented();
 }
 
 void HeadlessDisplay::DisplayModeChanged(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
