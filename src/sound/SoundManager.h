@@ -230,16 +230,89 @@ class SoundManager {
   static void SetArchive(BigFileArchive* archive);
   static BigFileArchive* Archive();
 
-  // --- 3D (the part SelectDevice needs)
+  // --- sounds and buffers
+  int LoadSoundUser(const char* name, SoundRecord* sound, SoundInfoFunction info,
+                    SoundReadFunction read, SoundCloseFunction close, void* user, uint32_t flags);
+  int FreeSound(SoundRecord* sound);
+  BufferRecord* AcquireBuffer(SoundRecord* sound, uint32_t request);
+  int ReleaseBuffer(BufferRecord* buffer);
+  int IsBufferFree(BufferRecord* buffer);
+  int IsBufferPlaying(BufferRecord* buffer);
+  int IsSoundDataPlaying(SoundRecord* sound);
+  int IsBuffer3D(BufferRecord* buffer);
+  BufferRecord* CreateStreamBuffer(int32_t bytes, uint32_t rate, uint32_t bits, uint32_t channels,
+                                   uint32_t request);
+  int CopyToBuffer(BufferRecord* buffer, uint32_t offset, uint32_t bytes, const void* source);
+  int IndexOfBuffer(BufferRecord* buffer);
+
+  // --- playback and instances
+  int SetPlayParams(int pan, int volume, int frequency, int position);
+  int ResetPlayParams();
+  int PlaySound(SoundRecord* sound, uint32_t playFlags, int* instance);
+  int Play2D(SoundRecord* sound, uint32_t playFlags);
+  int PlayBuffer(BufferRecord* buffer, uint32_t playFlags, uint32_t keepFlags);
+  int IsSoundPlaying(int instance);
+  int StopSound(int instance);
+  int PauseSound(int instance);
+  int ContinueSound(int instance);
+  int SetSoundVolume(int instance, int volume);
+  int ReleaseInstance(int instance);
+  int StopBuffer(BufferRecord* buffer);
+  int PauseBuffer(BufferRecord* buffer);
+  int ContinueBuffer(BufferRecord* buffer);
+  int SetBufferVolume(BufferRecord* buffer, int volume);
+  int SetBufferPan(BufferRecord* buffer, int pan);
+  int SetBufferFrequency(BufferRecord* buffer, int hertz);
+  int SetBufferPosition(BufferRecord* buffer, int offset);
+  int StopSoundBuffers(SoundRecord* sound);
+  int PauseSoundBuffers(SoundRecord* sound);
+  int ContinueSoundBuffers(SoundRecord* sound);
+  int SetSoundBuffersVolume(SoundRecord* sound, int volume);
+  static int32_t VolumeToAttenuation(int low, int high, int value);
+
+  // --- 3D sound and listener
+  int SetCoordinateSystem(int kind, void (*convert)(float* vector));
+  int Init3DParams(Params3D* params);
+  int SetConeAngles(Params3D* params, uint32_t inside, uint32_t outside);
+  int SetConeOrientation(Params3D* params, float x, float y, float z);
+  int SetConeOutsideVolume(Params3D* params, int volume);
+  int SetMinDistance(Params3D* params, float distance);
+  int SetMaxDistance(Params3D* params, float distance);
+  int SetPosition3D(Params3D* params, float x, float y, float z);
+  int SetDistanceFactor(float factor);
+  int SetRolloffFactor(float factor);
+  int SetListenerOrientation(const platform::D3DVector* front, const platform::D3DVector* top);
+  int SetListenerPosition(const platform::D3DVector* position);
   int CommitListener();
+  int ApplyBuffer3D(BufferRecord* buffer, Params3D* params);
+  int ApplySound3D(int instance, Params3D* params);
+  int Play3D(SoundRecord* sound, Params3D* params, uint32_t playFlags);
+  int PlaySound3D(SoundRecord* sound, Params3D* params, uint32_t playFlags, int* instance);
   int EmulateAll3D();
   int EmulateBuffer3D(BufferRecord* buffer);
 
-  // --- buffer control used by the 3D emulation and Close
-  int ReleaseBuffer(BufferRecord* buffer);
-  int SetBufferVolume(BufferRecord* buffer, int volume);
-  int SetBufferPan(BufferRecord* buffer, int pan);
-  static int32_t VolumeToAttenuation(int low, int high, int value);
+  // --- position notifications
+  int SetNotifications(BufferRecord* buffer, int count, NotificationEntry* entries);
+  int PollNotifications(BufferRecord* buffer);
+  int EndNotifications(BufferRecord* buffer);
+  int StopNotifications(BufferRecord* buffer);
+
+  // --- streams
+  int OpenStream(const char* name, uint32_t flags, StreamRecord** stream, SoundInfoFunction info,
+                 SoundReadFunction read, SoundPositionFunction position, SoundCloseFunction close,
+                 void* user);
+  int OpenStream3D(const char* name, Params3D* params, uint32_t flags, StreamRecord** stream,
+                   SoundInfoFunction info, SoundReadFunction read, SoundPositionFunction position,
+                   SoundCloseFunction close, void* user);
+  int CloseStream(StreamRecord* stream);
+  int StopStream(StreamRecord* stream);
+  int PauseStream(StreamRecord* stream);
+  int ContinueStream(StreamRecord* stream);
+  int SetStreamVolume(StreamRecord* stream, int volume);
+  int IsStreamPlaying(StreamRecord* stream);
+  int ApplyStream3D(StreamRecord* stream, Params3D* params);
+  int SetStreamBuffer(int segmentCount, int segmentBytes);
+  int ResetStreamBuffer();
 
   // --- fields, in the order the library keeps them
   const char* m_versionText = nullptr;
@@ -278,7 +351,60 @@ class SoundManager {
   int SetCooperativeLevel(platform::Window* window, uint32_t level);
   int CreatePrimaryBuffer(uint32_t mode);
   void FreeDevices();
+
+  int InitBufferDesc(platform::DSBufferDesc* desc, std::unique_ptr<platform::WaveFormatEx>& format,
+                     uint32_t bytes, uint32_t rate, uint32_t bits, uint32_t channels);
+  int ReadSoundData(SoundRecord* sound, bool again);
+  void FreeSoundData(SoundRecord* sound);
+  int FillBuffer(BufferRecord* buffer, SoundRecord* sound);
+  int FillBufferByCallback(BufferRecord* buffer, SoundRecord* sound);
+  int CreateBuffer(const platform::DSBufferDesc* desc, BufferRecord* record, uint32_t request);
+  int CreateSoundBuffer(SoundRecord* sound, BufferRecord* record, uint32_t request);
+  int DuplicateBuffer(BufferRecord* record, BufferRecord* source, uint32_t request);
+  BufferRecord* FindFreeBuffer(SoundRecord* sound, uint32_t request);
+  BufferRecord* FindSimilarBuffer(SoundRecord* sound, uint32_t request);
+  BufferRecord* FindOldestFreeBuffer();
+  int AllocBufferSlot(BufferRecord** record);
+  int AddBufferToSound(BufferRecord* buffer, SoundRecord* sound);
+  int RemoveBufferFromSound(BufferRecord* buffer, SoundRecord* sound);
+  bool Matches(BufferRecord* buffer, uint32_t request);
+  BufferRecord* InstanceBuffer(int instance, bool& empty);
+  int InstanceGuard(int instance, BufferRecord* buffer);
+  bool Valid3D(Params3D* params, uint32_t position);
+  int OpenStreamCommon(const char* name, Params3D* params, bool is3D, uint32_t flags,
+                       StreamRecord** stream, SoundInfoFunction info, SoundReadFunction read,
+                       SoundPositionFunction position, SoundCloseFunction close, void* user);
 };
+
+// A stream: a looping ring refilled segment by segment, or a whole short sound.
+struct StreamRecord {
+  uint32_t tag = SND_TAG_STREAM;
+  BufferRecord* ring = nullptr;
+  int32_t dataStart = 0;
+  int32_t dataSize = 0;
+  int32_t delivered = 0;
+  int32_t laps = 0;
+  int32_t segmentCount = 0;
+  int32_t segmentBytes = 0;
+  std::unique_ptr<uint8_t[]> staging;
+  uint32_t flags = 0;
+  std::unique_ptr<SoundRecord> shortSound;
+  SoundInfoFunction info = nullptr;
+  SoundReadFunction read = nullptr;
+  SoundPositionFunction position = nullptr;
+  SoundCloseFunction close = nullptr;
+  void* user = nullptr;
+  StreamHook endHook = nullptr, loopHook = nullptr, refillHook = nullptr;
+  uint32_t ringDuration = 0;
+  uint32_t lastRefill = 0;
+};
+
+// The library's notification procedures.
+void NotifyTimerProc(uint32_t id, uint32_t message, uintptr_t user, uintptr_t, uintptr_t);
+void NotifyThreadProc(void* buffer);
+int CompareNotifications(const void* a, const void* b);
+void StreamRefillCallback(SoundManager* manager, BufferRecord* ring, int32_t position);
+void StreamEndCallback(SoundManager* manager, BufferRecord* ring, int32_t position);
 
 // The library's mmio input procedure for the FOURCC "VBFM" (names like "theme.VBFM+apc").
 intptr_t ArchiveMmioProc(platform::MmioInfo* info, uint32_t message, intptr_t param1,
