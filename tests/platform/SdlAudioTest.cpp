@@ -93,8 +93,15 @@ TEST(PlatformSdlAudioTest, WritesWhatTheNullOutputCaptures) {
   sounds.clear();
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GE(written.size(), 4u * 4410);
   ASSERT_EQ(written.size() % 4, 0u);
+  // SDL's thread writes silence while the device is still paused, before the first callback;
+  // the sounds begin with a frame that is not silent.
+  size_t start = 0;
+  while (start < written.size() && !written[start] && !written[start + 1] && !written[start + 2] &&
+         !written[start + 3])
+    start += 4;
+  written.erase(written.begin(), written.begin() + std::ptrdiff_t(start));
+  ASSERT_GE(written.size(), 4u * 4410);
 
   // The same sounds through the null output, for as many frames.
   SetClockMode(ClockMode::Virtual);
