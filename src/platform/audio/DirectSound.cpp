@@ -16,8 +16,17 @@
 
 namespace platform {
 
+// The samples of a buffer and its duplicates. Kept as 16-bit words (so 16-bit samples are read
+// as what they are) and seen as bytes by the lock and 8-bit voices.
 struct SoundSamples {
-  std::vector<uint8_t> bytes;
+  std::vector<int16_t> words;
+  uint32_t size = 0;
+  void Assign(uint32_t bytes, uint8_t fill) {
+    size = bytes;
+    words.assign((size_t(bytes) + 1) / 2, int16_t(uint16_t(fill) * 0x101));
+  }
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
+  const int16_t* Words() const { return words.data(); }
 };
 
 namespace {
@@ -30,7 +39,8 @@ struct MixerState {
   WaveFormatEx primary;
   DS3DListener listener;
   uint64_t mixedBytes = 0;
-  std::vector<int32_t> sums;  // stereo accumulators of one block
+  std::vector<int32_t> sums;   // stereo accumulators of one block
+  std::vector<int16_t> words;  // the block in 16-bit stereo
 };
 
 WaveFormatEx MakeFormat(uint32_t rate, uint16_t bits, uint16_t channels) {
@@ -230,13 +240,41 @@ struct Mixer {
   }
 
   template <int Bits>
-  static int32_t Sample(const uint8_t* p) {
+  static int32_t Sample(const SoundSamples& samples, size_t index) {
     if constexpr (Bits == 8) {
-      return (int32_t(*p) - 128) << 8;
+      return (int32_t(reinterpret_cast<const uint8_t*>(samples.Words())[index]) - 128) << 8;
     } else {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
+      return samples.Words()[index];
+    }
+  }
+
+  // Equal rates: `run` frames from `frame` on, none past the end. Kept simple so the compiler
+  // turns it into vector code.
+  template <int Bits, int Channels>
+  static void MixRun(const SoundSamples& samples, uint32_t frame, int32_t* __restrict sums,
+                     uint32_t run, int32_t gl, int32_t gr) {
+    if constexpr (Bits == 16 && Channels == 2) {
+      const int16_t* __restrict src = samples.Words() + size_t(frame) * 2;
+      for (uint32_t i = 0; i < run; ++i) {
+        sums[2 * i] += (int32_t(src[2 * i]) * gl + 32768) >> 16;
+        sums[2 * i + 1] += (int32_t(src[2 * i + 1]) * gr + 32768) >> 16;
+      }
+    } else if constexpr (Bits == 16) {
+      const int16_t* __restrict src = samples.Words() + frame;
+      for (uint32_t i = 0; i < run; ++i) {
+        int32_t v = src[i];
+        sums[2 * i] += (v * gl + 32768) >> 16;
+        sums[2 * i + 1] += (v * gr + 32768) >> 16;
+      }
+    } else {
+      const uint8_t* __restrict src =
+          reinterpret_cast<const uint8_t*>(samples.Words()) + size_t(frame) * Channels;
+      for (uint32_t i = 0; i < run; ++i) {
+        int32_t l = (int32_t(src[Channels * i]) - 128) << 8;
+        int32_t r = Channels == 2 ? (int32_t(src[Channels * i + 1]) - 128) << 8 : l;
+        sums[2 * i] += (l * gl + 32768) >> 16;
+        sums[2 * i + 1] += (r * gr + 32768) >> 16;
+      }
     }
   }
 
@@ -246,21 +284,40 @@ struct Mixer {
   static bool MixVoice(DirectSoundBuffer& b, int32_t* sums, uint32_t frames, uint32_t step,
                        int32_t gl, int32_t gr) {
     constexpr uint32_t block = Bits / 8 * Channels;
-    const uint8_t* data = b.m_samples->bytes.data();
+    const SoundSamples& samples = *b.m_samples;
     const uint32_t count = b.m_bytes / block;
     if (count == 0) return false;
     uint32_t frame = b.m_frame % count;
     uint32_t phase = b.m_phase;
     const bool loop = b.m_looping;
-    for (uint32_t i = 0; i < frames; ++i) {
-      const uint8_t* p0 = data + size_t(frame) * block;
-      int32_t l = Sample<Bits>(p0);
-      int32_t r = Channels == 2 ? Sample<Bits>(p0 + Bits / 8) : l;
+    uint32_t i = 0;
+    if (step == 65536 && phase == 0) {
+      while (i < frames) {
+        uint32_t run = std::min(frames - i, count - frame);
+        MixRun<Bits, Channels>(samples, frame, sums + 2 * size_t(i), run, gl, gr);
+        i += run;
+        frame += run;
+        if (frame >= count) {
+          if (!loop) {
+            b.m_frame = 0;
+            b.m_phase = 0;
+            return false;
+          }
+          frame = 0;
+        }
+      }
+      b.m_frame = frame;
+      return true;
+    }
+    for (; i < frames; ++i) {
+      size_t at = size_t(frame) * Channels;
+      int32_t l = Sample<Bits>(samples, at);
+      int32_t r = Channels == 2 ? Sample<Bits>(samples, at + 1) : l;
       if (phase) {
         uint32_t next = frame + 1 < count ? frame + 1 : loop ? 0 : frame;
-        const uint8_t* p1 = data + size_t(next) * block;
-        int32_t l1 = Sample<Bits>(p1);
-        int32_t r1 = Channels == 2 ? Sample<Bits>(p1 + Bits / 8) : l1;
+        size_t at1 = size_t(next) * Channels;
+        int32_t l1 = Sample<Bits>(samples, at1);
+        int32_t r1 = Channels == 2 ? Sample<Bits>(samples, at1 + 1) : l1;
         l += int32_t((int64_t(l1 - l) * phase) >> 16);
         r += int32_t((int64_t(r1 - r) * phase) >> 16);
       }
@@ -313,22 +370,31 @@ struct Mixer {
     }
     const bool mono = m.primary.nChannels == 1;
     const bool eight = m.primary.wBitsPerSample == 8;
-    for (uint32_t i = 0; i < frames; ++i) {
-      int32_t l = std::clamp(sums[2 * i], -32768, 32767);
-      int32_t r = std::clamp(sums[2 * i + 1], -32768, 32767);
-      int32_t side[2] = {l, r};
-      int n = 2;
-      if (mono) {
-        side[0] = (l + r) >> 1;
-        n = 1;
-      }
-      for (int c = 0; c < n; ++c) {
-        if (eight) {
-          *out++ = uint8_t((side[c] >> 8) + 128);
-        } else {
-          int16_t v = int16_t(side[c]);
-          std::memcpy(out, &v, 2);
-          out += 2;
+    if (!mono && !eight) {
+      // The usual primary format: one saturating pass, in place, then one copy.
+      m.words.resize(size_t(frames) * 2);
+      int16_t* __restrict words = m.words.data();
+      for (size_t i = 0; i < size_t(frames) * 2; ++i)
+        words[i] = int16_t(std::clamp(sums[i], -32768, 32767));
+      std::memcpy(out, words, size_t(frames) * 4);
+    } else {
+      for (uint32_t i = 0; i < frames; ++i) {
+        int32_t l = std::clamp(sums[2 * i], -32768, 32767);
+        int32_t r = std::clamp(sums[2 * i + 1], -32768, 32767);
+        int32_t side[2] = {l, r};
+        int n = 2;
+        if (mono) {
+          side[0] = (l + r) >> 1;
+          n = 1;
+        }
+        for (int c = 0; c < n; ++c) {
+          if (eight) {
+            *out++ = uint8_t((side[c] >> 8) + 128);
+          } else {
+            int16_t v = int16_t(side[c]);
+            std::memcpy(out, &v, 2);
+            out += 2;
+          }
         }
       }
     }
@@ -433,7 +499,7 @@ int32_t DirectSound::CreateSoundBuffer(const DSBufferDesc& desc, SoundBufferPtr&
   b->m_bytes = desc.dwBufferBytes;
   b->m_samples = std::make_shared<SoundSamples>();
   // Silence: 0 for 16-bit samples, 128 for 8-bit ones.
-  b->m_samples->bytes.assign(desc.dwBufferBytes, b->m_format.wBitsPerSample == 8 ? 128 : 0);
+  b->m_samples->Assign(desc.dwBufferBytes, b->m_format.wBitsPerSample == 8 ? 128 : 0);
   b->m_device = weak_from_this();
   MixerState& m = Mix();
   std::lock_guard<std::mutex> guard(m.lock);
@@ -591,7 +657,7 @@ int32_t DirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, u
   uint32_t n2 = bytes - n1;
   if (n2 && !second) return DSERR_INVALIDPARAM;
   m_staging.resize(bytes);
-  const uint8_t* data = m_samples->bytes.data();
+  const uint8_t* data = m_samples->Bytes();
   std::memcpy(m_staging.data(), data + offset, n1);
   if (n2) std::memcpy(m_staging.data() + n1, data, n2);
   m_locked = true;
@@ -618,7 +684,7 @@ int32_t DirectSoundBuffer::Unlock(void* first, uint32_t firstBytes, void* second
   if (firstBytes > n1 || (secondBytes && (second != m_staging.data() + n1 || secondBytes > n2)))
     return DSERR_INVALIDPARAM;
   // The committed bytes: what the caller says it wrote, from the start of each portion.
-  uint8_t* data = m_samples->bytes.data();
+  uint8_t* data = m_samples->Bytes();
   std::memcpy(data + m_lockOffset, m_staging.data(), firstBytes);
   if (secondBytes) std::memcpy(data, m_staging.data() + n1, secondBytes);
   m_locked = false;
