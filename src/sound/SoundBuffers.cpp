@@ -256,6 +256,7 @@ int SoundManager::DuplicateBuffer(BufferRecord* record, BufferRecord* source, ui
   if (!OneOf(request)) return Fail(SND_ERR_BAD_ARGUMENT, 3);
   if (!SoftwareBuffers || !m_directSound) return 0;
   if (Failed(m_directSound->DuplicateSoundBuffer(source->buffer, record->buffer))) return 0;
+  record->duplicate = true;
   if (request & 0x01) {
     int32_t result = record->buffer->Query3DBuffer(record->buffer3D);
     if (Failed(result)) return Fail(SND_ERR_3D_INTERFACE, uint32_t(result));
@@ -443,8 +444,12 @@ int SoundManager::ReleaseBuffer(BufferRecord* buffer) {
   if (buffer->buffer) {
     DSBCaps caps;
     caps.dwSize = 20;
-    if (!Failed(buffer->buffer->GetCaps(&caps))) m_bufferBytes -= caps.dwBufferBytes;
+    // A duplicate added nothing to the bytes in use: taking its size off would wrap the count
+    // below zero and leave every later acquisition over the budget.
+    if (!Failed(buffer->buffer->GetCaps(&caps)) && !buffer->duplicate)
+      m_bufferBytes -= caps.dwBufferBytes;
   }
+  buffer->duplicate = false;
   buffer->buffer3D.reset();
   if (buffer->notificationsActive) EndNotifications(buffer);
   if (buffer->threadEnd) CloseHandle(buffer->threadEnd);

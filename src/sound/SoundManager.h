@@ -191,6 +191,7 @@ struct BufferRecord {
   uint8_t notificationsActive = 0;
   int32_t nextNotification = 0;
   int32_t notificationCount = 0;
+  int32_t lastCursor = -1;  // the cursor at the previous poll (a list of one entry uses it)
   std::unique_ptr<NotificationEntry[]> notifications;
   uintptr_t workerThread = 0;  // 0: none
   Params3D emulated;
@@ -199,6 +200,7 @@ struct BufferRecord {
   platform::EventHandle stopEvent = nullptr;
   SoundManager* manager = nullptr;
   uint32_t timer = 0;
+  bool duplicate = false;  // shares another buffer's samples: not counted in the bytes in use
 };
 
 class SoundManager {

@@ -81,6 +81,7 @@ int SoundManager::SetNotifications(BufferRecord* buffer, int count, Notification
   buffer->notifications = std::move(copy);
   buffer->notificationCount = count;
   buffer->nextNotification = 0;
+  buffer->lastCursor = -1;
   buffer->manager = this;
   auto undo = [buffer](int code) {
     if (buffer->stopEvent) CloseHandle(buffer->stopEvent);
@@ -124,7 +125,17 @@ int SoundManager::PollNotifications(BufferRecord* buffer) {
   const NotificationEntry& p = buffer->notifications[size_t(next == 0 ? count - 1 : next - 1)];
   int32_t d = e.position - int32_t(cursor);
   int32_t span = e.position - p.position;
-  if (!(d < 0 || (d > span && span > 0))) return 1;
+  bool due = d < 0 || (d > span && span > 0);
+  if (count == 1) {
+    // One entry is its own predecessor (span 0): by the rule above it would fire at every poll
+    // while the cursor is past it. It fires when the cursor passed it since the last poll,
+    // once per pass.
+    int32_t before = buffer->lastCursor, now = int32_t(cursor);
+    due = before <= now ? before <= e.position && e.position < now
+                        : e.position >= before || e.position < now;
+  }
+  buffer->lastCursor = int32_t(cursor);
+  if (!due) return 1;
   if (e.function) e.function(this, buffer, e.unconverted);
   ++buffer->nextNotification;
   if (buffer->nextNotification >= count) {
