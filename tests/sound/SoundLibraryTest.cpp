@@ -620,3 +620,35 @@ TEST_F(SoundLibraryTest, AThreeDimensionalStreamKeepsItsEndOffASegmentEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundLibraryTest, ARefillAfterAStallMovesTheCursorToItsSegment) {
+  Open(0x41);  // polls are the test's own
+  Source source;
+  source.pcm = Frames(44160);
+  StreamRecord* stream = nullptr;
+  ASSERT_EQ(sm->OpenStream("music", 0, &stream, Source::Info, Source::Read, Source::Position,
+                           Source::Close, &source),
+            1);
+  BufferRecord* ring = stream->ring;
+  ring->buffer->Stop();  // the cursor moves only as the test says
+  ring->buffer->SetCurrentPosition(4);
+  sm->PollNotifications(ring);             // the end entry at 0 fires first
+  ring->buffer->SetCurrentPosition(2800);  // past the first segment's last byte
+  Advance(5);                              // within the ring's duration: no move
+  KeepSoundCalls(true);
+  sm->PollNotifications(ring);
+  std::vector<std::string> calls = TakeSoundCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCurrentPosition(2759)"), 0);
+  ring->buffer->SetCurrentPosition(5600);
+  TakeSoundCalls();
+  Advance(1100);  // a stall longer than the ring (1001 ms)
+  sm->PollNotifications(ring);
+  calls = TakeSoundCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCurrentPosition(5519)"), 1);
+  KeepSoundCalls(false);
+  EXPECT_EQ(sm->CloseStream(stream), 1);
+}
+
+}  // namespace
