@@ -30,13 +30,7 @@ struct Voices {
     ResetSoundSystem(DefaultSoundConfig());
     DirectSoundCreate(nullptr, ds);
     ds->SetCooperativeLevel(reinterpret_cast<Window*>(&windowToken), DSSCL_EXCLUSIVE);
-    WaveFormatEx f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = kRate;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = 4 * kRate;
+    WaveFormatEx f = PcmFormat(kRate, 16, 2);
     for (int v = 0; v < count; ++v) {
       std::vector<uint8_t> data(kVoiceFrames * 4);
       uint32_t x = 1234567u + uint32_t(v);

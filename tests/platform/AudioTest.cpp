@@ -18,17 +18,6 @@ using namespace platform;
 char windowToken;
 Window* const kWindow = reinterpret_cast<Window*>(&windowToken);
 
-WaveFormatEx Format(uint32_t rate, uint16_t bits, uint16_t channels) {
-  WaveFormatEx f;
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = uint16_t(bits / 8 * channels);
-  f.nAvgBytesPerSec = f.nBlockAlign * rate;
-  return f;
-}
-
 std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> s(bytes.size() / 2);
   std::memcpy(s.data(), bytes.data(), s.size() * 2);
@@ -105,7 +94,7 @@ class PlatformAudioTest : public ::testing::Test {
 // Buffer behaviours, each as a script of calls and what the capture and the cursor show.
 
 TEST_F(PlatformAudioTest, BufferBehaviours) {
-  const WaveFormatEx f = Format(22050, 16, 2);
+  const WaveFormatEx f = PcmFormat(22050, 16, 2);
   const std::vector<uint8_t> data = Ramp(1000);  // 4000 bytes
   std::vector<uint8_t> silence(4000, 0);
   struct Row {
@@ -228,11 +217,11 @@ TEST_F(PlatformAudioTest, ZeroDecibelsComesOutBitForBit) {
   };
   std::vector<int16_t> st = Samples(stereo);
   const Row rows[] = {
-      {Format(22050, 16, 2), &stereo,
+      {PcmFormat(22050, 16, 2), &stereo,
        [&](int i) { return std::make_pair(st[2 * i], st[2 * i + 1]); }},
-      {Format(22050, 16, 1), &mono,
+      {PcmFormat(22050, 16, 1), &mono,
        [&](int i) { return std::make_pair(monoSamples[i], monoSamples[i]); }},
-      {Format(22050, 8, 1), &eight,
+      {PcmFormat(22050, 8, 1), &eight,
        [&](int i) {
          int16_t v = int16_t((int(eight[i]) - 128) * 256);
          return std::make_pair(v, v);
@@ -265,7 +254,7 @@ TEST_F(PlatformAudioTest, VolumePanAndFrequencyChangeWhatIsHeard) {
   std::vector<uint8_t> bytes(s.size() * 2);
   std::memcpy(bytes.data(), s.data(), bytes.size());
 
-  SoundBufferPtr b = Buffer(Format(22050, 16, 2), bytes);
+  SoundBufferPtr b = Buffer(PcmFormat(22050, 16, 2), bytes);
   null->TakeCaptured();
   ASSERT_EQ(b->SetVolume(-602), DS_OK);
   ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
@@ -321,7 +310,7 @@ TEST_F(PlatformAudioTest, HalfRateResamplesLinearlyAndSumsSaturate) {
   std::vector<int16_t> s = {0, 1000, -1000, 3000};
   std::vector<uint8_t> bytes(8);
   std::memcpy(bytes.data(), s.data(), 8);
-  SoundBufferPtr b = Buffer(Format(11025, 16, 1), bytes);
+  SoundBufferPtr b = Buffer(PcmFormat(11025, 16, 1), bytes);
   null->TakeCaptured();
   ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   Advance(5);  // 110 frames
@@ -334,7 +323,7 @@ TEST_F(PlatformAudioTest, HalfRateResamplesLinearlyAndSumsSaturate) {
   std::vector<int16_t> loud(200, 30000);
   std::vector<uint8_t> lb(400);
   std::memcpy(lb.data(), loud.data(), 400);
-  SoundBufferPtr x = Buffer(Format(22050, 16, 1), lb), y = Buffer(Format(22050, 16, 1), lb);
+  SoundBufferPtr x = Buffer(PcmFormat(22050, 16, 1), lb), y = Buffer(PcmFormat(22050, 16, 1), lb);
   null->TakeCaptured();
   ASSERT_EQ(x->Play(0, 0, 0), DS_OK);
   ASSERT_EQ(y->Play(0, 0, 0), DS_OK);
@@ -346,7 +335,7 @@ TEST_F(PlatformAudioTest, HalfRateResamplesLinearlyAndSumsSaturate) {
 
 TEST_F(PlatformAudioTest, DuplicatesShareSamplesNotCursorsOrControls) {
   std::vector<uint8_t> data = Ramp(1000);
-  SoundBufferPtr a = Buffer(Format(22050, 16, 2), data);
+  SoundBufferPtr a = Buffer(PcmFormat(22050, 16, 2), data);
   ASSERT_EQ(a->SetVolume(-1000), DS_OK);
   SoundBufferPtr d;
   ASSERT_EQ(ds->DuplicateSoundBuffer(a, d), DS_OK);
@@ -379,7 +368,7 @@ TEST_F(PlatformAudioTest, ThreeDimensionalBuffersFollowTheListener) {
   std::vector<uint8_t> bytes(800);
   std::memcpy(bytes.data(), s.data(), 800);
   SoundBufferPtr b =
-      Buffer(Format(22050, 16, 1), bytes, DSBCAPS_CTRL3D | DSBCAPS_MUTE3DATMAXDISTANCE);
+      Buffer(PcmFormat(22050, 16, 1), bytes, DSBCAPS_CTRL3D | DSBCAPS_MUTE3DATMAXDISTANCE);
   Sound3DBufferPtr b3;
   ASSERT_EQ(b->Query3DBuffer(b3), DS_OK);
   auto heard = [&](float x, float z) {
@@ -410,7 +399,7 @@ TEST_F(PlatformAudioTest, ThreeDimensionalBuffersFollowTheListener) {
   ASSERT_EQ(ds->CreateSoundBuffer(desc, primary), DS_OK);
   ListenerPtr listener;
   EXPECT_EQ(primary->QueryListener(listener), DS_OK);
-  SoundBufferPtr plain = Buffer(Format(22050, 16, 1), bytes);
+  SoundBufferPtr plain = Buffer(PcmFormat(22050, 16, 1), bytes);
   Sound3DBufferPtr none;
   EXPECT_EQ(plain->Query3DBuffer(none), DSERR_NOINTERFACE);
   EXPECT_EQ(plain->QueryListener(listener), DSERR_NOINTERFACE);
@@ -449,7 +438,7 @@ TEST_F(PlatformAudioTest, CreateSoundBufferRefusesWhatItCannotPlay) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message()
                  << row.channels << "ch " << row.bits << "bit " << row.rate << "Hz " << row.bytes);
-    WaveFormatEx f = Format(row.rate, row.bits, row.channels);
+    WaveFormatEx f = PcmFormat(row.rate, row.bits, row.channels);
     DSBufferDesc desc;
     desc.dwFlags = DSBCAPS_CTRLVOLUME;
     desc.dwBufferBytes = row.bytes;
@@ -459,7 +448,7 @@ TEST_F(PlatformAudioTest, CreateSoundBufferRefusesWhatItCannotPlay) {
     EXPECT_EQ(b != nullptr, row.expect == DS_OK);
   }
   // A description of another size, and a device without a cooperative level.
-  WaveFormatEx f = Format(22050, 16, 2);
+  WaveFormatEx f = PcmFormat(22050, 16, 2);
   DSBufferDesc desc;
   desc.dwBufferBytes = 100;
   desc.lpwfxFormat = &f;
@@ -473,7 +462,7 @@ TEST_F(PlatformAudioTest, CreateSoundBufferRefusesWhatItCannotPlay) {
 }
 
 TEST_F(PlatformAudioTest, ControlsAndRanges) {
-  WaveFormatEx f = Format(22050, 16, 2);
+  WaveFormatEx f = PcmFormat(22050, 16, 2);
   DSBufferDesc desc;
   desc.dwBufferBytes = 400;
   desc.lpwfxFormat = &f;
@@ -522,11 +511,11 @@ TEST_F(PlatformAudioTest, ControlsAndRanges) {
   ASSERT_EQ(ds->CreateSoundBuffer(pd, primary), DS_OK);
   ASSERT_EQ(ds->CreateSoundBuffer(pd, again), DS_OK);
   EXPECT_EQ(primary, again);
-  WaveFormatEx mono8 = Format(11025, 8, 1);
+  WaveFormatEx mono8 = PcmFormat(11025, 8, 1);
   ASSERT_EQ(primary->SetFormat(&mono8), DS_OK);
   EXPECT_EQ(PrimaryFormat().nSamplesPerSec, 11025u);
   EXPECT_EQ(PrimaryFormat().nBlockAlign, 1u);
-  WaveFormatEx bad = Format(22050, 16, 3);
+  WaveFormatEx bad = PcmFormat(22050, 16, 3);
   EXPECT_EQ(primary->SetFormat(&bad), DSERR_BADFORMAT);
   ASSERT_EQ(ds->SetCooperativeLevel(kWindow, DSSCL_NORMAL), DS_OK);
   EXPECT_EQ(primary->SetFormat(&f), DSERR_PRIOLEVELNEEDED);
@@ -633,7 +622,7 @@ TEST_F(PlatformAudioTest, LibraryVersionFollowsThePresentedDirectX) {
 
 TEST_F(PlatformAudioTest, CallLogAndFaults) {
   KeepSoundCalls(true);
-  SoundBufferPtr b = Buffer(Format(22050, 16, 2), std::vector<uint8_t>(400));
+  SoundBufferPtr b = Buffer(PcmFormat(22050, 16, 2), std::vector<uint8_t>(400));
   ASSERT_EQ(b->SetVolume(-602), DS_OK);
   ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   std::vector<std::string> calls = TakeSoundCalls();

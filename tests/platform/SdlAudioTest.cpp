@@ -28,13 +28,7 @@ std::vector<SoundBufferPtr> StartSounds(const DirectSoundPtr& ds) {
   std::vector<SoundBufferPtr> buffers;
   auto make = [&](uint32_t rate, uint16_t bits, uint16_t channels,
                   const std::vector<uint8_t>& bytes) {
-    WaveFormatEx f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = uint16_t(bits / 8 * channels);
-    f.nAvgBytesPerSec = f.nBlockAlign * rate;
+    WaveFormatEx f = PcmFormat(rate, bits, channels);
     DSBufferDesc desc;
     desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
     desc.dwBufferBytes = uint32_t(bytes.size());

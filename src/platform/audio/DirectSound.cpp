@@ -43,21 +43,10 @@ struct MixerState {
   std::vector<int16_t> words;  // the block in 16-bit stereo
 };
 
-WaveFormatEx MakeFormat(uint32_t rate, uint16_t bits, uint16_t channels) {
-  WaveFormatEx f;
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = uint16_t(bits / 8 * channels);
-  f.nAvgBytesPerSec = f.nBlockAlign * rate;
-  return f;
-}
-
 MixerState& Mix() {
   static MixerState* state = [] {
     auto* s = new MixerState;  // never destroyed: output threads may mix during exit
-    s->primary = MakeFormat(22050, 16, 2);
+    s->primary = PcmFormat(22050, 16, 2);
     return s;
   }();
   return *state;
@@ -158,7 +147,7 @@ void ResetSoundSystem(const SoundSystemConfig& config) {
   std::lock_guard<std::mutex> guard(m.lock);
   for (DirectSoundBuffer* voice : m.voices) voice->m_playing = false;
   m.voices.clear();
-  m.primary = MakeFormat(22050, 16, 2);
+  m.primary = PcmFormat(22050, 16, 2);
   m.listener = DS3DListener{};
   m.mixedBytes = 0;
 }
@@ -739,7 +728,7 @@ int32_t DirectSoundBuffer::SetFormat(const WaveFormatEx* format) {
   if (!device || device->CooperativeLevel() < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
   MixerState& m = Mix();
   std::lock_guard<std::mutex> guard(m.lock);
-  m.primary = MakeFormat(format->nSamplesPerSec, format->wBitsPerSample, format->nChannels);
+  m.primary = PcmFormat(format->nSamplesPerSec, format->wBitsPerSample, format->nChannels);
   m_format = m.primary;
   return DS_OK;
 }

@@ -44,6 +44,18 @@ struct WaveFormatEx {
   uint16_t cbSize = 0;
 };
 
+// A PCM format record with its block and byte rate worked out.
+inline WaveFormatEx PcmFormat(uint32_t rate, uint16_t bits, uint16_t channels) {
+  WaveFormatEx f;
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = channels;
+  f.nSamplesPerSec = rate;
+  f.wBitsPerSample = bits;
+  f.nBlockAlign = uint16_t(bits / 8 * channels);
+  f.nAvgBytesPerSec = f.nBlockAlign * rate;
+  return f;
+}
+
 // Buffer capability flags.
 constexpr uint32_t DSBCAPS_PRIMARYBUFFER = 0x1;
 constexpr uint32_t DSBCAPS_STATIC = 0x2;
