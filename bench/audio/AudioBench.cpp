@@ -1,10 +1,10 @@
 // Mixing N voices for 10 s of 22050 Hz stereo, in the 512-frame blocks an output asks for,
 // against a memcpy of the same voices' bytes measured in the same run ("vs_memcpy" is the ratio
-// of the two times). Mixed volumes and pans; in the resampled runs every other voice plays at
-// 11025 Hz. The goal: at most 10x the baseline at equal rates, 20x resampled.
+// of the two processor times). Mixed volumes and pans; in the resampled runs every other voice
+// plays at 11025 Hz. The goal: at most 10x the baseline at equal rates, 20x resampled.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +20,13 @@ constexpr uint32_t kBlock = 512;
 constexpr uint32_t kVoiceFrames = kRate;  // one second of sound, looping
 
 char windowToken;
+
+// The thread's processor time: the machine may be shared, and waiting is not the mixer's cost.
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 struct Voices {
   DirectSoundPtr ds;
@@ -62,7 +69,7 @@ struct Voices {
 // The baseline: copying each voice's bytes for the same span, block by block.
 double MemcpySeconds(const Voices& voices) {
   std::vector<uint8_t> out(kBlock * 4);
-  auto start = std::chrono::steady_clock::now();
+  double start = CpuSeconds();
   for (uint32_t done = 0; done < kSeconds * kRate; done += kBlock)
     for (const auto& data : voices.bytes) {
       size_t at = size_t(done % kVoiceFrames) * 4;
@@ -70,7 +77,7 @@ double MemcpySeconds(const Voices& voices) {
       std::memcpy(out.data(), data.data() + at, n);
       benchmark::DoNotOptimize(out.data());
     }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuSeconds() - start;
 }
 
 void Mix(benchmark::State& state, bool resampled) {
@@ -81,12 +88,12 @@ void Mix(benchmark::State& state, bool resampled) {
   baseline /= 3;
   double mixing = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    double start = CpuSeconds();
     for (uint32_t done = 0; done < kSeconds * kRate; done += kBlock) {
       MixSound(out.data(), kBlock);
       benchmark::DoNotOptimize(out.data());
     }
-    mixing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mixing += CpuSeconds() - start;
   }
   state.counters["vs_memcpy"] = mixing / double(state.iterations()) / baseline;
   state.SetBytesProcessed(int64_t(state.iterations()) * kSeconds * kRate * 4 * state.range(0));
