@@ -244,13 +244,13 @@ struct Mixer {
                      uint32_t run, int32_t gl, int32_t gr) {
     if constexpr (Bits == 16 && Channels == 2) {
       const int16_t* __restrict src = samples.Words() + size_t(frame) * 2;
-      for (uint32_t i = 0; i < run; ++i) {
+      for (size_t i = 0; i < size_t(run); ++i) {
         sums[2 * i] += (int32_t(src[2 * i]) * gl + 32768) >> 16;
         sums[2 * i + 1] += (int32_t(src[2 * i + 1]) * gr + 32768) >> 16;
       }
     } else if constexpr (Bits == 16) {
       const int16_t* __restrict src = samples.Words() + frame;
-      for (uint32_t i = 0; i < run; ++i) {
+      for (size_t i = 0; i < size_t(run); ++i) {
         int32_t v = src[i];
         sums[2 * i] += (v * gl + 32768) >> 16;
         sums[2 * i + 1] += (v * gr + 32768) >> 16;
@@ -258,7 +258,7 @@ struct Mixer {
     } else {
       const uint8_t* __restrict src =
           reinterpret_cast<const uint8_t*>(samples.Words()) + size_t(frame) * Channels;
-      for (uint32_t i = 0; i < run; ++i) {
+      for (size_t i = 0; i < size_t(run); ++i) {
         int32_t l = (int32_t(src[Channels * i]) - 128) << 8;
         int32_t r = Channels == 2 ? (int32_t(src[Channels * i + 1]) - 128) << 8 : l;
         sums[2 * i] += (l * gl + 32768) >> 16;
