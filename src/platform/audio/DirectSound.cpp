@@ -239,21 +239,29 @@ struct Mixer {
 
   // Equal rates: `run` frames from `frame` on, none past the end. Kept simple so the compiler
   // turns it into vector code.
-  template <int Bits, int Channels>
+  template <bool Store>
+  static void Put(int32_t& sum, int32_t value) {
+    if constexpr (Store)
+      sum = value;
+    else
+      sum += value;
+  }
+
+  template <int Bits, int Channels, bool Store>
   static void MixRun(const SoundSamples& samples, uint32_t frame, int32_t* __restrict sums,
                      uint32_t run, int32_t gl, int32_t gr) {
     if constexpr (Bits == 16 && Channels == 2) {
       const int16_t* __restrict src = samples.Words() + size_t(frame) * 2;
       for (size_t i = 0; i < size_t(run); ++i) {
-        sums[2 * i] += (int32_t(src[2 * i]) * gl + 32768) >> 16;
-        sums[2 * i + 1] += (int32_t(src[2 * i + 1]) * gr + 32768) >> 16;
+        Put<Store>(sums[2 * i], (int32_t(src[2 * i]) * gl + 32768) >> 16);
+        Put<Store>(sums[2 * i + 1], (int32_t(src[2 * i + 1]) * gr + 32768) >> 16);
       }
     } else if constexpr (Bits == 16) {
       const int16_t* __restrict src = samples.Words() + frame;
       for (size_t i = 0; i < size_t(run); ++i) {
         int32_t v = src[i];
-        sums[2 * i] += (v * gl + 32768) >> 16;
-        sums[2 * i + 1] += (v * gr + 32768) >> 16;
+        Put<Store>(sums[2 * i], (v * gl + 32768) >> 16);
+        Put<Store>(sums[2 * i + 1], (v * gr + 32768) >> 16);
       }
     } else {
       const uint8_t* __restrict src =
@@ -261,20 +269,22 @@ struct Mixer {
       for (size_t i = 0; i < size_t(run); ++i) {
         int32_t l = (int32_t(src[Channels * i]) - 128) << 8;
         int32_t r = Channels == 2 ? (int32_t(src[Channels * i + 1]) - 128) << 8 : l;
-        sums[2 * i] += (l * gl + 32768) >> 16;
-        sums[2 * i + 1] += (r * gr + 32768) >> 16;
+        Put<Store>(sums[2 * i], (l * gl + 32768) >> 16);
+        Put<Store>(sums[2 * i + 1], (r * gr + 32768) >> 16);
       }
     }
   }
 
-  // Mixes one voice into the sums; the voice's cursor moves on. Returns false when a one-shot
-  // reached its end.
-  template <int Bits, int Channels>
+  // Mixes one voice into the sums (Store: the first voice of a block writes them, so they need
+  // no clearing); the voice's cursor moves on. `produced` is the frames it gave; returns false
+  // when a one-shot reached its end.
+  template <int Bits, int Channels, bool Store>
   static bool MixVoice(DirectSoundBuffer& b, int32_t* sums, uint32_t frames, uint32_t step,
-                       int32_t gl, int32_t gr) {
+                       int32_t gl, int32_t gr, uint32_t& produced) {
     constexpr uint32_t block = Bits / 8 * Channels;
     const SoundSamples& samples = *b.m_samples;
     const uint32_t count = b.m_bytes / block;
+    produced = 0;
     if (count == 0) return false;
     uint32_t frame = b.m_frame % count;
     uint32_t phase = b.m_phase;
@@ -283,8 +293,9 @@ struct Mixer {
     if (step == 65536 && phase == 0) {
       while (i < frames) {
         uint32_t run = std::min(frames - i, count - frame);
-        MixRun<Bits, Channels>(samples, frame, sums + 2 * size_t(i), run, gl, gr);
+        MixRun<Bits, Channels, Store>(samples, frame, sums + 2 * size_t(i), run, gl, gr);
         i += run;
+        produced = i;
         frame += run;
         if (frame >= count) {
           if (!loop) {
@@ -310,8 +321,9 @@ struct Mixer {
         l += int32_t((int64_t(l1 - l) * phase) >> 16);
         r += int32_t((int64_t(r1 - r) * phase) >> 16);
       }
-      sums[2 * i] += (l * gl + 32768) >> 16;
-      sums[2 * i + 1] += (r * gr + 32768) >> 16;
+      Put<Store>(sums[2 * i], (l * gl + 32768) >> 16);
+      Put<Store>(sums[2 * i + 1], (r * gr + 32768) >> 16);
+      produced = i + 1;
       phase += step;
       frame += phase >> 16;
       phase &= 0xFFFF;
@@ -329,10 +341,26 @@ struct Mixer {
     return true;
   }
 
+  template <bool Store>
+  static bool MixFormat(DirectSoundBuffer& b, int32_t* sums, uint32_t frames, uint32_t step,
+                        int32_t gl, int32_t gr, uint32_t& produced) {
+    switch (b.m_format.wBitsPerSample * 10 + b.m_format.nChannels) {
+      case 81:
+        return MixVoice<8, 1, Store>(b, sums, frames, step, gl, gr, produced);
+      case 82:
+        return MixVoice<8, 2, Store>(b, sums, frames, step, gl, gr, produced);
+      case 161:
+        return MixVoice<16, 1, Store>(b, sums, frames, step, gl, gr, produced);
+      default:
+        return MixVoice<16, 2, Store>(b, sums, frames, step, gl, gr, produced);
+    }
+  }
+
   static void MixAll(MixerState& m, uint8_t* out, uint32_t frames) {
-    m.sums.assign(size_t(frames) * 2, 0);
+    m.sums.resize(size_t(frames) * 2);
     int32_t* sums = m.sums.data();
     const uint32_t outRate = m.primary.nSamplesPerSec ? m.primary.nSamplesPerSec : 22050;
+    bool stored = false;
     for (DirectSoundBuffer* b : m.voices) {
       if (!b->m_playing || b->m_lost || b->m_primary || !b->m_samples) continue;
       uint32_t rate = b->m_frequency ? b->m_frequency : b->m_format.nSamplesPerSec;
@@ -340,23 +368,19 @@ struct Mixer {
       if (step == 0) step = 1;
       int32_t gl, gr;
       Gains(*b, m.listener, gl, gr);
-      bool on = true;
-      switch (b->m_format.wBitsPerSample * 10 + b->m_format.nChannels) {
-        case 81:
-          on = MixVoice<8, 1>(*b, sums, frames, step, gl, gr);
-          break;
-        case 82:
-          on = MixVoice<8, 2>(*b, sums, frames, step, gl, gr);
-          break;
-        case 161:
-          on = MixVoice<16, 1>(*b, sums, frames, step, gl, gr);
-          break;
-        default:
-          on = MixVoice<16, 2>(*b, sums, frames, step, gl, gr);
-          break;
+      uint32_t produced = 0;
+      bool on;
+      if (!stored) {
+        on = MixFormat<true>(*b, sums, frames, step, gl, gr, produced);
+        // What the first voice did not write is silence for the voices after it.
+        std::fill(sums + 2 * size_t(produced), sums + 2 * size_t(frames), 0);
+        stored = true;
+      } else {
+        on = MixFormat<false>(*b, sums, frames, step, gl, gr, produced);
       }
       if (!on) b->m_playing = false;
     }
+    if (!stored) std::fill(sums, sums + 2 * size_t(frames), 0);
     const bool mono = m.primary.nChannels == 1;
     const bool eight = m.primary.wBitsPerSample == 8;
     if (!mono && !eight) {
