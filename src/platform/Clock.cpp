@@ -10,6 +10,7 @@ namespace {
 std::atomic<ClockMode> mode{ClockMode::Real};
 std::atomic<uint64_t> virtualTicks{0};
 constexpr uint64_t kFrameMicros = 16667;
+std::atomic<IVirtualClockDriver*> driver{nullptr};
 }  // namespace
 
 void SetClockMode(ClockMode m) { mode = m; }
@@ -24,14 +25,31 @@ uint64_t QueryPerformanceCounter() {
 uint64_t QueryPerformanceFrequency() { return 1000000; }
 
 void AdvanceVirtualClock(uint64_t microseconds) {
-  if (mode == ClockMode::Virtual) virtualTicks += microseconds;
+  if (mode != ClockMode::Virtual) return;
+  if (IVirtualClockDriver* d = driver.load())
+    d->AdvanceTo(virtualTicks.load() + microseconds);
+  else
+    virtualTicks += microseconds;
 }
+
+uint64_t VirtualClockNow() { return virtualTicks.load(); }
+
+void MoveVirtualClockTo(uint64_t microseconds) {
+  uint64_t now = virtualTicks.load();
+  while (now < microseconds && !virtualTicks.compare_exchange_weak(now, microseconds)) {
+  }
+}
+
+void SetVirtualClockDriver(IVirtualClockDriver* d) { driver = d; }
 
 void ResetVirtualClock(uint64_t microseconds) { virtualTicks = microseconds; }
 
 void SleepMs(unsigned milliseconds) {
   if (mode == ClockMode::Virtual) {
-    virtualTicks += uint64_t(milliseconds) * 1000;
+    uint64_t micros = uint64_t(milliseconds) * 1000;
+    IVirtualClockDriver* d = driver.load();
+    if (d && d->SleepUntil(virtualTicks.load() + micros)) return;
+    AdvanceVirtualClock(micros);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -23,4 +23,23 @@ void SleepMs(unsigned milliseconds);
 // A frame was presented: the virtual clock moves by one 60 Hz frame.
 void ClockFramePresented();
 
+// The virtual clock's reading without the rise of a read, and a forward move to a given time
+// (a time already passed leaves the clock where it is).
+uint64_t VirtualClockNow();
+void MoveVirtualClockTo(uint64_t microseconds);
+
+// Who moves the virtual clock when asked to advance: the timer service, which runs the timers
+// and the sound mixing that fall due on the way, in time order, and lets its worker threads
+// sleep on the virtual clock. Without one the clock just moves.
+class IVirtualClockDriver {
+ public:
+  virtual ~IVirtualClockDriver() = default;
+  // Moves the clock to `target`, running what falls due up to it.
+  virtual void AdvanceTo(uint64_t target) = 0;
+  // A sleep until `target`: true when the driver handled it (the calling thread waited for
+  // another thread to move the clock there), false when the caller should advance the clock.
+  virtual bool SleepUntil(uint64_t target) = 0;
+};
+void SetVirtualClockDriver(IVirtualClockDriver* driver);
+
 }  // namespace platform

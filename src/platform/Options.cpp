@@ -107,6 +107,22 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { return SetSwitch(o.fullScreen, v); }},
     {"quiet", nullptr, "WENDRIK_QUIET", "write no trace on standard error",
      [](Options& o, const std::string& v) { return SetSwitch(o.quiet, v); }},
+    {"audio", "OUT", "WENDRIK_AUDIO",
+     "sound output: sdl (the default in a window; the null output when it cannot open), null "
+     "(no device, mixed as the clock runs: the headless default) or none (no sound device)",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v != "sdl" && v != "null" && v != "none")
+         return "expects sdl, null or none, not " + QuoteValue(v);
+       o.audio = v;
+       return {};
+     }},
+    {"audio-capture", "FILE", "WENDRIK_AUDIO_CAPTURE",
+     "write what the null sound output mixes to the WAV file FILE",
+     [](Options& o, const std::string& v) -> std::string {
+       if (v.empty()) return "expects a file name";
+       o.audioCapture = v;
+       return {};
+     }},
     {"help", nullptr, nullptr, "show this help and quit (also -h)",
      [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
     {"version", nullptr, nullptr, "show the version and quit",

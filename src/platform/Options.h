@@ -24,6 +24,8 @@ struct Options {
   std::string input;              // --input, WENDRIK_INPUT: input script played pass by pass
   bool fullScreen = false;        // --fullscreen, WENDRIK_FULLSCREEN: the window fills the screen
   bool quiet = false;             // --quiet, WENDRIK_QUIET: no trace on standard error
+  std::string audio;              // --audio, WENDRIK_AUDIO: sdl, null or none; empty = default
+  std::string audioCapture;       // --audio-capture, WENDRIK_AUDIO_CAPTURE: WAV of the null output
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,

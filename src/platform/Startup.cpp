@@ -1,5 +1,8 @@
 #include "platform/Startup.h"
 
+#include <cstdio>
+
+#include "platform/audio/AudioOutput.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/input/InputScript.h"
 
@@ -26,12 +29,15 @@ std::string StartBackends(const Options& options) {
   }
   if (options.headless || !Factory()) {
     SetDisplayBackend(nullptr);
-    return {};
+  } else {
+    std::unique_ptr<IDisplayBackend> backend = Factory()(options, error);
+    if (!backend) return "cannot open a window: " + error + " (--headless runs without one)";
+    SetDisplayBackend(std::move(backend));
   }
-  std::unique_ptr<IDisplayBackend> backend = Factory()(options, error);
-  if (!backend) return "cannot open a window: " + error + " (--headless runs without one)";
-  SetDisplayBackend(std::move(backend));
-  return {};
+  std::string message;
+  error = StartAudio(options, message);
+  if (!message.empty()) std::fprintf(stderr, "wendrik: %s\n", message.c_str());
+  return error;
 }
 
 }  // namespace platform

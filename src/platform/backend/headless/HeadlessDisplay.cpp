@@ -9,7 +9,8 @@ void HeadlessDisplay::Present(const PresentedFrame& frame) {
   m_frames.push_back(frame);
   m_frames.back().sequence = m_presented;
   while (m_frames.size() > m_history) m_frames.pop_front();
-  // A headless run's time is its frames: what waits for time (fades, timers) moves on.
+  // Headless time moves by one 60 Hz frame per picture (on the virtual clock only), and with it
+  // the timers and the sound mixing that fall due.
   ClockFramePresented();
 }
 
