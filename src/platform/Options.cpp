@@ -272,6 +272,7 @@ std::string OptionsHelp() {
       "  WENDRIK_DIRECTX       the DirectX version presented: 0, 1, 2, 3, 5, 6, 6.1 or 7 "
       "(default)\n"
       "  WENDRIK_FALLBACK_FONT a font file for faces no game font provides\n"
+      "  WENDRIK_SOUND_DEBUG=1 the sound library's trace lines\n"
       "Without a display (neither DISPLAY nor WAYLAND_DISPLAY) the run is headless.\n";
   return text;
 }
