@@ -24,6 +24,7 @@ struct Options {
   std::string input;              // --input, WENDRIK_INPUT: input script played pass by pass
   bool fullScreen = false;        // --fullscreen, WENDRIK_FULLSCREEN: the window fills the screen
   bool quiet = false;             // --quiet, WENDRIK_QUIET: no trace on standard error
+  int threads = 0;  // --threads, WENDRIK_THREADS: threads of the 3D device; 0 = the machine's cores
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,

@@ -376,6 +376,10 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   uint64_t written = 0;
 
   for (int64_t y = top; y <= bottom; ++y) {
+    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
+      y = (y / kBandRows + 1) * kBandRows - 1;  // on to the next stripe
+      continue;
+    }
     int64_t x0 = left, x1 = right, py = y * 16;
     if (!ClipSpan(edges[0], py, x0, x1) || !ClipSpan(edges[1], py, x0, x1) ||
         !ClipSpan(edges[2], py, x0, x1))
