@@ -64,14 +64,14 @@ class SceneFile {
     size = bytes.size();
     // The loader opens files by the game's names: drive C: is a folder of its own holding the
     // scene, as an installation would, and the overlay sits beside it.
-    folder = std::filesystem::temp_directory_path() /
-             ("wendrik_dbbench_" + std::to_string(getpid()));
+    folder =
+        std::filesystem::temp_directory_path() / ("wendrik_dbbench_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "install");
     hostPath = (folder / "install" / "scene.db").string();
     std::ofstream(hostPath, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     platform::ClearDrives();
-    platform::SetDrive({'C', platform::DriveType::Fixed, (folder / "install").string(), "BENCH",
-                        true, false});
+    platform::SetDrive(
+        {'C', platform::DriveType::Fixed, (folder / "install").string(), "BENCH", true, false});
     platform::SetOverlayFolder((folder / "overlay").string());
     platform::SetCurrentDirectory("C:\\");
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device3d/D3DStates.h"
+#include "platform/device3d/Rasterizer.h"
 #include "platform/device3d/ReferenceDevice.h"
 #include "platform/display/Direct3D.h"
 #include "platform/display/DirectDraw.h"
@@ -60,18 +61,26 @@ std::vector<std::pair<uint32_t, uint32_t>> Blend(uint32_t source, uint32_t desti
 }
 
 const std::vector<std::pair<uint32_t, uint32_t>> kModulateLinear = {
-    {D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_COLORARG1, D3DTA_TEXTURE},
-    {D3DTSS_COLORARG2, D3DTA_DIFFUSE},  {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
-    {D3DTSS_MAGFILTER, D3DTFG_LINEAR},  {D3DTSS_MINFILTER, D3DTFN_LINEAR},
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {D3DTSS_MAGFILTER, D3DTFG_LINEAR}, {D3DTSS_MINFILTER, D3DTFN_LINEAR},
     {D3DTSS_MIPFILTER, D3DTFP_LINEAR}};
-const std::vector<std::pair<uint32_t, uint32_t>> kGouraud = {
-    {D3DTSS_COLOROP, D3DTOP_SELECTARG2}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
-    {D3DTSS_ALPHAOP, D3DTOP_SELECTARG2}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}};
+// Linear filtering on the top level only, wrapped: the game's usual textured faces.
+const std::vector<std::pair<uint32_t, uint32_t>> kModulateTopLevel = {
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {D3DTSS_MAGFILTER, D3DTFG_LINEAR}, {D3DTSS_MINFILTER, D3DTFN_LINEAR},
+    {D3DTSS_MIPFILTER, D3DTFP_NONE},   {D3DTSS_ADDRESS, D3DTADDRESS_WRAP}};
+const std::vector<std::pair<uint32_t, uint32_t>> kGouraud = {{D3DTSS_COLOROP, D3DTOP_SELECTARG2},
+                                                             {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+                                                             {D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},
+                                                             {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}};
 const std::vector<std::pair<uint32_t, uint32_t>> kPointNoMip = {
-    {D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-    {D3DTSS_MAGFILTER, D3DTFG_POINT},   {D3DTSS_MINFILTER, D3DTFN_POINT},
-    {D3DTSS_MIPFILTER, D3DTFP_POINT},   {D3DTSS_ADDRESS, D3DTADDRESS_MIRROR}};
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+    {D3DTSS_MAGFILTER, D3DTFG_POINT},  {D3DTSS_MINFILTER, D3DTFN_POINT},
+    {D3DTSS_MIPFILTER, D3DTFP_POINT},  {D3DTSS_ADDRESS, D3DTADDRESS_MIRROR}};
 
 class DeviceGoldenTest : public ::testing::Test {
  protected:
@@ -200,14 +209,15 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
       {"opaque bilinear mip-mapped", {{opaque, kModulateLinear, true, 24}}, false, 0},
       {"point sampled mirrored", {{opaque, kPointNoMip, true, 24}}, false, 0},
       {"alpha tested", {{alphaTest, kModulateLinear, true, 24}}, false, 0},
+      {"alpha tested, top level", {{alphaTest, kModulateTopLevel, true, 24}}, false, 0},
       {"alpha blended over opaque",
-       {{opaque, kModulateLinear, true, 12},
-        {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateLinear, true, 12}},
+       {{opaque, kModulateTopLevel, true, 12},
+        {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateTopLevel, true, 12}},
        false,
        0},
       {"additive over opaque",
-       {{opaque, kModulateLinear, true, 12},
-        {Blend(D3DBLEND_ONE, D3DBLEND_ONE), kModulateLinear, true, 12}},
+       {{opaque, kModulateTopLevel, true, 12},
+        {Blend(D3DBLEND_ONE, D3DBLEND_ONE), kModulateTopLevel, true, 12}},
        false,
        0},
       {"subtractive over opaque",
@@ -220,10 +230,7 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
         {Blend(D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO), kGouraud, false, 12}},
        false,
        0},
-      {"z-tested against a hand-filled d16 buffer",
-       {{opaque, kModulateLinear, true, 24}},
-       true,
-       0},
+      {"z-tested against a hand-filled d16 buffer", {{opaque, kModulateLinear, true, 24}}, true, 0},
   };
   for (const Frame& frame : frames) {
     SCOPED_TRACE(frame.name);
@@ -238,6 +245,130 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
       EXPECT_EQ(many.calls, one.calls);
     }
     EXPECT_EQ(one.Hash(), frame.golden) << std::hex << "0x" << one.Hash();
+  }
+}
+
+// The row loops made for the game's usual states against the general loop: random states
+// (including those that fall back to the general loop), random triangles partly off the target,
+// the same target, depth buffer and pixel count from both.
+TEST(DeviceFastPathTest, UsualStateLoopsDrawWhatTheGeneralLoopDraws) {
+  Sequence random{777};
+  auto pick = [&](std::initializer_list<uint32_t> values) {
+    return *(values.begin() + random.Next() % values.size());
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // The texture: 16-bit (the fast loops) or 32-bit, sides a power of two or not, one or two
+    // levels.
+    const DDPixelFormat textureFormat = pick({0, 1, 2}) == 0 ? R5G6B5()
+                                        : random.Next() % 2
+                                            ? kA4R4G4B4
+                                            : RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    PixelLayout textureLayout;
+    ASSERT_TRUE(LayoutOf(textureFormat, textureLayout));
+    PixelDecoder textureDecoder;
+    ASSERT_TRUE(textureDecoder.Build(textureLayout));
+    const uint32_t levelWidths[2] = {pick({16, 12, 32}), 0};
+    const uint32_t levelHeights[2] = {pick({8, 16, 6}), 0};
+    std::vector<uint8_t> texels[2];
+    PixelPipeline p;
+    TextureView& tex = p.texture;
+    tex.levelCount = random.Next() % 4 == 0 ? 0 : random.Next() % 3 == 0 ? 2 : 1;
+    for (uint32_t level = 0; level < tex.levelCount; ++level) {
+      uint32_t w = level ? std::max(1u, levelWidths[0] / 2) : levelWidths[0];
+      uint32_t h = level ? std::max(1u, levelHeights[0] / 2) : levelHeights[0];
+      texels[level].resize(size_t(w) * h * textureLayout.bytes);
+      for (uint8_t& b : texels[level]) b = uint8_t(random.Next());
+      tex.levels[level] = {texels[level].data(), int32_t(w * textureLayout.bytes), w, h};
+    }
+    tex.layout = textureLayout;
+    tex.decoder = random.Next() % 5 ? &textureDecoder : nullptr;
+    tex.addressU = pick({D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
+                         D3DTADDRESS_BORDER});
+    tex.addressV = random.Next() % 4 ? tex.addressU : uint32_t(D3DTADDRESS_WRAP);
+    tex.border = random.Next();
+    tex.linearMagnify = random.Next() % 2;
+    tex.linearMinify = random.Next() % 4 ? tex.linearMagnify : !tex.linearMagnify;
+    tex.mipFilter = pick({D3DTFP_NONE, D3DTFP_POINT, D3DTFP_LINEAR});
+
+    // The target: r5g6b5 or a8r8g8b8, with a d16 or d32 buffer or none.
+    constexpr uint32_t kW = 40, kH = 30;
+    const DDPixelFormat targetFormat =
+        random.Next() % 4 ? R5G6B5() : RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    ASSERT_TRUE(LayoutOf(targetFormat, p.targetLayout));
+    PixelDecoder targetDecoder;
+    ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
+    p.targetDecoder = &targetDecoder;
+    p.targetPitch = int32_t(kW * p.targetLayout.bytes);
+    p.depthBytes = random.Next() % 5 ? 2 : 4;
+    p.depthMask = p.depthBytes == 2 ? 0xFFFF : 0xFFFFFF;
+    p.depthPitch = int32_t(kW * p.depthBytes);
+    bool withDepth = random.Next() % 6 != 0;
+    p.clip = {int32_t(random.Next() % 4), int32_t(random.Next() % 4),
+              int32_t(kW - random.Next() % 4), int32_t(kH - random.Next() % 4)};
+    p.depthTest = random.Next() % 4 != 0;
+    p.depthWrite = random.Next() % 3 != 0;
+    p.depthFunc = pick({D3DCMP_LESSEQUAL, D3DCMP_LESSEQUAL, D3DCMP_LESS, D3DCMP_GREATER,
+                        D3DCMP_EQUAL, D3DCMP_ALWAYS});
+    p.alphaTest = random.Next() % 3 == 0;
+    p.alphaRef = random.Next();
+    p.alphaFunc = pick({D3DCMP_GREATER, D3DCMP_GREATEREQUAL, D3DCMP_NOTEQUAL, D3DCMP_LESS});
+    p.blend = random.Next() % 2;
+    p.srcBlend = 1 + random.Next() % 13;
+    p.destBlend = 1 + random.Next() % 11;
+    const uint32_t ops[] = {D3DTOP_DISABLE,  D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE,
+                            D3DTOP_MODULATE, D3DTOP_MODULATE2X, D3DTOP_ADD};
+    const uint32_t args[] = {D3DTA_TEXTURE,
+                             D3DTA_DIFFUSE,
+                             D3DTA_TEXTURE,
+                             D3DTA_DIFFUSE,
+                             D3DTA_TFACTOR,
+                             D3DTA_CURRENT,
+                             D3DTA_DIFFUSE | D3DTA_COMPLEMENT,
+                             D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE};
+    p.colorOp = ops[random.Next() % std::size(ops)];
+    p.colorArg1 = args[random.Next() % std::size(args)];
+    p.colorArg2 = args[random.Next() % std::size(args)];
+    p.alphaOp = ops[random.Next() % std::size(ops)];
+    p.alphaArg1 = args[random.Next() % std::size(args)];
+    p.alphaArg2 = args[random.Next() % std::size(args)];
+    p.textureFactor = random.Next() * 2654435761u;
+
+    std::vector<uint8_t> startColour(size_t(kW) * kH * p.targetLayout.bytes);
+    std::vector<uint8_t> startDepth(size_t(kW) * kH * p.depthBytes);
+    for (uint8_t& b : startColour) b = uint8_t(random.Next());
+    for (uint8_t& b : startDepth) b = uint8_t(random.Next());
+    std::vector<RasterVertex> vertices;
+    for (int v = 0; v < 3 * 6; ++v) {
+      RasterVertex r;
+      r.x = random.Between(-10, kW + 10);
+      r.y = random.Between(-10, kH + 10);
+      r.z = random.Between(-0.2f, 1.2f);
+      r.rhw = random.Between(0.05f, 3);
+      r.diffuse = random.Next() * 2654435761u;
+      r.u = random.Between(-3, 4);
+      r.v = random.Between(-3, 4);
+      vertices.push_back(r);
+    }
+
+    auto drawAll = [&](bool general, std::vector<uint8_t>& colour, std::vector<uint8_t>& depth) {
+      colour = startColour;
+      depth = startDepth;
+      PixelPipeline mine = p;
+      mine.generalPathOnly = general;
+      mine.target = colour.data();
+      mine.depth = withDepth ? depth.data() : nullptr;
+      uint64_t written = 0;
+      for (size_t v = 0; v < vertices.size(); v += 3)
+        written += DrawTriangle(mine, vertices[v], vertices[v + 1], vertices[v + 2]);
+      return written;
+    };
+    std::vector<uint8_t> generalColour, generalDepth, fastColour, fastDepth;
+    uint64_t general = drawAll(true, generalColour, generalDepth);
+    uint64_t fast = drawAll(false, fastColour, fastDepth);
+    EXPECT_EQ(fast, general);
+    EXPECT_TRUE(fastColour == generalColour);
+    EXPECT_TRUE(fastDepth == generalDepth);
   }
 }
 

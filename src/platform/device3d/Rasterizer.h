@@ -72,6 +72,9 @@ struct PixelPipeline {
   // Rows are dealt out to `bandCount` threads in stripes of kBandRows: this pipeline draws the
   // stripes whose number modulo bandCount is `band`. A pixel's value never depends on the band.
   uint32_t bandCount = 1, band = 0;
+  // Draw with the general row loop only, whatever the states: tests compare the loops made for
+  // the game's usual states against it.
+  bool generalPathOnly = false;
 
   bool depthTest = false, depthWrite = false;
   uint32_t depthFunc = 4;
