@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DirectXErrors.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/device3d/Rasterizer.h"
 #include "platform/device3d/ReferenceDevice.h"
@@ -206,31 +207,40 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
                                      {D3DRENDERSTATE_ALPHAREF, 0x80},
                                      {D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER}});
   const Frame frames[] = {
-      {"opaque bilinear mip-mapped", {{opaque, kModulateLinear, true, 24}}, false, 0},
-      {"point sampled mirrored", {{opaque, kPointNoMip, true, 24}}, false, 0},
-      {"alpha tested", {{alphaTest, kModulateLinear, true, 24}}, false, 0},
-      {"alpha tested, top level", {{alphaTest, kModulateTopLevel, true, 24}}, false, 0},
+      {"opaque bilinear mip-mapped",
+       {{opaque, kModulateLinear, true, 24}},
+       false,
+       0xaae41065498ccd3eull},
+      {"point sampled mirrored", {{opaque, kPointNoMip, true, 24}}, false, 0xc4a9984daeecafbull},
+      {"alpha tested", {{alphaTest, kModulateLinear, true, 24}}, false, 0xcd51f19c23526d06ull},
+      {"alpha tested, top level",
+       {{alphaTest, kModulateTopLevel, true, 24}},
+       false,
+       0xb9353f641d94f230ull},
       {"alpha blended over opaque",
        {{opaque, kModulateTopLevel, true, 12},
         {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateTopLevel, true, 12}},
        false,
-       0},
+       0x2ce33f4c3c1b3076ull},
       {"additive over opaque",
        {{opaque, kModulateTopLevel, true, 12},
         {Blend(D3DBLEND_ONE, D3DBLEND_ONE), kModulateTopLevel, true, 12}},
        false,
-       0},
+       0x48dcbe1dffd72b17ull},
       {"subtractive over opaque",
        {{opaque, kModulateLinear, true, 12},
         {Blend(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR), kModulateLinear, true, 12}},
        false,
-       0},
+       0x3e7a4b01feaa446bull},
       {"untextured Gouraud with blending",
        {{opaque, kGouraud, false, 12},
         {Blend(D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO), kGouraud, false, 12}},
        false,
-       0},
-      {"z-tested against a hand-filled d16 buffer", {{opaque, kModulateLinear, true, 24}}, true, 0},
+       0xe616b6940ccbf01aull},
+      {"z-tested against a hand-filled d16 buffer",
+       {{opaque, kModulateLinear, true, 24}},
+       true,
+       0xb9b3fcceca00ebbaull},
   };
   for (const Frame& frame : frames) {
     SCOPED_TRACE(frame.name);
