@@ -11,6 +11,8 @@
 
 #include "DbWriter.h"
 #include "geometry3d/DbFile.h"
+#include "platform/Drives.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -60,13 +62,27 @@ class SceneFile {
     }
     const std::string bytes = dbtool::WriteDb(d);
     size = bytes.size();
-    path = (std::filesystem::temp_directory_path() /
-            ("wendrik_dbbench_" + std::to_string(getpid()) + ".db"))
-               .string();
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    // The loader opens files by the game's names: drive C: is a folder of its own holding the
+    // scene, as an installation would, and the overlay sits beside it.
+    folder =
+        std::filesystem::temp_directory_path() / ("wendrik_dbbench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "install");
+    hostPath = (folder / "install" / "scene.db").string();
+    std::ofstream(hostPath, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    platform::ClearDrives();
+    platform::SetDrive(
+        {'C', platform::DriveType::Fixed, (folder / "install").string(), "BENCH", true, false});
+    platform::SetOverlayFolder((folder / "overlay").string());
+    platform::SetCurrentDirectory("C:\\");
   }
-  ~SceneFile() { std::filesystem::remove(path); }
-  std::string path;
+  ~SceneFile() {
+    platform::ClearDrives();
+    platform::SetOverlayFolder("");
+    std::filesystem::remove_all(folder);
+  }
+  std::filesystem::path folder;
+  std::string hostPath;
+  const std::string gameName = "C:\\scene.db";
   size_t size = 0;
 };
 
@@ -79,7 +95,7 @@ void BM_FreadSameBytes(benchmark::State& state) {
   const SceneFile& scene = Scene();
   std::vector<char> buffer;
   for (auto _ : state) {
-    std::FILE* f = std::fopen(scene.path.c_str(), "rb");
+    std::FILE* f = std::fopen(scene.hostPath.c_str(), "rb");
     buffer.resize(scene.size);
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
     std::fclose(f);
@@ -94,7 +110,7 @@ void BM_LoadDbFile(benchmark::State& state) {
   const SceneFile& scene = Scene();
   for (auto _ : state) {
     CDbFile db;
-    if (!ReadDbFile(scene.path, db) || db.meshes.size() != kMeshes)
+    if (!ReadDbFile(scene.gameName, db) || db.meshes.size() != kMeshes)
       state.SkipWithError("load failed");
     benchmark::DoNotOptimize(db.meshes);
   }

@@ -1,6 +1,7 @@
 // Speed of the reference 3D device: one 800 x 600 frame of 2,016 textured, depth-tested
 // triangles in three layers, each layer covering the whole target, measured beside a memset of
-// the same target in the same run. Both report pixels per second.
+// the same target in the same run, on one thread and on eight. Both report pixels per second
+// (wall-clock time, so that the threads count). A second frame adds the game's other states.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -105,9 +106,43 @@ void BM_MemsetTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetTarget);
 
-// One frame: clear of the target and its z-buffer, then the triangles in one draw call.
-void BM_ReferenceDeviceFrame(benchmark::State& state) {
+// The game's other states over the opaque frame: an untextured Gouraud layer, alpha-blended and
+// additive faces, and an alpha-tested layer, each over the whole target.
+void DrawOtherStates(Scene& s) {
+  ReferenceDevice& d = *s.device;
+  size_t layer = s.vertices.size() / Layers;
+  auto draw = [&](size_t first) {
+    d.DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, s.vertices.data() + first,
+                    uint32_t(layer), D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+  };
+  d.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+  d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+  // Untextured Gouraud, alpha-blended.
+  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  d.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+  d.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  draw(layer * 2);
+  // Textured, alpha-blended, then additive.
+  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  draw(layer * 2);
+  d.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+  d.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+  draw(layer * 2);
+  // Alpha-tested, opaque.
+  d.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+  d.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+  d.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+  d.SetRenderState(D3DRENDERSTATE_ALPHAREF, 0x40);
+  d.SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER);
+  draw(layer * 2);
+  d.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+}
+
+// One frame: clear of the target and its z-buffer, then the triangles in one draw call (and, for
+// the second frame, the layers of the other states). The argument is the number of threads.
+void Frame(benchmark::State& state, bool otherStates) {
   Scene& s = Shared();
+  s.device->SetThreads(uint32_t(state.range(0)));
   std::vector<D3DRect> all{{0, 0, int32_t(Width), int32_t(Height)}};
   uint64_t before = s.device->PixelsDrawn();
   for (auto _ : state) {
@@ -116,14 +151,25 @@ void BM_ReferenceDeviceFrame(benchmark::State& state) {
     s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, s.vertices.data(),
                             uint32_t(s.vertices.size()),
                             D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+    if (otherStates) DrawOtherStates(s);
     s.device->EndScene();
     benchmark::ClobberMemory();
   }
+  s.device->SetThreads(1);
   uint64_t pixels = s.device->PixelsDrawn() - before;
   state.SetItemsProcessed(int64_t(pixels));
-  state.counters["triangles"] = double(s.vertices.size() / 3);
+  state.counters["threads"] = double(state.range(0));
   state.counters["coverage"] = double(pixels) / double(state.iterations()) / double(Width * Height);
 }
-BENCHMARK(BM_ReferenceDeviceFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceDeviceFrame(benchmark::State& state) { Frame(state, false); }
+BENCHMARK(BM_ReferenceDeviceFrame)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceDeviceOtherStates(benchmark::State& state) { Frame(state, true); }
+BENCHMARK(BM_ReferenceDeviceOtherStates)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -123,6 +123,18 @@ const OptionRow kOptions[] = {
        o.audioCapture = v;
        return {};
      }},
+    {"threads", "N", "WENDRIK_THREADS",
+     "draw the 3D pictures with N threads (default: one per processor core); the picture is "
+     "the same for every N",
+     [](Options& o, const std::string& v) -> std::string {
+       constexpr int kMaxThreads = 256;
+       std::string error = SetCount(o.threads, v);
+       if (error.empty() && o.threads > kMaxThreads) {
+         o.threads = 0;
+         return "expects at most 256 threads, not " + QuoteValue(v);
+       }
+       return error;
+     }},
     {"help", nullptr, nullptr, "show this help and quit (also -h)",
      [](Options& o, const std::string& v) { return SetSwitch(o.help, v); }},
     {"version", nullptr, nullptr, "show the version and quit",

@@ -19,13 +19,14 @@ struct Options {
   bool version = false;    // --version
   std::string screenshot;  // --screenshot, WENDRIK_SCREENSHOT: TGA of the last frame at exit
   std::string displayFormat = "r5g6b5";  // --display-format, WENDRIK_DISPLAY_FORMAT
-  std::string dataDir;            // --data, WENDRIK_DATA_DIR: the installation folder (drive C:)
-  bool hal = true;                // --hal, WENDRIK_HAL: the machine offers a 3D hardware device
-  std::string input;              // --input, WENDRIK_INPUT: input script played pass by pass
-  bool fullScreen = false;        // --fullscreen, WENDRIK_FULLSCREEN: the window fills the screen
-  bool quiet = false;             // --quiet, WENDRIK_QUIET: no trace on standard error
-  std::string audio;              // --audio, WENDRIK_AUDIO: sdl, null or none; empty = default
-  std::string audioCapture;       // --audio-capture, WENDRIK_AUDIO_CAPTURE: WAV of the null output
+  std::string dataDir;       // --data, WENDRIK_DATA_DIR: the installation folder (drive C:)
+  bool hal = true;           // --hal, WENDRIK_HAL: the machine offers a 3D hardware device
+  std::string input;         // --input, WENDRIK_INPUT: input script played pass by pass
+  bool fullScreen = false;   // --fullscreen, WENDRIK_FULLSCREEN: the window fills the screen
+  bool quiet = false;        // --quiet, WENDRIK_QUIET: no trace on standard error
+  std::string audio;         // --audio, WENDRIK_AUDIO: sdl, null or none; empty = default
+  std::string audioCapture;  // --audio-capture, WENDRIK_AUDIO_CAPTURE: WAV of the null output
+  int threads = 0;  // --threads, WENDRIK_THREADS: threads of the 3D device; 0 = the machine's cores
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,

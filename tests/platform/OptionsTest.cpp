@@ -110,6 +110,9 @@ TEST_F(OptionsTest, BadValuesAreRefusedWithTheirName) {
        "--frames expects a positive whole number, not '1\\x01zzzz"},
       {{}, {{"WENDRIK_FRAMES", "many"}}, "WENDRIK_FRAMES expects a positive whole number"},
       {{}, {{"WENDRIK_HEADLESS", "2"}}, "WENDRIK_HEADLESS expects 0 or 1, not '2'"},
+      {{"--threads", "0"}, {}, "--threads expects a positive whole number, not '0'"},
+      {{"--threads=257"}, {}, "--threads expects at most 256 threads, not '257'"},
+      {{}, {{"WENDRIK_THREADS", "all"}}, "WENDRIK_THREADS expects a positive whole number"},
   };
   for (const Case& c : cases) {
     std::string error = Parse(c.arguments, c.environment).error;
@@ -128,6 +131,11 @@ TEST_F(OptionsTest, HelpListsEveryOptionAndVariable) {
   EXPECT_TRUE(Parse({"--quiet"}, display).options.quiet);
   EXPECT_TRUE(Parse({}, {{"WENDRIK_QUIET", "1"}}).options.quiet);
   EXPECT_TRUE(Parse({"--version"}, display).options.version);
+  // The thread count: 0 (the machine's cores) unless given; the command line wins.
+  EXPECT_EQ(Parse({}, display).options.threads, 0);
+  EXPECT_EQ(Parse({"--threads", "3"}, display).options.threads, 3);
+  EXPECT_EQ(Parse({"--threads=2"}, {{"WENDRIK_THREADS", "8"}}).options.threads, 2);
+  EXPECT_EQ(Parse({}, {{"WENDRIK_THREADS", "8"}}).options.threads, 8);
   std::string help = platform::OptionsHelp();
   for (const char* word : {"--headless",
                            "--frames N",
@@ -138,6 +146,8 @@ TEST_F(OptionsTest, HelpListsEveryOptionAndVariable) {
                            "DISPLAY",
                            "600",
                            "--quiet",
+                           "--threads N",
+                           "WENDRIK_THREADS=N",
                            "WENDRIK_QUIET",
                            "WENDRIK_DATA_HOME",
                            "WENDRIK_DRIVE_TABLE",

@@ -299,6 +299,293 @@ bool PixelDecoder::Build(const PixelLayout& layout) {
   return true;
 }
 
+namespace {
+
+constexpr int kAttributes = 8;  // rhw, z, u/w, v/w, and the diffuse channels a, r, g, b over w
+
+// A triangle after set-up: its rows and columns inside the clip, its edges and the planes of
+// its attributes.
+struct Triangle {
+  const PixelPipeline& p;
+  int64_t top, bottom, left, right;
+  double fx0, fy0;
+  double attr0[kAttributes], ddx[kAttributes], ddy[kAttributes];
+  Edge edges[3];
+};
+
+// An 8-bit channel into its place in a pixel, as EncodePixel does, with the shifts worked out once.
+struct PixelEncoder {
+  uint32_t down[4] = {}, up[4] = {}, keep[4] = {};  // alpha, red, green, blue
+  explicit PixelEncoder(const PixelLayout& l) {
+    const ChannelPlace* places[4] = {&l.a, &l.r, &l.g, &l.b};
+    for (int c = 0; c < 4; ++c) {
+      const ChannelPlace& place = *places[c];
+      keep[c] = place.width ? 0xFFFFFFFFu : 0;
+      down[c] = place.width && place.width < 8 ? 8 - place.width : 0;
+      up[c] = place.width ? (place.width > 8 ? place.width - 8 : 0) + place.shift : 0;
+    }
+  }
+  uint32_t operator()(uint32_t argb) const {
+    return (((argb >> 24) >> down[0]) << up[0] & keep[0]) |
+           ((((argb >> 16) & 255) >> down[1]) << up[1] & keep[1]) |
+           ((((argb >> 8) & 255) >> down[2]) << up[2] & keep[2]) |
+           (((argb & 255) >> down[3]) << up[3] & keep[3]);
+  }
+};
+
+// How a row loop samples the texture: through the general sampler (any filter, addressing,
+// format and level of detail), or, for a 16-bit texture of power-of-two sides wrapped in both
+// directions on its top level, with point or linear filtering straight from its texels.
+enum TexturePath { GeneralTexture, PointWrap16, LinearWrap16 };
+// How the stage combines its arguments: in general, or the two settings the game's renderer
+// uses most (texture x diffuse, and the diffuse colour alone) with the alpha still in general.
+enum CombinePath { GeneralCombine, ModulateTextureDiffuse, DiffuseOnly };
+
+inline uint32_t Texel16(const TextureLevel& l, const PixelDecoder& decoder, int64_t x, int64_t y) {
+  uint16_t half;
+  std::memcpy(&half, l.texels + y * l.pitch + x * 2, 2);
+  return decoder(half);
+}
+
+// The rows of one triangle. The template arguments only choose shorter forms of the same
+// arithmetic, so every path writes the same pixels as the general one (tests compare them);
+// kBlend false leaves blending out, true blends when the pipeline says so.
+template <TexturePath kTexture, CombinePath kCombine, bool kDepth16, bool kBlend>
+uint64_t Rows(const Triangle& t) {
+  const PixelPipeline& p = t.p;
+  const TextureView& tex = p.texture;
+  bool colourUsesTexture =
+      p.colorOp != D3DTOP_DISABLE && ((p.colorArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                                      (p.colorArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+  bool alphaUsesTexture = p.colorOp != D3DTOP_DISABLE && p.alphaOp != D3DTOP_DISABLE &&
+                          ((p.alphaArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                           (p.alphaArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+  bool sampling = tex.levelCount && (colourUsesTexture || alphaUsesTexture);
+  // The level of detail matters when the filters differ or a mip chain is used; otherwise every
+  // pixel takes the magnification filter on the top level.
+  bool levelOfDetail = sampling && (tex.linearMagnify != tex.linearMinify ||
+                                    (tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE));
+  double texelsWide = sampling ? tex.levels[0].width : 0;
+  double texelsHigh = sampling ? tex.levels[0].height : 0;
+  const TextureLevel& top = tex.levels[0];
+  const int64_t wrapU = int64_t(top.width) - 1, wrapV = int64_t(top.height) - 1;
+  const double topWidth = top.width, topHeight = top.height;
+  Colour factor = Split(p.textureFactor);
+  bool depthOn = p.depth && (p.depthTest || p.depthWrite);
+  bool bothSrc = p.srcBlend == D3DBLEND_BOTHSRCALPHA || p.srcBlend == D3DBLEND_BOTHINVSRCALPHA;
+  uint32_t sb = p.srcBlend, db = p.destBlend;
+  if (bothSrc) {
+    db = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
+    sb = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
+  }
+  const PixelEncoder encode(p.targetLayout);
+  const double depthScale = double(p.depthMask);
+  const double* ddx = t.ddx;
+  uint64_t written = 0;
+
+  for (int64_t y = t.top; y <= t.bottom; ++y) {
+    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
+      y = (y / kBandRows + 1) * kBandRows - 1;  // on to the next stripe
+      continue;
+    }
+    int64_t x0 = t.left, x1 = t.right, py = y * 16;
+    if (!ClipSpan(t.edges[0], py, x0, x1) || !ClipSpan(t.edges[1], py, x0, x1) ||
+        !ClipSpan(t.edges[2], py, x0, x1))
+      continue;
+    double a[kAttributes];
+    for (int k = 0; k < kAttributes; ++k)
+      a[k] = t.attr0[k] + ddx[k] * (double(x0) - t.fx0) + t.ddy[k] * (double(y) - t.fy0);
+    uint8_t* row = p.target + y * p.targetPitch;
+    uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
+    auto advance = [&] {
+      for (int k = 0; k < kAttributes; ++k) a[k] += ddx[k];
+    };
+    for (int64_t x = x0; x <= x1; ++x, advance()) {
+      double q = a[0];
+      if (!(q > 0)) continue;
+      uint32_t depthValue = 0;
+      uint8_t* depthCell = nullptr;
+      if (kDepth16 || depthOn) {
+        depthCell = depthRow + x * (kDepth16 ? 2 : p.depthBytes);
+        double z = std::clamp(a[1], 0.0, 1.0);
+        depthValue = uint32_t(z * depthScale);  // truncated
+        if (kDepth16 || p.depthTest) {
+          uint32_t stored = 0;
+          if (kDepth16 || p.depthBytes == 2) {
+            uint16_t s;
+            std::memcpy(&s, depthCell, 2);
+            stored = s;
+          } else {
+            std::memcpy(&stored, depthCell, 4);
+          }
+          if (!Compare(p.depthFunc, depthValue, stored & p.depthMask)) continue;
+        }
+      }
+      double w = 1.0 / q;
+      auto channel = [&](int k) {
+        double c = a[k] * w + 0.5;
+        return c <= 0 ? 0u : c >= 255 ? 255u : uint32_t(c);
+      };
+      Colour diffuse{channel(4), channel(5), channel(6), channel(7)};
+      Colour texel{255, 255, 255, 255};
+      if constexpr (kTexture == PointWrap16) {
+        int64_t sx = SubTexel(a[2] * w * topWidth) >> 8, sy = SubTexel(a[3] * w * topHeight) >> 8;
+        texel = Split(Texel16(top, *tex.decoder, sx & wrapU, sy & wrapV));
+      } else if constexpr (kTexture == LinearWrap16) {
+        int64_t sx = SubTexel(a[2] * w * topWidth - 0.5);
+        int64_t sy = SubTexel(a[3] * w * topHeight - 0.5);
+        int64_t tx0 = (sx >> 8) & wrapU, tx1 = ((sx >> 8) + 1) & wrapU;
+        int64_t ty0 = (sy >> 8) & wrapV, ty1 = ((sy >> 8) + 1) & wrapV;
+        uint32_t fx = uint32_t(sx & 255), fy = uint32_t(sy & 255);
+        const PixelDecoder& d = *tex.decoder;
+        uint32_t c00 = Texel16(top, d, tx0, ty0), c10 = Texel16(top, d, tx1, ty0);
+        uint32_t c01 = Texel16(top, d, tx0, ty1), c11 = Texel16(top, d, tx1, ty1);
+        texel = Split(Lerp(Lerp(c00, c10, fx), Lerp(c01, c11, fx), fy));
+      } else if (sampling) {
+        double u = a[2] * w, v = a[3] * w;
+        double lod = 0;
+        if (levelOfDetail) {
+          // Derivatives of u = U / Q on the screen: (dU - u dQ) / Q, in texels of the top level.
+          double dudx = (ddx[2] - u * ddx[0]) * w * texelsWide;
+          double dvdx = (ddx[3] - v * ddx[0]) * w * texelsHigh;
+          double dudy = (t.ddy[2] - u * t.ddy[0]) * w * texelsWide;
+          double dvdy = (t.ddy[3] - v * t.ddy[0]) * w * texelsHigh;
+          double span = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+          lod = span > 1 ? 0.5 * std::log2(span) : 0;
+        }
+        texel = Split(SampleAt(tex, u, v, lod));
+      }
+      Colour specular{0, 0, 0, 0};
+      Colour src = diffuse;
+      if constexpr (kCombine == ModulateTextureDiffuse) {
+        src.r = Div255(texel.r * diffuse.r);
+        src.g = Div255(texel.g * diffuse.g);
+        src.b = Div255(texel.b * diffuse.b);
+      } else if constexpr (kCombine == GeneralCombine) {
+        if (p.colorOp != D3DTOP_DISABLE) {
+          Colour c1 = Argument(p.colorArg1, diffuse, texel, factor, specular);
+          Colour c2 = Argument(p.colorArg2, diffuse, texel, factor, specular);
+          src.r = Operate(p.colorOp, c1.r, c2.r, diffuse.r);
+          src.g = Operate(p.colorOp, c1.g, c2.g, diffuse.g);
+          src.b = Operate(p.colorOp, c1.b, c2.b, diffuse.b);
+        }
+      }
+      // DiffuseOnly keeps the diffuse colour.
+      if (p.colorOp != D3DTOP_DISABLE && p.alphaOp != D3DTOP_DISABLE) {
+        Colour a1 = Argument(p.alphaArg1, diffuse, texel, factor, specular);
+        Colour a2 = Argument(p.alphaArg2, diffuse, texel, factor, specular);
+        src.a = Operate(p.alphaOp, a1.a, a2.a, diffuse.a);
+      }
+      if (p.alphaTest && !Compare(p.alphaFunc, src.a, p.alphaRef & 255)) continue;
+      if ((kDepth16 || depthOn) && p.depthWrite) {
+        if (kDepth16 || p.depthBytes == 2) {
+          uint16_t s = uint16_t(depthValue);
+          std::memcpy(depthCell, &s, 2);
+        } else {
+          std::memcpy(depthCell, &depthValue, 4);
+        }
+      }
+      uint8_t* cell = row + x * p.targetLayout.bytes;
+      uint32_t out;
+      if (kBlend && p.blend) {
+        uint32_t stored = 0;
+        if (p.targetLayout.bytes == 2) {
+          uint16_t s;
+          std::memcpy(&s, cell, 2);
+          stored = s;
+        } else {
+          std::memcpy(&stored, cell, 4);
+        }
+        stored = p.targetDecoder ? (*p.targetDecoder)(stored) : DecodePixel(p.targetLayout, stored);
+        Colour dst = Split(stored);
+        auto mix = [&](uint32_t s, uint32_t d) {
+          uint32_t sf = Factor(sb, s, src.a, d, dst.a), df = Factor(db, s, src.a, d, dst.a);
+          return std::min(255u, Div255(s * sf + d * df));
+        };
+        out = mix(src.a, dst.a) << 24 | mix(src.r, dst.r) << 16 | mix(src.g, dst.g) << 8 |
+              mix(src.b, dst.b);
+      } else {
+        out = src.a << 24 | src.r << 16 | src.g << 8 | src.b;
+      }
+      uint32_t packed = encode(out);
+      if (p.targetLayout.bytes == 2) {
+        uint16_t s = uint16_t(packed);
+        std::memcpy(cell, &s, 2);
+      } else {
+        std::memcpy(cell, &packed, 4);
+      }
+      ++written;
+    }
+  }
+  return written;
+}
+
+using RowsFunction = uint64_t (*)(const Triangle&);
+
+template <TexturePath kTexture, CombinePath kCombine, bool kDepth16>
+RowsFunction PickBlend(bool blend) {
+  return blend ? &Rows<kTexture, kCombine, kDepth16, true>
+               : &Rows<kTexture, kCombine, kDepth16, false>;
+}
+template <TexturePath kTexture, CombinePath kCombine>
+RowsFunction PickDepth(bool depth16, bool blend) {
+  return depth16 ? PickBlend<kTexture, kCombine, true>(blend)
+                 : PickBlend<kTexture, kCombine, false>(blend);
+}
+template <TexturePath kTexture>
+RowsFunction PickCombine(CombinePath combine, bool depth16, bool blend) {
+  switch (combine) {
+    case ModulateTextureDiffuse:
+      return PickDepth<kTexture, ModulateTextureDiffuse>(depth16, blend);
+    case DiffuseOnly:
+      return PickDepth<kTexture, DiffuseOnly>(depth16, blend);
+    default:
+      return PickDepth<kTexture, GeneralCombine>(depth16, blend);
+  }
+}
+
+bool PowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
+
+// The row loop for the pipeline's states, chosen once per triangle.
+RowsFunction PickRows(const PixelPipeline& p) {
+  if (p.generalPathOnly) return &Rows<GeneralTexture, GeneralCombine, false, true>;
+  const TextureView& tex = p.texture;
+  auto plain = [](uint32_t arg, uint32_t what) { return arg == what; };
+  bool colourOn = p.colorOp != D3DTOP_DISABLE;
+  bool colourUsesTexture = colourOn && ((p.colorArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                                        (p.colorArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+  bool alphaUsesTexture = colourOn && p.alphaOp != D3DTOP_DISABLE &&
+                          ((p.alphaArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
+                           (p.alphaArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+  bool sampling = tex.levelCount && (colourUsesTexture || alphaUsesTexture);
+  bool levelOfDetail = sampling && (tex.linearMagnify != tex.linearMinify ||
+                                    (tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE));
+  TexturePath texture = GeneralTexture;
+  if (sampling && !levelOfDetail && tex.decoder && tex.layout.bytes == 2 &&
+      tex.addressU == D3DTADDRESS_WRAP && tex.addressV == D3DTADDRESS_WRAP &&
+      PowerOfTwo(tex.levels[0].width) && PowerOfTwo(tex.levels[0].height))
+    texture = tex.linearMagnify ? LinearWrap16 : PointWrap16;
+  CombinePath combine = GeneralCombine;
+  if (!colourOn || (p.colorOp == D3DTOP_SELECTARG1 && plain(p.colorArg1, D3DTA_DIFFUSE)) ||
+      (p.colorOp == D3DTOP_SELECTARG2 && plain(p.colorArg2, D3DTA_DIFFUSE)))
+    combine = DiffuseOnly;
+  else if (p.colorOp == D3DTOP_MODULATE && sampling &&
+           ((plain(p.colorArg1, D3DTA_TEXTURE) && plain(p.colorArg2, D3DTA_DIFFUSE)) ||
+            (plain(p.colorArg1, D3DTA_DIFFUSE) && plain(p.colorArg2, D3DTA_TEXTURE))))
+    combine = ModulateTextureDiffuse;
+  bool depth16 = p.depth && p.depthBytes == 2 && p.depthTest;
+  switch (texture) {
+    case PointWrap16:
+      return PickCombine<PointWrap16>(combine, depth16, p.blend);
+    case LinearWrap16:
+      return PickCombine<LinearWrap16>(combine, depth16, p.blend);
+    default:
+      return PickCombine<GeneralTexture>(combine, depth16, p.blend);
+  }
+}
+
+}  // namespace
+
 bool DrawableVertex(const RasterVertex& v) {
   for (double d : {v.x, v.y, v.z, v.rhw, v.u, v.v})
     if (!std::isfinite(d)) return false;
@@ -331,7 +618,6 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
 
   // Attribute planes over the snapped positions: rhw and z linear in screen space; texture
   // coordinates and colours divided by w, so that they come out perspective-correct.
-  constexpr int kAttributes = 8;
   double attr[3][kAttributes];
   for (int i = 0; i < 3; ++i) {
     const RasterVertex& s = *v[i];
@@ -356,141 +642,16 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
-  const TextureView& tex = p.texture;
-  bool colourUsesTexture =
-      p.colorOp != D3DTOP_DISABLE && ((p.colorArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
-                                      (p.colorArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
-  bool alphaUsesTexture = p.colorOp != D3DTOP_DISABLE && p.alphaOp != D3DTOP_DISABLE &&
-                          ((p.alphaArg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
-                           (p.alphaArg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
-  bool sampling = tex.levelCount && (colourUsesTexture || alphaUsesTexture);
-  // The level of detail matters when the filters differ or a mip chain is used; otherwise every
-  // pixel takes the magnification filter on the top level.
-  bool levelOfDetail = sampling && (tex.linearMagnify != tex.linearMinify ||
-                                    (tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE));
-  double texelsWide = sampling ? tex.levels[0].width : 0;
-  double texelsHigh = sampling ? tex.levels[0].height : 0;
-  Colour factor = Split(p.textureFactor);
-  bool depthOn = p.depth && (p.depthTest || p.depthWrite);
-  bool bothSrc = p.srcBlend == D3DBLEND_BOTHSRCALPHA || p.srcBlend == D3DBLEND_BOTHINVSRCALPHA;
-  uint64_t written = 0;
-
-  for (int64_t y = top; y <= bottom; ++y) {
-    int64_t x0 = left, x1 = right, py = y * 16;
-    if (!ClipSpan(edges[0], py, x0, x1) || !ClipSpan(edges[1], py, x0, x1) ||
-        !ClipSpan(edges[2], py, x0, x1))
-      continue;
-    double a[kAttributes];
-    for (int k = 0; k < kAttributes; ++k)
-      a[k] = attr[0][k] + ddx[k] * (double(x0) - fx0) + ddy[k] * (double(y) - fy0);
-    uint8_t* row = p.target + y * p.targetPitch;
-    uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
-    auto advance = [&] {
-      for (int k = 0; k < kAttributes; ++k) a[k] += ddx[k];
-    };
-    for (int64_t x = x0; x <= x1; ++x, advance()) {
-      double q = a[0];
-      if (!(q > 0)) continue;
-      uint32_t depthValue = 0;
-      uint8_t* depthCell = nullptr;
-      if (depthOn) {
-        depthCell = depthRow + x * p.depthBytes;
-        double z = std::clamp(a[1], 0.0, 1.0);
-        depthValue = uint32_t(z * double(p.depthMask));  // truncated
-        if (p.depthTest) {
-          uint32_t stored = 0;
-          if (p.depthBytes == 2) {
-            uint16_t s;
-            std::memcpy(&s, depthCell, 2);
-            stored = s;
-          } else {
-            std::memcpy(&stored, depthCell, 4);
-          }
-          if (!Compare(p.depthFunc, depthValue, stored & p.depthMask)) continue;
-        }
-      }
-      double w = 1.0 / q;
-      auto channel = [&](int k) {
-        double c = a[k] * w + 0.5;
-        return c <= 0 ? 0u : c >= 255 ? 255u : uint32_t(c);
-      };
-      Colour diffuse{channel(4), channel(5), channel(6), channel(7)};
-      Colour texel{255, 255, 255, 255};
-      if (sampling) {
-        double u = a[2] * w, v = a[3] * w;
-        double lod = 0;
-        if (levelOfDetail) {
-          // Derivatives of u = U / Q on the screen: (dU - u dQ) / Q, in texels of the top level.
-          double dudx = (ddx[2] - u * ddx[0]) * w * texelsWide;
-          double dvdx = (ddx[3] - v * ddx[0]) * w * texelsHigh;
-          double dudy = (ddy[2] - u * ddy[0]) * w * texelsWide;
-          double dvdy = (ddy[3] - v * ddy[0]) * w * texelsHigh;
-          double span = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-          lod = span > 1 ? 0.5 * std::log2(span) : 0;
-        }
-        texel = Split(SampleAt(tex, u, v, lod));
-      }
-      Colour specular{0, 0, 0, 0};
-      Colour src = diffuse;
-      if (p.colorOp != D3DTOP_DISABLE) {
-        Colour c1 = Argument(p.colorArg1, diffuse, texel, factor, specular);
-        Colour c2 = Argument(p.colorArg2, diffuse, texel, factor, specular);
-        src.r = Operate(p.colorOp, c1.r, c2.r, diffuse.r);
-        src.g = Operate(p.colorOp, c1.g, c2.g, diffuse.g);
-        src.b = Operate(p.colorOp, c1.b, c2.b, diffuse.b);
-        if (p.alphaOp != D3DTOP_DISABLE) {
-          Colour a1 = Argument(p.alphaArg1, diffuse, texel, factor, specular);
-          Colour a2 = Argument(p.alphaArg2, diffuse, texel, factor, specular);
-          src.a = Operate(p.alphaOp, a1.a, a2.a, diffuse.a);
-        }
-      }
-      if (p.alphaTest && !Compare(p.alphaFunc, src.a, p.alphaRef & 255)) continue;
-      if (depthOn && p.depthWrite) {
-        if (p.depthBytes == 2) {
-          uint16_t s = uint16_t(depthValue);
-          std::memcpy(depthCell, &s, 2);
-        } else {
-          std::memcpy(depthCell, &depthValue, 4);
-        }
-      }
-      uint8_t* cell = row + x * p.targetLayout.bytes;
-      uint32_t out;
-      if (p.blend) {
-        uint32_t stored = 0;
-        if (p.targetLayout.bytes == 2) {
-          uint16_t s;
-          std::memcpy(&s, cell, 2);
-          stored = s;
-        } else {
-          std::memcpy(&stored, cell, 4);
-        }
-        stored = p.targetDecoder ? (*p.targetDecoder)(stored) : DecodePixel(p.targetLayout, stored);
-        Colour dst = Split(stored);
-        uint32_t sb = p.srcBlend, db = p.destBlend;
-        if (bothSrc) {
-          db = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
-          sb = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
-        }
-        auto mix = [&](uint32_t s, uint32_t d) {
-          uint32_t sf = Factor(sb, s, src.a, d, dst.a), df = Factor(db, s, src.a, d, dst.a);
-          return std::min(255u, Div255(s * sf + d * df));
-        };
-        out = mix(src.a, dst.a) << 24 | mix(src.r, dst.r) << 16 | mix(src.g, dst.g) << 8 |
-              mix(src.b, dst.b);
-      } else {
-        out = src.a << 24 | src.r << 16 | src.g << 8 | src.b;
-      }
-      uint32_t packed = EncodePixel(p.targetLayout, out);
-      if (p.targetLayout.bytes == 2) {
-        uint16_t s = uint16_t(packed);
-        std::memcpy(cell, &s, 2);
-      } else {
-        std::memcpy(cell, &packed, 4);
-      }
-      ++written;
-    }
+  Triangle t{p, top, bottom, left, right, fx0, fy0, {}, {}, {}, {}};
+  for (int k = 0; k < kAttributes; ++k) {
+    t.attr0[k] = attr[0][k];
+    t.ddx[k] = ddx[k];
+    t.ddy[k] = ddy[k];
   }
-  return written;
+  t.edges[0] = edges[0];
+  t.edges[1] = edges[1];
+  t.edges[2] = edges[2];
+  return PickRows(p)(t);
 }
 
 }  // namespace platform

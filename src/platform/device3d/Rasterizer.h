@@ -69,6 +69,12 @@ struct PixelPipeline {
   uint32_t depthBytes = 2;
   uint32_t depthMask = 0xFFFF;
   Rect clip;  // inside the target and the depth buffer
+  // Rows are dealt out to `bandCount` threads in stripes of kBandRows: this pipeline draws the
+  // stripes whose number modulo bandCount is `band`. A pixel's value never depends on the band.
+  uint32_t bandCount = 1, band = 0;
+  // Draw with the general row loop only, whatever the states: tests compare the loops made for
+  // the game's usual states against it.
+  bool generalPathOnly = false;
 
   bool depthTest = false, depthWrite = false;
   uint32_t depthFunc = 4;
@@ -81,6 +87,9 @@ struct PixelPipeline {
   uint32_t textureFactor = 0xFFFFFFFF;
   TextureView texture;
 };
+
+// The height of one stripe of rows drawn by one thread.
+constexpr int64_t kBandRows = 8;
 
 struct RasterVertex {
   double x = 0, y = 0, z = 0, rhw = 1;

@@ -364,8 +364,9 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
       badVertex = true;
       return;
     }
-    m_pixels += DrawTriangle(pipeline, v0, v1, v2);
+    m_batch.push_back({v0, v1, v2});
   };
+  m_batch.clear();
   if (type == D3DPT_TRIANGLELIST) {
     for (uint32_t n = 0; n + 2 < count; n += 3) triangle(n, n + 1, n + 2);
   } else if (type == D3DPT_TRIANGLESTRIP) {
@@ -374,6 +375,30 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     for (uint32_t n = 1; n + 1 < count; ++n) triangle(0, n, n + 1);
   }
   if (badVertex) Fault(DeviceFault::BadVertex);
+  if (!m_pool) {
+    for (const auto& t : m_batch) m_pixels += DrawTriangle(pipeline, t[0], t[1], t[2]);
+    return;
+  }
+  // Every band draws every triangle in call order over its own rows: only the order of pixels
+  // of different rows changes.
+  uint32_t bands = m_pool->Threads();
+  std::vector<uint64_t> written(bands, 0);
+  m_pool->Run(bands, [&](uint32_t band) {
+    PixelPipeline mine = pipeline;
+    mine.bandCount = bands;
+    mine.band = band;
+    uint64_t n = 0;
+    for (const auto& t : m_batch) n += DrawTriangle(mine, t[0], t[1], t[2]);
+    written[band] = n;
+  });
+  for (uint64_t n : written) m_pixels += n;
+}
+
+void ReferenceDevice::SetThreads(uint32_t threads) {
+  if (threads <= 1)
+    m_pool.reset();
+  else if (threads != Threads())
+    m_pool = std::make_unique<WorkerPool>(threads);
 }
 
 int32_t ReferenceDevice::AddViewport(const ViewportPtr& viewport) {

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/device3d/Rasterizer.h"
+#include "platform/device3d/WorkerPool.h"
 #include "platform/display/Direct3D.h"
 
 namespace platform {
@@ -68,6 +70,11 @@ class ReferenceDevice : public IDirect3DDevice {
   uint32_t Scenes() const { return m_scenes; }
   // Pixels written since the device was made.
   uint64_t PixelsDrawn() const { return m_pixels; }
+  // The threads a draw call is shared among (at least 1, the default). Each thread draws its own
+  // stripes of rows with the same arithmetic, so the picture, the depth buffer, the pixel count
+  // and the call log are the same for every count.
+  void SetThreads(uint32_t threads);
+  uint32_t Threads() const { return m_pool ? m_pool->Threads() : 1; }
 
  private:
   void Log(DeviceCall call);
@@ -97,6 +104,8 @@ class ReferenceDevice : public IDirect3DDevice {
   uint32_t m_scenes = 0;
   uint64_t m_pixels = 0;
   std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
+  std::unique_ptr<WorkerPool> m_pool;  // null: one thread
+  std::vector<std::array<RasterVertex, 3>> m_batch;
 };
 
 }  // namespace platform

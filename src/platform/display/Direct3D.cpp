@@ -73,9 +73,11 @@ int32_t Direct3D::CreateDevice(const Guid& device, const SurfacePtr& target, Dev
   const Direct3DDeviceConfig* d = FindDevice(device);
   if (!d) return D3DERR_INVALID_DEVICE;
   if (!target || !(target->Caps().dwCaps & DDSCAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
-  if (CurrentDisplayConfig().referenceDevice)
-    out = std::make_shared<ReferenceDevice>(target, d->textureFormats);
-  else
+  if (CurrentDisplayConfig().referenceDevice) {
+    auto device = std::make_shared<ReferenceDevice>(target, d->textureFormats);
+    device->SetThreads(CurrentDisplayConfig().deviceThreads);
+    out = device;
+  } else
     out = std::make_shared<RecordingDevice>(target, d->textureFormats);
   return DD_OK;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/DirectXErrors.h"
 #include "platform/Options.h"
+#include "platform/device3d/WorkerPool.h"
 #include "platform/display/Direct3D.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/Window.h"
@@ -30,6 +31,7 @@ DisplayState& State() {
     s->config = DefaultDisplayConfig(options.displayFormat != "r5g5b5", options.hal);
     // The program's own machine draws its 3D pictures; tests reset to the recording device.
     s->config.referenceDevice = true;
+    s->config.deviceThreads = options.threads > 0 ? uint32_t(options.threads) : MachineThreads();
     return s;
   }();
   return *state;

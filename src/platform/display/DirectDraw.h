@@ -72,6 +72,8 @@ struct DisplayConfig {
   std::vector<DDPixelFormat> lockNotImplementedFormats;
   // CreateDevice answers the reference device, which draws, instead of the recording device.
   bool referenceDevice = false;
+  // The threads the reference device draws with (the --threads option; tests keep 1).
+  uint32_t deviceThreads = 1;
 };
 
 // The hardware of a machine: one driver named "display" (description "Primary Display Driver")

@@ -1,0 +1,385 @@
+// Whole frames of the reference device, hashed: a change of arithmetic anywhere in the pipeline
+// (a faster inner loop, another way of stepping attributes) that moves one pixel or one depth
+// value changes a hash. Each frame is drawn with one thread and with several, which must agree
+// byte for byte, and with the same pixel count and call log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/DirectXErrors.h"
+#include "platform/device3d/D3DStates.h"
+#include "platform/device3d/Rasterizer.h"
+#include "platform/device3d/ReferenceDevice.h"
+#include "platform/display/Direct3D.h"
+#include "platform/display/DirectDraw.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t kWidth = 96, kHeight = 72;
+
+const DDPixelFormat kA4R4G4B4 = RgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000);
+
+uint64_t Fnv(uint64_t hash, const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+// A fixed sequence of numbers, the same on every host.
+struct Sequence {
+  uint32_t state;
+  uint32_t Next() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  }
+  float Between(float low, float high) { return low + (high - low) * float(Next() % 10001) / 1e4f; }
+};
+
+struct Pass {
+  std::vector<std::pair<uint32_t, uint32_t>> renderStates;
+  std::vector<std::pair<uint32_t, uint32_t>> stageStates;
+  bool textured;
+  int triangles;
+};
+
+struct Frame {
+  const char* name;
+  std::vector<Pass> passes;
+  bool handFilledDepth;  // the z-buffer holds a pattern instead of a clear
+  uint64_t golden;
+};
+
+const std::pair<uint32_t, uint32_t> kOpaque[] = {{D3DRENDERSTATE_ALPHABLENDENABLE, 0}};
+
+std::vector<std::pair<uint32_t, uint32_t>> Blend(uint32_t source, uint32_t destination) {
+  return {{D3DRENDERSTATE_ALPHABLENDENABLE, 1},
+          {D3DRENDERSTATE_SRCBLEND, source},
+          {D3DRENDERSTATE_DESTBLEND, destination},
+          {D3DRENDERSTATE_ZWRITEENABLE, 0}};
+}
+
+const std::vector<std::pair<uint32_t, uint32_t>> kModulateLinear = {
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {D3DTSS_MAGFILTER, D3DTFG_LINEAR}, {D3DTSS_MINFILTER, D3DTFN_LINEAR},
+    {D3DTSS_MIPFILTER, D3DTFP_LINEAR}};
+// Linear filtering on the top level only, wrapped: the game's usual textured faces.
+const std::vector<std::pair<uint32_t, uint32_t>> kModulateTopLevel = {
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {D3DTSS_MAGFILTER, D3DTFG_LINEAR}, {D3DTSS_MINFILTER, D3DTFN_LINEAR},
+    {D3DTSS_MIPFILTER, D3DTFP_NONE},   {D3DTSS_ADDRESS, D3DTADDRESS_WRAP}};
+const std::vector<std::pair<uint32_t, uint32_t>> kGouraud = {{D3DTSS_COLOROP, D3DTOP_SELECTARG2},
+                                                             {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+                                                             {D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},
+                                                             {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}};
+const std::vector<std::pair<uint32_t, uint32_t>> kPointNoMip = {
+    {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+    {D3DTSS_MAGFILTER, D3DTFG_POINT},  {D3DTSS_MINFILTER, D3DTFN_POINT},
+    {D3DTSS_MIPFILTER, D3DTFP_POINT},  {D3DTSS_ADDRESS, D3DTADDRESS_MIRROR}};
+
+class DeviceGoldenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDisplaySystem(DefaultDisplayConfig());
+    ASSERT_EQ(DirectDrawCreate(nullptr, draw), DD_OK);
+    MakeTexture();
+  }
+  void TearDown() override { ResetDisplaySystem(DefaultDisplayConfig()); }
+
+  SurfacePtr Surface(uint32_t width, uint32_t height, const DDPixelFormat& format, uint32_t caps,
+                     uint32_t mipLevels = 0) {
+    DDSurfaceDesc desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    if (mipLevels) desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.dwMipMapCount = mipLevels;
+    desc.ddpfPixelFormat = format;
+    desc.ddsCaps.dwCaps = caps;
+    SurfacePtr s;
+    EXPECT_EQ(draw->CreateSurface(desc, s), DD_OK);
+    return s;
+  }
+
+  // A 32 x 32 a4r4g4b4 texture with its mip chain down to 1 x 1, every level a different
+  // pattern with alpha from clear to opaque, so that filters, levels and alpha all show.
+  void MakeTexture() {
+    textureTop = Surface(32, 32, kA4R4G4B4, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, 6);
+    SurfacePtr level = textureTop;
+    for (uint32_t n = 0; level; ++n) {
+      for (uint32_t y = 0; y < level->Height(); ++y)
+        for (uint32_t x = 0; x < level->Width(); ++x) {
+          uint16_t texel = uint16_t(((x * 7 + y * 3 + n * 5) * 2654435761u) >> 16);
+          std::memcpy(level->Memory() + y * level->PitchBytes() + x * 2, &texel, 2);
+        }
+      SurfacePtr next;
+      DDSurfaceCaps caps;
+      caps.dwCaps = DDSCAPS_MIPMAP;
+      level->GetAttachedSurface(caps, next);
+      level = next;
+    }
+    ASSERT_EQ(textureTop->QueryTexture(texture), DD_OK);
+  }
+
+  struct Result {
+    std::vector<uint8_t> colour, depth;
+    uint64_t pixels = 0;
+    size_t calls = 0;
+    uint64_t Hash() const {
+      return Fnv(Fnv(0xCBF29CE484222325ull, colour.data(), colour.size()), depth.data(),
+                 depth.size());
+    }
+  };
+
+  // Draws the frame on a fresh target with `threads` threads.
+  Result DrawFrame(const Frame& frame, uint32_t threads) {
+    SurfacePtr target =
+        Surface(kWidth, kHeight, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    SurfacePtr depth = Surface(kWidth, kHeight, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
+    EXPECT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    auto device = std::make_shared<ReferenceDevice>(target, std::vector<DDPixelFormat>{}, true);
+    device->SetThreads(threads);
+    target->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0x39E7);
+    if (frame.handFilledDepth) {
+      // Bands of depth the faces pass and fail, one of them exactly at a face's trunc(z x 65535).
+      for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+          uint16_t d = (x / 12) % 3 == 0 ? 0x2000 : (x / 12) % 3 == 1 ? 0xF000 : 32767;
+          std::memcpy(depth->Memory() + y * depth->PitchBytes() + x * 2, &d, 2);
+        }
+    } else {
+      depth->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0xFFFF);
+    }
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    Sequence random{12345};
+    EXPECT_EQ(device->BeginScene(), DD_OK);
+    for (const Pass& pass : frame.passes) {
+      for (auto [state, value] : pass.renderStates) device->SetRenderState(state, value);
+      for (auto [type, value] : pass.stageStates) device->SetTextureStageState(0, type, value);
+      device->SetTexture(0, pass.textured ? texture : nullptr);
+      std::vector<GameVertex> vertices;
+      for (int t = 0; t < pass.triangles * 3; ++t) {
+        GameVertex v{};
+        v.sx = random.Between(-20, kWidth + 20);
+        v.sy = random.Between(-20, kHeight + 20);
+        v.sz = frame.handFilledDepth && t % 6 < 3 ? 0.5f : random.Between(0, 1);
+        v.rhw = random.Between(0.2f, 2);
+        v.diffuse = random.Next() | (t % 2 ? 0xFF000000u : 0);
+        v.tu = random.Between(-2, 3);
+        v.tv = random.Between(-2, 3);
+        vertices.push_back(v);
+      }
+      EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, vertices.data(),
+                                      uint32_t(vertices.size()),
+                                      D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+                DD_OK);
+    }
+    EXPECT_EQ(device->EndScene(), DD_OK);
+    EXPECT_TRUE(device->Faults().empty());
+    Result r;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const uint8_t* row = target->Memory() + y * target->PitchBytes();
+      r.colour.insert(r.colour.end(), row, row + kWidth * 2);
+      const uint8_t* depthRow = depth->Memory() + y * depth->PitchBytes();
+      r.depth.insert(r.depth.end(), depthRow, depthRow + kWidth * 2);
+    }
+    r.pixels = device->PixelsDrawn();
+    r.calls = device->Calls().size();
+    return r;
+  }
+
+  DirectDrawPtr draw;
+  SurfacePtr textureTop;
+  TexturePtr texture;
+};
+
+TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
+  const std::vector<std::pair<uint32_t, uint32_t>> opaque(std::begin(kOpaque), std::end(kOpaque));
+  auto alphaTest = opaque;
+  alphaTest.insert(alphaTest.end(), {{D3DRENDERSTATE_ALPHATESTENABLE, 1},
+                                     {D3DRENDERSTATE_ALPHAREF, 0x80},
+                                     {D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATER}});
+  const Frame frames[] = {
+      {"opaque bilinear mip-mapped",
+       {{opaque, kModulateLinear, true, 24}},
+       false,
+       0xaae41065498ccd3eull},
+      {"point sampled mirrored", {{opaque, kPointNoMip, true, 24}}, false, 0xc4a9984daeecafbull},
+      {"alpha tested", {{alphaTest, kModulateLinear, true, 24}}, false, 0xcd51f19c23526d06ull},
+      {"alpha tested, top level",
+       {{alphaTest, kModulateTopLevel, true, 24}},
+       false,
+       0xb9353f641d94f230ull},
+      {"alpha blended over opaque",
+       {{opaque, kModulateTopLevel, true, 12},
+        {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateTopLevel, true, 12}},
+       false,
+       0x2ce33f4c3c1b3076ull},
+      {"additive over opaque",
+       {{opaque, kModulateTopLevel, true, 12},
+        {Blend(D3DBLEND_ONE, D3DBLEND_ONE), kModulateTopLevel, true, 12}},
+       false,
+       0x48dcbe1dffd72b17ull},
+      {"subtractive over opaque",
+       {{opaque, kModulateLinear, true, 12},
+        {Blend(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR), kModulateLinear, true, 12}},
+       false,
+       0x3e7a4b01feaa446bull},
+      {"untextured Gouraud with blending",
+       {{opaque, kGouraud, false, 12},
+        {Blend(D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO), kGouraud, false, 12}},
+       false,
+       0xe616b6940ccbf01aull},
+      {"z-tested against a hand-filled d16 buffer",
+       {{opaque, kModulateLinear, true, 24}},
+       true,
+       0xb9b3fcceca00ebbaull},
+  };
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    Result one = DrawFrame(frame, 1);
+    EXPECT_GT(one.pixels, 0u);
+    for (uint32_t threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      Result many = DrawFrame(frame, threads);
+      EXPECT_TRUE(many.colour == one.colour);
+      EXPECT_TRUE(many.depth == one.depth);
+      EXPECT_EQ(many.pixels, one.pixels);
+      EXPECT_EQ(many.calls, one.calls);
+    }
+    EXPECT_EQ(one.Hash(), frame.golden) << std::hex << "0x" << one.Hash();
+  }
+}
+
+// The row loops made for the game's usual states against the general loop: random states
+// (including those that fall back to the general loop), random triangles partly off the target,
+// the same target, depth buffer and pixel count from both.
+TEST(DeviceFastPathTest, UsualStateLoopsDrawWhatTheGeneralLoopDraws) {
+  Sequence random{777};
+  auto pick = [&](std::initializer_list<uint32_t> values) {
+    return *(values.begin() + random.Next() % values.size());
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // The texture: 16-bit (the fast loops) or 32-bit, sides a power of two or not, one or two
+    // levels.
+    const DDPixelFormat textureFormat = pick({0, 1, 2}) == 0 ? R5G6B5()
+                                        : random.Next() % 2
+                                            ? kA4R4G4B4
+                                            : RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    PixelLayout textureLayout;
+    ASSERT_TRUE(LayoutOf(textureFormat, textureLayout));
+    PixelDecoder textureDecoder;
+    ASSERT_TRUE(textureDecoder.Build(textureLayout));
+    const uint32_t levelWidths[2] = {pick({16, 12, 32}), 0};
+    const uint32_t levelHeights[2] = {pick({8, 16, 6}), 0};
+    std::vector<uint8_t> texels[2];
+    PixelPipeline p;
+    TextureView& tex = p.texture;
+    tex.levelCount = random.Next() % 4 == 0 ? 0 : random.Next() % 3 == 0 ? 2 : 1;
+    for (uint32_t level = 0; level < tex.levelCount; ++level) {
+      uint32_t w = level ? std::max(1u, levelWidths[0] / 2) : levelWidths[0];
+      uint32_t h = level ? std::max(1u, levelHeights[0] / 2) : levelHeights[0];
+      texels[level].resize(size_t(w) * h * textureLayout.bytes);
+      for (uint8_t& b : texels[level]) b = uint8_t(random.Next());
+      tex.levels[level] = {texels[level].data(), int32_t(w * textureLayout.bytes), w, h};
+    }
+    tex.layout = textureLayout;
+    tex.decoder = random.Next() % 5 ? &textureDecoder : nullptr;
+    tex.addressU = pick({D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
+                         D3DTADDRESS_BORDER});
+    tex.addressV = random.Next() % 4 ? tex.addressU : uint32_t(D3DTADDRESS_WRAP);
+    tex.border = random.Next();
+    tex.linearMagnify = random.Next() % 2;
+    tex.linearMinify = random.Next() % 4 ? tex.linearMagnify : !tex.linearMagnify;
+    tex.mipFilter = pick({D3DTFP_NONE, D3DTFP_POINT, D3DTFP_LINEAR});
+
+    // The target: r5g6b5 or a8r8g8b8, with a d16 or d32 buffer or none.
+    constexpr uint32_t kW = 40, kH = 30;
+    const DDPixelFormat targetFormat =
+        random.Next() % 4 ? R5G6B5() : RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    ASSERT_TRUE(LayoutOf(targetFormat, p.targetLayout));
+    PixelDecoder targetDecoder;
+    ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
+    p.targetDecoder = &targetDecoder;
+    p.targetPitch = int32_t(kW * p.targetLayout.bytes);
+    p.depthBytes = random.Next() % 5 ? 2 : 4;
+    p.depthMask = p.depthBytes == 2 ? 0xFFFF : 0xFFFFFF;
+    p.depthPitch = int32_t(kW * p.depthBytes);
+    bool withDepth = random.Next() % 6 != 0;
+    p.clip = {int32_t(random.Next() % 4), int32_t(random.Next() % 4),
+              int32_t(kW - random.Next() % 4), int32_t(kH - random.Next() % 4)};
+    p.depthTest = random.Next() % 4 != 0;
+    p.depthWrite = random.Next() % 3 != 0;
+    p.depthFunc = pick({D3DCMP_LESSEQUAL, D3DCMP_LESSEQUAL, D3DCMP_LESS, D3DCMP_GREATER,
+                        D3DCMP_EQUAL, D3DCMP_ALWAYS});
+    p.alphaTest = random.Next() % 3 == 0;
+    p.alphaRef = random.Next();
+    p.alphaFunc = pick({D3DCMP_GREATER, D3DCMP_GREATEREQUAL, D3DCMP_NOTEQUAL, D3DCMP_LESS});
+    p.blend = random.Next() % 2;
+    p.srcBlend = 1 + random.Next() % 13;
+    p.destBlend = 1 + random.Next() % 11;
+    const uint32_t ops[] = {D3DTOP_DISABLE,  D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE,
+                            D3DTOP_MODULATE, D3DTOP_MODULATE2X, D3DTOP_ADD};
+    const uint32_t args[] = {D3DTA_TEXTURE,
+                             D3DTA_DIFFUSE,
+                             D3DTA_TEXTURE,
+                             D3DTA_DIFFUSE,
+                             D3DTA_TFACTOR,
+                             D3DTA_CURRENT,
+                             D3DTA_DIFFUSE | D3DTA_COMPLEMENT,
+                             D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE};
+    p.colorOp = ops[random.Next() % std::size(ops)];
+    p.colorArg1 = args[random.Next() % std::size(args)];
+    p.colorArg2 = args[random.Next() % std::size(args)];
+    p.alphaOp = ops[random.Next() % std::size(ops)];
+    p.alphaArg1 = args[random.Next() % std::size(args)];
+    p.alphaArg2 = args[random.Next() % std::size(args)];
+    p.textureFactor = random.Next() * 2654435761u;
+
+    std::vector<uint8_t> startColour(size_t(kW) * kH * p.targetLayout.bytes);
+    std::vector<uint8_t> startDepth(size_t(kW) * kH * p.depthBytes);
+    for (uint8_t& b : startColour) b = uint8_t(random.Next());
+    for (uint8_t& b : startDepth) b = uint8_t(random.Next());
+    std::vector<RasterVertex> vertices;
+    for (int v = 0; v < 3 * 6; ++v) {
+      RasterVertex r;
+      r.x = random.Between(-10, kW + 10);
+      r.y = random.Between(-10, kH + 10);
+      r.z = random.Between(-0.2f, 1.2f);
+      r.rhw = random.Between(0.05f, 3);
+      r.diffuse = random.Next() * 2654435761u;
+      r.u = random.Between(-3, 4);
+      r.v = random.Between(-3, 4);
+      vertices.push_back(r);
+    }
+
+    auto drawAll = [&](bool general, std::vector<uint8_t>& colour, std::vector<uint8_t>& depth) {
+      colour = startColour;
+      depth = startDepth;
+      PixelPipeline mine = p;
+      mine.generalPathOnly = general;
+      mine.target = colour.data();
+      mine.depth = withDepth ? depth.data() : nullptr;
+      uint64_t written = 0;
+      for (size_t v = 0; v < vertices.size(); v += 3)
+        written += DrawTriangle(mine, vertices[v], vertices[v + 1], vertices[v + 2]);
+      return written;
+    };
+    std::vector<uint8_t> generalColour, generalDepth, fastColour, fastDepth;
+    uint64_t general = drawAll(true, generalColour, generalDepth);
+    uint64_t fast = drawAll(false, fastColour, fastDepth);
+    EXPECT_EQ(fast, general);
+    EXPECT_TRUE(fastColour == generalColour);
+    EXPECT_TRUE(fastDepth == generalDepth);
+  }
+}
+
+}  // namespace
