@@ -337,20 +337,24 @@ struct Pixels {
            uint32_t Z, uint32_t stepZ, uint32_t I, uint32_t stepI) const {
     const uint16_t* texels16 = reinterpret_cast<const uint16_t*>(texels);
     uint16_t* out = row + x;
-    [[maybe_unused]] uint32_t* zOut = zRow + x;
+    [[maybe_unused]] uint32_t* zOut = Depth ? zRow + x : nullptr;
     for (int32_t i = 0; i < count; ++i) {
+      // Every texel read stays inside the texture, so the pixel is computed whether or not it is
+      // drawn and the choice made without a branch.
       const uint32_t index = uint32_t(uint64_t((V & vMask) | (U & uMask)) >> shift);
-      const bool pass = !Depth || Z >= zOut[i];
-      if (pass) {
-        const uint32_t t = Paletted ? texels[index] : texels16[index];
-        if (!Keyed(M) || t != key) {
-          const uint32_t s = Paletted ? palette[t] : t;
-          int32_t intensity = 0;
-          if constexpr (Shaded(M)) intensity = ClampIntensity(I);
-          out[i] = uint16_t(Result(t, s, out[i], intensity));
-          if constexpr (Depth && WritesDepth(M)) zOut[i] = Z;
-        }
+      const uint32_t t = Paletted ? texels[index] : texels16[index];
+      const uint32_t s = Paletted ? palette[t] : t;
+      const uint32_t d = out[i];
+      bool draw = !Keyed(M) || t != key;
+      [[maybe_unused]] uint32_t stored = 0;
+      if constexpr (Depth) {
+        stored = zOut[i];
+        draw = draw && Z >= stored;
       }
+      int32_t intensity = 0;
+      if constexpr (Shaded(M)) intensity = ClampIntensity(I);
+      out[i] = uint16_t(draw ? Result(t, s, d, intensity) : d);
+      if constexpr (Depth && WritesDepth(M)) zOut[i] = draw ? Z : stored;
       U += stepU;
       V += stepV;
       if constexpr (Depth) Z += stepZ;

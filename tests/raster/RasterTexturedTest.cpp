@@ -144,8 +144,7 @@ TEST_F(RasterTexturedTest, ModesMatchTheirDefinitionInChannelUnits) {
               ++failures;
               ADD_FAILURE() << "s " << s[k].r << "," << s[k].g << "," << s[k].b << " d " << d[k].r
                             << "," << d[k].g << "," << d[k].b << " got " << got.r << "," << got.g
-                            << "," << got.b << " want " << want.r << "," << want.g << ","
-                            << want.b;
+                            << "," << got.b << " want " << want.r << "," << want.g << "," << want.b;
             }
           }
         }
@@ -180,10 +179,10 @@ TEST_F(RasterTexturedTest, SinglePixelExamples) {
       {"depth: an equal Z draws and stores", 78, 0x1234, 0, 0, 0, 500, 500, 0x1234, 500},
       {"depth: a lower Z is skipped", 78, 0x1234, 0x4321, 0, 0, 501, 500, 0x4321, 501},
       {"depth: a higher Z draws and stores", 78, 0x1234, 0, 0, 0, 499, 500, 0x1234, 500},
-      {"transparency: an equal Z draws, the stored value stays", 82, 0x0001, 0x0002, 0, 0, 500,
-       500, 0x0003, 500},
-      {"transparency: a higher Z draws, the stored value stays", 82, 0x0001, 0x0002, 0, 0, 400,
-       500, 0x0003, 400},
+      {"transparency: an equal Z draws, the stored value stays", 82, 0x0001, 0x0002, 0, 0, 500, 500,
+       0x0003, 500},
+      {"transparency: a higher Z draws, the stored value stays", 82, 0x0001, 0x0002, 0, 0, 400, 500,
+       0x0003, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,8 +215,11 @@ TEST_F(RasterTexturedTest, BlendTowardTheShadedTexel) {
     float factor;
     uint32_t want;
   };
-  const Case cases[] = {{10, 20, 0.5f, 15}, {20, 10, 0.5f, 15}, {10, 20, 1.0f, 20},
-                        {37, 5, 1.0f, 5},   {37, 5, 0.0f, 37}};
+  const Case cases[] = {{10, 20, 0.5f, 15},
+                        {20, 10, 0.5f, 15},
+                        {10, 20, 1.0f, 20},
+                        {37, 5, 1.0f, 5},
+                        {37, 5, 0.0f, 37}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.target << " toward " << c.shaded << " f " << c.factor);
     TestImage target(2, 1, PFID_R5G6B5), texture(1, 1, PFID_PALETTE8),
@@ -272,14 +274,15 @@ TEST_F(RasterTexturedTest, FastSpansMatchTheReference) {
       const uint32_t flags = RasterRoutineTable[row].flags;
       state.SetTexture(RowPaletted(row) ? &texture8 : &texture16);
       for (int n : lengths) {
-        SCOPED_TRACE(testing::Message() << "row " << row << " length " << n << " format "
-                                        << format);
+        SCOPED_TRACE(testing::Message()
+                     << "row " << row << " length " << n << " format " << format);
         const int32_t start = int32_t(below(kWidth - n + 1));
         edge = {};
         edge.x = float(start) + uniform(0.0f, 1.0f);
         const float blend = uniform(0.0f, 1.1f);
         state.SetBlendFactors(blend, uniform(0.0f, 1.0f), uniform(0.0f, 1.0f), 1.0f);
-        Raster.packedKey = RowPaletted(row) ? below(32) : texture16.At<uint16_t>(int32_t(below(64)), 0);
+        Raster.packedKey =
+            RowPaletted(row) ? below(32) : texture16.At<uint16_t>(int32_t(below(64)), 0);
         edge.intensity = uniform(-3000.0f, 36000.0f);
         Raster.didx = uniform(-100.0f, 100.0f);
         Raster.didxFixed = uint32_t(RasterTrunc(Raster.didx));
@@ -328,6 +331,209 @@ TEST_F(RasterTexturedTest, FastSpansMatchTheReference) {
         ASSERT_EQ(fastDepth, refDepth);
         if (!RowDepth(row)) ASSERT_EQ(fastDepth, depth);
       }
+    }
+  }
+}
+
+// Every row 6-101, selected through the state by its own flags, draws a 1 x 8 span in its own
+// mode and texel kind: the left half from a keyed texel (index 0, or the 16-bit texel 0x0000 of
+// SetColorKey(0xff000000)), the right half from a texel of colour S. The 8-bit palette gives
+// index 0 the same colour S: the key compares indexes, not colours.
+TEST_F(RasterTexturedTest, EachRowDrawsInItsOwnModeAndTexelKind) {
+  const Layout& l = kR5G6B5;
+  const Rgb S{20, 44, 9}, D{6, 50, 30};
+  constexpr float kIntensity = 0.5f;  // I = 16383, level 15
+  constexpr uint32_t kStored = 0;     // every depth passes
+  for (int row = kFirstRow; row <= kLastRow; ++row) {
+    SCOPED_TRACE(testing::Message() << "row " << row << " " << RasterRoutineTable[row].name);
+    const int mode = ModeOfRow(row);
+    const bool paletted = RowPaletted(row);
+    TestImage target(16, 2, PFID_R5G6B5), depth(16, 2, PFID_Z32), palette(256, 35, PFID_R5G6B5);
+    TestImage texture16(2, 1, PFID_R5G6B5), texture8(2, 1, PFID_PALETTE8);
+    texture16.At<uint16_t>(0, 0) = 0x0000;
+    texture16.At<uint16_t>(1, 0) = uint16_t(Pack(l, S));
+    texture8.At<uint8_t>(0, 0) = 0;
+    texture8.At<uint8_t>(1, 0) = 9;
+    std::vector<uint32_t> colours(256, 0);
+    colours[0] = colours[9] = Pack(l, S);
+    FillPalette(palette, l, colours);
+    target.Fill<uint16_t>(uint16_t(Pack(l, D)));
+    depth.Fill<uint32_t>(kStored);
+
+    RasterState state;
+    state.SetTarget(&target);
+    state.SetZBuffer(&depth);
+    state.SetTexture(paletted ? &texture8 : &texture16);
+    state.SetPalette(&palette);
+    if (paletted)
+      state.SetColorKeyIndex(0);
+    else
+      state.SetColorKey(0xff000000);
+    state.SetBlendFactors(0.5f, 0.5f, 0.5f, 1.0f);
+    state.SetClipRect(CRect(0, 0, 15, 1));
+    state.Begin();
+    state.SelectRoutine(RasterRoutineTable[row].flags);
+    ASSERT_EQ(RowOf(state), row);
+    Raster.ClearVertices();
+    Vertex(0, 0, 0.5f, 0, 0, kIntensity);
+    Vertex(8, 0, 0.5f, 1, 0, kIntensity);
+    Vertex(8, 1, 0.5f, 1, 0, kIntensity);
+    Vertex(0, 1, 0.5f, 0, 0, kIntensity);
+    Draw(state);
+
+    const bool keyed = mode == 2 || mode == 4 || mode == 12;
+    for (int x = 0; x < 8; ++x) {
+      SCOPED_TRACE(x);
+      const bool keyTexel = x < 4;
+      const Rgb s = keyTexel && !paletted ? Rgb{0, 0, 0} : S;
+      const bool drawn = !(keyed && keyTexel);
+      auto channel = [&](uint32_t sc, uint32_t dc, uint32_t max) {
+        const uint32_t shaded = mode == 3 && !paletted ? sc * 16383 / 32768 : sc * 15 / 32;
+        if (mode == 3 || mode == 4) return shaded;
+        return Definition(mode, sc, shaded, dc, 16, max);
+      };
+      const Rgb want =
+          drawn ? Rgb{channel(s.r, D.r, 31), channel(s.g, D.g, l.greenMax), channel(s.b, D.b, 31)}
+                : D;
+      const Rgb got = Unpack(l, target.At<uint16_t>(x, 0));
+      EXPECT_EQ(got.r, want.r);
+      EXPECT_EQ(got.g, want.g);
+      EXPECT_EQ(got.b, want.b);
+      const bool writesDepth = RowDepth(row) && mode <= 4 && drawn;
+      if (writesDepth)
+        EXPECT_NE(depth.At<uint32_t>(x, 0), kStored);
+      else
+        EXPECT_EQ(depth.At<uint32_t>(x, 0), kStored);
+    }
+    EXPECT_EQ(target.At<uint16_t>(8, 0), uint16_t(Pack(l, D))) << "nothing right of the span";
+  }
+}
+
+// A 16 x 16 texture on a 16 x 16-pixel quad with dyadic coordinates puts each texel on its own
+// pixel, affine and perspective, with and without depth.
+TEST_F(RasterTexturedTest, EachTexelOnItsOwnPixel) {
+  for (int row : {54, 66, 78, 90}) {
+    SCOPED_TRACE(RasterRoutineTable[row].name);
+    TestImage target(17, 17, PFID_R5G6B5), depth(17, 17, PFID_Z32), texture(16, 16, PFID_R5G6B5);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) texture.At<uint16_t>(x, y) = uint16_t(y * 16 + x + 1);
+    RasterState state;
+    state.SetTarget(&target);
+    state.SetZBuffer(&depth);
+    state.SetTexture(&texture);
+    state.SetClipRect(CRect(0, 0, 16, 16));
+    state.Begin();
+    state.SelectRoutine(RasterRoutineTable[row].flags);
+    ASSERT_EQ(RowOf(state), row);
+    Raster.ClearVertices();
+    Vertex(0, 0, 0.5f, 0, 0);
+    Vertex(16, 0, 0.5f, 1, 0);
+    Vertex(16, 16, 0.5f, 1, 1);
+    Vertex(0, 16, 0.5f, 0, 1);
+    Draw(state);
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 17; ++x) {
+        const uint16_t want = x < 16 && y < 16 ? uint16_t(y * 16 + x + 1) : 0;
+        ASSERT_EQ(target.At<uint16_t>(x, y), want) << x << "," << y;
+      }
+  }
+}
+
+// A 70-pixel perspective span: two runs of 32 exact at their ends, then 6 pixels stepped toward
+// the exact value one past the span's last pixel.
+TEST_F(RasterTexturedTest, PerspectiveRunsOf32ThenTheRemainder) {
+  TestImage target(80, 1, PFID_R5G6B5), texture(4096, 1, PFID_R5G6B5);
+  for (int x = 0; x < 4096; ++x) texture.At<uint16_t>(x, 0) = uint16_t(x);
+  RasterState state;
+  state.SetTarget(&target);
+  state.SetTexture(&texture);
+  ASSERT_EQ(Raster.texelShift, 20u);
+  // Dyadic values: every float sum below is exact. Coordinates are column x 2^14 (<< 6: x 2^20).
+  edge = {};
+  edge.x = 1.0f;
+  edge.z = 0.25f;
+  Raster.dzdx = 1.0f / 256;
+  Raster.dzdx32 = 32.0f / 256;
+  edge.u = 100.0f * 16384 * 0.25f;
+  Raster.dudx = 3.0f * 16384 * 0.25f;
+  Raster.dudx32 = 32.0f * Raster.dudx;
+  edge.v = Raster.dvdx = Raster.dvdx32 = 0;
+  Span(0, 70, &target.At<uint16_t>(0, 0), nullptr);
+  RasterRoutineTable[66].span(0, 70, &edge, &edge);
+
+  auto exact = [&](int x) {  // the coordinate at pixel x, from the divisions
+    const double zw = 0.25 + x / 256.0, uw = (100.0 + 3.0 * x) * 16384 * 0.25;
+    return RasterTrunc((1.0 / zw) * uw);
+  };
+  const int32_t at0 = exact(0), at32 = exact(32), at64 = exact(64), at70 = exact(70);
+  EXPECT_EQ(target.At<uint16_t>(0, 0), uint32_t(at0) >> 14);
+  EXPECT_EQ(target.At<uint16_t>(32, 0), uint32_t(at32) >> 14) << "exact at the first run's end";
+  EXPECT_EQ(target.At<uint16_t>(64, 0), uint32_t(at64) >> 14) << "exact at the second run's end";
+  for (int x = 0; x < 70; ++x) {
+    SCOPED_TRACE(x);
+    const int32_t from = x < 32 ? at0 : x < 64 ? at32 : at64;
+    const uint32_t step = x < 64 ? uint32_t(((x < 32 ? at32 : at64) - from) >> 5) << 6
+                                 : uint32_t(RasterTrunc((at70 - at64) * (1.0 / 6))) << 6;
+    const uint32_t U = (uint32_t(from) << 6) + uint32_t(x % 32) * step;
+    EXPECT_EQ(target.At<uint16_t>(x, 0), (U >> 20) & 4095);
+  }
+  EXPECT_EQ(target.At<uint16_t>(70, 0), 0) << "the span ends at its end";
+}
+
+// A texture of 128 x 64 texels: lw 7, lh 6, texelShift 19; u = 1.25 wraps to column 32.
+TEST_F(RasterTexturedTest, TexelAddressingWrapsBothAxes) {
+  TestImage target(4, 1, PFID_R5G6B5), texture(128, 64, PFID_R5G6B5);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 128; ++x) texture.At<uint16_t>(x, y) = uint16_t(y << 8 | x);
+  RasterState state;
+  state.SetTarget(&target);
+  state.SetTexture(&texture);
+  EXPECT_EQ(Raster.texelShift, 19u);
+  struct Case {
+    float u, v;
+    uint16_t want;
+  };
+  for (const Case& c : {Case{1.25f, 0, 32}, Case{-0.75f, 0, 32}, Case{0, 2.5f, 32 << 8},
+                        Case{3.5f, -0.25f, 48 << 8 | 64}}) {
+    SCOPED_TRACE(testing::Message() << c.u << "," << c.v);
+    ColumnWalk(0);
+    edge.u = c.u * Raster.uScale;
+    edge.v = c.v * Raster.vScale;
+    Span(0, 1, &target.At<uint16_t>(0, 0), nullptr);
+    RasterRoutineTable[54].span(0, 1, &edge, &edge);
+    EXPECT_EQ(target.At<uint16_t>(0, 0), c.want);
+  }
+}
+
+// Intensity beyond 0..32767 (edges are not bounded below, stepping can pass the top) draws as the
+// nearest end and never reads outside the palette's 35 rows.
+TEST_F(RasterTexturedTest, IntensityOutOfRangeIsClamped) {
+  TestImage target(4, 1, PFID_R5G6B5), texture(1, 1, PFID_PALETTE8), palette(256, 35, PFID_R5G6B5);
+  texture.At<uint8_t>(0, 0) = 200;
+  palette.At<uint16_t>(200, 3) = 0x1111;
+  palette.At<uint16_t>(200, 34) = 0x2222;
+  RasterState state;
+  state.SetTarget(&target);
+  state.SetTexture(&texture);
+  state.SetPalette(&palette);
+  struct Case {
+    float intensity, perPixel;
+    uint16_t first, second;
+  };
+  for (const Case& c :
+       {Case{-5000.0f, 0, 0x1111, 0x1111}, Case{40000.0f, 0, 0x2222, 0x2222},
+        Case{32767.0f, 30000.0f, 0x2222, 0x2222}, Case{0.0f, -2e9f, 0x1111, 0x1111}}) {
+    SCOPED_TRACE(c.intensity);
+    for (int row : {8, 20}) {
+      ColumnWalk(0);
+      edge.intensity = c.intensity;
+      edge.z = 0.5f;
+      Raster.didx = c.perPixel;
+      Raster.didxFixed = uint32_t(RasterTrunc(c.perPixel));
+      Span(0, 2, &target.At<uint16_t>(0, 0), nullptr);
+      RasterRoutineTable[row].span(0, 2, &edge, &edge);
+      EXPECT_EQ(target.At<uint16_t>(0, 0), c.first);
+      EXPECT_EQ(target.At<uint16_t>(1, 0), c.second);
     }
   }
 }
