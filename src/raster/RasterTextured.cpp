@@ -9,7 +9,6 @@
 // Intensity is clamped to 0..32767 before use: the edge values are not bounded below and float
 // stepping can pass the top, and the palette's shaded rows end at level 31.
 #include <algorithm>
-#include <cstring>
 
 #include "raster/RasterRoutines.h"
 
@@ -246,10 +245,6 @@ namespace {
 // Fast spans: every choice made at compile time, the context read once per span, channel
 // arithmetic by comparisons on the channels in place.
 
-// Lanes of the eight-pixel blocks (the compiler's vector types, no processor intrinsics).
-using Lanes32 = uint32_t __attribute__((vector_size(32)));
-using Lanes16 = uint16_t __attribute__((vector_size(16)));
-
 struct Channel {
   uint32_t mask;
   uint32_t limit;  // the mask and every bit below it: a sum above it overflowed the channel
@@ -343,50 +338,7 @@ struct Pixels {
     const uint16_t* texels16 = reinterpret_cast<const uint16_t*>(texels);
     uint16_t* out = row + x;
     [[maybe_unused]] uint32_t* zOut = Depth ? zRow + x : nullptr;
-    int32_t i = 0;
-    // Eight pixels at a time: coordinates, texel indexes, depth tests and the final choices in
-    // lanes; texel reads and the mode's arithmetic per pixel. A 1 x 1 texture (a shift of 32)
-    // takes the one-at-a-time loop.
-    if (shift < 32 && count >= 8) {
-      const Lanes32 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-      Lanes32 Uv = U + lane * stepU, Vv = V + lane * stepV;
-      [[maybe_unused]] Lanes32 Zv = Z + lane * stepZ, Iv = I + lane * stepI;
-      for (; i + 8 <= count; i += 8) {
-        const Lanes32 index = ((Vv & vMask) | (Uv & uMask)) >> shift;
-        Lanes16 d, results;
-        std::memcpy(&d, out + i, sizeof d);
-        Lanes32 draw = ~Lanes32{};
-        for (int k = 0; k < 8; ++k) {
-          const uint32_t t = Paletted ? texels[index[k]] : texels16[index[k]];
-          const uint32_t s = Paletted ? palette[t] : t;
-          if constexpr (Keyed(M)) draw[k] = t != key ? ~0u : 0u;
-          int32_t intensity = 0;
-          if constexpr (Shaded(M)) intensity = ClampIntensity(Iv[k]);
-          results[k] = uint16_t(Result(t, s, d[k], intensity));
-        }
-        if constexpr (Depth) {
-          Lanes32 stored;
-          std::memcpy(&stored, zOut + i, sizeof stored);
-          draw &= Lanes32(Zv >= stored);
-          if constexpr (WritesDepth(M)) {
-            const Lanes32 z = (Zv & draw) | (stored & ~draw);
-            std::memcpy(zOut + i, &z, sizeof z);
-          }
-        }
-        const Lanes16 draw16 = Lanes16(__builtin_convertvector(draw, Lanes16));
-        const Lanes16 pixels = (results & draw16) | (d & ~draw16);
-        std::memcpy(out + i, &pixels, sizeof pixels);
-        Uv += 8 * stepU;
-        Vv += 8 * stepV;
-        if constexpr (Depth) Zv += 8 * stepZ;
-        if constexpr (Shaded(M)) Iv += 8 * stepI;
-      }
-      U = Uv[0];
-      V = Vv[0];
-      Z = Zv[0];
-      I = Iv[0];
-    }
-    for (; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
       // Every texel read stays inside the texture, so the pixel is computed whether or not it is
       // drawn and the choice made without a branch.
       const uint32_t index = uint32_t(uint64_t((V & vMask) | (U & uMask)) >> shift);
