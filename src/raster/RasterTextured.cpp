@@ -55,7 +55,7 @@ int32_t ClampIntensity(uint32_t stepped) {
   return std::clamp(int32_t(stepped), int32_t(0), int32_t(32767));
 }
 
-// The Part's values at the span's first pixel, shared by both implementations.
+// The prestep from the left edge to the span's first pixel centre, shared by both implementations.
 struct SpanStart {
   float prestep;
   const RasterEdge* left;
@@ -65,7 +65,8 @@ SpanStart StartOf(const RasterContext& c) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reference: one pixel at a time, the formulas as written, the carry tests of the 32-bit sums.
+// Reference: one pixel at a time in the plainest form, saturation by the carry tests of 32-bit
+// sums.
 
 struct ReferenceChannel {
   uint32_t mask, carry;
