@@ -9,6 +9,7 @@
 // Intensity is clamped to 0..32767 before use: the edge values are not bounded below and float
 // stepping can pass the top, and the palette's shaded rows end at level 31.
 #include <algorithm>
+#include <cstring>
 
 #include "raster/RasterRoutines.h"
 
@@ -246,6 +247,9 @@ namespace {
 // Fast spans: every choice made at compile time, the context read once per span, channel
 // arithmetic by comparisons on the channels in place.
 
+// Lanes of the four-pixel blocks (the compiler's vector types, no processor intrinsics).
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
 struct Channel {
   uint32_t mask;
   uint32_t limit;  // the mask and every bit below it: a sum above it overflowed the channel
@@ -339,7 +343,51 @@ struct Pixels {
     const uint16_t* texels16 = reinterpret_cast<const uint16_t*>(texels);
     uint16_t* out = row + x;
     [[maybe_unused]] uint32_t* zOut = Depth ? zRow + x : nullptr;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    // Four pixels at a time: coordinates, texel indexes and the depth test in lanes (the
+    // compiler's vector types), texel reads, the mode's arithmetic and the pixel stores per lane.
+    // A 1 x 1 texture (a shift of 32) takes the one-at-a-time loop.
+    if (shift < 32 && count >= 4) {
+      const Lanes lane = {0, 1, 2, 3};
+      Lanes Uv = U + lane * stepU, Vv = V + lane * stepV;
+      [[maybe_unused]] Lanes Zv = Z + lane * stepZ;
+      const Lanes uMaskv = Lanes{} + uMask, vMaskv = Lanes{} + vMask;
+      for (; i + 4 <= count; i += 4) {
+        uint32_t index[4], draw[4] = {~0u, ~0u, ~0u, ~0u};
+        const Lanes indexv = ((Vv & vMaskv) | (Uv & uMaskv)) >> shift;
+        std::memcpy(index, &indexv, sizeof index);
+        if constexpr (Depth) {
+          Lanes stored;
+          std::memcpy(&stored, zOut + i, sizeof stored);
+          const Lanes pass = Lanes(Zv >= stored);
+          std::memcpy(draw, &pass, sizeof draw);
+          if constexpr (WritesDepth(M) && !Keyed(M)) {
+            const Lanes z = (Zv & pass) | (stored & ~pass);
+            std::memcpy(zOut + i, &z, sizeof z);
+          }
+        }
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t t = Paletted ? texels[index[k]] : texels16[index[k]];
+          const uint32_t s = Paletted ? palette[t] : t;
+          bool drawn = draw[k] != 0;
+          if constexpr (Keyed(M)) drawn = drawn && t != key;
+          int32_t intensity = 0;
+          if constexpr (Shaded(M)) intensity = ClampIntensity(I + uint32_t(k) * stepI);
+          const uint32_t d = out[i + k];
+          out[i + k] = uint16_t(drawn ? Result(t, s, d, intensity) : d);
+          if constexpr (Depth && WritesDepth(M) && Keyed(M))
+            if (drawn) zOut[i + k] = Zv[k];
+        }
+        Uv += 4 * stepU;
+        Vv += 4 * stepV;
+        if constexpr (Depth) Zv += 4 * stepZ;
+        if constexpr (Shaded(M)) I += 4 * stepI;
+      }
+      U = Uv[0];
+      V = Vv[0];
+      if constexpr (Depth) Z = Zv[0];
+    }
+    for (; i < count; ++i) {
       // Every texel read stays inside the texture, so the pixel is computed whether or not it is
       // drawn and the choice made without a branch.
       const uint32_t index = uint32_t(uint64_t((V & vMask) | (U & uMask)) >> shift);
@@ -386,13 +434,32 @@ void TexturedSpan() {
     int32_t U0 = RasterTrunc(w * uw), V0 = RasterTrunc(w * vw);
     if constexpr (kDepth) Z = uint32_t(RasterTrunc(zw * kDepthUnits));
     const int32_t n = c.spanEnd - c.spanStart;
+    const int32_t r = n & 31;
     int32_t x = c.spanStart;
-    for (int32_t runs = n >> 5; runs > 0; --runs, x += 32) {
-      zw += c.dzdx32;
-      uw += c.dudx32;
-      vw += c.dvdx32;
-      w = 1.0 / zw;
-      const int32_t U1 = RasterTrunc(w * uw), V1 = RasterTrunc(w * vw);
+    // The exact coordinates at the end of the next run (or of the remainder) are found before the
+    // current run's pixels are drawn, so the division overlaps them; the values are the same.
+    int32_t runs = n >> 5;
+    auto nextEnd = [&](int32_t& U1, int32_t& V1) {
+      if (runs > 0) {
+        zw += c.dzdx32;
+        uw += c.dudx32;
+        vw += c.dvdx32;
+        w = 1.0 / zw;
+        U1 = RasterTrunc(w * uw);
+        V1 = RasterTrunc(w * vw);
+      } else {
+        const float zr = zw + float(r) * c.dzdx;
+        w = 1.0 / zr;
+        U1 = RasterTrunc(w * (uw + float(r) * c.dudx));
+        V1 = RasterTrunc(w * (vw + float(r) * c.dvdx));
+      }
+    };
+    int32_t U1 = 0, V1 = 0;
+    if (runs > 0 || r > 0) nextEnd(U1, V1);
+    for (; runs > 0; x += 32) {
+      --runs;
+      int32_t U2 = 0, V2 = 0;
+      if (runs > 0 || r > 0) nextEnd(U2, V2);
       pixels.Run(x, 32, uint32_t(U0) << 6, uint32_t(V0) << 6,
                  uint32_t(int32_t(uint32_t(U1) - uint32_t(U0)) >> 5) << 6,
                  uint32_t(int32_t(uint32_t(V1) - uint32_t(V0)) >> 5) << 6, Z, c.dzdxFixed, I,
@@ -401,13 +468,10 @@ void TexturedSpan() {
       I += 32 * c.didxFixed;
       U0 = U1;
       V0 = V1;
+      U1 = U2;
+      V1 = V2;
     }
-    const int32_t r = n & 31;
     if (r > 0) {
-      const float zr = zw + float(r) * c.dzdx;
-      w = 1.0 / zr;
-      const int32_t U1 = RasterTrunc(w * (uw + float(r) * c.dudx));
-      const int32_t V1 = RasterTrunc(w * (vw + float(r) * c.dvdx));
       const double inv = 1.0 / r;
       pixels.Run(x, r, uint32_t(U0) << 6, uint32_t(V0) << 6,
                  uint32_t(RasterTrunc(double(int32_t(uint32_t(U1) - uint32_t(U0))) * inv)) << 6,
