@@ -120,4 +120,150 @@ void BM_FlatTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_FlatTriangle)->Arg(4)->Arg(16)->Arg(64);
 
+// Textured spans. The baseline is the naive loop such a span replaces, measured in the same run
+// (about 0.71 Gpix/s when written): plain scalar C++, per pixel 16.16 affine coordinates with a
+// perspective division every 16 pixels, the nearest texel of a 256 x 256 r5g6b5 texture, a 16-bit
+// depth test and write. Goal: row 90 (32-bit depth, perspective, 16-bit texels) over 640-pixel
+// spans at least 1.4 times the baseline and at least 1.0 Gpix/s (items are pixels).
+
+struct TexturedImages : Images {
+  std::vector<uint16_t> texels = std::vector<uint16_t>(256 * 256);
+  std::vector<uint8_t> indexes = std::vector<uint8_t>(256 * 256);
+  std::vector<uint16_t> paletteEntries = std::vector<uint16_t>(256 * 35);
+  std::vector<uint16_t> depth16 = std::vector<uint16_t>(kWidth * kRows);
+  CMemoryImage texture, texture8, palette;
+  RasterState raster;
+  RasterEdge edge;
+  TexturedImages() {
+    for (size_t i = 0; i < texels.size(); ++i) {
+      texels[i] = uint16_t(i * 2654435761u >> 7);
+      indexes[i] = uint8_t(i * 40503u >> 5);
+    }
+    for (size_t i = 0; i < paletteEntries.size(); ++i) paletteEntries[i] = uint16_t(i * 31);
+    texture.Attach(256, 256, CPixelFormat(PFID_R5G6B5), texels.data());
+    texture8.Attach(256, 256, CPixelFormat(PFID_PALETTE8), indexes.data());
+    palette.Attach(256, 35, CPixelFormat(PFID_R5G6B5), paletteEntries.data());
+    ResetRasterContext();
+    raster.SetCpuClass(0);
+    raster.SetTarget(&target);
+    raster.SetPalette(&palette);
+    raster.SetBlendFactors(0.5f, 0.5f, 0.5f, 1.0f);
+  }
+  // A span of n pixels on a row: texture coordinates sweeping about one texel per pixel with a
+  // gentle perspective, depth rising slowly from a little above 0.5.
+  void SetTexture(bool paletted) {
+    raster.SetTexture(paletted ? &texture8 : &texture);
+    raster.SetColorKey(0x00123456);
+  }
+  void SetSpan(int row, int n) {
+    edge = {};
+    edge.x = 1.0f;
+    edge.z = 0.5f;
+    // One texel is 2^10 units of u and 2^18 of v; the perspective values carry rhw = 0.5.
+    edge.u = 0.5f * 3.0f * 1024.0f;
+    edge.v = 0.5f * float(row) * 65536.0f;
+    edge.intensity = 20000.0f;
+    Raster.curLeftEdge = &edge;
+    Raster.spanStart = 0;
+    Raster.spanEnd = n;
+    Raster.rowPtr = reinterpret_cast<uint8_t*>(pixels.data() + row * kWidth);
+    Raster.zRowPtr = reinterpret_cast<uint8_t*>(depth.data() + row * kWidth);
+    Raster.dzdx = 1e-6f;
+    Raster.dzdx32 = 32.0f * Raster.dzdx;
+    Raster.dzdxFixed = uint32_t(RasterTrunc(Raster.dzdx * 2147483648.0f));
+    Raster.dudx = 0.5f * 1024.0f;
+    Raster.dvdx = 0.5f * 65536.0f;
+    Raster.dudx32 = 32.0f * Raster.dudx;
+    Raster.dvdx32 = 32.0f * Raster.dvdx;
+    Raster.dudxFixed = uint32_t(RasterTrunc(Raster.dudx * 2)) << 6;
+    Raster.dvdxFixed = uint32_t(RasterTrunc(Raster.dvdx * 2)) << 6;
+    Raster.didx = 3.0f;
+    Raster.didxFixed = 3;
+  }
+};
+
+// Stored depths: 0 lets every pixel pass, all ones none, and the alternating pattern every other.
+enum DepthPattern { kAllPass, kNonePass, kAlternate };
+void FillDepth(std::vector<uint32_t>& depth, DepthPattern pattern) {
+  for (size_t i = 0; i < depth.size(); ++i)
+    depth[i] = pattern == kAllPass ? 0 : pattern == kNonePass ? ~0u : (i & 1 ? 0 : ~0u);
+}
+
+void BM_NaiveTexturedLoop(benchmark::State& state) {
+  TexturedImages images;
+  std::fill(images.depth16.begin(), images.depth16.end(), 0);
+  int row = 0;
+  for (auto _ : state) {
+    uint16_t* out = images.pixels.data() + row * kWidth;
+    uint16_t* z = images.depth16.data() + row * kWidth;
+    const uint16_t* tex = images.texels.data();
+    float zw = 0.5f, uw = 0.5f * 3.0f, vw = 0.5f * float(row);
+    const float dzw = 1e-6f * 16, duw = 0.5f * 16, dvw = 0.5f * 0.25f * 16;
+    int32_t u = int32_t(uw / zw * 65536.0f), v = int32_t(vw / zw * 65536.0f);
+    uint32_t depth = 0x40000000u, dz = 2147;
+    for (int x = 0; x < kWidth; x += 16) {
+      zw += dzw;
+      uw += duw;
+      vw += dvw;
+      const int32_t u1 = int32_t(uw / zw * 65536.0f), v1 = int32_t(vw / zw * 65536.0f);
+      const int32_t du = (u1 - u) / 16, dv = (v1 - v) / 16;
+      for (int i = 0; i < 16; ++i) {
+        const uint16_t d16 = uint16_t(depth >> 16);
+        if (d16 >= z[x + i]) {
+          out[x + i] = tex[((v >> 16) & 255) * 256 + ((u >> 16) & 255)];
+          z[x + i] = d16;
+        }
+        u += du;
+        v += dv;
+        depth += dz;
+      }
+      u = u1;
+      v = v1;
+    }
+    benchmark::ClobberMemory();
+    row = (row + 1) % kRows;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth);
+}
+BENCHMARK(BM_NaiveTexturedLoop);
+
+// Args: table row, span length, depth pattern, 1 for the reference twin.
+void BM_TexturedSpan(benchmark::State& state) {
+  TexturedImages images;
+  const int row = int(state.range(0)), n = int(state.range(1));
+  const bool reference = state.range(3) != 0;
+  const RasterRoutine& record = RasterRoutineTable[row];
+  FillDepth(images.depth, DepthPattern(state.range(2)));
+  images.SetTexture(record.flags & RASTER_PALETTED);
+  int targetRow = 0;
+  for (auto _ : state) {
+    images.SetSpan(targetRow, n);
+    if (reference)
+      RasterTexturedSpanReference(record.flags);
+    else
+      record.span(0, n, &images.edge, &images.edge);
+    benchmark::ClobberMemory();
+    targetRow = (targetRow + 1) % kRows;
+  }
+  state.SetLabel(record.name);
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_TexturedSpan)
+    ->Args({90, 640, kAllPass, 0})
+    ->Args({90, 640, kAllPass, 1})
+    ->Args({78, 640, kAllPass, 0})
+    ->Args({42, 640, kAllPass, 0})
+    ->Args({92, 640, kAllPass, 0})
+    ->Args({91, 640, kAllPass, 0})
+    ->Args({94, 640, kAllPass, 0})
+    ->Args({100, 640, kAllPass, 0})
+    ->Args({90, 1, kAllPass, 0})
+    ->Args({90, 2, kAllPass, 0})
+    ->Args({90, 31, kAllPass, 0})
+    ->Args({90, 32, kAllPass, 0})
+    ->Args({90, 33, kAllPass, 0})
+    ->Args({90, 64, kAllPass, 0})
+    ->Args({90, 640, kNonePass, 0})
+    ->Args({90, 640, kAlternate, 0});
+
 }  // namespace

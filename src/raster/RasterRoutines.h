@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "raster/RasterContext.h"
+#include "raster/RasterTexturedRows.h"
 
 inline constexpr int RasterRoutineCount = 422;
 extern const RasterRoutine RasterRoutineTable[RasterRoutineCount];
@@ -29,6 +30,17 @@ void Zi32b32C(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 void Zi32b15C(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 void ShadowFlatC(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 void DrawWireframe();
+
+// The textured spans of the portable rows, one per row, each drawing what its row's flags ask.
+#define RASTER_DECLARE_TEXTURED_SPAN(flags, name) \
+  void name(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+RASTER_TEXTURED_ROWS(RASTER_DECLARE_TEXTURED_SPAN)
+#undef RASTER_DECLARE_TEXTURED_SPAN
+
+// The per-pixel reference of the textured spans: the same pixels and depth values as the span
+// of a row with these flags, computed one pixel at a time by the plain formulas. Kept beside the
+// fast spans as their twin (tests and benchmarks compare them).
+void RasterTexturedSpanReference(uint32_t flags);
 
 // Rows whose own routines are not written yet point their triangle routine here: it draws the
 // polygon with the portable record of the same flags, or with record 0 when there is none.
