@@ -102,6 +102,14 @@ class IAdvWorld {
   // The entity's position and rotation relative to the root frame; false (with the object
   // manager's warning) when it is unknown.
   virtual bool EntiteFrame(int32_t id, CFrame& frame) = 0;
+
+  // Zones of the events: the decor module an entity stands in or a trigger zone belongs to,
+  // whether the entity is inside a trigger zone, and the distance between two entities (false
+  // when either is unknown).
+  virtual uint32_t EntiteModule(int32_t id) = 0;
+  virtual uint32_t TriggerModule(uint32_t zone) = 0;
+  virtual bool EntiteInTrigger(int32_t id, uint32_t zone) = 0;
+  virtual bool EntiteDistance(int32_t id, int32_t target, float& distance) = 0;
 };
 
 // The effect manager.

@@ -240,6 +240,29 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     frame.SetPosition(RootFrame, positions[id]);
     return true;
   }
+  uint32_t EntiteModule(int32_t id) override {
+    auto it = modules.find(id);
+    return it == modules.end() ? 0x8888888u : it->second;
+  }
+  uint32_t TriggerModule(uint32_t zone) override {
+    auto it = triggerModules.find(zone);
+    return it == triggerModules.end() ? 0x8888888u : it->second;
+  }
+  bool EntiteInTrigger(int32_t id, uint32_t zone) override {
+    return inTrigger.count({id, zone}) != 0;
+  }
+  bool EntiteDistance(int32_t id, int32_t target, float& distance) override {
+    auto it = distances.find({id, target});
+    if (it == distances.end()) return false;
+    distance = it->second;
+    return true;
+  }
+  // Event zones: entity -> module, trigger zone -> module, (entity, zone) inside,
+  // (entity, target) -> distance.
+  std::map<int32_t, uint32_t> modules;
+  std::map<uint32_t, uint32_t> triggerModules;
+  std::set<std::pair<int32_t, uint32_t>> inTrigger;
+  std::map<std::pair<int32_t, int32_t>, float> distances;
 
  private:
   bool Allowed(const char* name) const { return !refuse.count(name); }

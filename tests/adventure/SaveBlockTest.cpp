@@ -7,11 +7,13 @@
 #include "../common/TraceCapture.h"
 #include "AdvFakes.h"
 #include "DiskFixture.h"
+#include "ScriptedEvent.h"
 #include "adventure/AdvDoor.h"
 #include "adventure/AdvFX.h"
 #include "adventure/AdvSound.h"
 #include "adventure/LinkDecor.h"
 #include "adventure/Perso.h"
+#include "adventure/SrvEvt.h"
 #include "common/File.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -313,6 +315,59 @@ TEST_F(SaveBlockTest, ACharacterBlockRestoresIntoTheReplayedCharacter) {
   EXPECT_NE(trace->Take().find("FX #42 : port\xE9"
                                "e 5 invalide"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveBlockTest, EventServerBlockRoundTripsEventStates) {
+  CNodeList queue;
+  {
+    CSrvEvt server(world, queue);
+    server.m_nQuest = 1;
+    server.m_nChapter = 3;
+    server.ChangeLieu(4);
+    CEventDesc d;
+    d.id = 21;
+    d.area = 4;
+    auto* e = new ScriptedEvent(world, d);
+    e->m_nStatus = 15;
+    e->m_nCount = 2;
+    ASSERT_TRUE(server.Register(e, 50, interp::kUndefined, 0, 0));
+    d.id = 22;
+    d.enabled = false;
+    ASSERT_TRUE(server.Register(new ScriptedEvent(world, d), 50, interp::kUndefined, 0, 0));
+    ASSERT_TRUE(server.Save());
+  }
+  const std::string text = Reopen();
+  for (const char* line : {"Class\t\t\"SrvEvt\"", "Quest\t\t1", "Chapt\t\t3", "Area\t\t4",
+                           "Class \t\t\"Event\"", "ID    \t\t21", "Status\t\t15", "Count \t\t2",
+                           "Active\t\ttrue", "ID    \t\t22", "Active\t\tfalse"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+  // The chapter's compile re-creates the events (22 is missing this time), then the restore.
+  CSrvEvt server(world, queue);
+  CEventDesc d;
+  d.id = 21;
+  d.area = 9;
+  auto* e = new ScriptedEvent(world, d);
+  ASSERT_TRUE(server.Register(e, 50, interp::kUndefined, 0, 0));
+  CStrn className;
+  uint32_t id = 0;
+  ASSERT_TRUE(CRestore::NextObject(false, className, id));
+  EXPECT_EQ(std::string(className), "SrvEvt");
+  EXPECT_TRUE(server.Restore());
+  EXPECT_EQ(server.m_nArea, 4u);
+  EXPECT_EQ(e->m_nStatus, 15);
+  EXPECT_EQ(e->GetCount(), 2u);
+  EXPECT_TRUE(e->IsEnabled());
+  EXPECT_EQ(trace->Take(),
+            "INFO: CSrvEvt::Restore()...\n\r\n"
+            "INFO: CEvent[21]::Restore()...\n\r\n"
+            "** WARNING: \xE9"
+            "chec CSrvEvt::Restore() : evt #22 inexistant...\n\r\n");
+  queue.DeleteAll();
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+#include "adventure/Event.h"
+
+#include "adventure/AEngineMsg.h"
+#include "adventure/AdvServices.h"
+#include "adventure/DialScript.h"
+#include "common/Log.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
+
+namespace {
+constexpr uint32_t kUndef = interp::kUndefined;
+// Without a voice, a line holds control this long after it was queued.
+constexpr float kVoicelessLine = 5.0f;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CEvtCondition
+
+CEvtCondition::CEvtCondition(int32_t zone, int32_t target, int32_t extra, int32_t mode)
+    : m_nZone(zone), m_nTarget(target), m_nExtra(extra), m_nMode(mode), m_nModule(kUndef) {}
+
+bool CEvtCondition::Test(IAdvWorld& world, int32_t entity) const {
+  if (m_nMode == 0) return world.EntiteInTrigger(entity, static_cast<uint32_t>(m_nZone));
+  if (m_nMode == 1) {
+    float distance = 0.0f;
+    if (!world.EntiteDistance(entity, m_nTarget, distance)) return false;
+    // Truncated to a whole unsigned distance; a negative one counts as 0.
+    uint32_t whole = distance > 0.0f ? static_cast<uint32_t>(distance) : 0u;
+    return whole < static_cast<uint32_t>(m_nZone);
+  }
+  VX_ASSERT_MSG(false, "mode de condition inconnu");
+  return false;
+}
+
+uint32_t CEvtCondition::Module(IAdvWorld& world) {
+  if (m_nModule == kUndef) {
+    m_nModule = m_nMode == 1 ? world.EntiteModule(m_nTarget)
+                             : world.TriggerModule(static_cast<uint32_t>(m_nZone));
+  }
+  return m_nModule;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CEvent
+
+CEvent::CEvent(IAdvWorld& world, const CEventDesc& d)
+    : CLinker(d.scope, d.id, d.area),
+      m_nSubTitle(d.subTitle),
+      m_nBaseJeuNotice(d.baseJeu),
+      m_nBaseDocNotice(d.baseDoc),
+      m_bNeedsAction(d.needsAction ? 1 : 0),
+      m_bRepeat(d.repeat ? 1 : 0),
+      m_nParamD(d.paramD),
+      m_nParamE(d.paramE),
+      m_nParamF(d.paramF),
+      m_nSoundVolume(d.soundVolume),
+      m_nEffect(d.effect),
+      m_nBaseJeu(static_cast<int32_t>(kUndef)),
+      m_bOwnCursor(d.ownCursor ? 1 : 0),
+      m_nCursor(d.cursor),
+      m_bParamH(d.paramH),
+      m_World(world) {
+  m_bFlag = d.enabled ? 1 : 0;
+  if (m_nEffect != kUndef) {
+    if (!m_World.LoadVFX(m_nEffect)) {
+      Trace(
+          "** WARNING: CEvent[%u]::CEvent() : \xE9"
+          "chec cr\xE9"
+          "ation FX #%u...\n",
+          Id(), m_nEffect);
+      m_nEffect = kUndef;
+    }
+    m_EffectFrame = "mainD";
+  }
+}
+
+CEvent::~CEvent() {
+  delete m_pCondition;
+  if (m_nEffect != kUndef) m_World.ReleaseVFX(m_nEffect);
+  m_Messages.DeleteAll();
+}
+
+void CEvent::Enable(bool on) {
+  m_bFlag = on ? 1 : 0;
+  Trace("INFO: CEvent[%u]::Enable(%s)\n", Id(), on ? "true" : "false");
+}
+
+bool CEvent::GetActor(int32_t&) const { return false; }
+
+bool CEvent::Check() {
+  VX_ASSERT(!m_pCondition || m_pCondition->m_nMode == 0 || m_pCondition->m_nMode == 1);
+  return IsEnabled();
+}
+
+void CEvent::SetCondition(CEvtCondition* condition) {
+  delete m_pCondition;
+  m_pCondition = condition;
+}
+
+bool CEvent::InZone(int32_t entity) {
+  if (!m_pCondition) return false;
+  return m_World.EntiteModule(entity) == m_pCondition->Module(m_World) &&
+         m_pCondition->Test(m_World, entity);
+}
+
+float CEvent::Tick(float elapsed) {
+  if (m_fRunClock < 0.0f) {
+    // The first run starts the clock at 0 whatever time has passed before it.
+    m_fRunClock = 0.0f;
+    m_fLastClock = 0.0f;
+  } else {
+    m_fRunClock += elapsed;
+  }
+  float step = m_fRunClock - m_fLastClock;
+  m_fSubTitleTimer += step;
+  return step;
+}
+
+int32_t CEvent::Run(CLinker* player, CDialScript* script, float elapsed, bool action, bool,
+                    int32_t* pair, bool) {
+  m_bSubTitleSet = 0;
+  if (m_bDisableRequest) {
+    m_bFlag = 0;
+    m_bDisableRequest = 0;
+    return 0;
+  }
+  float step = Tick(elapsed);
+  int32_t result = 0;
+  if (IsEnabled() && !(m_nStatus == kStatusDone && !m_bSubTitleShowing)) {
+    m_fTimer1 += step;
+    m_fTimer3 += step;
+    if (!(m_nStatus == kStatusIdle && m_bNeedsAction && !action)) result = Step(player, pair);
+  }
+  if (!m_bSubTitleSet) End(script, false);
+  if (m_bSubTitleShowing) result |= kResultKeep;
+  m_fLastClock = m_fRunClock;
+  return result;
+}
+
+int32_t CEvent::RunTimed(int32_t a, int32_t, float elapsed, int32_t c, int32_t d, int32_t e) {
+  float step = Tick(elapsed);
+  if (m_nStatus == kStatusDone && !m_bSubTitleShowing) return kResultIdle;
+  m_fTimer1 += step;
+  m_fTimer3 += step;
+  int32_t result = m_nStatus != kStatusIdle ? StepActive(a, c, d, e) : StepIdle(a, c);
+  m_fLastClock = m_fRunClock;
+  return result;
+}
+
+void CEvent::End(CDialScript* script, bool force) {
+  if (force) {
+    m_bSubTitleShowing = 0;
+    return;
+  }
+  if (!m_bSubTitleShowing) return;
+  uint8_t flag = 0;
+  const char* voice = nullptr;
+  if (m_pVoice && m_pVoice->ManagerUp() && script && script->GetString(m_nSubTitle, flag, voice) &&
+      voice && *voice) {
+    int32_t state = m_pVoice->ChannelState(0);
+    if (state == 2) return;  // the voice still speaks the line
+    if (state < 0) {
+      Trace(
+          "** WARNING: \xE9"
+          "chec CSndStream::ReleaseChannel(%u) : canal pas allou\xE9...\n",
+          0u);
+    } else {
+      Trace("INFO: CSndStream::ReleaseChannel(%u)...\n", 0u);
+      m_pVoice->ReleaseChannel(0);
+    }
+  } else if (m_fSubTitleTimer < kVoicelessLine) {
+    return;
+  }
+  PostMsg(m_Messages, CAEngineMsg::kSubTitle, kUndef);
+  m_bSubTitleShowing = 0;
+}
+
+bool CEvent::Save() {
+  bool ok = CSaver::BeginBlock();
+  ok &= CSaver::WriteString("Class ", "Event");
+  ok &= CSaver::WriteUInt("ID    ", Id());
+  ok &= CSaver::WriteUInt("Status", static_cast<uint32_t>(m_nStatus));
+  ok &= CSaver::WriteUInt("Count ", m_nCount);
+  ok &= CSaver::WriteBool("Active", IsEnabled());
+  ok &= SaveEvent();
+  ok &= CSaver::EndBlock();
+  return ok;
+}
+
+namespace {
+
+bool ReadOne(const char* key, const char* format, uint32_t& out) {
+  ParseValue v[1] = {};
+  int32_t count = 0;
+  const bool ok = CRestore::ReadKey(key, format, v, count) && count == 1;
+  if (ok) out = static_cast<uint32_t>(v[0].n);
+  return ok;
+}
+
+}  // namespace
+
+bool CEvent::Restore() {
+  Trace("INFO: CEvent[%u]::Restore()...\n", Id());
+  uint32_t value = 0;
+  if (ReadOne("Status", "u", value))
+    m_nStatus = static_cast<int32_t>(value);
+  else
+    Trace(
+        "** WARNING: CEvent[%u]::Restore() : \xE9"
+        "chec restauration status...\n",
+        Id());
+  if (ReadOne("Count", "u", value))
+    m_nCount = value;
+  else
+    Trace(
+        "** WARNING: CEvent[%u]::Restore() : \xE9"
+        "chec restauration count...\n",
+        Id());
+  if (ReadOne("Active", "b", value))
+    m_bFlag = value != 0 ? 1 : 0;
+  else
+    Trace(
+        "** WARNING: CEvent[%u]::Restore() : \xE9"
+        "chec restauration active...\n",
+        Id());
+  CRestore::PushPosition();
+  const bool ok = RestoreEvent();
+  CRestore::PopPosition();
+  return ok;
+}
