@@ -113,3 +113,16 @@ function(wendrik_fuzz name)
       ${scratch} ${seed_dir})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()
+
+# Every run of the program marks itself so that a second copy refuses to start: each program
+# test of this folder gets its own runtime folder for that mark, so tests run side by side (and
+# other runs on the machine) never take one another for a second copy.
+function(wendrik_private_program_runs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(test MATCHES "^program\\.")
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}")
+    endif()
+  endforeach()
+endfunction()

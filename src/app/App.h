@@ -10,8 +10,17 @@
 #include "common/Node.h"
 #include "framework/Timer.h"
 
+namespace Vexagen {
+class CApplication;
+}
+
 class CApp {
  public:
+  // The start of the program, in order: the processor trace, a second copy refused (the end with
+  // 0), the input router and the frame step, the display (its failure is fatal), the save
+  // archive's version, the voice copy for disc installs, the frame timer. False only when the
+  // player gives up the start.
+  static bool Init(Vexagen::CApplication& application);
   // The frame step: the tick of AppTimer (the timer argument is not used).
   static void Run(Vexagen::CTimer& timer);
   // Asynchronous: true when added, false when Init failed (the caller keeps the task). Modal:

@@ -72,20 +72,9 @@ void OnAppInit(Vexagen::CApplication& application) {
   if (services.game == nullptr) services.game = &GameFactory;
 
   SetInputSource(&FrameworkInput());
-  InstallInputRouter(2.0f);
-  AppTimer.tickCallback = Vexagen::CFunctionCallback<Vexagen::CTimer&>(CApp::Run);
   CApp::FrameHook = CountFrame;
-
-  IAppSettings& settings = AppSettings();
-  std::string driver = settings.GetString("Display", "display drv", "display");
-  if (!EnumDisplayDrivers() ||
-      !AppDisplay.Open(driver.c_str(), settings.GetInt("Display", "Width", 640),
-                       settings.GetInt("Display", "Height", 480),
-                       settings.GetInt("Display", "FullScreen", 1) != 0, "Demo_Wendrik", 1, 0))
-    CApp::FatalExit(1, "%s", "Could not initialize display:\nApplication aborted...");
-
-  CApp::AppActive = 1;
-  AppTimer.StartNow();
+  // The player gave up the start (the insert-disc prompt): nothing runs, the end is a failure.
+  if (!CApp::Init(application)) App.ExitApplication(1);
 }
 
 void OnAppExit(Vexagen::CApplication&) {

@@ -61,6 +61,8 @@ bool IsAlreadyRunning(const char* name) {
 void ReleaseInstanceMarker() {
   if (instanceMarker) CloseInstanceMarker(instanceMarker);
   instanceMarker = 0;
+  // Released, the marker may be asked for again (a shell started anew in the same process).
+  instanceAsked = false;
 }
 
 bool SetWindowIconBig(const void* /*instance*/, const void* window) {
