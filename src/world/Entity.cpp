@@ -5,6 +5,7 @@
 #include "common/EntityCallback.h"
 #include "common/Log.h"
 #include "world/Automate.h"
+#include "world/EntityDecor.h"
 #include "world/Objet.h"
 
 namespace {
@@ -28,11 +29,11 @@ void Turn(CFrame* frame, const CVector& axis, float angle) {
 }
 }  // namespace
 
-CEntite::CEntite(CDecMan* decor, const char* name, const char* className, int32_t id, CObjet* type,
-                 void* soundSession, int32_t area, int32_t module, const CFrame& spawn,
-                 int32_t scale, float radius, float firstTurnDegrees, float secondTurnDegrees,
-                 int32_t shade, int32_t shadow, int32_t hitZones, const int32_t colourOne[3],
-                 const int32_t colourTwo[3])
+CEntite::CEntite(IEntityDecor* decor, const char* name, const char* className, int32_t id,
+                 CObjet* type, void* soundSession, int32_t area, int32_t module,
+                 const CFrame& spawn, int32_t scale, float radius, float firstTurnDegrees,
+                 float secondTurnDegrees, int32_t shade, int32_t shadow, int32_t hitZones,
+                 const int32_t colourOne[3], const int32_t colourTwo[3])
     : CGFrameNode(name, id, 0, module, spawn),
       m_pType(type),
       m_nScale(scale),
@@ -53,10 +54,10 @@ CEntite::CEntite(CDecMan* decor, const char* name, const char* className, int32_
   TypeFromName();
 }
 
-CEntite::CEntite(CDecMan* decor, const char* name, int32_t id, CObjet* type, void* soundSession,
-                 int32_t area, int32_t module, int32_t scale, float radius, float firstTurnDegrees,
-                 float secondTurnDegrees, int32_t shade, int32_t shadow, const int32_t colourOne[3],
-                 const int32_t colourTwo[3])
+CEntite::CEntite(IEntityDecor* decor, const char* name, int32_t id, CObjet* type,
+                 void* soundSession, int32_t area, int32_t module, int32_t scale, float radius,
+                 float firstTurnDegrees, float secondTurnDegrees, int32_t shade, int32_t shadow,
+                 const int32_t colourOne[3], const int32_t colourTwo[3])
     : CGFrameNode(name, id, 0, module),
       m_pType(type),
       m_nScale(scale),
@@ -217,6 +218,32 @@ void CEntite::MoveToFrame(CFrame* frame, bool withRotation) {
   }
   GetBaseFrame().GetPosition(m_BasePosition, RootFrame);
   m_bCollided = false;
+}
+
+void CEntite::PlaceAtSpawn() { MoveToFrame(&m_Frame, true); }
+
+bool CEntite::MoveToBox(uint32_t id, bool withRotation) {
+  CGFrameNode* box = m_pDecor ? m_pDecor->GetPosBox(id, -1) : nullptr;
+  if (!box) {
+    Trace("** WARNING: CEntite[ %s ]::MoveToBox (%u, %s) failed...\n", GetName(), id,
+          withRotation ? "true" : "false");
+    return false;
+  }
+  MoveToFrame(box->GetFrame(), withRotation);
+  SetModule(box->m_nMod);
+  return true;
+}
+
+bool CEntite::MoveToIBox(uint32_t id, bool withRotation) {
+  CGFrameNode* box = m_pDecor ? m_pDecor->GetInBox(id, -1) : nullptr;
+  if (!box) {
+    Trace("** WARNING: CEntite[ %s ]::MoveToIBox (%u, %s) failed...\n", GetName(), id,
+          withRotation ? "true" : "false");
+    return false;
+  }
+  MoveToFrame(box->GetFrame(), withRotation);
+  SetModule(box->m_nMod);
+  return true;
 }
 
 void CEntite::SetAccessLink(int32_t vfx) {

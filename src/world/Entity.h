@@ -12,7 +12,7 @@
 class CAutomate;
 class CObjet;
 class CEntityCallbackNode;
-class CDecMan;
+class IEntityDecor;
 
 // Entity kinds (ObjType bits).
 enum : int32_t {
@@ -45,12 +45,12 @@ class CEntite : public CGFrameNode {
   static constexpr int kSlots = 7;
 
   // The object manager's entity.
-  CEntite(CDecMan* decor, const char* name, const char* className, int32_t id, CObjet* type,
+  CEntite(IEntityDecor* decor, const char* name, const char* className, int32_t id, CObjet* type,
           void* soundSession, int32_t area, int32_t module, const CFrame& spawn, int32_t scale,
           float radius, float firstTurnDegrees, float secondTurnDegrees, int32_t shade,
           int32_t shadow, int32_t hitZones, const int32_t colourOne[3], const int32_t colourTwo[3]);
   // The effects' entity: an identity node frame under the root frame, no class name.
-  CEntite(CDecMan* decor, const char* name, int32_t id, CObjet* type, void* soundSession,
+  CEntite(IEntityDecor* decor, const char* name, int32_t id, CObjet* type, void* soundSession,
           int32_t area, int32_t module, int32_t scale, float radius, float firstTurnDegrees,
           float secondTurnDegrees, int32_t shade, int32_t shadow, const int32_t colourOne[3],
           const int32_t colourTwo[3]);
@@ -78,6 +78,11 @@ class CEntite : public CGFrameNode {
   bool IsLinked(const CEntite* entity) const;
   void MoveToFrame(CFrame* frame, bool withRotation);
   CFrame GetBaseFrame();
+  // Back to the spawn placement (the node's own frame).
+  void PlaceAtSpawn();
+  // To a decor box of the world; false (with a warning) when no box has the id.
+  bool MoveToBox(uint32_t id, bool withRotation);
+  bool MoveToIBox(uint32_t id, bool withRotation);
   void SetModule(int32_t module) { m_nMod = module; }
   void SetAccessLink(int32_t vfx);
   void ClearAccessLink() { SetAccessLink(-1); }
@@ -99,7 +104,7 @@ class CEntite : public CGFrameNode {
   bool m_bValid = false;
   int32_t m_nScale;
   CNodeList m_Events;
-  CDecMan* m_pDecor;
+  IEntityDecor* m_pDecor;
   float m_fRadius;
   float m_fFirstTurnRate;
   float m_fSecondTurnRate;

@@ -10,6 +10,7 @@
 #include "common/EntityCallback.h"
 #include "world/Automate.h"
 #include "world/Entity.h"
+#include "world/EntityDecor.h"
 #include "world/Objet.h"
 
 namespace {
@@ -31,6 +32,21 @@ class RecordingCallback : public CEntityCallbackNode {
   std::vector<int>* m_destroyed;
 };
 
+// Boxes by id, each in its own module; records the queries.
+class FakeDecor : public IEntityDecor {
+ public:
+  CGFrameNode* GetPosBox(uint32_t id, int32_t module) override {
+    queries.push_back("pos " + std::to_string(id) + " " + std::to_string(module));
+    return id == 7 ? &box : nullptr;
+  }
+  CGFrameNode* GetInBox(uint32_t id, int32_t module) override {
+    queries.push_back("in " + std::to_string(id) + " " + std::to_string(module));
+    return nullptr;
+  }
+  CGFrameNode box{"B07", 7, 0, 6};
+  std::vector<std::string> queries;
+};
+
 std::vector<int> Ids(const CNodeList& list) {
   std::vector<int> ids;
   for (CNode* n = list.GetHead(); n; n = n->GetNext()) ids.push_back(n->m_nId);
@@ -40,6 +56,12 @@ std::vector<int> Ids(const CNodeList& list) {
 class EntityTest : public ::testing::Test {
  protected:
   EntityTest() : trace(dir), type("type", 3) {}
+  CEntite* Make(const char* name, int32_t id, IEntityDecor* decor) {
+    CFrame spawn;
+    spawn.SetPosition(RootFrame, CVector(1, 2, 3));
+    return new CEntite(decor, name, "objet_int", id, &type, nullptr, 4, 0, spawn, 100, 0.0f, 0.0f,
+                       0.0f, -1, 0, 0, kGrey, kLight);
+  }
   CEntite* Make(const char* name, int32_t id, int32_t module = 0, const char* cls = "objet_int",
                 float first = 0.0f, float second = 0.0f) {
     CFrame spawn;
@@ -240,6 +262,37 @@ TEST_F(EntityTest, LinkedEntitiesAreDeletedByTheirHolderUnlessListedOrOwned) {
   EXPECT_EQ(listed->m_pHolder, nullptr);
   delete kept;
   delete listed;
+}
+
+TEST_F(EntityTest, MoveToBoxAndBackToSpawn) {
+  FakeDecor decor;
+  decor.box.m_Frame.SetPosition(RootFrame, CVector(100, 0, -50));
+  CEntite* e = Make("vase", 9, &decor);
+  trace.Take();
+  CVector p;
+  EXPECT_FALSE(e->MoveToBox(3, true));
+  EXPECT_EQ(trace.Take(), "** WARNING: CEntite[ vase ]::MoveToBox (3, true) failed...\n");
+  EXPECT_FALSE(e->MoveToIBox(4, false));
+  EXPECT_EQ(trace.Take(), "** WARNING: CEntite[ vase ]::MoveToIBox (4, false) failed...\n");
+  e->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_EQ(p.x, 0.0f);
+  EXPECT_EQ(e->m_nMod, 0);
+
+  EXPECT_TRUE(e->MoveToBox(7, false));
+  e->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_NEAR(p.x, 100.0f, 1e-4f);
+  EXPECT_NEAR(p.z, -50.0f, 1e-4f);
+  EXPECT_EQ(e->m_nMod, 6);
+  EXPECT_EQ(decor.queries, (std::vector<std::string>{"pos 3 -1", "in 4 -1", "pos 7 -1"}));
+
+  e->PlaceAtSpawn();
+  e->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.z, 3.0f, 1e-5f);
+  // The base point lies the default radius (20) below the repere frame.
+  EXPECT_NEAR(e->m_BasePosition.y, 2.0f - 20.0f, 1e-4f);
+  delete e;
 }
 
 }  // namespace

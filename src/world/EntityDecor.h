@@ -1,0 +1,14 @@
+#pragma once
+// What an entity asks of the world's decor manager; the decor manager implements it.
+#include <cstdint>
+
+class CGFrameNode;
+
+class IEntityDecor {
+ public:
+  virtual ~IEntityDecor() = default;
+  // The position box or the inner box with this id in a module (-1: any module); null when none.
+  // A box's frame places it in the world and its Mod names its module.
+  virtual CGFrameNode* GetPosBox(uint32_t id, int32_t module) = 0;
+  virtual CGFrameNode* GetInBox(uint32_t id, int32_t module) = 0;
+};
