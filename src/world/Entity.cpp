@@ -120,7 +120,48 @@ void CEntite::Enable(bool active) {
   m_bActive = active;
   Trace("INFO: CEntite[%s]::Enable(%s): entité #%u devient %s...\n", GetName(),
         active ? "true" : "false", static_cast<unsigned>(m_nId), active ? "active" : "inactive");
-  if (active) m_bCollided = false;
+  if (active) {
+    m_bCollided = false;
+    UpdateShade();
+  }
+}
+
+void CEntite::SetModule(int32_t module) {
+  m_nMod = module;
+  PropagateArea();
+  if (m_bCastsShadow && m_pDecor && m_pDecor->ShadowFrame(module)) UpdateShadowQuad();
+  m_bCollided = false;
+  UpdateShade();
+}
+
+void CEntite::PropagateArea() {
+  auto follow = [this](CEntite* e) {
+    Trace("INFO: CEntite[%s]::Area(%d, %d)...\n", e->GetName(), m_nArea, m_nMod);
+    e->m_nArea = m_nArea;
+    e->SetModule(m_nMod);
+  };
+  for (CEntite* held : m_pAttached)
+    if (held) follow(held);
+  for (CNode* n = m_Links.GetHead(); n; n = n->GetNext())
+    follow(static_cast<CLinkNode*>(n)->m_pEntity);
+}
+
+void CEntite::UpdateShade() {
+  CVector position;
+  m_pRepere->GetPosition(position, RootFrame);
+  bool shaded = m_pDecor && m_pDecor->Shaded(position, -1);
+  m_fShadeFactor = shaded ? 0.0f : 1.0f;
+  m_bInShade = shaded;
+  m_nLightColour = shaded ? 0xff000000u : 0xffffffffu;
+  m_bInShadeZone = shaded;
+}
+
+void CEntite::UpdateShadowQuad() {
+  float h = 0.7f * m_Footprint[0];
+  m_ShadowQuad[0] = CVector(-h, 0, h);
+  m_ShadowQuad[1] = CVector(h, 0, h);
+  m_ShadowQuad[2] = CVector(h, 0, -h);
+  m_ShadowQuad[3] = CVector(-h, 0, -h);
 }
 
 CAutomate* CEntite::CurrentAutomaton() const {

@@ -83,7 +83,11 @@ class CEntite : public CGFrameNode {
   // To a decor box of the world; false (with a warning) when no box has the id.
   bool MoveToBox(uint32_t id, bool withRotation);
   bool MoveToIBox(uint32_t id, bool withRotation);
-  void SetModule(int32_t module) { m_nMod = module; }
+  // Joins the module, with everything it holds; refreshes shade and shadow for it.
+  void SetModule(int32_t module);
+  void PropagateArea();
+  void UpdateShade();
+  void UpdateShadowQuad();
   void SetAccessLink(int32_t vfx);
   void ClearAccessLink() { SetAccessLink(-1); }
 
@@ -134,6 +138,11 @@ class CEntite : public CGFrameNode {
   CEntite* m_pAttached[kSlots] = {};
   float m_fBoundingRadius = 0.0f;
   bool m_bCastsShadow = true;
+  bool m_bInShade = true;
+  CVector m_ShadowQuad[4];
+  float m_fShadeFactor = 1.0f;
+  float m_Footprint[2] = {0.0f, 0.0f};
+  uint32_t m_nLightColour = 0;
   int32_t m_nArea;
   int32_t m_nVFX = -1;
   CNodeList m_EndCallbacks;

@@ -43,6 +43,9 @@ class FakeDecor : public IEntityDecor {
     queries.push_back("in " + std::to_string(id) + " " + std::to_string(module));
     return nullptr;
   }
+  bool Shaded(const CVector& position, int32_t) override { return position.x > 50.0f; }
+  CFrame* ShadowFrame(int32_t module) override { return module == 6 ? &floor : nullptr; }
+  CFrame floor;
   CGFrameNode box{"B07", 7, 0, 6};
   std::vector<std::string> queries;
 };
@@ -283,6 +286,10 @@ TEST_F(EntityTest, MoveToBoxAndBackToSpawn) {
   EXPECT_NEAR(p.x, 100.0f, 1e-4f);
   EXPECT_NEAR(p.z, -50.0f, 1e-4f);
   EXPECT_EQ(e->m_nMod, 6);
+  // The box lies in a shade zone of the fake and its module has a shadow floor.
+  EXPECT_TRUE(e->m_bInShadeZone);
+  EXPECT_EQ(e->m_nLightColour, 0xff000000u);
+  EXPECT_EQ(e->m_fShadeFactor, 0.0f);
   EXPECT_EQ(decor.queries, (std::vector<std::string>{"pos 3 -1", "in 4 -1", "pos 7 -1"}));
 
   e->PlaceAtSpawn();
@@ -292,7 +299,35 @@ TEST_F(EntityTest, MoveToBoxAndBackToSpawn) {
   EXPECT_NEAR(p.z, 3.0f, 1e-5f);
   // The base point lies the default radius (20) below the repere frame.
   EXPECT_NEAR(e->m_BasePosition.y, 2.0f - 20.0f, 1e-4f);
+  e->SetModule(0);
+  EXPECT_FALSE(e->m_bInShadeZone);
+  EXPECT_EQ(e->m_nLightColour, 0xffffffffu);
   delete e;
+}
+
+TEST_F(EntityTest, ModuleAndAreaReachHeldEntitiesAndTheShadowQuadFollowsTheFootprint) {
+  FakeDecor decor;
+  CEntite* holder = Make("heros", 1, &decor);
+  CEntite* held = Make("arc", 42, &decor);
+  CEntite* inner = Make("fleche", 43, &decor);
+  held->AttachAccess(inner, 0);
+  holder->AttachAccess(held, 1);
+  holder->m_nArea = 9;
+  holder->m_Footprint[0] = 10.0f;
+  inner->m_Footprint[0] = 2.0f;
+  trace.Take();
+  holder->SetModule(6);
+  EXPECT_EQ(trace.Take(),
+            "INFO: CEntite[arc]::Area(9, 6)...\n"
+            "INFO: CEntite[fleche]::Area(9, 6)...\n");
+  EXPECT_EQ(inner->m_nMod, 6);
+  EXPECT_EQ(inner->m_nArea, 9);
+  EXPECT_EQ(holder->m_ShadowQuad[0].x, -7.0f);
+  EXPECT_EQ(holder->m_ShadowQuad[2].z, -7.0f);
+  EXPECT_NEAR(inner->m_ShadowQuad[1].x, 1.4f, 1e-6f);
+  delete holder;
+  delete held;
+  delete inner;
 }
 
 }  // namespace
