@@ -118,7 +118,7 @@ void CEntite::Enable(bool active) {
   for (CNode* n = m_Links.GetHead(); n; n = n->GetNext())
     static_cast<CLinkNode*>(n)->m_pEntity->Enable(active);
   m_bActive = active;
-  Trace("INFO: CEntite[%s]::Enable(%s): entité #%u devient %s...\n", GetName(),
+  Trace("INFO: CEntite[%s]::Enable(%s): entit\xE9 #%u devient %s...\n", GetName(),
         active ? "true" : "false", static_cast<unsigned>(m_nId), active ? "active" : "inactive");
   if (active) {
     m_bCollided = false;
@@ -187,13 +187,17 @@ bool CEntite::RegisterCallback(CEntityCallbackNode* node) {
   VX_ASSERT(node && node->GetName());
   CAutomate* automaton = CurrentAutomaton();
   if (!automaton) {
-    Trace("** WARNING: échec CEntite[ %s ]::RegisterCallback () : entité n'a pas d'automate...\n",
-          GetName());
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::RegisterCallback () : entit\xE9 n'a pas d'automate...\n",
+        GetName());
     return false;
   }
   if (automaton->FindState(node->GetName()) == automaton->End()) {
-    Trace("** WARNING: échec CEntite[ %s ]::RegisterCallback (), état '%s' n'existe pas...\n",
-          GetName(), node->GetName());
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::RegisterCallback (), \xE9tat '%s' n'existe pas...\n",
+        GetName(), node->GetName());
     return false;
   }
   return InsertByPriority(node->m_bOnEntry ? m_EntryCallbacks : m_EndCallbacks, node);
@@ -201,8 +205,10 @@ bool CEntite::RegisterCallback(CEntityCallbackNode* node) {
 
 bool CEntite::UnregisterCallback(int32_t id) {
   if (RemoveById(m_EndCallbacks, id) || RemoveById(m_EntryCallbacks, id)) return true;
-  Trace("** WARNING: échec CEntite[ %s ]::UnregisterCallback (%u) : callback inexistant...\n",
-        GetName(), static_cast<unsigned>(id));
+  Trace(
+      "** WARNING: \xE9"
+      "chec CEntite[ %s ]::UnregisterCallback (%u) : callback inexistant...\n",
+      GetName(), static_cast<unsigned>(id));
   return false;
 }
 
@@ -213,8 +219,10 @@ bool CEntite::RegisterSyncCallback(CEntityCallbackNode* node) {
 
 bool CEntite::UnregisterSyncCallback(int32_t id) {
   if (RemoveById(m_SyncCallbacks, id)) return true;
-  Trace("** WARNING: échec CEntite[ %s ]::UnregisterSyncCallback (%u) : callback inexistant...\n",
-        GetName(), static_cast<unsigned>(id));
+  Trace(
+      "** WARNING: \xE9"
+      "chec CEntite[ %s ]::UnregisterSyncCallback (%u) : callback inexistant...\n",
+      GetName(), static_cast<unsigned>(id));
   return false;
 }
 
@@ -222,7 +230,8 @@ bool CEntite::RegisterGotoCallback(CEntityCallbackNode* node) {
   VX_ASSERT(node);
   if (!CurrentAutomaton()) {
     Trace(
-        "** WARNING: échec CEntite[ %s ]::RegisterGotoCallback () : entité n'a pas "
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::RegisterGotoCallback () : entit\xE9 n'a pas "
         "d'automate...\n",
         GetName());
     return false;
@@ -232,8 +241,10 @@ bool CEntite::RegisterGotoCallback(CEntityCallbackNode* node) {
 
 bool CEntite::UnregisterGotoCallback(int32_t id) {
   if (RemoveById(m_GotoCallbacks, id)) return true;
-  Trace("** WARNING: échec CEntite[ %s ]::UnregisterGotoCallback (%u) : callback inexistant...\n",
-        GetName(), static_cast<unsigned>(id));
+  Trace(
+      "** WARNING: \xE9"
+      "chec CEntite[ %s ]::UnregisterGotoCallback (%u) : callback inexistant...\n",
+      GetName(), static_cast<unsigned>(id));
   return false;
 }
 
@@ -410,8 +421,11 @@ bool CEntite::Unlink(CEntite* entity) {
     delete link;
     return true;
   }
-  Trace("** WARNING : échec CEntite[%s]::Unlink() : entité '%s' pas attachée...\n", GetName(),
-        entity ? entity->GetName() : "");
+  Trace(
+      "** WARNING : \xE9"
+      "chec CEntite[%s]::Unlink() : entit\xE9 '%s' pas attach\xE9"
+      "e...\n",
+      GetName(), entity ? entity->GetName() : "");
   return false;
 }
 
