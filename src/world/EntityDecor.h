@@ -1,0 +1,21 @@
+#pragma once
+// What an entity asks of the world's decor manager; the decor manager implements it.
+#include <cstdint>
+
+class CFrame;
+class CVector;
+
+class CGFrameNode;
+
+class IEntityDecor {
+ public:
+  virtual ~IEntityDecor() = default;
+  // The position box or the inner box with this id in a module (-1: any module); null when none.
+  // A box's frame places it in the world and its Mod names its module.
+  virtual CGFrameNode* GetPosBox(uint32_t id, int32_t module) = 0;
+  virtual CGFrameNode* GetInBox(uint32_t id, int32_t module) = 0;
+  // True when the world position lies in a shade zone of the module (-1: the current one).
+  virtual bool Shaded(const CVector& position, int32_t module) = 0;
+  // The frame shadows are cast on in the module; null when it has none.
+  virtual CFrame* ShadowFrame(int32_t module) = 0;
+};
