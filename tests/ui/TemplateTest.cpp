@@ -1,0 +1,155 @@
+// The template grammar and the word reader, on templates written by the tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DiskFixture.h"
+#include "TestSupport.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetTemplate.h"
+
+namespace {
+
+struct Written {
+  testsupport::TempDir tmp;
+  HostPathsOnDriveC drive;
+  std::string path;
+  explicit Written(const std::string& text) { path = tmp.Write("IntTest.txt", text); }
+};
+
+ui::TemplateContents Read(const std::string& text) {
+  Written file(text);
+  CParse parser(file.path.c_str());
+  EXPECT_TRUE(parser.Load());
+  return ui::ReadTemplate(parser, "Test");
+}
+
+// "KIND a b c" per definition, for compact expectations.
+std::vector<std::string> Flatten(const ui::TemplateContents& contents) {
+  std::vector<std::string> out;
+  for (const auto& d : contents.definitions) {
+    std::string s = d.kind;
+    for (const auto& a : d.arguments) s += "|" + a;
+    out.push_back(s);
+  }
+  return out;
+}
+
+struct GrammarCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string> expected;
+};
+
+TEST(TemplateGrammar, DefinitionsFromTheText) {
+  const GrammarCase cases[] = {
+      {"no END loses the last",
+       "MAIN root 0 0 640 480\nBOUTON ok 1 2 3 4 5\n",
+       {"MAIN|root|0|0|640|480"}},
+      {"END closes the last",
+       "MAIN root 0 0 640 480\nBOUTON ok 1 2 3 4 5\nEND\n",
+       {"MAIN|root|0|0|640|480", "BOUTON|ok|1|2|3|4|5"}},
+      {"arguments over lines", "MAIN root\n 0 0\n640 480\nEND", {"MAIN|root|0|0|640|480"}},
+      {"keyword after arguments",
+       "MAIN r 1 2 3 4 STATIQUE s 5 END",
+       {"MAIN|r|1|2|3|4", "STATIQUE|s|5"}},
+      {"REM across lines", "MAIN r 1 REM BOUTON x\n  still comment END\n REM 2\nEND", {"MAIN|r|1"}},
+      {"comment words never count", "MAIN r 1 // BOUTON x END\n2\nEND", {"MAIN|r|1|2"}},
+      {"keywords in any case",
+       "bouton a 1\nBouton b 2\nBOUTON c 3\nEnd",
+       {"BOUTON|a|1", "BOUTON|b|2", "BOUTON|c|3"}},
+      {"underscore is a blank", "MAIN a_b__c 1\nEND", {"MAIN|a b  c|1"}},
+      {"leading identifier run", "MAIN r -1 +3 3.5 a.b x-y\nEND", {"MAIN|r|||3|a|x"}},
+      {"arguments before any keyword dropped", "stray 1 2\nMAIN r 1\nEND", {"MAIN|r|1"}},
+      {"arguments after VIRTUAL dropped", "VIRTUAL 1 2\nMAIN r\nEND", {"MAIN|r"}},
+      {"reading stops after the END line", "MAIN r END\nBOUTON late 1\nEND", {"MAIN|r"}},
+      {"CRLF and blanks", "  MAIN r 1  \r\n\r\n\tEND\r\n", {"MAIN|r|1"}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Flatten(Read(c.text)), c.expected);
+  }
+}
+
+TEST(TemplateGrammar, VirtualIsRemembered) {
+  EXPECT_TRUE(Read("VIRTUAL\nMAIN r\nEND").isVirtual);
+  EXPECT_FALSE(Read("MAIN r\nEND").isVirtual);
+}
+
+TEST(TemplateGrammar, LimitsCutAndDrop) {
+  testsupport::QuietPlatform quiet;
+  // 201 arguments: the 201st is dropped (with one warning), the next definition still reads.
+  std::string text = "MAIN";
+  for (int i = 0; i < 201; ++i) text += " a" + std::to_string(i);
+  text += " BOUTON b 1 END";
+  auto contents = Read(text);
+  ASSERT_EQ(contents.definitions.size(), 2u);
+  EXPECT_EQ(contents.definitions[0].arguments.size(), 200u);
+  EXPECT_EQ(contents.definitions[0].arguments.back(), "a199");
+  EXPECT_EQ(Flatten(contents)[1], "BOUTON|b|1");
+
+  // A 300-character word is cut to 255.
+  auto longWord = Read("MAIN " + std::string(300, 'w') + "\nEND");
+  ASSERT_EQ(longWord.definitions.size(), 1u);
+  EXPECT_EQ(longWord.definitions[0].arguments[0].size(), 255u);
+
+  // A line longer than 1023 characters is cut: its tail never reaches the definition.
+  std::string line = "MAIN r " + std::string(1100, 'x') + " tail";
+  auto longLine = Read(line + "\nEND");
+  ASSERT_EQ(longLine.definitions.size(), 1u);
+  EXPECT_EQ(longLine.definitions[0].arguments.size(), 2u);
+  EXPECT_LE(longLine.definitions[0].arguments[1].size(), 255u);
+}
+
+TEST(TemplateKinds, KeywordsAndTable) {
+  EXPECT_EQ(ui::TemplateKindKeyword("statiqueMultiHyper"), "STATIQUEMULTIHYPER");
+  EXPECT_EQ(ui::TemplateKindKeyword("MAIN"), "");
+  EXPECT_EQ(ui::TemplateKindKeyword("BOUTONS"), "");
+
+  EXPECT_EQ(ui::FindWidgetKind("BITMAP"), nullptr);
+  ui::RegisterWidgetKind("bitmap", [](void*) { return new CWidgetObjet; });
+  const ui::WidgetFactory* factory = ui::FindWidgetKind("BITMAP");
+  ASSERT_NE(factory, nullptr);
+  CWidgetObjet* made = (*factory)(nullptr);
+  EXPECT_NE(made, nullptr);
+  delete made;
+  ui::UnregisterWidgetKind("Bitmap");
+  EXPECT_EQ(ui::FindWidgetKind("BITMAP"), nullptr);
+  Widgets().Reset();
+}
+
+TEST(WordParser, WordsIntsAndBools) {
+  Written file("alpha 12 -4 3.5\n// nothing\n True true Vrai 1 VRAI 0\nlast_one");
+  CWordParser words(file.path.c_str());
+  EXPECT_EQ(words.GetWord(), "alpha");
+  EXPECT_EQ(words.GetInt(), 12);
+  EXPECT_EQ(words.GetInt(), 0);  // "-4" has an empty word
+  EXPECT_EQ(words.GetInt(), 3);
+  const bool bools[] = {true, false, true, true, false, false};
+  for (bool expected : bools) EXPECT_EQ(words.GetBool(), expected);
+  EXPECT_EQ(words.GetWord(), "last_one");
+  EXPECT_FALSE(words.IsEof());
+  EXPECT_EQ(words.GetWord(), "");
+  EXPECT_TRUE(words.IsEof());
+  EXPECT_EQ(words.GetWord(true), "");
+}
+
+TEST(WordParser, SkipDropsOneWord) {
+  Written file("a b c");
+  CWordParser words(file.path.c_str());
+  EXPECT_EQ(words.GetWord(true), "b");
+  EXPECT_EQ(words.GetWord(), "c");
+}
+
+TEST(WordParser, MissingFileIsAtItsEnd) {
+  testsupport::QuietPlatform quiet;
+  testsupport::TempDir tmp;
+  HostPathsOnDriveC drive;
+  CWordParser words((tmp / "missing.txt").c_str());
+  EXPECT_EQ(words.GetWord(), "");
+  EXPECT_TRUE(words.IsEof());
+}
+
+}  // namespace
