@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   // copy of the game.
   char folder[] = "/tmp/wendrik-test-run-XXXXXX";
   if (::mkdtemp(folder)) runFolder = folder;
+  // Also here: the child process of a death test runs its test without the listeners' events.
+  if (!runFolder.empty()) platform::SetRuntimeFolder(runFolder);
   const int result = RUN_ALL_TESTS();
   if (!runFolder.empty()) {
     std::error_code ec;
