@@ -183,6 +183,15 @@ bool CEntite::RemoveById(CNodeList& list, int32_t id) {
   return true;
 }
 
+// The warning of an unregistration that found no callback of that id; always false.
+bool CEntite::MissingCallback(const char* operation, int32_t id) const {
+  Trace(
+      "** WARNING: \xE9"
+      "chec CEntite[ %s ]::%s (%u) : callback inexistant...\n",
+      GetName(), operation, static_cast<unsigned>(id));
+  return false;
+}
+
 bool CEntite::RegisterCallback(CEntityCallbackNode* node) {
   VX_ASSERT(node && node->GetName());
   CAutomate* automaton = CurrentAutomaton();
@@ -204,12 +213,8 @@ bool CEntite::RegisterCallback(CEntityCallbackNode* node) {
 }
 
 bool CEntite::UnregisterCallback(int32_t id) {
-  if (RemoveById(m_EndCallbacks, id) || RemoveById(m_EntryCallbacks, id)) return true;
-  Trace(
-      "** WARNING: \xE9"
-      "chec CEntite[ %s ]::UnregisterCallback (%u) : callback inexistant...\n",
-      GetName(), static_cast<unsigned>(id));
-  return false;
+  return RemoveById(m_EndCallbacks, id) || RemoveById(m_EntryCallbacks, id) ||
+         MissingCallback("UnregisterCallback", id);
 }
 
 bool CEntite::RegisterSyncCallback(CEntityCallbackNode* node) {
@@ -218,12 +223,7 @@ bool CEntite::RegisterSyncCallback(CEntityCallbackNode* node) {
 }
 
 bool CEntite::UnregisterSyncCallback(int32_t id) {
-  if (RemoveById(m_SyncCallbacks, id)) return true;
-  Trace(
-      "** WARNING: \xE9"
-      "chec CEntite[ %s ]::UnregisterSyncCallback (%u) : callback inexistant...\n",
-      GetName(), static_cast<unsigned>(id));
-  return false;
+  return RemoveById(m_SyncCallbacks, id) || MissingCallback("UnregisterSyncCallback", id);
 }
 
 bool CEntite::RegisterGotoCallback(CEntityCallbackNode* node) {
@@ -240,12 +240,7 @@ bool CEntite::RegisterGotoCallback(CEntityCallbackNode* node) {
 }
 
 bool CEntite::UnregisterGotoCallback(int32_t id) {
-  if (RemoveById(m_GotoCallbacks, id)) return true;
-  Trace(
-      "** WARNING: \xE9"
-      "chec CEntite[ %s ]::UnregisterGotoCallback (%u) : callback inexistant...\n",
-      GetName(), static_cast<unsigned>(id));
-  return false;
+  return RemoveById(m_GotoCallbacks, id) || MissingCallback("UnregisterGotoCallback", id);
 }
 
 CFrame CEntite::GetBaseFrame() {

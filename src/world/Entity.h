@@ -172,4 +172,5 @@ class CEntite : public CGFrameNode {
   void Construct(float firstTurnDegrees, float secondTurnDegrees);
   bool InsertByPriority(CNodeList& list, CEntityCallbackNode* node);
   bool RemoveById(CNodeList& list, int32_t id);
+  bool MissingCallback(const char* operation, int32_t id) const;
 };
