@@ -36,6 +36,19 @@ Vexagen::CTimer AppTimer;
 
 namespace {
 
+// The task base learns of the shell's lists through this host, installed before main runs.
+class CAppTaskHost : public ITaskHost {
+ public:
+  CAppTaskHost() { SetTaskHost(this); }
+  bool IsTaskIdInUse(int32_t id) override { return CApp::TaskList.FindById(id) != nullptr; }
+  bool IsModalRunning() override { return CApp::ModalStack.GetCount() != 0; }
+};
+CAppTaskHost appTaskHost;
+
+}  // namespace
+
+namespace {
+
 const char kDisplayTitle[] = "Demo_Wendrik";
 const char kDisplayError[] = "Could not initialize display:\nApplication aborted...";
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/AppServices.h"
-#include "app/GTask.h"
+#include "framework/GTask.h"
 #include "common/Node.h"
 #include "framework/Timer.h"
 

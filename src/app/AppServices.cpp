@@ -1,7 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/App.h"
-#include "app/GTask.h"
+#include "framework/GTask.h"
 
 int IAppSettings::GetInt(const char*, const char*, int defaultValue) { return defaultValue; }
 

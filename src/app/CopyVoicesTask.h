@@ -5,7 +5,7 @@
 // gave up or a copy failed.
 #include <cstdint>
 
-#include "app/GTask.h"
+#include "framework/GTask.h"
 #include "common/Node.h"
 #include "common/Strn.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The input router's source over the framework's input pump: key states, the last key, the
 // pointer and its buttons, and the five hooks.
-#include "app/GTask.h"
+#include "framework/GTask.h"
 
 class CFrameworkInputSource : public IInputSource {
  public:

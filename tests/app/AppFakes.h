@@ -16,7 +16,7 @@
 #include "app/App.h"
 #include "app/AppCallbacks.h"
 #include "app/AppServices.h"
-#include "app/GTask.h"
+#include "framework/GTask.h"
 #include "common/Log.h"
 #include "framework/Application.h"
 #include "image/Image.h"

@@ -9,6 +9,19 @@
 
 class GTask;
 
+// What the task base asks of the shell that runs the tasks. The shell installs its own with
+// SetTaskHost; without one there is no task list and no modal run.
+class ITaskHost {
+ public:
+  virtual ~ITaskHost() = default;
+  // Whether a task of the running task list has this id (automatic ids skip it).
+  virtual bool IsTaskIdInUse(int32_t id) = 0;
+  // Whether a modal task runs: then only super tasks and the top modal task get input.
+  virtual bool IsModalRunning() = 0;
+};
+// Null takes the host away.
+void SetTaskHost(ITaskHost* host);
+
 // A node list that refers to nodes living elsewhere: destroying it unlinks them without deleting
 // them (listeners are embedded in their tasks; tasks left at the end of the process are not
 // destroyed after the lists they refer to).

@@ -1,6 +1,5 @@
-#include "app/GTask.h"
+#include "framework/GTask.h"
 
-#include "app/App.h"
 #include "common/Log.h"
 #include "framework/Window.h"
 #include "framework/WindowInput.h"
@@ -8,6 +7,12 @@
 CNodeRefList ListenerList;
 int32_t NextTaskId = 20;
 uint8_t InputBlocked = 0;
+
+namespace {
+ITaskHost* taskHost = nullptr;
+}  // namespace
+
+void SetTaskHost(ITaskHost* host) { taskHost = host; }
 
 CNodeRefList::~CNodeRefList() {
   while (m_pHead != nullptr) Remove(m_pHead);
@@ -21,8 +26,8 @@ CInputListener::CInputListener(const char* name, int32_t id, int32_t priority, G
 
 bool CInputListener::Accepts() const {
   if (!m_bEnabled) return false;
-  if (CApp::ModalStack.GetCount() != 0 && !m_pTask->m_bSuper && !m_pTask->m_bModalActive)
-    return false;
+  bool modalRunning = taskHost != nullptr && taskHost->IsModalRunning();
+  if (modalRunning && !m_pTask->m_bSuper && !m_pTask->m_bModalActive) return false;
   return m_pTask->m_nSuspendCount < 1;
 }
 
@@ -57,7 +62,7 @@ int32_t TakeTaskId(int32_t id) {
   if (id != -1) return id;
   do {
     ++NextTaskId;
-  } while (CApp::TaskList.FindById(NextTaskId) != nullptr);
+  } while (taskHost != nullptr && taskHost->IsTaskIdInUse(NextTaskId));
   return NextTaskId;
 }
 }  // namespace
