@@ -4,6 +4,7 @@
 
 class CFrame;
 class CVector;
+class IColModule;
 
 class CGFrameNode;
 
@@ -18,4 +19,6 @@ class IEntityDecor {
   virtual bool Shaded(const CVector& position, int32_t module) = 0;
   // The frame shadows are cast on in the module; null when it has none.
   virtual CFrame* ShadowFrame(int32_t module) = 0;
+  // The module's collision module (-1: the first module that has one); null when none.
+  virtual IColModule* GetColBase(int32_t module) = 0;
 };
