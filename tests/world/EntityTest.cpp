@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeWorldServices.h"
 #include "TestSupport.h"
 #include "TraceCapture.h"
 #include "common/EntityCallback.h"
@@ -45,7 +46,13 @@ class FakeDecor : public IEntityDecor {
   }
   bool Shaded(const CVector& position, int32_t) override { return position.x > 50.0f; }
   CFrame* ShadowFrame(int32_t module) override { return module == 6 ? &floor : nullptr; }
+  IColModule* GetColBase(int32_t module) override {
+    colQueries.push_back(module);
+    return module == 6 ? &col : nullptr;
+  }
   CFrame floor;
+  FakeColModule col;
+  std::vector<int32_t> colQueries;
   CGFrameNode box{"B07", 7, 0, 6};
   std::vector<std::string> queries;
 };
