@@ -169,7 +169,8 @@ bool CObjet::Load(const char* meshFolder, const char* textureFolder) {
           continue;
         }
         m_SavedMaterials[k].Insert(new CSavedMaterial(m->name.c_str(), int32_t(j), m->flags,
-                                                      m->specular, Opacity(m->diffuse.a)));
+                                                      m->specular, Opacity(m->diffuse.a),
+                                                      m->alphaByte));
       }
       ++k;
     }
@@ -209,7 +210,7 @@ void CObjet::RestoreMaterials(uint32_t element) {
     const auto* s = static_cast<const CSavedMaterial*>(saved);
     m->flags = s->m_nFlags;
     m->diffuse.a = 1.0f - s->m_fTransparency;
-    m->alphaByte = int32_t(m->diffuse.a * 127.5f);
+    m->alphaByte = s->m_nAlphaByte;
     m->specular = s->m_Specular;
     saved = saved->GetNext();
   }

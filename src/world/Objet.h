@@ -25,15 +25,19 @@ class CFamilyAnim;
 class CSavedMaterial : public CNode {
  public:
   CSavedMaterial(const char* name, int32_t slot, uint32_t flags, const CColor& specular,
-                 float transparency)
+                 float transparency, int32_t alphaByte)
       : CNode(name, slot, 0),
         m_nFlags(flags),
         m_Specular(specular),
-        m_fTransparency(transparency) {}
+        m_fTransparency(transparency),
+        m_nAlphaByte(alphaByte) {}
 
   uint32_t m_nFlags;
   CColor m_Specular;
   float m_fTransparency;
+  // Loading makes every diffuse opaque but keeps a translucent material's alpha byte: the byte
+  // is kept too, so that undoing a highlight does not turn the material opaque.
+  int32_t m_nAlphaByte;
 };
 
 class CObjet : public CGFrameNode {
