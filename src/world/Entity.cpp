@@ -134,7 +134,10 @@ void CEntite::SetModule(int32_t module) {
   m_nMod = module;
   RefreshSoundDistances();
   PropagateArea();
-  if (m_bCastsShadow && m_pDecor && m_pDecor->ShadowFrame(module)) UpdateShadowQuad();
+  CFrame shadowFrame;
+  float shadowFactor = 0.0f;
+  if (m_bCastsShadow && m_pDecor && m_pDecor->ShadowFrame(module, shadowFrame, shadowFactor))
+    UpdateShadowQuad();
   m_bCollided = false;
   UpdateShade();
 }

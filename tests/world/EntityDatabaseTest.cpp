@@ -9,6 +9,10 @@
 #include "FakeWorldServices.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "world/Entity.h"
+#include "world/EventNames.h"
 #include "world/ObjDef.h"
 #include "world/ObjMan.h"
 #include "world/ScriptObj.h"
@@ -62,6 +66,14 @@ class EntityDatabaseTest : public WorldDiskTest {
                                        return new FakeFXMan(&fxLog);
                                      });
   }
+  // The warning boxes shown since the last call, one text each.
+  std::string Boxes() {
+    std::string all;
+    for (const auto& box : platform::TakeBoxRecords())
+      all += platform::WideToNarrow(box.text) + "|";
+    return all;
+  }
+  testsupport::QuietPlatform quiet;
   FakeSoundMan sound;
   std::vector<std::string> fxLog;
 };
@@ -173,6 +185,15 @@ TEST_F(EntityDatabaseTest, FixtureDefinitionsFoldersUnitAndEffects) {
                            "es entit\xE9s = OK"})
     EXPECT_NE(log.find(text), std::string::npos) << text;
   EXPECT_EQ(log.find("pas d'unit"), std::string::npos);
+  EXPECT_EQ(Boxes(),
+            "Script Entit\xE9s:\nfamille du type Inconnue pas d\xE9"
+            "finie...|"
+            "Script Entit\xE9s:\n[Fantome] : type \"Spectre\" pas d\xE9"
+            "fini...|"
+            "Script Entit\xE9s:\nd\xE9"
+            "finition objet #3 incorrecte...|"
+            "Script Entit\xE9s:\nd\xE9"
+            "finition effet #2 incorrecte...|");
 
   // The effect manager over the effects file, then the instances (Taille 100 and Radius 0 when
   // absent); the sound session over the sounds folder.
@@ -306,6 +327,44 @@ TEST_F(EntityDatabaseTest, ReaderAccessors) {
   ASSERT_TRUE(script.GetEffect(1, name, id, flags, size, radius));
   EXPECT_EQ(std::vector<int32_t>({id, flags, size, radius}), std::vector<int32_t>({8, 0, -1, -1}));
   EXPECT_FALSE(script.GetEffect(2, name, id, flags, size, radius));
+}
+
+TEST_F(EntityDatabaseTest, ManagerShellEventsPointerAndOwnership) {
+  EXPECT_THROW(CObjMan("OBJETS\\", nullptr, "absent.txt"), std::domain_error);
+  EXPECT_EQ(TheObjMan, nullptr);
+
+  const int32_t grey[3] = {64, 64, 64};
+  CFrame spawn;
+  auto make = [&](const char* name, int32_t id) {
+    return new CEntite(nullptr, name, "per", id, nullptr, nullptr, 0, 0, spawn, 100, 0.0f, 0.0f,
+                       0.0f, -1, 0, 0, grey, grey);
+  };
+  {
+    auto man = Make("SCRIPT_ENTITE\n[End]\n");
+    EXPECT_EQ(TheObjMan, man.get());
+    ASSERT_NE(man->m_pEvents, nullptr);
+    EXPECT_EQ(man->m_pEvents->FindEvent("marche"), 1);
+    EXPECT_FALSE(man->m_bFrozen);
+    // Before Init nothing is read: empty folders, no unit.
+    EXPECT_TRUE(man->m_MeshFolder.IsEmpty());
+    EXPECT_EQ(man->m_nUnit, 0);
+
+    // A character holding a listed object on a frame (link not owned): the list deletes the
+    // object, the holder does not delete it a second time.
+    CEntite* hero = make("heros", 1);
+    CEntite* torch = make("torche", 2);
+    CEntite* effect = make("effet", 3);
+    CFrame hand;
+    man->AddToList(LIST_CHARACTERS, hero);
+    man->AddToList(LIST_OBJECTS, torch);
+    man->AddToList(LIST_EFFECTS, effect);
+    hero->LinkToFrame(torch, &hand, false);
+    man.reset();
+    EXPECT_EQ(TheObjMan, nullptr);
+    // The effects' list only refers to its entities.
+    EXPECT_FALSE(effect->m_bListed);
+    delete effect;
+  }
 }
 
 }  // namespace

@@ -45,7 +45,12 @@ class FakeDecor : public IEntityDecor {
     return nullptr;
   }
   bool Shaded(const CVector& position, int32_t) override { return position.x > 50.0f; }
-  CFrame* ShadowFrame(int32_t module) override { return module == 6 ? &floor : nullptr; }
+  bool ShadowFrame(int32_t module, CFrame& frame, float& factor) override {
+    if (module != 6) return false;
+    frame = floor;
+    factor = 0.5f;
+    return true;
+  }
   IColModule* GetColBase(int32_t module) override {
     colQueries.push_back(module);
     return module == 6 ? &col : nullptr;
