@@ -1,5 +1,6 @@
 #include "world/Entity.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/EntityCallback.h"
@@ -110,6 +111,8 @@ CEntite::~CEntite() {
     else
       m_pHolder->DetachAccess(this);
   }
+  delete m_pAnimSoundGroup;
+  m_pAnimSoundGroup = nullptr;
   delete m_pHitZones;
   m_pHitZones = nullptr;
 }
@@ -543,6 +546,16 @@ void CEntite::ResetFrameCache() {
     if (held) held->ResetFrameCache();
   for (CNode* n = m_Links.GetHead(); n; n = n->GetNext())
     static_cast<CLinkNode*>(n)->m_pEntity->ResetFrameCache();
+}
+
+bool CEntite::Run(double elapsed) {
+  const float fade = float(elapsed * 0.5);
+  if (m_bInShade)
+    m_fShadeFactor = std::max(0.0f, m_fShadeFactor - fade);
+  else
+    m_fShadeFactor = std::min(1.0f, m_fShadeFactor + fade);
+  if (!m_bLoaded) m_Events.DeleteAll();
+  return true;
 }
 
 void CEntite::SendEvent(int32_t code) { m_Events.Insert(new CNode(code, 0)); }

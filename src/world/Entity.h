@@ -95,6 +95,9 @@ class CEntite : public CGFrameNode {
   ~CEntite() override;
 
   virtual void Enable(bool active);
+  // The frame step. Until the entity is loaded it only fades its shade factor and drops the
+  // events it was sent.
+  virtual bool Run(double elapsed);
   void SetActive(bool active) override { Enable(active); }
   CFrame* GetFrame() override { return &m_MeshFrame; }
 

@@ -425,6 +425,17 @@ TEST_F(EntityTest, FrameCacheEventsAndLinksByName) {
   holder->SendEvent(8);
   EXPECT_EQ(Ids(holder->m_Events), (std::vector<int>{8, 1, 8}));
   EXPECT_EQ(holder->m_Events.GetHead()->m_nPriority, 0);
+  // Not loaded yet: a step drops the events and fades the shade factor toward its zone.
+  holder->m_bInShade = true;
+  holder->m_fShadeFactor = 1.0f;
+  EXPECT_TRUE(holder->Run(0.5));
+  EXPECT_EQ(holder->m_Events.GetCount(), 0);
+  EXPECT_EQ(holder->m_fShadeFactor, 0.75f);
+  holder->Run(4.0);
+  EXPECT_EQ(holder->m_fShadeFactor, 0.0f);
+  holder->m_bInShade = false;
+  holder->Run(1.0);
+  EXPECT_EQ(holder->m_fShadeFactor, 0.5f);
   delete holder;  // owned link: the arrow stays
   EXPECT_EQ(linked->m_pHolder, nullptr);
   delete linked;
