@@ -1,10 +1,12 @@
 #include "world/Entity.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/EntityCallback.h"
 #include "common/Log.h"
 #include "world/Automate.h"
+#include "world/EntityCollision.h"
 #include "world/EntityDecor.h"
 #include "world/Objet.h"
 
@@ -30,7 +32,7 @@ void Turn(CFrame* frame, const CVector& axis, float angle) {
 }  // namespace
 
 CEntite::CEntite(IEntityDecor* decor, const char* name, const char* className, int32_t id,
-                 CObjet* type, void* soundSession, int32_t area, int32_t module,
+                 CObjet* type, ISndSession* soundSession, int32_t area, int32_t module,
                  const CFrame& spawn, int32_t scale, float radius, float firstTurnDegrees,
                  float secondTurnDegrees, int32_t shade, int32_t shadow, int32_t hitZones,
                  const int32_t colourOne[3], const int32_t colourTwo[3])
@@ -49,15 +51,14 @@ CEntite::CEntite(IEntityDecor* decor, const char* name, const char* className, i
     m_ColourTwo[i] = colourTwo[i];
   }
   Construct(firstTurnDegrees, secondTurnDegrees);
-  // The hit-zone record comes with the hit tests; the count is kept for it.
-  if (hitZones > 0) m_nHitZones = hitZones;
+  if (hitZones > 0) BuildHitZones(hitZones);
   TypeFromName();
 }
 
 CEntite::CEntite(IEntityDecor* decor, const char* name, int32_t id, CObjet* type,
-                 void* soundSession, int32_t area, int32_t module, int32_t scale, float radius,
-                 float firstTurnDegrees, float secondTurnDegrees, int32_t shade, int32_t shadow,
-                 const int32_t colourOne[3], const int32_t colourTwo[3])
+                 ISndSession* soundSession, int32_t area, int32_t module, int32_t scale,
+                 float radius, float firstTurnDegrees, float secondTurnDegrees, int32_t shade,
+                 int32_t shadow, const int32_t colourOne[3], const int32_t colourTwo[3])
     : CGFrameNode(name, id, 0, module),
       m_pType(type),
       m_nScale(scale),
@@ -82,9 +83,9 @@ void CEntite::Construct(float firstTurnDegrees, float secondTurnDegrees) {
   m_pHead = m_pReference;
   m_pPelvis = &m_MeshFrame;
   for (auto& frame : m_pAttach) frame = m_pReference;
-  m_fFirstTurnRate = TurnRate(firstTurnDegrees, m_pType ? m_pType->FirstTurnRate() : 1.5707964f);
+  m_fFirstTurnRate = TurnRate(firstTurnDegrees, m_pType ? m_pType->GetFirstTurnRate() : 1.5707964f);
   m_fSecondTurnRate =
-      TurnRate(secondTurnDegrees, m_pType ? m_pType->SecondTurnRate() : 0.52359881f);
+      TurnRate(secondTurnDegrees, m_pType ? m_pType->GetSecondTurnRate() : 0.52359881f);
   for (auto& slot : m_pAttached) slot = nullptr;
   if (m_nMod == -1) Enable(false);
   m_dIdleSince = 0.0;
@@ -110,6 +111,10 @@ CEntite::~CEntite() {
     else
       m_pHolder->DetachAccess(this);
   }
+  delete m_pAnimSoundGroup;
+  m_pAnimSoundGroup = nullptr;
+  delete m_pHitZones;
+  m_pHitZones = nullptr;
 }
 
 void CEntite::Enable(bool active) {
@@ -123,13 +128,19 @@ void CEntite::Enable(bool active) {
   if (active) {
     m_bCollided = false;
     UpdateShade();
+  } else {
+    StopSounds();
   }
 }
 
 void CEntite::SetModule(int32_t module) {
   m_nMod = module;
+  RefreshSoundDistances();
   PropagateArea();
-  if (m_bCastsShadow && m_pDecor && m_pDecor->ShadowFrame(module)) UpdateShadowQuad();
+  CFrame shadowFrame;
+  float shadowFactor = 0.0f;
+  if (m_bCastsShadow && m_pDecor && m_pDecor->ShadowFrame(module, shadowFrame, shadowFactor))
+    UpdateShadowQuad();
   m_bCollided = false;
   UpdateShade();
 }
@@ -166,7 +177,7 @@ void CEntite::UpdateShadowQuad() {
 
 CAutomate* CEntite::CurrentAutomaton() const {
   if (m_pAutomaton) return m_pAutomaton;
-  if (!m_bSimple && m_pType) return m_pType->DefaultAutomaton();
+  if (!m_bSimple && m_pType) return m_pType->GetAutomaton();
   return nullptr;
 }
 
@@ -248,10 +259,35 @@ CFrame CEntite::GetBaseFrame() {
   base.SetScale(RootFrame, 1.0f);
   bool keepAxes = m_pType && m_pType->m_nCollision != -1 && (m_pType->m_nCollision & 1);
   if (!keepAxes) Turn(&base, CVector(1, 0, 0), -kPi / 2);
-  float r =
-      m_fRadius > 0 ? m_fRadius : (m_pType && m_pType->m_fRadius > 0 ? m_pType->m_fRadius : 20.0f);
-  base.Translate(&base, CVector(0, -r, 0));
+  base.Translate(&base, CVector(0, -GetRadius(), 0));
   return base;
+}
+
+float CEntite::GetRadius() const {
+  if (m_fRadius > 0) return m_fRadius;
+  if (m_pType && m_pType->m_fRadius > 0) return m_pType->m_fRadius;
+  return 20.0f;
+}
+
+void CEntite::Placed() {
+  GetBaseFrame().GetPosition(m_BasePosition, RootFrame);
+  ResetFrameCache();
+  m_bCollided = false;
+}
+
+void CEntite::CollisionPlacement(int32_t module) {
+  if (!(m_nObjType & OBJTYPE_HERO) || !m_pDecor) return;
+  IColModule* base = m_pDecor->GetColBase(module);
+  if (!base) return;
+  CFrame frame = GetBaseFrame();
+  CVector before, after;
+  frame.GetPosition(before, RootFrame);
+  base->Collide(m_BasePosition, frame, GetRadius(), true, m_nId, false, &m_bNoFloor);
+  frame.GetPosition(after, RootFrame);
+  CVector position;
+  m_pReference->GetPosition(position, RootFrame);
+  m_pReference->SetPosition(RootFrame, position + (after - before));
+  GetBaseFrame().GetPosition(m_BasePosition, RootFrame);
 }
 
 void CEntite::MoveToFrame(CFrame* frame, bool withRotation) {
@@ -263,11 +299,21 @@ void CEntite::MoveToFrame(CFrame* frame, bool withRotation) {
     frame->GetRotation(rotation, RootFrame);
     m_pReference->SetRotation(RootFrame, rotation);
   }
-  GetBaseFrame().GetPosition(m_BasePosition, RootFrame);
-  m_bCollided = false;
+  Placed();
 }
 
-void CEntite::PlaceAtSpawn() { MoveToFrame(&m_Frame, true); }
+void CEntite::PlaceAtSpawn() {
+  CVector position;
+  CQuaternion rotation;
+  m_Frame.GetPosition(position, RootFrame);
+  m_Frame.GetRotation(rotation, RootFrame);
+  m_pReference->SetPosition(RootFrame, position);
+  m_pReference->SetRotation(RootFrame, rotation);
+  GetBaseFrame().GetPosition(m_BasePosition, RootFrame);
+  CollisionPlacement(m_nMod);
+  ResetFrameCache();
+  m_bCollided = false;
+}
 
 bool CEntite::MoveToBox(uint32_t id, bool withRotation) {
   CGFrameNode* box = m_pDecor ? m_pDecor->GetPosBox(id, -1) : nullptr;
@@ -277,6 +323,8 @@ bool CEntite::MoveToBox(uint32_t id, bool withRotation) {
     return false;
   }
   MoveToFrame(box->GetFrame(), withRotation);
+  // The hero is placed against the collision base of the module it arrives in.
+  CollisionPlacement(box->m_nMod);
   SetModule(box->m_nMod);
   return true;
 }
@@ -289,11 +337,14 @@ bool CEntite::MoveToIBox(uint32_t id, bool withRotation) {
     return false;
   }
   MoveToFrame(box->GetFrame(), withRotation);
+  // The hero is placed against the collision base of the module it arrives in.
+  CollisionPlacement(box->m_nMod);
   SetModule(box->m_nMod);
   return true;
 }
 
 void CEntite::SetAccessLink(int32_t vfx) {
+  VX_ASSERT(m_nVFX == -1 || m_nVFX == vfx);
   m_nVFX = vfx;
   for (CEntite* held : m_pAttached)
     if (held) held->SetAccessLink(vfx);
@@ -306,7 +357,6 @@ bool CEntite::AttachAccess(CEntite* entity, int32_t slot) {
   entity->MoveToFrame(m_pAttach[slot], true);
   entity->m_pReference->SetParent(m_pAttach[slot], true);
   entity->m_pHolder = this;
-  VX_ASSERT(entity->m_nVFX == -1 || entity->m_nVFX == m_nVFX);
   entity->SetAccessLink(m_nVFX);
   CFrame* ref = entity->m_pReference;
   const CVector X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
@@ -384,6 +434,26 @@ bool CEntite::AccessLinkType(CEntite* entity, int32_t& slot) {
   return false;
 }
 
+bool CEntite::LinkToFrame(CEntite* entity, const char* frameName, bool owned) {
+  CFrame* frame = FindFrame(frameName);
+  if (!frame) {
+    Trace(
+        "** WARNING : \xE9"
+        "chec CEntite[%s]::LinkToFrame() : frame cible '%s' inexistante...\n",
+        GetName(), frameName ? frameName : "");
+    return false;
+  }
+  return LinkToFrame(entity, frame, owned);
+}
+
+CFrame* CEntite::FindFrame(const char* name) {
+  if (!name) return nullptr;
+  CFrameSet& set = m_SkeletonSet.elements.empty() ? m_MeshSet : m_SkeletonSet;
+  for (auto& element : set.elements)
+    if (element->name == name) return &element->frame;
+  return nullptr;
+}
+
 bool CEntite::LinkToFrame(CEntite* entity, CFrame* frame, bool owned) {
   VX_ASSERT(entity && frame);
   entity->MoveToFrame(frame, true);
@@ -448,4 +518,67 @@ void CEntite::TypeFromName() {
       m_pType->m_SkeletonSet.elements.empty() ? m_pType->m_MeshSet : m_pType->m_SkeletonSet;
   for (const auto& element : set.elements)
     if (StartsWithAnyCase(element->name, "win", "Win", "WIN")) m_nObjType = OBJTYPE_WINDOW;
+}
+
+void CEntite::BuildHitZones(int32_t count) {
+  delete m_pHitZones;
+  m_pHitZones = new CHitZones;
+  m_pHitZones->m_nRequested = count;
+  if (!m_pType) return;
+  for (auto& element : m_pType->m_MeshSet.elements) {
+    if (StartsWithAnyCase(element->name, "_visee", "_Visee", "_VISEE")) {
+      m_pHitZones->m_bHasAim = true;
+      m_pHitZones->m_pAim = element.get();
+    }
+    if (StartsWithAnyCase(element->name, "win", "Win", "WIN"))
+      m_pHitZones->m_Zones.Insert(new CHitZoneNode(element->name.c_str(), element.get(), count));
+  }
+  if (m_pHitZones->m_Zones.GetCount() > 0) {
+    m_pHitZones->m_bHasZones = true;
+    m_pHitZones->m_nZones = m_pHitZones->m_Zones.GetCount();
+  }
+}
+
+void CEntite::ResetFrameCache() {
+  m_bBoxValid = false;
+  m_bRepereBoxValid = false;
+  for (CEntite* held : m_pAttached)
+    if (held) held->ResetFrameCache();
+  for (CNode* n = m_Links.GetHead(); n; n = n->GetNext())
+    static_cast<CLinkNode*>(n)->m_pEntity->ResetFrameCache();
+}
+
+bool CEntite::Run(double elapsed) {
+  const float fade = float(elapsed * 0.5);
+  if (m_bInShade)
+    m_fShadeFactor = std::max(0.0f, m_fShadeFactor - fade);
+  else
+    m_fShadeFactor = std::min(1.0f, m_fShadeFactor + fade);
+  if (!m_bLoaded) m_Events.DeleteAll();
+  return true;
+}
+
+void CEntite::SendEvent(int32_t code) { m_Events.Insert(new CNode(code, 0)); }
+
+void CEntite::ClearAccessLink() {
+  m_nVFX = -1;
+  for (CEntite* held : m_pAttached)
+    if (held) held->ClearAccessLink();
+}
+
+void CHitZoneNode::StickEntity(CEntite* entity, CFrame* frame) {
+  VX_ASSERT(entity && frame);
+  entity->m_pReference->SetParent(frame, true);
+  m_Stuck.Insert(new CLinkNode(entity, frame, true));
+}
+
+void CHitZoneNode::ReleaseStuck() {
+  while (CNode* n = m_Stuck.GetHead()) {
+    CEntite* entity = static_cast<CLinkNode*>(n)->m_pEntity;
+    entity->m_pReference->SetParent(RootFrame, true);
+    entity->Enable(false);
+    entity->m_bVisible = false;
+    m_Stuck.Remove(n);
+    delete n;
+  }
 }

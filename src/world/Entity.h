@@ -3,13 +3,17 @@
 // game world. It follows its type's mesh or skeleton, holds other entities in seven attachment
 // slots or on named frames, and tells registered callbacks about its states.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "common/Node.h"
+#include "geometry3d/Color.h"
 #include "geometry3d/FrameSet.h"
+#include "geometry3d/OrientedBox.h"
 #include "world/GNode.h"
 
 class CAutomate;
+struct CAutomateState;
 class CObjet;
 class CEntityCallbackNode;
 class IEntityDecor;
@@ -28,6 +32,7 @@ enum : int32_t {
 };
 
 class CEntite;
+class ISndSession;
 
 // An entity held on one of its holder's frames.
 class CLinkNode : public CNode {
@@ -40,23 +45,59 @@ class CLinkNode : public CNode {
   bool m_bOwned;
 };
 
+// A window (or other) element of a type that the aiming game can hit; entities stuck into it
+// (arrows) hang on its stuck list.
+class CHitZoneNode : public CNode {
+ public:
+  CHitZoneNode(const char* name, CFrameElement* element, int32_t requested)
+      : CNode(name, 0, 0), m_pElement(element), m_nRequested(requested) {}
+  ~CHitZoneNode() override { m_Stuck.DeleteAll(); }
+
+  // Hangs the entity (already placed by the caller) on the frame, keeping its world placement.
+  void StickEntity(CEntite* entity, CFrame* frame);
+  // Lets every stuck entity fall back to the world, inactive and hidden.
+  void ReleaseStuck();
+
+  CFrameElement* m_pElement;
+  int32_t m_nRequested;
+  int32_t m_nWord = 0;
+  bool m_bHit = false;
+  CNodeList m_Stuck;
+};
+
+// The aim point and the hit zones of an entity, from its type's mesh elements.
+struct CHitZones {
+  bool m_bHasAim = false;
+  bool m_bHasZones = false;
+  int32_t m_nZones = 0;
+  int32_t m_nRequested = 0;
+  CFrameElement* m_pAim = nullptr;
+  CNodeList m_Zones;
+  ~CHitZones() { m_Zones.DeleteAll(); }
+};
+
 class CEntite : public CGFrameNode {
  public:
   static constexpr int kSlots = 7;
+  static constexpr int kSoundLists = 15;
 
   // The object manager's entity.
   CEntite(IEntityDecor* decor, const char* name, const char* className, int32_t id, CObjet* type,
-          void* soundSession, int32_t area, int32_t module, const CFrame& spawn, int32_t scale,
-          float radius, float firstTurnDegrees, float secondTurnDegrees, int32_t shade,
-          int32_t shadow, int32_t hitZones, const int32_t colourOne[3], const int32_t colourTwo[3]);
-  // The effects' entity: an identity node frame under the root frame, no class name.
-  CEntite(IEntityDecor* decor, const char* name, int32_t id, CObjet* type, void* soundSession,
-          int32_t area, int32_t module, int32_t scale, float radius, float firstTurnDegrees,
-          float secondTurnDegrees, int32_t shade, int32_t shadow, const int32_t colourOne[3],
+          ISndSession* soundSession, int32_t area, int32_t module, const CFrame& spawn,
+          int32_t scale, float radius, float firstTurnDegrees, float secondTurnDegrees,
+          int32_t shade, int32_t shadow, int32_t hitZones, const int32_t colourOne[3],
           const int32_t colourTwo[3]);
+  // The effects' entity: an identity node frame under the root frame, no class name.
+  CEntite(IEntityDecor* decor, const char* name, int32_t id, CObjet* type,
+          ISndSession* soundSession, int32_t area, int32_t module, int32_t scale, float radius,
+          float firstTurnDegrees, float secondTurnDegrees, int32_t shade, int32_t shadow,
+          const int32_t colourOne[3], const int32_t colourTwo[3]);
   ~CEntite() override;
 
   virtual void Enable(bool active);
+  // The frame step. Until the entity is loaded it only fades its shade factor and drops the
+  // events it was sent.
+  virtual bool Run(double elapsed);
   void SetActive(bool active) override { Enable(active); }
   CFrame* GetFrame() override { return &m_MeshFrame; }
 
@@ -73,11 +114,19 @@ class CEntite : public CGFrameNode {
   bool DetachAccess(int32_t slot);
   bool DetachAccess(CEntite* entity);
   bool AccessLinkType(CEntite* entity, int32_t& slot);
+  // Links the entity to this entity's element frame of that name (false, with a warning, when
+  // there is none), or to a frame the caller already holds.
+  bool LinkToFrame(CEntite* entity, const char* frameName, bool owned);
   bool LinkToFrame(CEntite* entity, CFrame* frame, bool owned);
   bool Unlink(CEntite* entity);
   bool IsLinked(const CEntite* entity) const;
+  // The element frame of that exact name: skeleton elements for an animated entity, else mesh
+  // elements; null when none.
+  CFrame* FindFrame(const char* name);
   void MoveToFrame(CFrame* frame, bool withRotation);
   CFrame GetBaseFrame();
+  // Radius when positive, else the type's when positive, else 20.
+  float GetRadius() const;
   // Back to the spawn placement (the node's own frame).
   void PlaceAtSpawn();
   // To a decor box of the world; false (with a warning) when no box has the id.
@@ -89,14 +138,25 @@ class CEntite : public CGFrameNode {
   void UpdateShade();
   void UpdateShadowQuad();
   void SetAccessLink(int32_t vfx);
-  void ClearAccessLink() { SetAccessLink(-1); }
+  void ClearAccessLink();
+  // Marks the cached boxes stale, here and on everything held or linked.
+  void ResetFrameCache();
+  // Queues an event behind those already waiting.
+  void SendEvent(int32_t code);
+  // Sounds: no entity has sound groups yet, so there is nothing to stop or refresh.
+  void StopSounds() {}
+  void RefreshSoundDistances() {}
 
   void TypeFromName();
+  void BuildHitZones(int32_t count);
 
   // The automaton in force: the entity's own, else (unless Simple) its type's.
   CAutomate* CurrentAutomaton() const;
 
+  // Adventure link and type.
+  void* m_pCurrentEvent = nullptr;
   CObjet* m_pType;
+  // Frames.
   CFrameSet m_MeshSet;
   CFrameSet m_SkeletonSet;
   CFrame* m_pReference;
@@ -105,8 +165,14 @@ class CEntite : public CGFrameNode {
   CFrame* m_pAttach[kSlots];
   CFrame* m_pHead;
   CFrame* m_pPelvis;
+  CFrame m_ProbeFrames[4];
+  CVector m_ProbePoints[4];
+  int32_t m_ProbeWords[3] = {0, 0, 0};
+  bool m_bProbeDisabled = false;
+  bool m_bProbeByte = false;
   bool m_bValid = false;
   int32_t m_nScale;
+  // Events and automaton.
   CNodeList m_Events;
   IEntityDecor* m_pDecor;
   float m_fRadius;
@@ -114,6 +180,8 @@ class CEntite : public CGFrameNode {
   float m_fSecondTurnRate;
   bool m_bRndAni = false;
   bool m_bNoFloor = false;
+  bool m_bDeferredEventSet = false;
+  int32_t m_nDeferredEvent = 0;
   int32_t m_nPendingEvent = -1;
   int32_t m_nLastEvent = 0;
   std::string m_StateName;
@@ -121,6 +189,9 @@ class CEntite : public CGFrameNode {
   double m_dAnimTime = 0.0;
   double m_dIdleSince = 0.0;
   double m_dIdleOffset = 0.0;
+  CAutomateState* m_pState = nullptr;
+  CVector m_RootOffsetPosition;
+  CQuaternion m_RootOffsetRotation;
   CVector m_BasePosition;
   CAutomate* m_pAutomaton = nullptr;
   int32_t m_nShade;
@@ -133,37 +204,87 @@ class CEntite : public CGFrameNode {
   bool m_bHighlight[4] = {false, true, false, false};
   int32_t m_ColourOne[3];
   int32_t m_ColourTwo[3];
-  void* m_pSoundSession;
+  std::map<std::string, CColor> m_MaterialColours[3];
+  int32_t m_HighlightFade[6] = {0, 0, 0, 0, 0, 0};
+  bool m_bMoveFlag = false;
+  int32_t m_StepWords[2] = {0, 0};
+  uint32_t m_nLightColour = 0;
+  ISndSession* m_pSoundSession;
+  CNodeList* m_pSoundLists[kSoundLists] = {};
+  CNode* m_pAnimSoundGroup = nullptr;
+  CNodeList m_SoundGroups;
   CEntite* m_pHolder = nullptr;
   CEntite* m_pAttached[kSlots] = {};
+  bool m_bStateLeft = false;
+  bool m_bStateEntered = false;
+  // Movement and look-at.
+  CNodeList m_Path;
+  int32_t m_nPathIndex = 0;
+  bool m_bMoving = false;
+  bool m_bInitialTurn = false;
+  bool m_MoveBytes[2] = {false, false};
+  CFrame m_TargetFrame;
+  int32_t m_nTargetWord = 0;
+  float m_fLeftFeeler = 0.0f;
+  float m_fRightFeeler = 0.0f;
+  int32_t m_LookAt[2] = {0, 0};
+  float m_fHeadYaw = 0.0f;
   float m_fBoundingRadius = 0.0f;
   bool m_bCastsShadow = true;
   bool m_bInShade = true;
   CVector m_ShadowQuad[4];
   float m_fShadeFactor = 1.0f;
   float m_Footprint[2] = {0.0f, 0.0f};
-  uint32_t m_nLightColour = 0;
   int32_t m_nArea;
   int32_t m_nVFX = -1;
+  // Callbacks.
   CNodeList m_EndCallbacks;
   CNodeList m_EntryCallbacks;
   CNodeList m_SyncCallbacks;
   CNodeList m_GotoCallbacks;
+  bool m_bAltSounds = false;
   float m_fAnimRate = 30.0f;
+  bool m_bBoxValid = false;
+  bool m_bRepereBoxValid = false;
+  COrientedBox m_BoundingBox;
+  COrientedBox m_RepereBox;
+  CFrame m_RepereBoxFrame;
   CNodeList m_Links;
   bool m_bRender = true;
   bool m_bLoaded = false;
   bool m_bSimple = false;
+  int32_t m_nPlainLength = 0;
+  bool m_bRunAni = false;
+  float m_fPlainFrame = 1.0f;
   int32_t m_nAnimId = -1;
+  CNodeList m_PlainRecord;
+  int32_t m_PlainWords[4] = {0, 0, 0, 0};
   bool m_bDead = false;
+  bool m_bStateCollides = false;
+  bool m_bOnScreen = false;
+  int32_t m_nSoundIdBase = 0;
+  bool m_bSyncCallbacks = false;
+  CNodeList m_HighlightList;
+  // Spawn and typing.
   bool m_bHero = true;
   int32_t m_nShadow;
+  int32_t m_nAudioEnv = 0;
+  bool m_bTargetSet = false;
+  CVector m_Target;
+  float m_fOrientWord = 0.0f;
+  void* m_pCollisionWord = nullptr;
   bool m_bCollided = false;
   int32_t m_nObjType = 0;
   std::string m_ClassName;
   bool m_bAimActive = true;
-  int32_t m_nHitZones = 0;
+  CHitZones* m_pHitZones = nullptr;
+  bool m_bUnderCursor = false;
   int32_t m_nBowState = 0;
+  bool m_bHasArc = false;
+  bool m_bPrendArc = false;
+  bool m_bRangeArc = false;
+  bool m_bCourse = false;
+  bool m_bCourseM2 = false;
   // Set by the object manager while one of its lists holds the entity: a holder then leaves the
   // deletion to the list.
   bool m_bListed = false;
@@ -173,4 +294,7 @@ class CEntite : public CGFrameNode {
   bool InsertByPriority(CNodeList& list, CEntityCallbackNode* node);
   bool RemoveById(CNodeList& list, int32_t id);
   bool MissingCallback(const char* operation, int32_t id) const;
+  // The hero is pushed out of the decor of the module's collision base.
+  void CollisionPlacement(int32_t module);
+  void Placed();
 };

@@ -4,6 +4,7 @@
 
 class CFrame;
 class CVector;
+class IColModule;
 
 class CGFrameNode;
 
@@ -16,6 +17,8 @@ class IEntityDecor {
   virtual CGFrameNode* GetInBox(uint32_t id, int32_t module) = 0;
   // True when the world position lies in a shade zone of the module (-1: the current one).
   virtual bool Shaded(const CVector& position, int32_t module) = 0;
-  // The frame shadows are cast on in the module; null when it has none.
-  virtual CFrame* ShadowFrame(int32_t module) = 0;
+  // The frame shadows are cast on in the module and its shadow factor; false when it has none.
+  virtual bool ShadowFrame(int32_t module, CFrame& frame, float& factor) = 0;
+  // The module's collision module (-1: the first module that has one); null when none.
+  virtual IColModule* GetColBase(int32_t module) = 0;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeWorldServices.h"
 #include "TestSupport.h"
 #include "TraceCapture.h"
 #include "common/EntityCallback.h"
@@ -44,8 +45,19 @@ class FakeDecor : public IEntityDecor {
     return nullptr;
   }
   bool Shaded(const CVector& position, int32_t) override { return position.x > 50.0f; }
-  CFrame* ShadowFrame(int32_t module) override { return module == 6 ? &floor : nullptr; }
+  bool ShadowFrame(int32_t module, CFrame& frame, float& factor) override {
+    if (module != 6) return false;
+    frame = floor;
+    factor = 0.5f;
+    return true;
+  }
+  IColModule* GetColBase(int32_t module) override {
+    colQueries.push_back(module);
+    return module == 6 ? &col : nullptr;
+  }
   CFrame floor;
+  FakeColModule col;
+  std::vector<int32_t> colQueries;
   CGFrameNode box{"B07", 7, 0, 6};
   std::vector<std::string> queries;
 };
@@ -338,6 +350,143 @@ TEST_F(EntityTest, ModuleAndAreaReachHeldEntitiesAndTheShadowQuadFollowsTheFootp
   delete holder;
   delete held;
   delete inner;
+}
+
+TEST_F(EntityTest, HeroPlacementTakesTheCollisionShift) {
+  FakeDecor decor;
+  decor.col.shift = CVector(5, -2, 0);
+  decor.col.reportNoFloor = true;
+  decor.box.m_Frame.SetPosition(RootFrame, CVector(100, 0, 0));
+  CFrame spawn;
+  spawn.SetPosition(RootFrame, CVector(10, 0, 0));
+  auto* hero = new CEntite(&decor, "Wen", "wen", 1, &type, nullptr, 4, 6, spawn, 100, 0.0f, 0.0f,
+                           0.0f, -1, 0, 0, kGrey, kLight);
+  auto* other = new CEntite(&decor, "garde", "per_garde", 2, &type, nullptr, 4, 6, spawn, 100, 0.0f,
+                            0.0f, 0.0f, -1, 0, 0, kGrey, kLight);
+  other->PlaceAtSpawn();
+  EXPECT_TRUE(decor.col.calls.empty());  // only the hero is placed by collision
+
+  hero->PlaceAtSpawn();
+  ASSERT_EQ(decor.col.calls.size(), 1u);
+  const auto& call = decor.col.calls[0];
+  EXPECT_EQ(call.radius, 20.0f);
+  EXPECT_TRUE(call.floor);
+  EXPECT_EQ(call.self, 1);
+  EXPECT_FALSE(call.entities);
+  // The previous position is the base point of the new placement.
+  EXPECT_NEAR(call.previous.x, call.wanted.x, 1e-4f);
+  EXPECT_NEAR(call.previous.y, call.wanted.y, 1e-4f);
+  CVector p;
+  hero->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_NEAR(p.x, 15.0f, 1e-4f);
+  EXPECT_NEAR(p.y, -2.0f, 1e-4f);
+  EXPECT_NEAR(hero->m_BasePosition.x, call.wanted.x + 5.0f, 1e-4f);
+  EXPECT_TRUE(hero->m_bNoFloor);
+
+  // Into a box: placed against the collision module of the box's module.
+  hero->m_nMod = 0;
+  decor.colQueries.clear();
+  ASSERT_TRUE(hero->MoveToBox(7, false));
+  EXPECT_EQ(decor.colQueries, std::vector<int32_t>{6});
+  hero->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_NEAR(p.x, 105.0f, 1e-4f);
+  EXPECT_EQ(hero->m_nMod, 6);
+  delete other;
+  delete hero;
+}
+
+TEST_F(EntityTest, FrameCacheEventsAndLinksByName) {
+  CEntite* holder = Make("porteur", 1);
+  CEntite* held = Make("arc", 42);
+  CEntite* linked = Make("fleche", 43);
+  holder->m_SkeletonSet.AddElement("maind", nullptr, CVector(0, 5, 0), CQuaternion(), 1.0f);
+  holder->m_MeshSet.AddElement("epee", nullptr, CVector(), CQuaternion(), 1.0f);
+  holder->AttachAccess(held, 1);
+  // Skeleton elements first: a mesh element's name is not found on an animated entity.
+  trace.Take();
+  EXPECT_FALSE(holder->LinkToFrame(linked, "epee", true));
+  EXPECT_EQ(trace.Take(),
+            "** WARNING : \xE9"
+            "chec CEntite[porteur]::LinkToFrame() : frame cible 'epee' inexistante...\n\r\n");
+  EXPECT_FALSE(holder->LinkToFrame(linked, "MAIND", true));  // exact name
+  ASSERT_TRUE(holder->LinkToFrame(linked, "maind", true));
+  EXPECT_EQ(linked->m_pReference->Parent(), holder->FindFrame("maind"));
+  EXPECT_EQ(linked->m_pHolder, holder);
+
+  for (CEntite* e : {holder, held, linked}) e->m_bBoxValid = e->m_bRepereBoxValid = true;
+  holder->MoveToFrame(&holder->m_Frame, true);
+  for (CEntite* e : {holder, held, linked}) {
+    EXPECT_FALSE(e->m_bBoxValid) << e->GetName();
+    EXPECT_FALSE(e->m_bRepereBoxValid) << e->GetName();
+  }
+
+  holder->SendEvent(8);
+  holder->SendEvent(1);
+  holder->SendEvent(8);
+  EXPECT_EQ(Ids(holder->m_Events), (std::vector<int>{8, 1, 8}));
+  EXPECT_EQ(holder->m_Events.GetHead()->m_nPriority, 0);
+  // Not loaded yet: a step drops the events and fades the shade factor toward its zone.
+  holder->m_bInShade = true;
+  holder->m_fShadeFactor = 1.0f;
+  EXPECT_TRUE(holder->Run(0.5));
+  EXPECT_EQ(holder->m_Events.GetCount(), 0);
+  EXPECT_EQ(holder->m_fShadeFactor, 0.75f);
+  holder->Run(4.0);
+  EXPECT_EQ(holder->m_fShadeFactor, 0.0f);
+  holder->m_bInShade = false;
+  holder->Run(1.0);
+  EXPECT_EQ(holder->m_fShadeFactor, 0.5f);
+  delete holder;  // owned link: the arrow stays
+  EXPECT_EQ(linked->m_pHolder, nullptr);
+  delete linked;
+  delete held;
+}
+
+TEST_F(EntityTest, HitZonesFromTheTypeAndStuckEntities) {
+  for (const char* name : {"_visee_a", "Win1", "corps", "window", "_VISEE_b", "WIN_c", "Fenetre"})
+    type.m_MeshSet.AddElement(name, nullptr, CVector(), CQuaternion(), 1.0f);
+  CFrame spawn;
+  auto* target = new CEntite(nullptr, "cible", "objet_dec", 5, &type, nullptr, 0, 0, spawn, 100,
+                             0.0f, 0.0f, 0.0f, -1, 0, 2, kGrey, kLight);
+  ASSERT_NE(target->m_pHitZones, nullptr);
+  const CHitZones& zones = *target->m_pHitZones;
+  EXPECT_TRUE(zones.m_bHasAim);
+  EXPECT_EQ(zones.m_pAim->name, "_VISEE_b");  // the last aim element wins
+  EXPECT_TRUE(zones.m_bHasZones);
+  EXPECT_EQ(zones.m_nZones, 3);
+  EXPECT_EQ(zones.m_nRequested, 2);
+  std::vector<std::string> names;
+  for (CNode* n = zones.m_Zones.GetHead(); n; n = n->GetNext()) {
+    names.push_back(n->GetName());
+    EXPECT_EQ(static_cast<CHitZoneNode*>(n)->m_nRequested, 2);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Win1", "window", "WIN_c"}));
+
+  // No count in the database: no record.
+  CEntite* plain = Make("vase", 6);
+  EXPECT_EQ(plain->m_pHitZones, nullptr);
+
+  // An arrow stuck into a zone follows its frame until it is released.
+  CFrame zoneFrame;
+  zoneFrame.SetPosition(RootFrame, CVector(0, 10, 0));
+  CEntite* arrow = Make("fleche", 7);
+  auto* zone = static_cast<CHitZoneNode*>(zones.m_Zones.GetHead());
+  zone->StickEntity(arrow, &zoneFrame);
+  EXPECT_EQ(zone->m_Stuck.GetCount(), 1);
+  zoneFrame.SetPosition(RootFrame, CVector(0, 30, 0));
+  CVector p;
+  arrow->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_NEAR(p.y, 20.0f, 1e-4f);
+  zone->ReleaseStuck();
+  EXPECT_EQ(zone->m_Stuck.GetCount(), 0);
+  EXPECT_EQ(arrow->m_pReference->Parent(), RootFrame);
+  EXPECT_FALSE(arrow->m_bActive);
+  EXPECT_FALSE(arrow->m_bVisible);
+  arrow->m_pReference->GetPosition(p, RootFrame);
+  EXPECT_NEAR(p.y, 20.0f, 1e-4f);
+  delete arrow;
+  delete plain;
+  delete target;
 }
 
 }  // namespace
