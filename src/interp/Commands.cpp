@@ -527,8 +527,7 @@ void CInterp::RegisterCommands() {
   Register(
       VFX, "RESUME", 1, kCmd, HANDLER { return B(in.GetAEngine().ResumeVFX(a[0].n)); });
   Register(
-      VFX, "LOAD", 3, kCmd,
-      HANDLER { return B(in.GetAEngine().LoadVFX(lv, a[0].n, a[1].n)); });
+      VFX, "LOAD", 3, kCmd, HANDLER { return B(in.GetAEngine().LoadVFX(lv, a[0].n, a[1].n)); });
   Register(
       VFX, "LOADBOX", 4, kCmd,
       HANDLER { return B(in.GetAEngine().LoadVFXBox(lv, a[0].n, a[1].n, a[2].n, IsOne(a[3]))); });

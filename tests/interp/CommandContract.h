@@ -37,7 +37,7 @@ constexpr int32_t kEachLevel = -1;
 struct Row {
   const char* call;  // as a script writes it, without the prefix character
   Form form = kStatement;
-  int32_t level = 2;       // 0 game, 1 quest, 2 chapter, or kEachLevel
+  int32_t level = 2;         // 0 game, 1 quest, 2 chapter, or kEachLevel
   const char* answers = "";  // recording engines: their scripted state, ';' between facts
   const char* calls = "";    // recording engines: every engine call, in order, ';' between
   uint32_t value = 0;        // a variable's value
