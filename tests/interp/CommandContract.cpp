@@ -143,6 +143,8 @@ const std::vector<Row> kRows = {
     {.call = "OBJxENABLE(5)", .calls = "A.EnablePerso(5, true)"},
     {.call = "OBJ.SHOW(5)", .calls = "A.ShowPerso(5)"},
     {.call = "OBJ.HIDE(5)", .calls = "A.HidePerso(5)"},
+    // A text where a number goes counts as 0.
+    {.call = "OBJ.HIDE(\"five\")", .calls = "A.HidePerso(0)"},
     {.call = "OBJ.ENMAIND(4, 9)", .calls = "G.AttachMain(4, 9, 1)"},
     {.call = "OBJ.SUPMAIND(4)", .calls = "G.DetachMain(4, 1)"},
     {.call = "OBJ.ENMAING(-1, 9)", .calls = "G.AttachMain(-1, 9, 0)"},
@@ -633,6 +635,11 @@ const std::vector<Row> kRows = {
      .effects =
          "log " ECHEC "CAdvSound[ 6 ]::Load() : nom de son refus" E_ " (\"..\\porte\")...\n; "
          "nothing opened"},
+    // A number where a text goes reaches the engine as the empty text, which names no file.
+    {.call = "SND.LOAD2D(5, 6)",
+     .calls = "A.LoadSound2D(2, \"\", 6)",
+     .world = "sound device",
+     .effects = "nothing opened"},
     {.call = "SND.LOAD3D(\"vent\", 6, 4, 12)",
      .level = kEachLevel,
      .calls = "A.LoadSound3D(L, \"vent\", 6, 4, 12)"},
