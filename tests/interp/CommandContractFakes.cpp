@@ -14,16 +14,18 @@ namespace {
 using contract::CommandContract;
 using contract::Row;
 
+// One journal for the three recording engines, each line marked with its engine.
+void ShareJournal(std::vector<std::string>& journal, CFakeAEngine& adv, CFakeGEngine& world,
+                  CFakeSndStream& sound) {
+  adv.journal = world.journal = sound.journal = &journal;
+  adv.prefix = "A.";
+  world.prefix = "G.";
+  sound.prefix = "S.";
+}
+
 class CFakeEngines : public contract::IContractEngines {
  public:
-  CFakeEngines() {
-    adv.journal = &journal;
-    adv.prefix = "A.";
-    world.journal = &journal;
-    world.prefix = "G.";
-    sound.journal = &journal;
-    sound.prefix = "S.";
-  }
+  CFakeEngines() { ShareJournal(journal, adv, world, sound); }
   IAEngine* Adv() override { return &adv; }
   IGEngine* World() override { return &world; }
   CInterpServices Services() override {
@@ -153,12 +155,7 @@ TEST_F(Contract, CoverageChapterCallsEveryEntryOnce) {
   CompileOk(2, "SECTION DECLARE\n$hits 0\nSECTION END\nSECTION LOOP\n" + loop + gozi +
                    "ADD $hits, 1000\nSECTION END\n");
   std::vector<std::string> journal;
-  m_adv.journal = &journal;
-  m_adv.prefix = "A.";
-  m_world.journal = &journal;
-  m_world.prefix = "G.";
-  m_sound.journal = &journal;
-  m_sound.prefix = "S.";
+  ShareJournal(journal, m_adv, m_world, m_sound);
   TakeTrace();
   EXPECT_EQ(RunLoop(), CInterp::kGoZI);
   EXPECT_EQ(journal, expected);
