@@ -189,9 +189,9 @@ void CInterp::RegisterCommands() {
   Register(
       OBJ, "AATARGET", 2, kCmd, HANDLER { return B(in.GetAEngine().SetAATarget(a[0].n, a[1].n)); });
   Register(
-      OBJ, "DISABLE", 1, kCmd, HANDLER { return B(in.GetAEngine().DisablePerso(a[0].n)); });
+      OBJ, "DISABLE", 1, kCmd, HANDLER { return B(in.GetAEngine().EnablePerso(a[0].n, false)); });
   Register(
-      OBJ, "ENABLE", 1, kCmd, HANDLER { return B(in.GetAEngine().EnablePerso(a[0].n)); });
+      OBJ, "ENABLE", 1, kCmd, HANDLER { return B(in.GetAEngine().EnablePerso(a[0].n, true)); });
   Register(
       OBJ, "SHOW", 1, kCmd, HANDLER { return B(in.GetAEngine().ShowPerso(a[0].n)); });
   Register(
@@ -301,22 +301,22 @@ void CInterp::RegisterCommands() {
       });
   Register(
       OBJ, "ENABLECOLLIOBJ", 1, kCmd,
-      HANDLER { return B(in.GetAEngine().EnableColliEnt(lv, a[0].n)); });
+      HANDLER { return B(in.GetAEngine().EnableColliEnt(a[0].n, true)); });
   Register(
       OBJ, "DISABLECOLLIOBJ", 1, kCmd,
-      HANDLER { return B(in.GetAEngine().DisableColliEnt(lv, a[0].n)); });
+      HANDLER { return B(in.GetAEngine().EnableColliEnt(a[0].n, false)); });
   Register(
       OBJ, "ENABLECOLLIDEC", 1, kCmd,
-      HANDLER { return B(in.GetAEngine().EnableColliDec(lv, a[0].n)); });
+      HANDLER { return B(in.GetAEngine().EnableColliDec(a[0].n, true)); });
   Register(
       OBJ, "DISABLECOLLIDEC", 1, kCmd,
-      HANDLER { return B(in.GetAEngine().DisableColliDec(lv, a[0].n)); });
+      HANDLER { return B(in.GetAEngine().EnableColliDec(a[0].n, false)); });
   Register(
       OBJ, "ENABLECOLLIBOX", 1, kCmd,
-      HANDLER { return B(in.GetAEngine().EnableColliBox(lv, a[0].n)); });
+      HANDLER { return B(in.GetAEngine().EnableColliBox(a[0].n, true)); });
   Register(
       OBJ, "DISABLECOLLIBOX", 1, kCmd,
-      HANDLER { return B(in.GetAEngine().DisableColliBox(lv, a[0].n)); });
+      HANDLER { return B(in.GetAEngine().EnableColliBox(a[0].n, false)); });
   Register(
       OBJ, "ENABLEDECF", 2, kCmd,
       HANDLER { return B(in.GetAEngine().EnableObjetDecor(lv, a[0].n, a[1].n, true)); });
@@ -527,8 +527,7 @@ void CInterp::RegisterCommands() {
   Register(
       VFX, "RESUME", 1, kCmd, HANDLER { return B(in.GetAEngine().ResumeVFX(a[0].n)); });
   Register(
-      VFX, "LOAD", 3, kCmd,
-      HANDLER { return B(in.GetAEngine().LoadVFX(lv, a[0].n, a[1].n, IsOne(a[2]))); });
+      VFX, "LOAD", 3, kCmd, HANDLER { return B(in.GetAEngine().LoadVFX(lv, a[0].n, a[1].n)); });
   Register(
       VFX, "LOADBOX", 4, kCmd,
       HANDLER { return B(in.GetAEngine().LoadVFXBox(lv, a[0].n, a[1].n, a[2].n, IsOne(a[3]))); });

@@ -245,8 +245,7 @@ class IAEngine {
   virtual bool ViseeActive(uint32_t entity, bool flag) = 0;
   virtual bool IllumineEntite(uint32_t entity, bool flag) = 0;
   virtual bool SetAATarget(uint32_t character, uint32_t target) = 0;
-  virtual bool EnablePerso(uint32_t character) = 0;
-  virtual bool DisablePerso(uint32_t character) = 0;
+  virtual bool EnablePerso(uint32_t character, bool enable) = 0;
   virtual bool ShowPerso(uint32_t character) = 0;
   virtual bool HidePerso(uint32_t character) = 0;
   virtual bool LoadPerso(int32_t scope, uint32_t character, uint32_t box, uint32_t area,
@@ -258,12 +257,10 @@ class IAEngine {
   virtual bool SendEvent(const char* entityName, uint32_t code) = 0;
   virtual bool MoveToBox(uint32_t character, uint32_t box) = 0;
   virtual bool MoveToObj(uint32_t entity, uint32_t target) = 0;
-  virtual bool EnableColliEnt(int32_t scope, uint32_t character) = 0;
-  virtual bool DisableColliEnt(int32_t scope, uint32_t character) = 0;
-  virtual bool EnableColliDec(int32_t scope, uint32_t character) = 0;
-  virtual bool DisableColliDec(int32_t scope, uint32_t character) = 0;
-  virtual bool EnableColliBox(int32_t scope, uint32_t character) = 0;
-  virtual bool DisableColliBox(int32_t scope, uint32_t character) = 0;
+  // The character's three collision switches: with entities, with the decor, with boxes.
+  virtual bool EnableColliEnt(uint32_t character, bool enable) = 0;
+  virtual bool EnableColliDec(uint32_t character, bool enable) = 0;
+  virtual bool EnableColliBox(uint32_t character, bool enable) = 0;
   virtual bool EnableObjetDecor(int32_t scope, uint32_t object, uint32_t area, bool flag) = 0;
 
   // Inventories.
@@ -292,7 +289,8 @@ class IAEngine {
   virtual bool StopVFX(uint32_t effect) = 0;
   virtual bool PauseVFX(uint32_t effect) = 0;
   virtual bool ResumeVFX(uint32_t effect) = 0;
-  virtual bool LoadVFX(int32_t scope, uint32_t effect, uint32_t character, bool flag) = 0;
+  // The character's own effect becomes that effect.
+  virtual bool LoadVFX(int32_t scope, uint32_t effect, uint32_t character) = 0;
   virtual bool LoadVFXBox(int32_t scope, uint32_t effect, uint32_t box, uint32_t area,
                           bool flag) = 0;
   virtual bool LoadVFXLink(int32_t scope, uint32_t effect, uint32_t character, const char* frame,

@@ -13,6 +13,11 @@ class CCallLog {
  public:
   std::vector<std::string> calls;
   std::map<std::string, uint32_t> results;
+  // One journal may be shared by several fakes, each line starting with the fake's prefix, so
+  // that calls to different engines keep their order. Queries that calls does not keep (Note)
+  // go there too. Numbers read the way scripts write them: U for the undefined value, -1.
+  std::vector<std::string>* journal = nullptr;
+  const char* prefix = "";
 
   template <typename... T>
   uint32_t Rec(const char* name, T... args) {
@@ -20,8 +25,17 @@ class CCallLog {
     bool first = true;
     ((line += (first ? "" : ", ") + Show(args), first = false), ...);
     calls.push_back(line + ")");
+    Note(name, args...);
     auto it = results.find(name);
     return it == results.end() ? 0 : it->second;
+  }
+  template <typename... T>
+  void Note(const char* name, T... args) {
+    if (!journal) return;
+    std::string line = std::string(prefix) + name + "(";
+    bool first = true;
+    ((line += (first ? "" : ", ") + Script(args), first = false), ...);
+    journal->push_back(line + ")");
   }
   std::vector<std::string> Take() { return std::move(calls); }
 
@@ -30,6 +44,15 @@ class CCallLog {
   static std::string Show(int32_t v) { return std::to_string(v); }
   static std::string Show(bool v) { return v ? "true" : "false"; }
   static std::string Show(const char* v) { return v ? "\"" + std::string(v) + "\"" : "null"; }
+  static std::string Script(uint32_t v) {
+    if (v == interp::kUndefined) return "U";
+    if (v == 0xFFFFFFFFu) return "-1";
+    return std::to_string(v);
+  }
+  template <typename T>
+  static std::string Script(T v) {
+    return Show(v);
+  }
 };
 
 class CFakeEvent : public IAdvEvent {
@@ -37,11 +60,19 @@ class CFakeEvent : public IAdvEvent {
   uint32_t count = 0;
   bool busy = false;
   bool enabled = true;
+  CCallLog* log = nullptr;  // its engine's journal, with the event's name ("Event8")
+  std::string name;
   uint32_t GetCount() const override { return count; }
   bool IsBusy() const override { return busy; }
-  void Enable(bool enable) override { enabled = enable; }
+  void Enable(bool enable) override {
+    if (log) log->Note((name + ".Enable").c_str(), enable);
+    enabled = enable;
+  }
   uint32_t GetSubSelection() const override { return 0; }
-  bool EnableSubEvent(uint32_t, bool) override { return false; }
+  bool EnableSubEvent(uint32_t sub, bool enable) override {
+    if (log) log->Note((name + ".EnableSubEvent").c_str(), sub, enable);
+    return false;
+  }
 };
 
 // A confrontation built from its script description; the test decides when it finishes.
@@ -270,8 +301,12 @@ class CFakeAEngine : public IAEngine, public CCallLog {
   void FreezeTime() override { Rec("FreezeTime"); }
   void UnFreezeTime() override { Rec("UnFreezeTime"); }
   IAdvEvent* GetEvent(uint32_t id) override {
+    Note("GetEvent", id);
     auto it = events.find(id);
-    return it == events.end() ? nullptr : &it->second;
+    if (it == events.end()) return nullptr;
+    it->second.log = this;
+    it->second.name = "Event" + std::to_string(id);
+    return &it->second;
   }
   bool DialCommand(uint32_t e, uint32_t a, uint32_t c, uint32_t v, uint32_t v2) override {
     return Rec("DialCommand", e, a, c, v, v2);
@@ -300,7 +335,10 @@ class CFakeAEngine : public IAEngine, public CCallLog {
     return new CFakeConfrontation(d, this);
   }
   void RequestAutoSave() override { Rec("RequestAutoSave"); }
-  uint32_t CurrentSubTitle() override { return subTitle; }
+  uint32_t CurrentSubTitle() override {
+    Note("CurrentSubTitle");
+    return subTitle;
+  }
   uint32_t CurrentComment() override { return Rec("CurrentComment"); }
   void Comment(uint32_t t, uint32_t s) override { Rec("Comment", t, s); }
   void ActivateBaseDoc(uint32_t d) override { Rec("ActivateBaseDoc", d); }
@@ -308,7 +346,10 @@ class CFakeAEngine : public IAEngine, public CCallLog {
     Rec("ActivateBaseJeu", e, ev, s, r, c);
   }
   bool ControlPerso(uint32_t c) override { return Rec("ControlPerso", c); }
-  int32_t GetPlayerID() override { return player; }
+  int32_t GetPlayerID() override {
+    Note("GetPlayerID");
+    return player;
+  }
   bool PersoActive(uint32_t c) override { return Rec("PersoActive", c); }
   bool PersoReady(uint32_t c) override { return Rec("PersoReady", c); }
   bool SetEntiteAmbient(uint32_t e, const uint32_t* s) override {
@@ -318,8 +359,7 @@ class CFakeAEngine : public IAEngine, public CCallLog {
   bool ViseeActive(uint32_t e, bool f) override { return Rec("ViseeActive", e, f); }
   bool IllumineEntite(uint32_t e, bool f) override { return Rec("IllumineEntite", e, f); }
   bool SetAATarget(uint32_t c, uint32_t t) override { return Rec("SetAATarget", c, t); }
-  bool EnablePerso(uint32_t c) override { return Rec("EnablePerso", c); }
-  bool DisablePerso(uint32_t c) override { return Rec("DisablePerso", c); }
+  bool EnablePerso(uint32_t c, bool e) override { return Rec("EnablePerso", c, e); }
   bool ShowPerso(uint32_t c) override { return Rec("ShowPerso", c); }
   bool HidePerso(uint32_t c) override { return Rec("HidePerso", c); }
   bool LoadPerso(int32_t s, uint32_t c, uint32_t b, uint32_t a, uint32_t l, uint32_t r, bool e,
@@ -332,12 +372,9 @@ class CFakeAEngine : public IAEngine, public CCallLog {
   bool SendEvent(const char* n, uint32_t c) override { return Rec("SendEvent", n, c); }
   bool MoveToBox(uint32_t c, uint32_t b) override { return Rec("MoveToBox", c, b); }
   bool MoveToObj(uint32_t e, uint32_t t) override { return Rec("MoveToObj", e, t); }
-  bool EnableColliEnt(int32_t s, uint32_t c) override { return Rec("EnableColliEnt", s, c); }
-  bool DisableColliEnt(int32_t s, uint32_t c) override { return Rec("DisableColliEnt", s, c); }
-  bool EnableColliDec(int32_t s, uint32_t c) override { return Rec("EnableColliDec", s, c); }
-  bool DisableColliDec(int32_t s, uint32_t c) override { return Rec("DisableColliDec", s, c); }
-  bool EnableColliBox(int32_t s, uint32_t c) override { return Rec("EnableColliBox", s, c); }
-  bool DisableColliBox(int32_t s, uint32_t c) override { return Rec("DisableColliBox", s, c); }
+  bool EnableColliEnt(uint32_t c, bool e) override { return Rec("EnableColliEnt", c, e); }
+  bool EnableColliDec(uint32_t c, bool e) override { return Rec("EnableColliDec", c, e); }
+  bool EnableColliBox(uint32_t c, bool e) override { return Rec("EnableColliBox", c, e); }
   bool EnableObjetDecor(int32_t s, uint32_t o, uint32_t a, bool f) override {
     return Rec("EnableObjetDecor", s, o, a, f);
   }
@@ -376,9 +413,7 @@ class CFakeAEngine : public IAEngine, public CCallLog {
   bool StopVFX(uint32_t e) override { return Rec("StopVFX", e); }
   bool PauseVFX(uint32_t e) override { return Rec("PauseVFX", e); }
   bool ResumeVFX(uint32_t e) override { return Rec("ResumeVFX", e); }
-  bool LoadVFX(int32_t s, uint32_t e, uint32_t c, bool f) override {
-    return Rec("LoadVFX", s, e, c, f);
-  }
+  bool LoadVFX(int32_t s, uint32_t e, uint32_t c) override { return Rec("LoadVFX", s, e, c); }
   bool LoadVFXBox(int32_t s, uint32_t e, uint32_t b, uint32_t a, bool f) override {
     return Rec("LoadVFXBox", s, e, b, a, f);
   }
@@ -444,7 +479,11 @@ class CFakeGEngine : public IGEngine, public CCallLog {
 
   void ShowCursor(bool s) override { Rec("ShowCursor", s); }
   void MouseActivate(bool a) override { Rec("MouseActivate", a); }
-  void GoZI(uint32_t a, uint32_t b, uint32_t c) override { Rec("GoZI", a, b, c); }
+  // Like the object manager, the request raises the pending flag.
+  void GoZI(uint32_t a, uint32_t b, uint32_t c) override {
+    Rec("GoZI", a, b, c);
+    goZIPending = true;
+  }
   bool IsGoZIPending() override { return goZIPending; }
   void RangeArc(uint32_t e) override { Rec("RangeArc", e); }
   void PrendArc(uint32_t e, bool f) override { Rec("PrendArc", e, f); }
@@ -517,7 +556,10 @@ class CFakeGEngine : public IGEngine, public CCallLog {
     if (areaLoaded) a = area;
     return areaLoaded;
   }
-  int32_t GetAreaType() override { return areaType; }
+  int32_t GetAreaType() override {
+    Note("GetAreaType");
+    return areaType;
+  }
   void SetAreaParent(uint32_t a) override { Rec("SetAreaParent", a); }
   bool ResetExitToMod(uint32_t e) override { return Rec("ResetExitToMod", e); }
   void EnableColliObjet(uint32_t o, uint32_t m) override { Rec("EnableColliObjet", o, m); }
@@ -554,12 +596,18 @@ class CFakeGEngine : public IGEngine, public CCallLog {
   }
 };
 
-class CFakeSndStream : public ISndStream {
+class CFakeSndStream : public ISndStream, public CCallLog {
  public:
   bool initialized = false;
   int32_t state[2] = {kNone, kNone};
-  bool IsInitialized() override { return initialized; }
-  int32_t GetChannelState(int32_t channel) override { return state[channel]; }
+  bool IsInitialized() override {
+    Note("IsInitialized");
+    return initialized;
+  }
+  int32_t GetChannelState(int32_t channel) override {
+    Note("GetChannelState", channel);
+    return state[channel];
+  }
 };
 
 class CFakeMouseTask : public IMouseTask {

@@ -107,10 +107,10 @@ TEST_F(Program, ExternalCallsReachTheirEngine) {
             "SECTION END\n");
   ASSERT_EQ(RunInit(1), CInterp::kDone);
   EXPECT_EQ(m_adv.Take(), std::vector<std::string>({
-                              "EnablePerso(5)",
-                              "EnablePerso(7)",
-                              "EnablePerso(6)",
-                              "DisablePerso(8)",
+                              "EnablePerso(5, true)",
+                              "EnablePerso(7, true)",
+                              "EnablePerso(6, true)",
+                              "EnablePerso(8, false)",
                               "Comment(12, 143165576)",
                               "LoadPerso(1, 7, 3, 12, 143165576, 143165576, true, false, false)",
                               "OpenDoor(1, 3, 7, true)",
