@@ -14,9 +14,7 @@ constexpr uint32_t kUndef = interp::kUndefined;
 // ---------------------------------------------------------------------------------------------
 // Clock
 
-double CAEngine::Now() const {
-  return m_Services.clock ? m_Services.clock() : Vexagen::GetTime();
-}
+double CAEngine::Now() const { return m_Services.clock ? m_Services.clock() : Vexagen::GetTime(); }
 
 double CAEngine::Elapsed() const {
   if (m_bFrozen) return m_dFrozenElapsed;
@@ -64,9 +62,8 @@ int32_t CAEngine::Run() {
   // A line still running keeps the browse input from the events.
   const bool browse = m_bBrowse && m_nPendingEntry == kUndef;
   CPerso* player = GetPersoInArea(static_cast<uint32_t>(GetPlayerID()), m_nArea);
-  const int32_t result =
-      m_SrvEvt.Dispatch(player, m_pDialScript.get(), static_cast<float>(elapsed), m_bAction != 0,
-                        browse, m_nSelected, m_bSkip != 0);
+  const int32_t result = m_SrvEvt.Dispatch(player, m_pDialScript.get(), static_cast<float>(elapsed),
+                                           m_bAction != 0, browse, m_nSelected, m_bSkip != 0);
   m_bEventInControl = (result & CEvent::kResultKeep) ? 1 : 0;
   if (result == 1) return 2;
 
@@ -218,6 +215,17 @@ std::vector<CLinker*> Collect(CAreaNode* node) {
   return linkers;
 }
 
+// Moves a linker that walked along into the new area's tree; false (the linker kept where it
+// was, rather than lost) when the new tree refuses it.
+bool Transfer(CLinker* linker, CAreaNode* from, CAreaNode* to, uint32_t quest, uint32_t chapter) {
+  from->m_Root.Remove(linker);
+  linker->m_nArea = static_cast<uint32_t>(to->m_nId);
+  if (to->m_Root.Add(linker, quest, chapter)) return true;
+  linker->m_nArea = static_cast<uint32_t>(from->m_nId);
+  if (!from->m_Root.Add(linker, quest, chapter)) delete linker;
+  return false;
+}
+
 }  // namespace
 
 void CAEngine::ChangePersos(uint32_t from, uint32_t to) {
@@ -256,17 +264,12 @@ void CAEngine::ChangePersos(uint32_t from, uint32_t to) {
     }
   }
   for (CPerso* perso : moving) {
-    oldNode->m_Root.Remove(perso);
-    perso->SetArea(to);
-    if (!newNode->m_Root.Add(perso, m_nQuest, m_nChapter)) {
+    const int32_t id = perso->m_nId;
+    if (!Transfer(perso, oldNode, newNode, m_nQuest, m_nChapter))
       Trace(
           "** WARNING: CAEngine::ChangeLieu () : \xE9"
           "chec transfert linker du perso #%d...\n",
-          perso->m_nId);
-      // Kept where it was rather than lost.
-      perso->SetArea(from);
-      if (!oldNode->m_Root.Add(perso, m_nQuest, m_nChapter)) delete perso;
-    }
+          id);
   }
 }
 
@@ -290,16 +293,12 @@ void CAEngine::ChangeEffects(uint32_t from, uint32_t to) {
       m_pWorld->StartVFX(fx->Id());
   }
   for (CAdvFX* fx : moving) {
-    oldNode->m_Root.Remove(fx);
-    fx->m_nArea = to;
-    if (!newNode->m_Root.Add(fx, m_nQuest, m_nChapter)) {
+    const int32_t id = fx->m_nId;
+    if (!Transfer(fx, oldNode, newNode, m_nQuest, m_nChapter))
       Trace(
           "** WARNING: CAEngine::ChangeLieu () : \xE9"
           "chec transfert linker de l'effet #%d...\n",
-          fx->m_nId);
-      fx->m_nArea = from;
-      if (!oldNode->m_Root.Add(fx, m_nQuest, m_nChapter)) delete fx;
-    }
+          id);
   }
 }
 

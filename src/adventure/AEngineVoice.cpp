@@ -73,9 +73,9 @@ void CAEngine::PlayVoice(float& countdown) {
   uint8_t flag = 0;
   CStrn voice;
   uint32_t colour = m_nSubTitleColour;
-  const bool hasEntry = m_nSubTitle != kUndef && m_pDialScript &&
-                        m_pDialScript->GetEntry(static_cast<int32_t>(m_nSubTitle), flag, voice,
-                                                colour);
+  const bool hasEntry =
+      m_nSubTitle != kUndef && m_pDialScript &&
+      m_pDialScript->GetEntry(static_cast<int32_t>(m_nSubTitle), flag, voice, colour);
   // Voice names come from the data and name files under the voices folder: bare names only.
   bool usable = hasEntry && !voice.IsEmpty();
   if (usable && !CAdvSound::IsBareName(voice)) {

@@ -106,25 +106,26 @@ int32_t CSrvEvt::Dispatch(CLinker* player, CDialScript* script, float elapsed, b
   return result;
 }
 
-void CSrvEvt::PurgeModal() {
+void CSrvEvt::PurgeModal(const char* prefix) {
+  // The prefix and the outcome make one line of the trace.
   if (m_pModal) {
-    Trace("purge cache evt #%u...\n", m_pModal->Id());
+    Trace("%spurge cache evt #%u...\n", prefix, m_pModal->Id());
     if (m_pModal->IsDialog()) PostMsg(m_Queue, CAEngineMsg::kDialOnOff, 0, 0, 0);
   } else {
-    Trace("cache evt vide...\n");
+    Trace("%scache evt vide...\n", prefix);
   }
   m_pModal = nullptr;
 }
 
 void CSrvEvt::ChangeLieu(uint32_t area) {
-  Trace("INFO: CSrvEvt::ChangeLieu(%u) : ", area);
-  PurgeModal();
+  CStrn prefix;
+  prefix.Format("INFO: CSrvEvt::ChangeLieu(%u) : ", area);
+  PurgeModal(prefix);
   m_nArea = area;
 }
 
 void CSrvEvt::CloseChapter() {
-  Trace("INFO: CSrvEvt::CloseChapter() : ");
-  PurgeModal();
+  PurgeModal("INFO: CSrvEvt::CloseChapter() : ");
   for (CNode* n = m_Areas.GetHead(); n; n = n->GetNext())
     static_cast<CAreaNode*>(n)->m_Root.CloseChapter(m_nQuest, m_nChapter);
 }
@@ -227,8 +228,7 @@ bool CSrvEvt::RegisterEntry(CEvent* event, const CEvtDesc& e) {
 }
 
 bool CSrvEvt::RegisterDial(CEvent* event, const CDialDesc& e) {
-  if (!Register(event, e.trigger1, e.dist1, static_cast<int32_t>(e.triggerEntity),
-                e.orientation1))
+  if (!Register(event, e.trigger1, e.dist1, static_cast<int32_t>(e.triggerEntity), e.orientation1))
     return false;
   if (IEvtDial* dial = AsDial(event)) dial->SetInventories(m_nInvObject, m_nInvTopic);
   return true;

@@ -74,7 +74,7 @@ class CSrvEvt {
   int32_t m_nInvThird = 2;
 
  private:
-  void PurgeModal();
+  void PurgeModal(const char* prefix);
   void Splice(CEvent* event);
 
   IAdvWorld& m_World;

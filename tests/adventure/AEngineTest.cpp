@@ -340,6 +340,39 @@ TEST_F(AEngineTest, AnAreaChangeTransfersWhatWalkedAlongAndReleasesTheRest) {
   EXPECT_NE(Trace().find("INFO: CSrvEvt::ChangeLieu(5) : "), std::string::npos);
 }
 
+TEST_F(AEngineTest, ATransferThatTheNewAreaRefusesKeepsTheLinkerWhereItWas) {
+  Enter();
+  Engine().LoadPerso(0, 9, 2, 5, U, U, true, true, true);  // the same character, in area 5 too
+  Engine().LoadVFXBox(0, 40, 7, 4, true);
+  Engine().LoadVFXBox(0, 40, 7, 5, true);
+  world.entityAreas[9] = 5;
+  world.effects[40].area = 5;
+  Trace();
+  world.moveTo = 5;
+  Engine().Run();
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("** WARNING: CAEngine::ChangeLieu () : \xE9"
+                       "chec transfert linker du perso #9...\n"),
+            std::string::npos);
+  EXPECT_NE(trace.find("** WARNING: CAEngine::ChangeLieu () : \xE9"
+                       "chec transfert linker de l'effet #40...\n"),
+            std::string::npos);
+  ASSERT_NE(Engine().GetPersoInArea(9, 4), nullptr);
+  EXPECT_EQ(Engine().GetPersoInArea(9, 4)->m_nArea, 4u);
+  EXPECT_NE(Engine().GetPersoInArea(9, 5), nullptr);
+}
+
+TEST_F(AEngineTest, InitGivesTheInventoryNumbersToTheServer) {
+  EXPECT_EQ(Engine().m_nInvTopic, 1);
+  EXPECT_TRUE(Engine().Init(4, 5, 6));
+  EXPECT_EQ(Engine().m_nInvObject, 4);
+  EXPECT_EQ(Engine().m_nInvTopic, 5);
+  EXPECT_EQ(Engine().m_nInvThird, 6);
+  EXPECT_EQ(Engine().m_SrvEvt.m_nInvObject, 4);
+  EXPECT_EQ(Engine().m_SrvEvt.m_nInvTopic, 5);
+  EXPECT_EQ(Engine().m_SrvEvt.m_nInvThird, 6);
+}
+
 TEST_F(AEngineTest, LoadAreaFollowsTheWorld) {
   world.refuse.insert("LoadArea");
   EXPECT_FALSE(Engine().LoadArea(4));

@@ -430,7 +430,8 @@ class CFakeAdvSound : public IAdvSound, public ISndStream, public CCallLog {
     auto it = channels.find(channel);
     if (it == channels.end()) return IAdvSound::kNoChannel;
     Channel& c = it->second;
-    if (c.state == IAdvSound::kPlaying && clock() >= c.start + c.seconds) c.state = IAdvSound::kStopped;
+    if (c.state == IAdvSound::kPlaying && clock() >= c.start + c.seconds)
+      c.state = IAdvSound::kStopped;
     return c.state;
   }
   bool InitChannel(uint32_t channel, const char* path, uint32_t mode, uint32_t volume,

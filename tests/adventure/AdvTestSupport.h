@@ -25,9 +25,9 @@ class AdvTest : public ::testing::Test {
       services.musicLevel = [this] { return music; };
       services.seconds = [] { return 1000u; };
       sound.clock = [this] { return now; };
-      m_engine = std::make_unique<CAEngine>(dialogueDir.c_str(), catalogDir.c_str(),
-                                            voicesDir.c_str(), soundsDir.c_str(), subTitles,
-                                            voices, services);
+      m_engine =
+          std::make_unique<CAEngine>(dialogueDir.c_str(), catalogDir.c_str(), voicesDir.c_str(),
+                                     soundsDir.c_str(), subTitles, voices, services);
       world.Take();
       sound.Take();
     }

@@ -115,8 +115,8 @@ TEST_F(SrvEvtTest, LeavingAnAreaWithADialogueInControlTurnsTheDialogueOffOnce) {
   server.ChangeLieu(5);
   server.ChangeLieu(6);
   EXPECT_EQ(Trace(),
-            "INFO: CSrvEvt::ChangeLieu(5) : \r\npurge cache evt #12...\n\r\n"
-            "INFO: CSrvEvt::ChangeLieu(6) : \r\ncache evt vide...\n\r\n");
+            "INFO: CSrvEvt::ChangeLieu(5) : purge cache evt #12...\n\r\n"
+            "INFO: CSrvEvt::ChangeLieu(6) : cache evt vide...\n\r\n");
   ASSERT_EQ(queue.GetCount(), 1);
   auto* msg = static_cast<CAEngineMsg*>(queue.GetHead());
   EXPECT_EQ(msg->Kind(), CAEngineMsg::kDialOnOff);

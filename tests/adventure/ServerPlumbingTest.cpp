@@ -22,8 +22,8 @@ class ScriptedDial : public ScriptedEvent, public IEvtDial {
     for (CNodeList& list : lists) list.DeleteAll();
   }
   bool Command(uint32_t code, uint32_t v1, uint32_t v2) override {
-    seen += "cmd " + std::to_string(code) + " " + std::to_string(v1) + " " + std::to_string(v2) +
-            "; ";
+    seen +=
+        "cmd " + std::to_string(code) + " " + std::to_string(v1) + " " + std::to_string(v2) + "; ";
     return true;
   }
   bool State(int32_t kind, uint32_t value, uint32_t& word) override {
@@ -190,7 +190,8 @@ TEST_F(ServerPlumbingTest, ASubDialogueJoinsTheListOfItsTypeWithTheDialoguesSoun
   } refused[] = {{5, 2, 20, 0}, {4, 1, 20, 0}, {4, 2, 21, 0}, {4, 2, 20, 7}};
   for (const auto& r : refused) {
     log.clear();
-    EXPECT_FALSE(server.AddSubDial(r.area, r.level, r.dial, new TestSubDial(400, r.type, "", &log)));
+    EXPECT_FALSE(
+        server.AddSubDial(r.area, r.level, r.dial, new TestSubDial(400, r.type, "", &log)));
     EXPECT_EQ(log, "failed \"\"; deleted 400; ");
   }
 }

@@ -103,8 +103,7 @@ TEST_F(SoundTest, ScopesEndWithTheirSoundsThenTheirSession) {
   EXPECT_EQ(sound.Take(), (Calls{"Rem(72)", "~Session(\"SOUNDS\\\")"}));
   DestroyEngine();
   // Then the events' session goes with the event server.
-  EXPECT_EQ(sound.Take(),
-            (Calls{"Rem(73)", "~Session(\"SOUNDS\\\")", "~Session(\"WORLDSND\\\")"}));
+  EXPECT_EQ(sound.Take(), (Calls{"Rem(73)", "~Session(\"SOUNDS\\\")", "~Session(\"WORLDSND\\\")"}));
   EXPECT_EQ(sound.liveSessions, 0);
 }
 

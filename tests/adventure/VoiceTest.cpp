@@ -79,8 +79,8 @@ TEST_F(VoiceTest, AVoiceSetsItsCountdownAndTheSpeakerTalksUntilItEnds) {
   Frame();
   EXPECT_EQ(Engine().m_fVoiceCountdown, 4.0f);
   EXPECT_EQ(Engine().m_nSubTitleColour, CDialScript::kOtherColour);
-  EXPECT_EQ(sound.Take(),
-            (Calls{"InitChannel(0, \"" + Path("q1MARAc1") + "\", 1, 40, false)", "PlayChannel(0)"}));
+  EXPECT_EQ(sound.Take(), (Calls{"InitChannel(0, \"" + Path("q1MARAc1") + "\", 1, 40, false)",
+                                 "PlayChannel(0)"}));
   EXPECT_NE(Trace().find("FAB dialwith 33 \n"), std::string::npos);
   CStrnW text;
   uint32_t colour = 0;
@@ -152,8 +152,8 @@ TEST_F(VoiceTest, WithSubtitlesOffTheVoiceStillPlaysAndEndsTheLine) {
   CStrnW text;
   uint32_t colour = 0;
   EXPECT_FALSE(Engine().GetSubTitle(text, colour));
-  EXPECT_EQ(sound.Take(),
-            (Calls{"InitChannel(0, \"" + Path("q1WENDc2") + "\", 1, 100, false)", "PlayChannel(0)"}));
+  EXPECT_EQ(sound.Take(), (Calls{"InitChannel(0, \"" + Path("q1WENDc2") + "\", 1, 100, false)",
+                                 "PlayChannel(0)"}));
   Frame(2.0);
   EXPECT_EQ(Engine().m_nSubTitle, 9u);
   Frame(1.0);
@@ -296,9 +296,9 @@ TEST_F(VoiceTest, MusicOnChannelOne) {
 
   // A second piece replaces the first.
   EXPECT_TRUE(Engine().PlayMusic("theme", 100, 0));
-  EXPECT_EQ(sound.Take(), (Calls{"StopChannel(1, false)", "ReleaseChannel(1)",
-                                 "InitChannel(1, \"" + Path("theme") + "\", 0, 80, false)",
-                                 "PlayChannel(1)"}));
+  EXPECT_EQ(sound.Take(),
+            (Calls{"StopChannel(1, false)", "ReleaseChannel(1)",
+                   "InitChannel(1, \"" + Path("theme") + "\", 0, 80, false)", "PlayChannel(1)"}));
   EXPECT_TRUE(Engine().StopMusic(true));
   EXPECT_EQ(sound.ChannelState(1), IAdvSound::kFading);
   EXPECT_TRUE(Engine().SetMusicVolume(5, false));  // still fading
