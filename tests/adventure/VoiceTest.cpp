@@ -266,6 +266,19 @@ TEST_F(VoiceTest, OpeningAChapterWithoutItsFilesWarnsAndGoesOn) {
   ASSERT_TRUE(Engine().GetSubTitle(text, colour));
   EXPECT_EQ(text, CStrnW(u"[ subtitle #8 not found ]"));
 
+  // Subtitles off: no catalog is looked for; switching them on looks for it and warns.
+  Engine().DisableSubTitles();
+  Engine().OpenChapter(5);
+  EXPECT_EQ(platform::TakeBoxRecords().size(), 1u);  // the dialogue script only
+  Engine().EnableSubTitles();
+  boxes = platform::TakeBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  expected = u"CAEngine::EnableSubTitles(): impossible de charger\n'";
+  for (char c : dir + "Q01C05_C.cat'") expected += static_cast<char16_t>(c);
+  EXPECT_EQ(boxes[0].text, expected);
+  Engine().EnableSubTitles();  // already on: nothing
+  EXPECT_TRUE(platform::TakeBoxRecords().empty());
+
   // A malformed catalog counts as one that failed to load.
   m_dir.Write("Q01C06_C.cat", "VEXA_CATALOG\r\n3 no quotes here\r\n");
   Engine().OpenChapter(6);
