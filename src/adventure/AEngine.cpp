@@ -1,12 +1,15 @@
 #include "adventure/AEngine.h"
 
+#include "adventure/DialScript.h"
+#include "common/Catalog.h"
 #include "common/Log.h"
 #include "interp/Engines.h"
 
 CAEngine* TheAEngine = nullptr;
 
 CAEngine::CAEngine(const char* dialogueDir, const char* catalogDir, const char* voicesDir,
-                   const char* soundsDir, const CAdvServices& services)
+                   const char* soundsDir, bool subTitles, int32_t voicesLevel,
+                   const CAdvServices& services)
     : m_DialogueDir(dialogueDir),
       m_CatalogDir(catalogDir),
       m_VoicesDir(voicesDir),
@@ -14,17 +17,29 @@ CAEngine::CAEngine(const char* dialogueDir, const char* catalogDir, const char* 
       m_pWorld(services.world),
       m_pSound(services.sound),
       m_pEffects(services.effects),
+      m_Services(services),
+      m_SrvEvt(*services.world, *services.sound, m_Queue),
       m_nQuest(interp::kUndefined),
       m_nChapter(interp::kUndefined),
-      m_nArea(interp::kUndefined) {
+      m_nArea(interp::kUndefined),
+      m_nSubTitle(interp::kUndefined),
+      m_nPendingEntry(interp::kUndefined),
+      m_nPartner(interp::kUndefined),
+      m_bSubTitles(subTitles),
+      m_nVoicesLevel(voicesLevel) {
   TheAEngine = this;
+  Restamp();
   OpenScopeSession(0);
 }
 
 CAEngine::~CAEngine() {
+  // First, so that nothing called from here reaches the engine through the global pointer.
   if (TheAEngine == this) TheAEngine = nullptr;
-  CloseChapterLinkers();
-  CloseQuestLinkers();
+  UpdateDialogue(true);
+  ReleaseMusic();
+  CloseChapter();
+  CloseQuest();
+  ReleaseAccessories(0);
   ReleaseFloatFX(0);
   // Linkers first: effects release their instances and sounds leave their sessions.
   for (CNodeList* family : {&m_PersoLinkers, &m_FXLinkers, &m_DoorLinkers, &m_ExitLinkers,
@@ -32,9 +47,21 @@ CAEngine::~CAEngine() {
     family->DeleteAll();
   DeleteSounds2D(0);
   m_pSessions[0].reset();
+  m_pCatalog.reset();
+  m_pDialScript.reset();
+  m_Queue.DeleteAll();
+  m_QuestStart.DeleteAll();
+  m_QuestEnd.DeleteAll();
   for (CNodeList* notices : {&m_AddedItems, &m_RemovedItems, &m_ItemChecks, &m_GeneralNotices,
                              &m_BaseDocNotices, &m_BaseJeuNotices})
     notices->DeleteAll();
+}
+
+bool CAEngine::Init(int32_t objectInventory, int32_t topicInventory, int32_t thirdInventory) {
+  m_nInvObject = m_SrvEvt.m_nInvObject = objectInventory;
+  m_nInvTopic = m_SrvEvt.m_nInvTopic = topicInventory;
+  m_nInvThird = m_SrvEvt.m_nInvThird = thirdInventory;
+  return true;
 }
 
 int32_t CAEngine::GetPlayerID() { return m_pWorld->PlayerID(); }
@@ -76,7 +103,19 @@ void CAEngine::ReleaseFloatFX(int32_t scope) {
 
 void CAEngine::DeleteSounds2D(int32_t scope) { m_Sounds2D[scope].DeleteAll(); }
 
-void CAEngine::CloseFamilies(int32_t scope) {
+void CAEngine::ReleaseAccessories(int32_t scope) {
+  // Accessories are objects: released from the object list, as OBJ.UNLOADACCESS does.
+  for (CNode* n = m_Access[scope].GetHead(); n; n = n->GetNext()) {
+    if (!m_pWorld->ReleaseEntite(4, n->m_nId))
+      Trace(
+          "** WARNING: \xE9"
+          "chec CObjMan::ReleaseObjet(%d) : objet inexistant...\n",
+          n->m_nId);
+  }
+  m_Access[scope].DeleteAll();
+}
+
+void CAEngine::CloseScope(int32_t scope) {
   auto close = [&](CNodeList& family) {
     for (CNode* n = family.GetHead(); n; n = n->GetNext()) {
       CLinkerList& root = static_cast<CAreaNode*>(n)->m_Root;
@@ -87,6 +126,11 @@ void CAEngine::CloseFamilies(int32_t scope) {
     }
   };
   close(m_PersoLinkers);
+  ReleaseAccessories(scope);
+  if (scope == 1)
+    m_SrvEvt.CloseQuest();
+  else
+    m_SrvEvt.CloseChapter();
   close(m_FXLinkers);
   ReleaseFloatFX(scope);
   close(m_DoorLinkers);
@@ -96,9 +140,9 @@ void CAEngine::CloseFamilies(int32_t scope) {
   m_pSessions[scope].reset();
 }
 
-void CAEngine::CloseQuestLinkers() { CloseFamilies(1); }
+void CAEngine::CloseQuestLinkers() { CloseScope(1); }
 
-void CAEngine::CloseChapterLinkers() { CloseFamilies(2); }
+void CAEngine::CloseChapterLinkers() { CloseScope(2); }
 
 // ---------------------------------------------------------------------------------------------
 // Doors

@@ -6,8 +6,10 @@
 // Entities are named by id, -1 being the character under the player's control. Texts are narrow
 // (Windows-1252) and valid during the call.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class CEvent;
 class CFrame;
 class CStrn;
 
@@ -38,6 +40,23 @@ class IAdvSound {
   virtual ~IAdvSound() = default;
   virtual bool IsDeviceOpen() = 0;
   virtual std::unique_ptr<ISession> NewSession(const char* directory) = 0;
+
+  // The two stream channels: 0 carries the voices, 1 the music. A channel slot is empty until
+  // InitChannel fills it and again once ReleaseChannel has deleted its channel.
+  enum ChannelState : int32_t { kNoChannel = 0, kStopped = 1, kPlaying = 2, kFading = 3 };
+  virtual bool StreamManagerUp() = 0;
+  virtual int32_t ChannelState(uint32_t channel) = 0;
+  // Opens the stream file (a 2D stream when is3D is false) on the channel at that volume.
+  virtual bool InitChannel(uint32_t channel, const char* path, uint32_t mode, uint32_t volume,
+                           bool is3D) = 0;
+  virtual bool PlayChannel(uint32_t channel) = 0;  // false when the slot is empty
+  // At once, or a fade ending in a stop (a fade out) or at the new volume.
+  virtual bool StopChannel(uint32_t channel, bool fade) = 0;
+  virtual bool SetChannelVolume(uint32_t channel, uint32_t volume, bool fade) = 0;
+  virtual float ChannelVolume(uint32_t channel) = 0;             // the current volume
+  virtual uint32_t ChannelCreationVolume(uint32_t channel) = 0;  // the volume it opened with
+  // Deletes the channel object; the slot becomes empty.
+  virtual void ReleaseChannel(uint32_t channel) = 0;
 };
 
 // The game world, as the adventure engine drives it.
@@ -110,6 +129,28 @@ class IAdvWorld {
   virtual uint32_t TriggerModule(uint32_t zone) = 0;
   virtual bool EntiteInTrigger(int32_t id, uint32_t zone) = 0;
   virtual bool EntiteDistance(int32_t id, int32_t target, float& distance) = 0;
+
+  // The game-world engine's frame step (entities, camera tracker, listener, stream fades): 1 when
+  // the player changed decor module, else 0 or -1.
+  virtual int32_t Run() = 0;
+  virtual bool HasTrackerCamera() = 0;
+  virtual bool NewQuete(uint32_t quest) = 0;  // loads the quest's decor, resets the tracker
+  virtual bool LoadArea(uint32_t area) = 0;
+  // After an area change: the engine's area-changed flag, the decor manager's pending place-change
+  // callbacks, and the object manager's frame clock (counters cleared, stamped now).
+  virtual void SetAreaChanged() = 0;
+  virtual void FinalizeArea() = 0;
+  virtual void RestartFrameClock() = 0;
+  // The folder the events' sound session loads from.
+  virtual const char* SoundDirectory() = 0;
+  // The area an entity stands in; false when it is unknown.
+  virtual bool EntiteArea(int32_t id, uint32_t& area) = 0;
+  // Loads an object entity (an accessory) outside any box.
+  virtual bool LoadObjet(int32_t id, int32_t box, int32_t area) = 0;
+  // The entity's current event (read by the player control); null clears it.
+  virtual void SetCurrentEvent(int32_t id, CEvent* event) = 0;
+  // An event is being destroyed: every entity that refers to it as its current event forgets it.
+  virtual void ForgetEvent(const CEvent* event) = 0;
 };
 
 // The effect manager.
@@ -119,9 +160,20 @@ class IAdvEffects {
   virtual bool IsFXStopped(uint32_t id) = 0;
 };
 
-// The neighbours an adventure engine is built with; null members are not allowed.
+// The neighbours an adventure engine is built with; null interface members are not allowed.
 struct CAdvServices {
   IAdvWorld* world = nullptr;
   IAdvSound* sound = nullptr;
   IAdvEffects* effects = nullptr;
+  // The program clock in seconds (empty: the framework's); tests give one that stands still
+  // until they advance it.
+  std::function<double()> clock;
+  // The [Sound] "General" and "Musique" levels in percent, read when used so that a level changed
+  // in the options counts at once (empty: 100).
+  std::function<int32_t()> generalLevel;
+  std::function<int32_t()> musicLevel;
+  // Told when the subtitle switch changes, so the setting follows (may be empty).
+  std::function<void(bool)> subTitlesChanged;
+  // Whole seconds of the system's time, the seed of the talk lengths (empty: the platform's).
+  std::function<uint32_t()> seconds;
 };

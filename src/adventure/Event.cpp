@@ -2,6 +2,7 @@
 
 #include "adventure/AEngineMsg.h"
 #include "adventure/AdvServices.h"
+#include "adventure/AdvSound.h"
 #include "adventure/DialScript.h"
 #include "common/Log.h"
 #include "common/Restore.h"
@@ -12,6 +13,18 @@ constexpr uint32_t kUndef = interp::kUndefined;
 // Without a voice, a line holds control this long after it was queued.
 constexpr float kVoicelessLine = 5.0f;
 }  // namespace
+
+void ReleaseStreamChannel(IAdvSound& sound, uint32_t channel) {
+  if (sound.ChannelState(channel) == IAdvSound::kNoChannel) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CSndStream::ReleaseChannel(%u) : canal pas allou\xE9...\n",
+        channel);
+    return;
+  }
+  Trace("INFO: CSndStream::ReleaseChannel(%u)...\n", channel);
+  sound.ReleaseChannel(channel);
+}
 
 // ---------------------------------------------------------------------------------------------
 // CEvtCondition
@@ -59,8 +72,19 @@ CEvent::CEvent(IAdvWorld& world, const CEventDesc& d)
       m_bOwnCursor(d.ownCursor ? 1 : 0),
       m_nCursor(d.cursor),
       m_bParamH(d.paramH),
-      m_World(world) {
+      m_World(world),
+      m_pSession(d.session) {
   m_bFlag = d.enabled ? 1 : 0;
+  if (m_pSession && d.soundName && *d.soundName) {
+    // Sound names come from the scripts and name files under the session's folder.
+    if (CAdvSound::IsBareName(d.soundName))
+      m_pSound = m_pSession->AddSound(static_cast<uint32_t>(d.scope), d.soundName, Id(), 0);
+    else
+      Trace(
+          "** WARNING: \xE9"
+          "chec CEvent[%u]::CEvent() : nom de son refus\xE9 (\"%s\")...\n",
+          Id(), d.soundName);
+  }
   if (m_nEffect != kUndef) {
     if (!m_World.LoadVFX(m_nEffect)) {
       Trace(
@@ -75,6 +99,8 @@ CEvent::CEvent(IAdvWorld& world, const CEventDesc& d)
 }
 
 CEvent::~CEvent() {
+  // The entities (the hero above all) must not keep pointing at a destroyed event.
+  m_World.ForgetEvent(this);
   delete m_pCondition;
   if (m_nEffect != kUndef) m_World.ReleaseVFX(m_nEffect);
   m_Messages.DeleteAll();
@@ -155,24 +181,22 @@ void CEvent::End(CDialScript* script, bool force) {
   if (!m_bSubTitleShowing) return;
   uint8_t flag = 0;
   const char* voice = nullptr;
-  if (m_pVoice && m_pVoice->ManagerUp() && script && script->GetString(m_nSubTitle, flag, voice) &&
-      voice && *voice) {
-    int32_t state = m_pVoice->ChannelState(0);
-    if (state == 2) return;  // the voice still speaks the line
-    if (state < 0) {
-      Trace(
-          "** WARNING: \xE9"
-          "chec CSndStream::ReleaseChannel(%u) : canal pas allou\xE9...\n",
-          0u);
-    } else {
-      Trace("INFO: CSndStream::ReleaseChannel(%u)...\n", 0u);
-      m_pVoice->ReleaseChannel(0);
-    }
+  if (m_pStreams && m_pStreams->StreamManagerUp() && script &&
+      script->GetString(m_nSubTitle, flag, voice) && voice && *voice) {
+    if (m_pStreams->ChannelState(0) == IAdvSound::kPlaying) return;  // the voice still speaks
+    ReleaseStreamChannel(*m_pStreams, 0);
   } else if (m_fSubTitleTimer < kVoicelessLine) {
     return;
   }
   PostMsg(m_Messages, CAEngineMsg::kSubTitle, kUndef);
   m_bSubTitleShowing = 0;
+}
+
+std::unique_ptr<CBaseJeuRecord> CEvent::MakeBaseJeuEntry(int32_t entity) {
+  auto record = std::make_unique<CBaseJeuRecord>(static_cast<uint32_t>(m_nBaseJeu), Id());
+  record->m_nCharacter = entity;
+  m_World.EntiteFrame(entity, record->m_Frame);
+  return record;
 }
 
 bool CEvent::Save() {

@@ -4,24 +4,20 @@
 // completion count and the message list the server hands to the engine's queue after each run;
 // the classes' own behaviour lives in the step operations.
 #include <cstdint>
+#include <memory>
 
+#include "adventure/AdvServices.h"
 #include "adventure/Linker.h"
 #include "common/Node.h"
 #include "common/Strn.h"
 #include "interp/Engines.h"
 
-class IAdvWorld;
 class CDialScript;
+class CBaseJeuRecord;
 
-// Voice channel 0, as the end of a spoken line needs it.
-class IEvtVoice {
- public:
-  virtual ~IEvtVoice() = default;
-  virtual bool ManagerUp() = 0;
-  // -1 when the channel does not exist, 2 while it plays.
-  virtual int32_t ChannelState(uint32_t channel) = 0;
-  virtual void ReleaseChannel(uint32_t channel) = 0;
-};
+// Releases a stream channel with the trace lines of the sound manager: the release, or the
+// warning when the slot is empty.
+void ReleaseStreamChannel(IAdvSound& sound, uint32_t channel);
 
 // An event's zone: a trigger zone (mode 0) or a distance below a threshold from the event's
 // object (mode 1). The module of the zone is looked up once, on first use.
@@ -57,6 +53,9 @@ struct CEventDesc {
   uint8_t paramH = 0;
   int32_t paramD = 100;
   int32_t paramE = 0;
+  // The server's session and the event's sound in it (empty: none).
+  IAdvSound::ISession* session = nullptr;
+  const char* soundName = "";
 };
 
 class CEvent : public CLinker, public IAdvEvent {
@@ -100,12 +99,17 @@ class CEvent : public CLinker, public IAdvEvent {
   // Ends the spoken line and the control it holds.
   void End(CDialScript* script, bool force);
   bool InZone(int32_t entity);
+  // The game-base record of the event's notice, for the entity that made it happen.
+  std::unique_ptr<CBaseJeuRecord> MakeBaseJeuEntry(int32_t entity);
 
   void SetCondition(CEvtCondition* condition);
   CEvtCondition* Condition() const { return m_pCondition; }
   CNodeList& Messages() { return m_Messages; }
-  void SetVoice(IEvtVoice* voice) { m_pVoice = voice; }
+  // The stream channels, for the voice of the event's line (set by the server).
+  void SetStreams(IAdvSound* streams) { m_pStreams = streams; }
   void RequestDisable() { m_bDisableRequest = 1; }
+  IAdvSound::ISession* SoundSession() const { return m_pSession; }
+  IAdvSound::ISound* Sound() const { return m_pSound; }
 
   int32_t m_nSubTitle;
   int32_t m_nBaseJeuNotice;
@@ -139,7 +143,9 @@ class CEvent : public CLinker, public IAdvEvent {
   float Tick(float elapsed);
 
   IAdvWorld& m_World;
-  IEvtVoice* m_pVoice = nullptr;
+  IAdvSound* m_pStreams = nullptr;
+  IAdvSound::ISession* m_pSession;
+  IAdvSound::ISound* m_pSound = nullptr;
   CEvtCondition* m_pCondition = nullptr;
   CNodeList m_Messages;
   uint8_t m_bDisableRequest = 0;

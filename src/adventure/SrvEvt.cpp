@@ -4,6 +4,7 @@
 
 #include "adventure/AEngineMsg.h"
 #include "adventure/AdvServices.h"
+#include "adventure/AdvSound.h"
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -12,11 +13,26 @@ namespace {
 constexpr uint32_t kUndef = interp::kUndefined;
 }
 
-CSrvEvt::CSrvEvt(IAdvWorld& world, CNodeList& queue)
-    : m_nQuest(kUndef), m_nChapter(kUndef), m_nArea(kUndef), m_World(world), m_Queue(queue) {}
+CSrvEvt::CSrvEvt(IAdvWorld& world, IAdvSound& sound, CNodeList& queue)
+    : m_nQuest(kUndef),
+      m_nChapter(kUndef),
+      m_nArea(kUndef),
+      m_World(world),
+      m_Sound(sound),
+      m_Queue(queue) {
+  if (m_Sound.IsDeviceOpen()) {
+    m_pSession = m_Sound.NewSession(m_World.SoundDirectory());
+    if (m_pSession) {
+      m_pSession->AddGroup("Game", 0);
+      m_pSession->AddGroup("Quest", 1);
+      m_pSession->AddGroup("Chapter", 2);
+    }
+  }
+}
 
 CSrvEvt::~CSrvEvt() {
   m_pModal = nullptr;
+  m_pSession.reset();
   m_Areas.DeleteAll();
 }
 
@@ -28,6 +44,7 @@ bool CSrvEvt::Register(CEvent* event, uint32_t zone, uint32_t distance, int32_t 
     else
       event->SetCondition(new CEvtCondition(static_cast<int32_t>(distance), target, extra, 1));
   }
+  event->SetStreams(&m_Sound);
   CAreaNode* node = GetOrMakeAreaNode(m_Areas, event->m_nArea);
   if (!node->m_Root.Add(event, m_nQuest, m_nChapter)) {
     event->Check();
@@ -89,25 +106,26 @@ int32_t CSrvEvt::Dispatch(CLinker* player, CDialScript* script, float elapsed, b
   return result;
 }
 
-void CSrvEvt::PurgeModal() {
+void CSrvEvt::PurgeModal(const char* prefix) {
+  // The prefix and the outcome make one line of the trace.
   if (m_pModal) {
-    Trace("purge cache evt #%u...\n", m_pModal->Id());
+    Trace("%spurge cache evt #%u...\n", prefix, m_pModal->Id());
     if (m_pModal->IsDialog()) PostMsg(m_Queue, CAEngineMsg::kDialOnOff, 0, 0, 0);
   } else {
-    Trace("cache evt vide...\n");
+    Trace("%scache evt vide...\n", prefix);
   }
   m_pModal = nullptr;
 }
 
 void CSrvEvt::ChangeLieu(uint32_t area) {
-  Trace("INFO: CSrvEvt::ChangeLieu(%u) : ", area);
-  PurgeModal();
+  CStrn prefix;
+  prefix.Format("INFO: CSrvEvt::ChangeLieu(%u) : ", area);
+  PurgeModal(prefix);
   m_nArea = area;
 }
 
 void CSrvEvt::CloseChapter() {
-  Trace("INFO: CSrvEvt::CloseChapter() : ");
-  PurgeModal();
+  PurgeModal("INFO: CSrvEvt::CloseChapter() : ");
   for (CNode* n = m_Areas.GetHead(); n; n = n->GetNext())
     static_cast<CAreaNode*>(n)->m_Root.CloseChapter(m_nQuest, m_nChapter);
 }
@@ -126,6 +144,98 @@ CEvent* CSrvEvt::GetEventInArea(uint32_t id, uint32_t area) const {
   CAreaNode* node = FindAreaNode(m_Areas, area);
   return node ? static_cast<CEvent*>(node->m_Root.Find(id)) : nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Conversations
+
+namespace {
+IEvtDial* AsDial(CEvent* event) {
+  return event && event->IsDialog() ? dynamic_cast<IEvtDial*>(event) : nullptr;
+}
+}  // namespace
+
+bool CSrvEvt::DialCommand(uint32_t id, uint32_t area, uint32_t code, uint32_t value1,
+                          uint32_t value2) {
+  IEvtDial* dial = AsDial(GetEventInArea(id, area));
+  return dial && dial->Command(code, value1, value2);
+}
+
+bool CSrvEvt::DialCommandById(uint32_t id, uint32_t code, uint32_t value1, uint32_t value2) {
+  IEvtDial* dial = AsDial(GetEvent(id));
+  return dial && dial->Command(code, value1, value2);
+}
+
+bool CSrvEvt::DialState(uint32_t id, int32_t kind, uint32_t value, uint32_t& word) {
+  IEvtDial* dial = AsDial(GetEvent(id));
+  return dial && dial->State(kind, value, word);
+}
+
+bool CSrvEvt::AddSubDial(uint32_t area, int32_t level, uint32_t dialId, CSubDialBase* sub) {
+  CAreaNode* node = FindAreaNode(m_Areas, area);
+  CEvent* event = node ? static_cast<CEvent*>(node->m_Root.FindAt(level, dialId)) : nullptr;
+  IEvtDial* dial = AsDial(event);
+  // A type outside the seven lists cannot be filed either.
+  if (!dial || sub->Type() < 0 || sub->Type() >= CSubDialBase::kTypes) {
+    sub->Failed("");
+    delete sub;
+    return false;
+  }
+  dial->SubDials(sub->Type()).Insert(sub);
+  sub->m_nGroup = event->Scope();
+  if ((sub->m_pSession = event->SoundSession())) {
+    const char* name = sub->SoundName();
+    if (name && *name) {
+      if (CAdvSound::IsBareName(name))
+        sub->m_pSound =
+            sub->m_pSession->AddSound(static_cast<uint32_t>(sub->m_nGroup), name, sub->Id(), 0);
+      else
+        Trace(
+            "** WARNING: \xE9"
+            "chec CSrvEvt::AddSubDial() : nom de son refus\xE9 (\"%s\")...\n",
+            name);
+    }
+  }
+  sub->m_nInterlocutor = dial->Interlocutor();
+  sub->m_nDialId = event->Id();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factory plumbing
+
+CEventDesc CSrvEvt::BaseDesc(int32_t scope, const CEvtDesc& e) const {
+  CEventDesc d;
+  d.scope = scope;
+  d.id = e.id;
+  d.area = e.area;
+  d.enabled = e.status;
+  d.needsAction = e.action;
+  d.subTitle = static_cast<int32_t>(e.comment);
+  d.soundName = e.sound1.c_str();
+  d.soundVolume = static_cast<int32_t>(e.sound2);
+  d.effect = e.fx;
+  d.baseJeu = static_cast<int32_t>(e.baseJeu);
+  d.baseDoc = static_cast<int32_t>(e.baseDoc);
+  d.repeat = e.persist;
+  d.cursor = static_cast<int32_t>(e.curseur1);
+  d.ownCursor = e.curseur2;
+  d.session = m_pSession.get();
+  return d;
+}
+
+bool CSrvEvt::RegisterEntry(CEvent* event, const CEvtDesc& e) {
+  return Register(event, e.trigger, e.dist, static_cast<int32_t>(e.triggerEntity), e.orientation);
+}
+
+bool CSrvEvt::RegisterDial(CEvent* event, const CDialDesc& e) {
+  if (!Register(event, e.trigger1, e.dist1, static_cast<int32_t>(e.triggerEntity), e.orientation1))
+    return false;
+  if (IEvtDial* dial = AsDial(event)) dial->SetInventories(m_nInvObject, m_nInvTopic);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save and restore
 
 bool CSrvEvt::Save() {
   bool ok = CSaver::BeginBlock();

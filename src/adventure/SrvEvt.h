@@ -4,17 +4,22 @@
 // stands in their zone, gives the event that keeps control (the modal event) the next frames
 // alone, and moves the messages the events produce to the engine's queue.
 #include <cstdint>
+#include <memory>
 
+#include "adventure/AdvServices.h"
+#include "adventure/DialSeams.h"
 #include "adventure/Event.h"
 #include "adventure/Linker.h"
 #include "common/Node.h"
+#include "interp/Engines.h"
 
-class IAdvWorld;
 class CDialScript;
 
 class CSrvEvt {
  public:
-  CSrvEvt(IAdvWorld& world, CNodeList& queue);
+  // With the sound device open, the events' session is made on the world's sound folder with
+  // the groups "Game" 0, "Quest" 1 and "Chapter" 2.
+  CSrvEvt(IAdvWorld& world, IAdvSound& sound, CNodeList& queue);
   ~CSrvEvt();
   CSrvEvt(const CSrvEvt&) = delete;
   CSrvEvt& operator=(const CSrvEvt&) = delete;
@@ -41,6 +46,26 @@ class CSrvEvt {
   CEvent* GetEventInArea(uint32_t id, uint32_t area) const;
   CEvent* ModalEvent() const { return m_pModal; }
 
+  // Conversations. A command or query on a missing (or non-dialogue) event answers false.
+  bool DialCommand(uint32_t id, uint32_t area, uint32_t code, uint32_t value1, uint32_t value2);
+  bool DialCommandById(uint32_t id, uint32_t code, uint32_t value1, uint32_t value2);
+  bool DialState(uint32_t id, int32_t kind, uint32_t value, uint32_t& word);
+  // Files the sub-dialogue (taken over) in the list of its type of the dialogue with that id at
+  // that scope level of the area, with the dialogue's session, the sound it names, its group and
+  // the dialogue's number and id. Without such a dialogue the sub-dialogue is told so with an
+  // empty text and deleted; false.
+  bool AddSubDial(uint32_t area, int32_t level, uint32_t dialId, CSubDialBase* sub);
+
+  // Factory plumbing. The base of an event from its script entry (the events' session included);
+  // then the registration with the entry's zone: its trigger, else its distance, the trigger's
+  // entity as target and the orientation as extra value.
+  CEventDesc BaseDesc(int32_t scope, const CEvtDesc& entry) const;
+  bool RegisterEntry(CEvent* event, const CEvtDesc& entry);
+  // A dialogue registers with its first trigger and then takes the inventory numbers.
+  bool RegisterDial(CEvent* event, const CDialDesc& entry);
+
+  IAdvSound::ISession* Session() const { return m_pSession.get(); }
+
   uint32_t m_nQuest;
   uint32_t m_nChapter;
   uint32_t m_nArea;
@@ -49,10 +74,12 @@ class CSrvEvt {
   int32_t m_nInvThird = 2;
 
  private:
-  void PurgeModal();
+  void PurgeModal(const char* prefix);
   void Splice(CEvent* event);
 
   IAdvWorld& m_World;
+  IAdvSound& m_Sound;
+  std::unique_ptr<IAdvSound::ISession> m_pSession;
   CNodeList& m_Queue;
   CNodeList m_Areas;
   CEvent* m_pModal = nullptr;

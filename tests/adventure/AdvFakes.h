@@ -4,8 +4,12 @@
 // area and state, the entities with their exit words and positions, the sound sessions. Every
 // call is logged with its arguments ("LockDoor(12, true)"); answers follow the model, and an
 // operation named in `refuse` answers false whatever the model says.
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "common/Log.h"
 #include "common/Strn.h"
 #include "geometry3d/Frame.h"
+#include "sound/Adpcm.h"
 
 class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
  public:
@@ -257,6 +262,55 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     distance = it->second;
     return true;
   }
+  int32_t Run() override {
+    Rec("Run");
+    if (!moveTo) return runResult;
+    // The player walked into another module.
+    EnterArea(*moveTo);
+    moveTo.reset();
+    return 1;
+  }
+  bool HasTrackerCamera() override { return tracker; }
+  bool NewQuete(uint32_t quest) override {
+    Rec("NewQuete", quest);
+    return Allowed("NewQuete");
+  }
+  bool LoadArea(uint32_t a) override {
+    Rec("LoadArea", a);
+    if (!Allowed("LoadArea")) return false;
+    EnterArea(a);
+    return true;
+  }
+  void SetAreaChanged() override { Rec("SetAreaChanged"); }
+  void FinalizeArea() override { Rec("FinalizeArea"); }
+  void RestartFrameClock() override { Rec("RestartFrameClock"); }
+  const char* SoundDirectory() override { return "WORLDSND\\"; }
+  bool EntiteArea(int32_t id, uint32_t& a) override {
+    Rec("EntiteArea", id);
+    auto it = entityAreas.find(id);
+    if (it == entityAreas.end()) return false;
+    a = it->second;
+    return true;
+  }
+  bool LoadObjet(int32_t id, int32_t box, int32_t a) override {
+    Rec("LoadObjet", id, box, a);
+    if (!Allowed("LoadObjet")) return false;
+    entities[id] = 0;
+    return true;
+  }
+  void SetCurrentEvent(int32_t id, CEvent* event) override { currentEvents[id] = event; }
+  void ForgetEvent(const CEvent* event) override {
+    for (auto& entry : currentEvents)
+      if (entry.second == event) entry.second = nullptr;
+  }
+
+  // The frame step: its answer, or a module change to that area.
+  bool tracker = true;
+  int32_t runResult = 0;
+  std::optional<uint32_t> moveTo;
+  std::map<int32_t, uint32_t> entityAreas;  // where entities stand, for area changes
+  std::map<int32_t, CEvent*> currentEvents;
+
   // Event zones: entity -> module, trigger zone -> module, (entity, zone) inside,
   // (entity, target) -> distance.
   std::map<int32_t, uint32_t> modules;
@@ -283,8 +337,10 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   }
 };
 
-// Sounds and sessions. A session keeps its live sounds, so a test sees what is still loaded.
-class CFakeAdvSound : public IAdvSound, public CCallLog {
+// Sounds, sessions and the two stream channels. A session keeps its live sounds, so a test sees
+// what is still loaded. A channel plays its file for the file's length on the test's clock and
+// then stops by itself; the interpreter sees the same channels.
+class CFakeAdvSound : public IAdvSound, public ISndStream, public CCallLog {
  public:
   class Sound : public ISound {
    public:
@@ -346,13 +402,92 @@ class CFakeAdvSound : public IAdvSound, public CCallLog {
     std::string directory;
   };
 
+  struct Channel {
+    std::string path;
+    uint32_t mode = 0;
+    uint32_t volume = 0;  // at creation
+    float current = 0.0f;
+    int32_t state = IAdvSound::kStopped;
+    double start = 0.0;
+    double seconds = 0.0;  // the file's length
+  };
+
   bool deviceOpen = true;
+  bool managerUp = true;
   int liveSessions = 0;
   std::set<std::string> refuse;
+  std::function<double()> clock = [] { return 0.0; };
+  std::map<uint32_t, Channel> channels;
 
   bool IsDeviceOpen() override { return deviceOpen; }
   std::unique_ptr<ISession> NewSession(const char* directory) override {
     Rec("NewSession", directory);
     return std::make_unique<Session>(this, directory);
+  }
+
+  bool StreamManagerUp() override { return managerUp; }
+  int32_t ChannelState(uint32_t channel) override {
+    auto it = channels.find(channel);
+    if (it == channels.end()) return IAdvSound::kNoChannel;
+    Channel& c = it->second;
+    if (c.state == IAdvSound::kPlaying && clock() >= c.start + c.seconds)
+      c.state = IAdvSound::kStopped;
+    return c.state;
+  }
+  bool InitChannel(uint32_t channel, const char* path, uint32_t mode, uint32_t volume,
+                   bool is3D) override {
+    Rec("InitChannel", channel, path, mode, volume, is3D);
+    if (refuse.count("InitChannel")) return false;
+    // As a stream would: the file must be there with a header the codec accepts.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < ADPCM_HEADER_SIZE) return false;
+    uint32_t size = 0, rate = 0, stereo = 0;
+    if (Adpcm_CapFrames(bytes.data(), bytes.size() - ADPCM_HEADER_SIZE) != ADPCM_OK ||
+        Adpcm_GetPcmSize(bytes.data(), &size, &rate, &stereo) != ADPCM_OK)
+      return false;
+    Channel c;
+    c.path = path;
+    c.mode = mode;
+    c.volume = volume;
+    c.current = static_cast<float>(volume);
+    c.seconds = Adpcm_DurationMs(size, rate, stereo) / 1000.0;
+    channels[channel] = c;
+    return true;
+  }
+  bool PlayChannel(uint32_t channel) override {
+    Rec("PlayChannel", channel);
+    if (refuse.count("PlayChannel") || !channels.count(channel)) return false;
+    channels[channel].state = IAdvSound::kPlaying;
+    channels[channel].start = clock();
+    return true;
+  }
+  bool StopChannel(uint32_t channel, bool fade) override {
+    Rec("StopChannel", channel, fade);
+    if (!channels.count(channel)) return false;
+    channels[channel].state = fade ? IAdvSound::kFading : IAdvSound::kStopped;
+    return true;
+  }
+  bool SetChannelVolume(uint32_t channel, uint32_t volume, bool fade) override {
+    Rec("SetChannelVolume", channel, volume, fade);
+    if (!channels.count(channel)) return false;
+    channels[channel].current = static_cast<float>(volume);
+    return true;
+  }
+  float ChannelVolume(uint32_t channel) override {
+    return channels.count(channel) ? channels[channel].current : 0.0f;
+  }
+  uint32_t ChannelCreationVolume(uint32_t channel) override {
+    return channels.count(channel) ? channels[channel].volume : 0;
+  }
+  void ReleaseChannel(uint32_t channel) override {
+    Rec("ReleaseChannel", channel);
+    channels.erase(channel);
+  }
+
+  // The interpreter's view of the same channels.
+  bool IsInitialized() override { return managerUp; }
+  int32_t GetChannelState(int32_t channel) override {
+    return ChannelState(static_cast<uint32_t>(channel));
   }
 };

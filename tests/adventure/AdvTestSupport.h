@@ -20,7 +20,14 @@ class AdvTest : public ::testing::Test {
       services.world = &world;
       services.sound = &sound;
       services.effects = &world;
-      m_engine = std::make_unique<CAEngine>("DIAL\\", "CAT\\", "VOICES\\", "SOUNDS\\", services);
+      services.clock = [this] { return now; };
+      services.generalLevel = [this] { return general; };
+      services.musicLevel = [this] { return music; };
+      services.seconds = [] { return 1000u; };
+      sound.clock = [this] { return now; };
+      m_engine =
+          std::make_unique<CAEngine>(dialogueDir.c_str(), catalogDir.c_str(), voicesDir.c_str(),
+                                     soundsDir.c_str(), subTitles, voices, services);
       world.Take();
       sound.Take();
     }
@@ -39,6 +46,13 @@ class AdvTest : public ::testing::Test {
   testsupport::TempDir m_dir;
   CFakeAdvWorld world;
   CFakeAdvSound sound;
+  // The engine's construction: folders, subtitle switch, levels; and the clock, which stands
+  // still until the test moves it.
+  std::string dialogueDir = "DIAL\\", catalogDir = "CAT\\", voicesDir = "VOICES\\",
+              soundsDir = "SOUNDS\\";
+  bool subTitles = true;
+  int32_t voices = 100, general = 100, music = 100;
+  double now = 100.0;
 
  private:
   TraceCapture m_trace;

@@ -24,7 +24,7 @@ CEventDesc Desc(uint32_t id, uint32_t area = 4, int32_t scope = 0) {
 
 class SrvEvtTest : public AdvTest {
  protected:
-  SrvEvtTest() : player(0, 9, 4), server(world, queue) {
+  SrvEvtTest() : player(0, 9, 4), server(world, sound, queue) {
     // The player (9) stands in module 1; trigger zones 50 and 51 belong to module 1, 60 to 2.
     world.entities[9] = 0;
     world.modules[9] = 1;
@@ -115,8 +115,8 @@ TEST_F(SrvEvtTest, LeavingAnAreaWithADialogueInControlTurnsTheDialogueOffOnce) {
   server.ChangeLieu(5);
   server.ChangeLieu(6);
   EXPECT_EQ(Trace(),
-            "INFO: CSrvEvt::ChangeLieu(5) : \r\npurge cache evt #12...\n\r\n"
-            "INFO: CSrvEvt::ChangeLieu(6) : \r\ncache evt vide...\n\r\n");
+            "INFO: CSrvEvt::ChangeLieu(5) : purge cache evt #12...\n\r\n"
+            "INFO: CSrvEvt::ChangeLieu(6) : cache evt vide...\n\r\n");
   ASSERT_EQ(queue.GetCount(), 1);
   auto* msg = static_cast<CAEngineMsg*>(queue.GetHead());
   EXPECT_EQ(msg->Kind(), CAEngineMsg::kDialOnOff);
@@ -200,16 +200,6 @@ TEST_F(EventTest, AVoicelessLineHoldsControlForFiveSeconds) {
   EXPECT_EQ(msg->m_nValue1, U);
 }
 
-// Voice channel 0 as a test drives it.
-class FakeVoice : public IEvtVoice {
- public:
-  bool ManagerUp() override { return true; }
-  int32_t ChannelState(uint32_t) override { return state; }
-  void ReleaseChannel(uint32_t) override { ++released; }
-  int32_t state = 2;
-  int released = 0;
-};
-
 TEST_F(EventTest, AVoicedLineHoldsControlUntilChannelZeroStops) {
   const std::string path = m_dir.Write("q01c01_c.din", "VEXA_DIAL_INFOS\r\n7 0 \"q1WENDc1\" 0\r\n");
   CDialScript script(path.c_str());
@@ -217,16 +207,65 @@ TEST_F(EventTest, AVoicedLineHoldsControlUntilChannelZeroStops) {
   CEventDesc d = Desc(1);
   d.subTitle = 7;
   ScriptedEvent e(world, d);
-  FakeVoice voice;
-  e.SetVoice(&voice);
+  e.SetStreams(&sound);
+  sound.channels[0].state = IAdvSound::kPlaying;
+  sound.channels[0].seconds = 1e9;
   e.showLine = true;
   Run(e, 0.0f, false, &script);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Run(e, 1.0f, false, &script), CEvent::kResultKeep);
-  voice.state = 0;
+  sound.channels[0].state = IAdvSound::kStopped;
+  sound.Take();
   Trace();
   EXPECT_EQ(Run(e, 1.0f, false, &script), 0);
-  EXPECT_EQ(voice.released, 1);
+  EXPECT_EQ(sound.Take(), Calls{"ReleaseChannel(0)"});
   EXPECT_EQ(Trace(), "INFO: CSndStream::ReleaseChannel(0)...\n\r\n");
+
+  // A second line whose channel is already gone warns instead.
+  e.showLine = true;
+  Run(e, 0.0f, false, &script);
+  Trace();
+  EXPECT_EQ(Run(e, 1.0f, false, &script), 0);
+  EXPECT_EQ(Trace(),
+            "** WARNING: \xE9"
+            "chec CSndStream::ReleaseChannel(0) : canal pas allou\xE9...\n\r\n");
+}
+
+TEST_F(EventTest, DestroyingAnEventClearsTheEntitiesReferencesToIt) {
+  auto* e = new ScriptedEvent(world, Desc(1));
+  ScriptedEvent other(world, Desc(2));
+  world.SetCurrentEvent(9, e);
+  world.SetCurrentEvent(10, e);
+  world.SetCurrentEvent(11, &other);
+  delete e;
+  EXPECT_EQ(world.currentEvents[9], nullptr);
+  EXPECT_EQ(world.currentEvents[10], nullptr);
+  EXPECT_EQ(world.currentEvents[11], &other);
+}
+
+TEST_F(EventTest, TheEventsSoundAndGameBaseRecord) {
+  auto session = sound.NewSession("SND\\");
+  CEventDesc d = Desc(5, 4, 2);
+  d.session = session.get();
+  d.soundName = "porte";
+  ScriptedEvent e(world, d);
+  d.soundName = "..\\porte";
+  ScriptedEvent refused(world, d);
+  EXPECT_NE(e.Sound(), nullptr);
+  EXPECT_EQ(refused.Sound(), nullptr);
+  EXPECT_EQ(sound.Take(), (Calls{"NewSession(\"SND\\\")", "AddSound(2, \"porte\", 5, 0)"}));
+
+  e.m_nBaseJeu = 31;
+  world.positions[9] = CVector(1, 2, 3);
+  std::unique_ptr<CBaseJeuRecord> record = e.MakeBaseJeuEntry(9);
+  EXPECT_EQ(record->m_nId, 31);
+  EXPECT_EQ(record->m_nPriority, 5);
+  EXPECT_EQ(record->m_nCharacter, 9);
+  CVector position;
+  record->m_Frame.GetPosition(position, RootFrame);
+  EXPECT_EQ(position.x, 1.0f);
+  EXPECT_EQ(record->m_nQuest, U);
+  EXPECT_EQ(record->m_nChapter, U);
+  EXPECT_EQ(record->m_bFlag1 | record->m_bFlag2, 0);
 }
 
 TEST_F(EventTest, ZonesByTriggerAndByDistance) {

@@ -53,6 +53,7 @@ class SaveBlockTest : public DiskFixture {
   }
 
   CFakeAdvWorld world;
+  CFakeAdvSound sound;
   std::unique_ptr<TraceCapture> trace;
 };
 
@@ -324,7 +325,7 @@ namespace {
 TEST_F(SaveBlockTest, EventServerBlockRoundTripsEventStates) {
   CNodeList queue;
   {
-    CSrvEvt server(world, queue);
+    CSrvEvt server(world, sound, queue);
     server.m_nQuest = 1;
     server.m_nChapter = 3;
     server.ChangeLieu(4);
@@ -347,7 +348,7 @@ TEST_F(SaveBlockTest, EventServerBlockRoundTripsEventStates) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
   // The chapter's compile re-creates the events (22 is missing this time), then the restore.
-  CSrvEvt server(world, queue);
+  CSrvEvt server(world, sound, queue);
   CEventDesc d;
   d.id = 21;
   d.area = 9;

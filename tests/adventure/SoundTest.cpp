@@ -102,7 +102,8 @@ TEST_F(SoundTest, ScopesEndWithTheirSoundsThenTheirSession) {
   Engine().CloseQuestLinkers();
   EXPECT_EQ(sound.Take(), (Calls{"Rem(72)", "~Session(\"SOUNDS\\\")"}));
   DestroyEngine();
-  EXPECT_EQ(sound.Take(), (Calls{"Rem(73)", "~Session(\"SOUNDS\\\")"}));
+  // Then the events' session goes with the event server.
+  EXPECT_EQ(sound.Take(), (Calls{"Rem(73)", "~Session(\"SOUNDS\\\")", "~Session(\"WORLDSND\\\")"}));
   EXPECT_EQ(sound.liveSessions, 0);
 }
 
