@@ -236,6 +236,23 @@ class FakeMouseTasks : public IMouseTasks {
   EventLog& m_log;
 };
 
+// Full-screen picture tasks: recording tasks named "Cover"; each creation is logged with its
+// folder, name and flags (fade, end on click, end when done, redraw as four digits).
+class CoverScreens : public IScreenTasks {
+ public:
+  explicit CoverScreens(EventLog& log) : m_log(log) {}
+  GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick, bool endWhenDone,
+                bool redraw) override {
+    m_log.push_back(std::string("Screen ") + folder + " " + name + " " + std::to_string(fade) +
+                    std::to_string(endOnClick) + std::to_string(endWhenDone) +
+                    std::to_string(redraw));
+    return new CRecTask(m_log, "Cover", -1, 100, 100);
+  }
+
+ private:
+  EventLog& m_log;
+};
+
 // The home sequencer: a modal task that ends at its first run with the given choice.
 class FakeAccueil : public IAccueil {
  public:

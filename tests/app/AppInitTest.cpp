@@ -447,6 +447,19 @@ TEST_F(AppInitTest, SoundRows) {
   }
 }
 
+TEST_F(AppInitTest, TheInterfaceTakesTheLocalesFontAndReadingDirection) {
+  Settings("[Paths]\r\nLocale=Loc\r\nInterface=Int\r\n[Fonts]\r\nInterfName=Verdana\r\n");
+  dir.Write("inst/Loc/hebrew/Catalogs/Wendrik.cat", "VEXA_CATALOG\r\n");
+  dir.Write("inst/Loc/hebrew/locale.ini",
+            "[Language]\r\nRTLReading=true\r\n[Fonts]\r\nInterfName=David\r\nInterfSize=15\r\n");
+  bool result = false;
+  ASSERT_EQ(RunInit(result), -1);
+  EXPECT_EQ(Only({"GestionInt Init", "SetRightToLeft"}),
+            (std::vector<std::string>{
+                "GestionInt Init Int\\ .txt Int\\ Loc\\hebrew\\Catalogs\\Wendrik.cat David 15",
+                "SetRightToLeft 1"}));
+}
+
 TEST_F(AppInitTest, ALogoThatCannotBeOpenedIsSkipped) {
   video.missing = {"vexa"};
   bool result = false;

@@ -33,21 +33,6 @@ class PromptBox : public IGestionInt {
   EventLog& m_log;
 };
 
-class CoverScreens : public IScreenTasks {
- public:
-  explicit CoverScreens(EventLog& log) : m_log(log) {}
-  GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick, bool endWhenDone,
-                bool redraw) override {
-    m_log.push_back(std::string("Screen ") + folder + " " + name + " " + std::to_string(fade) +
-                    std::to_string(endOnClick) + std::to_string(endWhenDone) +
-                    std::to_string(redraw));
-    return new CRecTask(m_log, "Cover", -1, 50, 50);
-  }
-
- private:
-  EventLog& m_log;
-};
-
 class CopyVoicesTaskTest : public ShellFixture {
  protected:
   void SetUp() override {

@@ -114,21 +114,6 @@ class PromptedDisc : public IGestionInt {
   std::function<void(int)> m_duringPrompt;
 };
 
-class CoverScreens : public IScreenTasks {
- public:
-  explicit CoverScreens(EventLog& log) : m_log(log) {}
-  GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick, bool endWhenDone,
-                bool redraw) override {
-    m_log.push_back(std::string("Screen ") + folder + " " + name + " " + std::to_string(fade) +
-                    std::to_string(endOnClick) + std::to_string(endWhenDone) +
-                    std::to_string(redraw));
-    return new CRecTask(m_log, "Cover", -1, 100, 100);
-  }
-
- private:
-  EventLog& m_log;
-};
-
 TEST_F(DataDiscTest, CheckCDAsksUntilTheDataDiscIsInOrThePlayerGivesUp) {
   CConfig::InstallType = CConfig::INSTALL_CD;
   CConfig::DataPaths[CConfig::PATH_SCREENS] = "Screens";
