@@ -48,8 +48,8 @@ TEST_F(FrameworkInputTest, PointerButtonsAndSensitivityAreTheFrameworksOwn) {
 int calls[5];
 TEST_F(FrameworkInputTest, TheRoutersHooksBecomeTheFrameworksHooks) {
   std::fill(std::begin(calls), std::end(calls), 0);
-  source.InstallHooks(
-      {[] { ++calls[0]; }, [] { ++calls[1]; }, [] { ++calls[2]; }, [] { ++calls[3]; }, nullptr});
+  source.InstallHooks({[] { ++calls[0]; }, [] { ++calls[1]; }, [] { ++calls[2]; },
+                       [] { ++calls[3]; }, nullptr});
   Vexagen::CInputEvent event;
   Vexagen::KeyUpHandler(event);
   Vexagen::KeyDownHandler(event);
