@@ -27,7 +27,6 @@ CNodeRefList CApp::ModalStack;
 CNodeList CApp::RenderList;
 uint8_t CApp::AppActive = 0;
 int32_t CApp::FrameRate = 0;
-int32_t CApp::CurrentUser = 1;
 int32_t CApp::GameUser = 1;
 std::function<void()> CApp::FrameHook;
 
@@ -50,6 +49,8 @@ CAppTaskHost appTaskHost;
 namespace {
 
 const char kDisplayTitle[] = "Demo_Wendrik";
+// [Sound] sound drv naming no device at all.
+const char kNoSoundDevice[] = "_none_";
 const char kDisplayError[] = "Could not initialize display:\nApplication aborted...";
 
 // Walks of the task list and of the render list in progress (nested in modal loops). A task may
@@ -287,7 +288,7 @@ uint8_t CApp::RunModal() {
         top->OnActivate(true);
         AppActive = 1;
         InputBlocked = 0;
-        if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().ValidateNewCD();
+        if (IsDataDiscPresent(nullptr)) ValidateNewCD();
         Trace(
             "INFO: CApp::RunModal() : r\xE9"
             "activation de l'application...\n");
@@ -322,7 +323,7 @@ uint8_t CApp::RunModal() {
       InputBlocked = 1;
       ActivateTasks(false, Which::Super);
       top->OnActivate(false);
-      if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().LockCD(false);
+      if (IsDataDiscPresent(nullptr)) LockCD(false);
       Trace("INFO: CApp::RunModal() : d\xE9sactivation de l'application...\n");
       AppActive = 0;
     }
@@ -381,20 +382,16 @@ void CApp::Run(Vexagen::CTimer&) {
       int slot = 0, chapter = 1, moviesVolume = 100;
       if (!RunFrontEnd(restore, slot, chapter, warpCache, softBilinear, moviesVolume))
         EndProgram(0);
-      if (AppServices().game != nullptr && AppDisc().CheckCD()) {
-        IAppSettings& settings = AppSettings();
-        int shadow = settings.GetInt("Display", "Shadow", 1);
-        int shadowSize = settings.GetInt("Display", "ShadowSize", 256);
-        bool lightSoft = settings.GetInt("Display", "LightSoft", 0) != 0;
+      if (AppServices().game != nullptr && CheckCD()) {
         GTask* game;
         if (restore) {
-          game = AppServices().game->CreateRestoredGame({slot, slot == 0, shadow, shadowSize,
+          game = AppServices().game->CreateRestoredGame({slot, slot == 0, Shadow, ShadowSize,
                                                          warpCache, softBilinear, moviesVolume,
-                                                         lightSoft});
+                                                         LightSoft});
         } else {
           int quest = GameUser != 0 ? GameUser : CurrentUser;
-          game = AppServices().game->CreateNewGame({shadowSize, quest, chapter, shadow, warpCache,
-                                                    softBilinear, true, moviesVolume, lightSoft});
+          game = AppServices().game->CreateNewGame({ShadowSize, quest, chapter, Shadow, warpCache,
+                                                    softBilinear, true, moviesVolume, LightSoft});
         }
         if (game != nullptr) {
           if (AddTask(game, false, false, false)) {
@@ -411,7 +408,7 @@ void CApp::Run(Vexagen::CTimer&) {
       ActivateTasks(true, Which::All);
       AppActive = 1;
       InputBlocked = 0;
-      if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().ValidateNewCD();
+      if (IsDataDiscPresent(nullptr)) ValidateNewCD();
       Trace(
           "INFO: CApp::Run() : r\xE9"
           "activation de l'application...\n");
@@ -449,7 +446,7 @@ void CApp::Run(Vexagen::CTimer&) {
   } else if (AppActive) {
     InputBlocked = 1;
     ActivateTasks(false, Which::All);
-    if (AppDisc().IsDataDiscPresent(nullptr)) AppDisc().LockCD(false);
+    if (IsDataDiscPresent(nullptr)) LockCD(false);
     Trace("INFO: CApp::Run() : d\xE9sactivation de l'application...\n");
     AppActive = 0;
   }
@@ -461,19 +458,18 @@ void CApp::Run(Vexagen::CTimer&) {
 
 bool CApp::RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCache,
                        bool& softBilinear, int& moviesVolume) {
-  IAppSettings& settings = AppSettings();
   restore = false;
   slot = 0;
   startChapter = 1;
   warpCache = true;
-  moviesVolume = settings.GetInt("Sound", "Movies", 100);
+  moviesVolume = ReadMoviesVolume();
 
-  if (settings.GetInt("Debug", "Accueil", 0) == 1) {
+  if (ReadAccueil()) {
     IAppDisplay& display = CheckedDisplay();
-    std::string driver = settings.GetString("Display", "display drv", "display");
-    bool fullScreen = settings.GetInt("Display", "FullScreen", 1) != 0;
+    std::string driver = DisplayDriver.GetBuffer();
+    bool fullScreen = FullScreen;
     if (display.Width() != 800) {
-      int mode = settings.GetInt("Options", "display accel", 1) == 1 ? 0 : 3;
+      int mode = ReadDisplayAccel() ? 0 : 3;
       display.MarkClosed();
       if (!display.Open(driver.c_str(), 800, 600, fullScreen, kDisplayTitle, 1, mode))
         FatalDisplayExit();
@@ -508,10 +504,10 @@ bool CApp::RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCa
 
     SetMouseVisible(false);
 
-    bool large = settings.GetInt("Options", "display size", 0) == 1;
+    bool large = ReadDisplaySize800();
     int width = large ? 800 : 640;
     int height = large ? 600 : 480;
-    int mode = settings.GetInt("Options", "display accel", 1) == 1 ? 0 : 3;
+    int mode = ReadDisplayAccel() ? 0 : 3;
     if (driver != display.DriverName() || display.Width() != width || display.Mode() != mode) {
       display.MarkClosed();
       display.Open(driver.c_str(), width, height, fullScreen, kDisplayTitle, 1, mode);
@@ -520,19 +516,17 @@ bool CApp::RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCa
       ReplaceMouseTask(false);
     }
 
-    std::string sound = settings.GetString("Sound", "sound drv", "");
-    if (sound.empty() || sound == "_none_") AppSound().Terminate();
-    warpCache = settings.GetInt("Options", "warp cache", 1) == 1;
+    if (SoundDriver.IsEmpty() || SoundDriver == kNoSoundDevice) AppSound().Terminate();
+    warpCache = ReadWarpCache();
   }
 
-  softBilinear = settings.GetInt("Display", "Soft Bilinear", 0) == 1;
+  softBilinear = ReadSoftBilinear();
   return true;
 }
 
 void CApp::SetCurrentUser(IAccueil& accueil) {
-  CurrentUser = accueil.ChosenUser();
   GameUser = accueil.SecondUser();
-  AppSettings().SetRegistryInt("Current profile", "user", CurrentUser);
+  StoreCurrentUser(accueil.ChosenUser());
 }
 
 void CApp::Shutdown() {
@@ -543,6 +537,7 @@ void CApp::Shutdown() {
     delete game;
   }
   CSaver::Release();
+  AppSound().ReleaseStreams();
   AppSound().Terminate();
   while (CNode* node = TaskList.GetHead()) {
     TaskList.Remove(node);
@@ -557,7 +552,7 @@ void CApp::Shutdown() {
   CBigFile::DeleteChannels();
   CFile::ClearRoots();
   ReleaseInstanceMarker();
-  AppDisc().LockCD(false);
+  LockCD(false);
 }
 
 void CApp::FadeOutScreen() {
@@ -740,8 +735,8 @@ namespace {
 void RegisterRoots(bool withDisc) {
   CFile::EnableBigFile(false);
   CFile::ClearRoots();
-  CFile::AddRoot(CConfig::InstallPath);
-  if (withDisc) CFile::AddRoot(CConfig::DiscPath);
+  CApp::RegisterRoot(CConfig::InstallPath);
+  if (withDisc) CApp::RegisterRoot(CConfig::DiscPath);
   CFile::EnableBigFile(true);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// The application shell: its per-frame step, the front-end hand-over, and the management of the
-// tasks (asynchronous and modal), their render list and the lookups. A class of static state and
-// operations; the shell has one instance that carries no data.
+// The application shell: the start of the program, its per-frame step, the front-end hand-over,
+// the management of the tasks (asynchronous and modal), their render list and the lookups, the
+// data disc and the end of the program. A class of static state and operations over the
+// configuration's (CConfig); the shell has one instance that carries no data.
 #include <cstdint>
 #include <functional>
 
 #include "app/AppServices.h"
+#include "app/Config.h"
 #include "framework/GTask.h"
 #include "common/Node.h"
 #include "framework/Timer.h"
@@ -14,13 +16,20 @@ namespace Vexagen {
 class CApplication;
 }
 
-class CApp {
+class CApp : public CConfig {
  public:
   // The start of the program, in order: the processor trace, a second copy refused (the end with
-  // 0), the input router and the frame step, the display (its failure is fatal), the save
-  // archive's version, the voice copy for disc installs, the frame timer. False only when the
-  // player gives up the start.
+  // 0), the input router and the frame step, the installation and the data disc located, the
+  // configuration read, the install type checked against the start, the display (its failure is
+  // fatal), the sound, the interface, the resident tasks, the save archive's version, the voice
+  // copy for disc installs, the frame timer and the logos. False only when the player gives up
+  // the insert-disc prompt.
   static bool Init(Vexagen::CApplication& application);
+  // "Master Input", the mouse task (pointer hidden) and the tooltip bubble task, each added
+  // asynchronously with exit on failure.
+  static void AddStartTasks();
+  // The two logo videos, each played to its end; one that cannot be opened is skipped.
+  static void PlayLogos();
   // The frame step: the tick of AppTimer (the timer argument is not used).
   static void Run(Vexagen::CTimer& timer);
   // Asynchronous: true when added, false when Init failed (the caller keeps the task). Modal:
@@ -81,6 +90,12 @@ class CApp {
   static bool LockCD(bool lock);
   // Lets go of the disc's data so that it can be changed.
   static bool EjectCD();
+  // Appends a data root unless an equal one is listed; with archive reading on, the root's
+  // archive channel is opened when it is not.
+  static void RegisterRoot(const char* folder);
+  // Before a game: true when the data disc is there, else the insert-disc prompt over the cover
+  // until it is inserted (true) or the player gives up (false).
+  static bool CheckCD();
   static uint8_t DiscLocked;  // the last state asked of LockCD
 
   static CNodeRefList TaskList;    // running asynchronous tasks, descending priority
@@ -88,7 +103,6 @@ class CApp {
   static CNodeList RenderList;     // one entry per added task; drawn from the last to the first
   static uint8_t AppActive;
   static int32_t FrameRate;
-  static int32_t CurrentUser;
   static int32_t GameUser;
   // Called after each frame of the main loop and of every modal loop (the platform's frame
   // limit is applied there).

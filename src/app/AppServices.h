@@ -1,25 +1,17 @@
 #pragma once
-// What the shell asks of its neighbours (configuration, display, fades, data disc, sound, the
-// interface manager, the home sequencer, the mouse task and the game), each as a narrow
+// What the shell asks of its neighbours (display, fades, sound, the interface manager, the
+// full-screen pictures, the resident tasks, the video player, the home sequencer, the mouse task
+// and the game), each as a narrow
 // interface. Their modules implement them; until then the defaults below stand in, and tests
 // install recording fakes.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CImage;
 struct CPixelFormat;
 class GTask;
-
-// Values of the configuration file; the caller gives each key's default.
-class IAppSettings {
- public:
-  virtual ~IAppSettings() = default;
-  virtual int GetInt(const char* section, const char* key, int defaultValue);
-  virtual std::string GetString(const char* section, const char* key, const char* defaultValue);
-  // Writes a value to the registry (never to the file).
-  virtual void SetRegistryInt(const char*, const char*, int) {}
-};
 
 // A 16-bit screen fade.
 class IFade16 {
@@ -59,24 +51,28 @@ class IAppDisplay {
   virtual std::unique_ptr<IFade16> CreateFade16(bool r5g6b5);
 };
 
-// The data disc (the shell's start-up owns these operations).
-class IAppDisc {
- public:
-  virtual ~IAppDisc() = default;
-  // Null label: any readable disc.
-  virtual bool IsDataDiscPresent(const char* label);
-  // Before a game is created: asks for the disc when it is missing.
-  virtual bool CheckCD();
-  virtual bool ValidateNewCD();
-  virtual bool LockCD(bool lock);
-  // Lets go of the disc (the wrong disc goes out).
-  virtual void EjectCD();
-};
-
+// The game's sound manager and its two stream channels.
 class IAppSound {
  public:
   virtual ~IAppSound() = default;
-  // Lets the sound manager go.
+  // Creates the sound manager and reads its device table; false when there is none.
+  virtual bool Initialize(float minDistance, float maxDistance, float rolloff) {
+    (void)minDistance, (void)maxDistance, (void)rolloff;
+    return false;
+  }
+  // The device table read by Initialize, in its order.
+  virtual std::vector<std::string> DeviceNames() { return {}; }
+  // Opens device `index` of the table (3D mode when asked).
+  virtual bool OpenDevice(int index, bool threeD) {
+    (void)index, (void)threeD;
+    return false;
+  }
+  virtual void SetReverseStereo(bool reverse) { (void)reverse; }
+  // Sets up both stream channels and marks the stream manager initialised.
+  virtual bool InitializeStreams() { return false; }
+  // Releases every stream channel that exists and marks the stream manager uninitialised.
+  virtual void ReleaseStreams() {}
+  // Lets the sound manager and its device table go (safe when nothing was created).
   virtual void Terminate() {}
 };
 
@@ -86,6 +82,10 @@ class IGestionInt {
   virtual ~IGestionInt() = default;
   // Switches the interface to the display's resolution.
   virtual void OnResolutionChange(int code, const CPixelFormat& format);
+  // Sets up the interface manager: template folders and extension, its catalog file and font.
+  virtual bool Init(const char* folder, const char* extension, const char* folder2,
+                    const char* catalogFile, const char* fontName, int fontSize);
+  virtual void SetRightToLeft(bool on) { (void)on; }
   virtual void Exit() {}
   // Runs the message box of a template modally with a text and a style; what it returns (0: the
   // player answered no).
@@ -99,6 +99,40 @@ class IScreenTasks {
   // A task showing picture `name` of `folder`; null when there is none.
   virtual GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick,
                         bool endWhenDone, bool redraw);
+};
+
+// The resident tasks added at start-up besides the mouse task; null when there is none.
+class IResidentTasks {
+ public:
+  virtual ~IResidentTasks() = default;
+  // "Master Input": id 2, priority 500, render priority 100.
+  virtual GTask* CreateMasterInput() { return nullptr; }
+  // The tooltip bubble task.
+  virtual GTask* CreateBulle() { return nullptr; }
+};
+
+// One video played to its end (the logos).
+class IAppMovie {
+ public:
+  virtual ~IAppMovie() = default;
+  // Opens a video of `folder` with its subtitles; false (after the player's warning) when it
+  // cannot be opened.
+  virtual bool Init(const char* folder, const char* name, uint32_t flags, const char* catalogFolder,
+                    const char* subtitleFolder, const char* fontName, int fontSize,
+                    int subtitleParameter, int subtitlesOn) = 0;
+  virtual void Run() = 0;
+  virtual void Close() = 0;
+};
+
+// The video player.
+class IAppVideo {
+ public:
+  virtual ~IAppVideo() = default;
+  // A player for the display, no video open; null when there is no player.
+  virtual std::unique_ptr<IAppMovie> CreatePlayer(int width, int height, int width2, int height2) {
+    (void)width, (void)height, (void)width2, (void)height2;
+    return nullptr;
+  }
 };
 
 // The home-screen sequencer for one user.
@@ -159,21 +193,21 @@ class IGameFactory {
 };
 
 struct CAppServices {
-  IAppSettings* settings = nullptr;
   IAppDisplay* display = nullptr;
-  IAppDisc* disc = nullptr;
   IAppSound* sound = nullptr;
   IGestionInt* gestionInt = nullptr;
   IMouseTasks* mouse = nullptr;
   IGameFactory* game = nullptr;
   IScreenTasks* screens = nullptr;
+  IResidentTasks* resident = nullptr;
+  IAppVideo* video = nullptr;
 };
 
 // The services in use. Null members stand for the defaults (no display, no game).
 CAppServices& AppServices();
-IAppSettings& AppSettings();
-IAppDisc& AppDisc();
 IAppSound& AppSound();
 IGestionInt& AppGestionInt();
 IMouseTasks& AppMouseTasks();
 IScreenTasks& AppScreenTasks();
+IResidentTasks& AppResidentTasks();
+IAppVideo& AppVideo();

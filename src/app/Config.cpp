@@ -251,7 +251,8 @@ void CConfig::GetFontSizes(int32_t index, CStrn& name, int32_t& size640, int32_t
   VX_ASSERT(index >= 0 && index < FONT_COUNT);
   if (index < 0 || index >= FONT_COUNT) index = 0;
   const LocaleFont& font = CLocale::GetFont(CurrentLocale, index);
-  if (font.name == kUndefinedFont) {
+  // A language that was never read (no locale installed) defines no font either.
+  if (font.name == kUndefinedFont || font.name.IsEmpty()) {
     name = Fonts[index].name;
     size640 = Fonts[index].size640;
     size800 = Fonts[index].size800;

@@ -54,15 +54,14 @@ bool CCopyVoicesTask::Init() {
 }
 
 int CCopyVoicesTask::Run() {
-  IAppDisc& disc = AppDisc();
   switch (m_nStep) {
     case 0:
-      if (!disc.IsDataDiscPresent(kDataDiscLabel) && disc.IsDataDiscPresent(nullptr))
-        disc.EjectCD();
+      if (!CApp::IsDataDiscPresent(kDataDiscLabel) && CApp::IsDataDiscPresent(nullptr))
+        CApp::EjectCD();
       m_nStep = 1;
       break;
     case 1:
-      if (disc.IsDataDiscPresent(kDataDiscLabel))
+      if (CApp::IsDataDiscPresent(kDataDiscLabel))
         m_nStep = 2;
       else if (AskForDisc(uint32_t(m_nPass)))
         Finish(0);
@@ -107,8 +106,7 @@ int CCopyVoicesTask::Run() {
 }
 
 void CCopyVoicesTask::Finish(uint8_t result) {
-  IAppDisc& disc = AppDisc();
-  if (!disc.IsDataDiscPresent(kDataDiscLabel) && disc.IsDataDiscPresent(nullptr)) disc.EjectCD();
+  if (!CApp::IsDataDiscPresent(kDataDiscLabel) && CApp::IsDataDiscPresent(nullptr)) CApp::EjectCD();
   AskForDisc(1);
   m_nResult = result;
   m_bEndRequest = 1;

@@ -96,7 +96,12 @@ void CApplication::ExitApplication(int code) {
   // An exit function that itself asks to exit ends the process without running again.
   static bool exiting = false;
   if (!exiting && ExitSlot()) {
-    exiting = true;
+    // Only while the exit function runs: a terminator that returns or throws (tests) leaves the
+    // next exit with its exit function.
+    struct Running {
+      Running() { exiting = true; }
+      ~Running() { exiting = false; }
+    } running;
     ExitSlot()(*this);
   }
   platform::Terminate(code);

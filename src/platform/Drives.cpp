@@ -161,6 +161,11 @@ bool InitDrives(const std::string& installFolder, std::string& error) {
     if (!ParseDriveTable(entries, drives, error)) return false;
   }
   for (const Drive& d : drives) SetDrive(d);
+  // A game installed on the hard disk still looks for a CD-ROM drive: unless the table names a
+  // CD-ROM drive or drive D: itself, D: is an empty CD-ROM drive.
+  bool cdRom = false;
+  for (const Drive& d : ListDrives()) cdRom = cdRom || d.type == DriveType::CdRom;
+  if (!cdRom && !GetDrive('D')) SetDrive(Drive{'D', DriveType::CdRom, "", "", false, false});
   return true;
 }
 

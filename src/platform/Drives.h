@@ -55,7 +55,8 @@ bool EjectMedium(char letter);
 // Parses the text form into drives; false with a message naming the bad line.
 bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::string& error);
 // Sets up the table: C: = the installation folder (fixed, label "WENDRIK_HD" unless the table says
-// otherwise), then the entries of WENDRIK_DRIVE_TABLE and WENDRIK_DRIVES, which may replace C:.
+// otherwise), then the entries of WENDRIK_DRIVE_TABLE and WENDRIK_DRIVES, which may replace C:;
+// last, when the table names neither a CD-ROM drive nor D:, D: = a CD-ROM drive without medium.
 // False with a message when the file or the variable cannot be read.
 bool InitDrives(const std::string& installFolder, std::string& error);
 

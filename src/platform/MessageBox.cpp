@@ -33,6 +33,11 @@ int ShowMessageBox(const std::u16string& text, const std::u16string& caption, Bo
     if (!presenter && !s.answers.empty()) {
       record.answer = s.answers.front();
       s.answers.pop_front();
+    } else if (!presenter &&
+               (buttons == BoxButtons::OkCancel || buttons == BoxButtons::RetryCancel)) {
+      // Nobody is there to do what the box asks before going on (insert a disc, retry): a box
+      // that offers Cancel is cancelled, so that an unattended run never asks forever.
+      record.answer = IDCANCEL;
     }
     if (s.echo)
       std::fprintf(stderr, "[box] %s: %s\n", Utf16ToUtf8(caption).c_str(),

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes. Headless, a box is recorded, echoed to standard error and answered at once from
-// a queue of scripted answers (OK when the queue is empty): it never blocks. A windowed backend
+// a queue of scripted answers (when the queue is empty: Cancel for a box that offers Cancel, else
+// OK): it never blocks, and a box asked again until something changes is never asked forever. A windowed backend
 // installs a presenter that shows a real dialog.
 #include <functional>
 #include <string>

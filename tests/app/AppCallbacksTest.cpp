@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
+#include "platform/Drives.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
 #include "platform/Process.h"
@@ -46,6 +47,8 @@ class AppRunDeathTest : public ::testing::Test {
     platform::ApplyOptions(options);
     platform::SetBoxEcho(false);
     platform::SetCommandLine("wendrik");
+    // As in the program: an empty CD-ROM drive, so a flat install starts.
+    platform::SetDrive({'D', platform::DriveType::CdRom, "", "", false, false});
     platform::SetTerminator([](int code) {
       std::string boxes;
       for (const platform::BoxRecord& box : platform::TakeBoxRecords())

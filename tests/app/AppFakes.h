@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,12 +17,14 @@
 #include "app/App.h"
 #include "app/AppCallbacks.h"
 #include "app/AppServices.h"
+#include "app/Config.h"
 #include "framework/GTask.h"
 #include "common/Log.h"
 #include "framework/Application.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "platform/Clock.h"
+#include "platform/Registry.h"
 
 // What happened, in order, across every fake and task of a test.
 using EventLog = std::vector<std::string>;
@@ -80,23 +83,6 @@ class CRecTask : public GTask {
   }
   EventLog& m_log;
   std::string m_label;
-};
-
-class FakeSettings : public IAppSettings {
- public:
-  int GetInt(const char* section, const char* key, int defaultValue) override {
-    auto it = values.find(std::string(section) + "/" + key);
-    return it == values.end() ? defaultValue : std::stoi(it->second);
-  }
-  std::string GetString(const char* section, const char* key, const char* defaultValue) override {
-    auto it = values.find(std::string(section) + "/" + key);
-    return it == values.end() ? defaultValue : it->second;
-  }
-  void SetRegistryInt(const char* section, const char* key, int value) override {
-    registry[std::string(section) + "/" + key] = value;
-  }
-  std::map<std::string, std::string> values;
-  std::map<std::string, int> registry;
 };
 
 class FakeFade : public IFade16 {
@@ -171,36 +157,36 @@ class FakeDisplay : public IAppDisplay {
   EventLog& m_log;
 };
 
-class FakeDisc : public IAppDisc {
- public:
-  explicit FakeDisc(EventLog& log) : m_log(log) {}
-  bool IsDataDiscPresent(const char* label) override {
-    m_log.push_back(std::string("IsDataDiscPresent ") + (label ? label : "null"));
-    return present;
-  }
-  bool CheckCD() override {
-    m_log.push_back("CheckCD");
-    return checkCD;
-  }
-  bool ValidateNewCD() override {
-    m_log.push_back("ValidateNewCD");
-    return true;
-  }
-  bool LockCD(bool lock) override {
-    m_log.push_back(std::string("LockCD ") + (lock ? "1" : "0"));
-    return true;
-  }
-  bool present = true;
-  bool checkCD = true;
-
- private:
-  EventLog& m_log;
-};
-
+// The sound manager: its answers are set by the test; every call is recorded.
 class FakeSound : public IAppSound {
  public:
   explicit FakeSound(EventLog& log) : m_log(log) {}
+  bool Initialize(float minDistance, float maxDistance, float rolloff) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "SoundInitialize %.2f %.2f %.2f", minDistance, maxDistance,
+                  rolloff);
+    m_log.push_back(text);
+    return initializes;
+  }
+  std::vector<std::string> DeviceNames() override { return devices; }
+  bool OpenDevice(int index, bool threeD) override {
+    m_log.push_back("OpenDevice " + std::to_string(index) + (threeD ? " 3D" : ""));
+    return opens;
+  }
+  void SetReverseStereo(bool reverse) override {
+    m_log.push_back(std::string("SetReverseStereo ") + (reverse ? "1" : "0"));
+  }
+  bool InitializeStreams() override {
+    m_log.push_back("StreamInitialize");
+    return streams;
+  }
+  void ReleaseStreams() override { m_log.push_back("StreamRelease"); }
   void Terminate() override { m_log.push_back("SoundTerminate"); }
+
+  bool initializes = true;
+  bool opens = true;
+  bool streams = true;
+  std::vector<std::string> devices{"Primary", "Second"};
 
  private:
   EventLog& m_log;
@@ -212,6 +198,15 @@ class FakeGestionInt : public IGestionInt {
   void OnResolutionChange(int code, const CPixelFormat& format) override {
     m_log.push_back("OnResolutionChange " + std::to_string(code) + " " +
                     std::to_string(format.GetId()));
+  }
+  bool Init(const char* folder, const char* extension, const char* folder2, const char* catalogFile,
+            const char* fontName, int fontSize) override {
+    m_log.push_back(std::string("GestionInt Init ") + folder + " " + extension + " " + folder2 +
+                    " " + catalogFile + " " + fontName + " " + std::to_string(fontSize));
+    return true;
+  }
+  void SetRightToLeft(bool on) override {
+    m_log.push_back(std::string("SetRightToLeft ") + (on ? "1" : "0"));
   }
   void Exit() override { m_log.push_back("GestionInt Exit"); }
 
@@ -235,6 +230,23 @@ class FakeMouseTasks : public IMouseTasks {
   }
   void SetWaitCursor(GTask& mouse, bool on) override {
     m_log.push_back("SetWaitCursor " + std::to_string(mouse.m_nId) + (on ? " 1" : " 0"));
+  }
+
+ private:
+  EventLog& m_log;
+};
+
+// Full-screen picture tasks: recording tasks named "Cover"; each creation is logged with its
+// folder, name and flags (fade, end on click, end when done, redraw as four digits).
+class CoverScreens : public IScreenTasks {
+ public:
+  explicit CoverScreens(EventLog& log) : m_log(log) {}
+  GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick, bool endWhenDone,
+                bool redraw) override {
+    m_log.push_back(std::string("Screen ") + folder + " " + name + " " + std::to_string(fade) +
+                    std::to_string(endOnClick) + std::to_string(endWhenDone) +
+                    std::to_string(redraw));
+    return new CRecTask(m_log, "Cover", -1, 100, 100);
   }
 
  private:
@@ -334,7 +346,16 @@ class ShellFixture : public ::testing::Test {
     platform::ResetVirtualClock(1000000);
     CAppServices& services = AppServices();
     // No game factory unless a test asks for the front end: the task tests see only their tasks.
-    services = CAppServices{&settings, &display, &disc, &sound, &gestionInt, &mouse, nullptr};
+    services = CAppServices{};
+    services.display = &display;
+    services.sound = &sound;
+    services.gestionInt = &gestionInt;
+    services.mouse = &mouse;
+    // The settings: a flat installation in the test's folder, with its own registry.
+    platform::SetRegistryFile(dir.Path() / "registry.txt");
+    CConfig::Reset();
+    CConfig::InstallPath = GameFolder("").c_str();
+    std::filesystem::create_directories(dir.Path() / "System");
     Vexagen::SetExitCallback(Vexagen::CApplicationCallback());
     SetInputSource(&nullInput);
     if (TraceFile.IsOpen()) TraceFile.Close();
@@ -343,6 +364,8 @@ class ShellFixture : public ::testing::Test {
   }
   void TearDown() override {
     ResetShell();
+    CConfig::Reset();
+    platform::SetRegistryFile("");
     AppServices() = CAppServices{};
     platform::SetClockMode(clockMode);
     if (TraceFile.IsOpen()) TraceFile.Close();
@@ -357,6 +380,7 @@ class ShellFixture : public ::testing::Test {
       delete node;
     }
     CApp::RenderList.DeleteAll();
+    CApp::DiscLocked = 0;
     CApp::AppActive = 1;
     CApp::FrameRate = 0;
     CApp::CurrentUser = 1;
@@ -366,6 +390,22 @@ class ShellFixture : public ::testing::Test {
     InputBlocked = 0;
     NextTaskId = 20;
     SetInputSource(nullptr);
+  }
+
+  // The game's name of a folder below the test's folder ("" the folder itself), with its
+  // trailing backslash.
+  std::string GameFolder(const std::string& name) {
+    std::string path = "C:" + (name.empty() ? dir.Path() : dir.Path() / name).string() + "/";
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+  // The settings file of the installation, read into the configuration; the trace of the
+  // reading is left out of Traced().
+  void Ini(const std::string& text) {
+    dir.Write("System/WENDRIK.INI", text);
+    CConfig::LoadConfig();
+    traceStart = dir.Read("trace.txt").size();
   }
 
   // The trace lines written since the test began.
@@ -403,9 +443,7 @@ class ShellFixture : public ::testing::Test {
   platform::ClockMode clockMode = platform::ClockMode::Real;
   EventLog log;
   NullInput nullInput;
-  FakeSettings settings;
   FakeDisplay display{log};
-  FakeDisc disc{log};
   FakeSound sound{log};
   FakeGestionInt gestionInt{log};
   FakeMouseTasks mouse{log};

@@ -6,6 +6,7 @@
 #include "AppFakes.h"
 #include "image/Draw.h"
 #include "platform/DebugOutput.h"
+#include "platform/Drives.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -361,23 +362,29 @@ TEST(AppModalDeathTest, AModalRunResultOfMinusOneEndsTheProgramWithCodeOne) {
 
 TEST_F(AppTest, AnInactiveDisplayStopsTheFrameAndBlocksInput) {
   Add("task", 100, 1);
+  CApp::DiscLocked = 1;
   log.clear();
   display.ready = false;
   RunFrame();
   RunFrame();  // a second inactive frame changes nothing
-  EXPECT_EQ(log, (Events{"Activate task 0", "IsDataDiscPresent null", "LockCD 0"}));
+  EXPECT_EQ(log, (Events{"Activate task 0"}));
+  EXPECT_EQ(CApp::DiscLocked, 0) << "the disc is let go while the game is inactive";
   EXPECT_TRUE(InputBlocked);
   EXPECT_FALSE(CApp::AppActive);
   EXPECT_TRUE(InputDispatch(1, 2, 30, 0, 0));
-  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(log.size(), 1u);
 
   log.clear();
   display.ready = true;
   RunFrame();
-  EXPECT_EQ(log, (Events{"Activate task 1", "IsDataDiscPresent null", "ValidateNewCD", "Run task",
-                         "Render task", "Present"}));
+  EXPECT_EQ(log, (Events{"Activate task 1", "Run task", "Render task", "Present"}));
+  EXPECT_EQ(CApp::DiscLocked, 1) << "the disc is validated and locked again";
   EXPECT_FALSE(InputBlocked);
-  EXPECT_EQ(Traced(),
+  // Without the lines of the settings read by the front end.
+  std::string traced = Traced();
+  for (size_t at; (at = traced.find("Load Config : ")) != std::string::npos;)
+    traced.erase(at, traced.find("\r\n", at) + 2 - at);
+  EXPECT_EQ(traced,
             "INFO: AddTask \"task\" id=21 pri=100 rpri=1  [ASYNC]\n\r\n"
             "INFO: CApp::Run() : d\xE9sactivation de l'application...\n\r\n"
             "INFO: CApp::Run() : r\xE9"
@@ -402,8 +409,9 @@ TEST_F(AppTest, AModalLoopFollowsTheDisplayActivation) {
     void InstallHooks(const Hooks&) override {}
     void Dispatch() override { dispatch(); }
   } input;
+  CApp::DiscLocked = 1;
   input.dispatch = [&] {
-    log.push_back("Dispatch");
+    log.push_back("Dispatch locked=" + std::to_string(CApp::DiscLocked));
     ++dispatches;
     display.ready = dispatches != 1;  // inactive for one iteration
     if (dispatches == 3) modal.m_bEndRequest = 1;
@@ -411,13 +419,13 @@ TEST_F(AppTest, AModalLoopFollowsTheDisplayActivation) {
   SetInputSource(&input);
   log.clear();
   CApp::AddTask(&modal, false, true, false);
-  EXPECT_EQ(Only({"Activate", "Dispatch", "Run", "LockCD", "ValidateNewCD"}),
-            (Events{"Activate plain 0", "Run super", "Run modal", "Dispatch",
-                    // inactive
-                    "Activate super 0", "Activate modal 0", "LockCD 0", "Dispatch",
-                    // active again
-                    "Activate super 1", "Activate modal 1", "ValidateNewCD", "Run super",
-                    "Run modal", "Dispatch", "Activate plain 1"}));
+  EXPECT_EQ(Only({"Activate", "Dispatch", "Run"}),
+            (Events{"Activate plain 0", "Run super", "Run modal", "Dispatch locked=1",
+                    // inactive: the disc is let go
+                    "Activate super 0", "Activate modal 0", "Dispatch locked=0",
+                    // active again: validated and locked
+                    "Activate super 1", "Activate modal 1", "Run super", "Run modal",
+                    "Dispatch locked=1", "Activate plain 1"}));
   std::string traced = Traced();
   EXPECT_NE(traced.find("INFO: CApp::RunModal() : d\xE9sactivation de l'application...\n\r\n"
                         "INFO: CApp::RunModal() : r\xE9"
@@ -491,14 +499,14 @@ TEST_F(FrontEndTest, WithoutTheHomeScreenTheFirstFrameCreatesANewGame) {
   display.withFade = true;
   log.clear();
   RunFrame();
-  EXPECT_EQ(log, (Events{"CheckCD",
-                         "NewGame shadowSize=256 quest=1 chapter=1 shadow=1 warp=1 bilinear=0 "
+  EXPECT_EQ(log, (Events{"NewGame shadowSize=256 quest=1 chapter=1 shadow=1 warp=1 bilinear=0 "
                          "intro=1 movies=100 lightSoft=0",
                          "Init Game", "CreateFade16 0", "FadeToColor 1500 0 0",
                          "FadeStep locked=1 from", "Present", "FadeStep locked=1 from", "Present",
                          "FadeStep locked=1 from", "Present", "Present", "Present", "Present",
                          "Run Game", "Render Game", "Present"}));
-  EXPECT_EQ(Traced(), "INFO: AddTask \"Game\" id=1 pri=100 rpri=100  [ASYNC]\n\r\n");
+  EXPECT_NE(Traced().find("INFO: AddTask \"Game\" id=1 pri=100 rpri=100  [ASYNC]\n\r\n"),
+            std::string::npos);
   EXPECT_EQ(platform::TakeDebugCapture(), " FadeCouverture  \n");
   // The game exists: the next frame runs it only.
   log.clear();
@@ -507,9 +515,8 @@ TEST_F(FrontEndTest, WithoutTheHomeScreenTheFirstFrameCreatesANewGame) {
 }
 
 TEST_F(FrontEndTest, TheNewGameTakesItsSettings) {
-  settings.values = {{"Display/ShadowSize", "128"}, {"Display/Shadow", "0"},
-                     {"Display/LightSoft", "1"},    {"Display/Soft Bilinear", "1"},
-                     {"Sound/Movies", "60"},        {"Options/warp cache", "0"}};
+  Ini("[Display]\r\nShadowSize=128\r\nShadow=0\r\nLightSoft=1\r\nSoft Bilinear=1\r\n"
+      "[Sound]\r\nMovies=60\r\n[Options]\r\nwarp cache=0\r\n");
   CApp::GameUser = 0;
   CApp::CurrentUser = 6;
   RunFrame();
@@ -524,22 +531,29 @@ TEST_F(FrontEndTest, AGameThatFailsToStartIsDeletedAndTheFrontEndRunsAgain) {
   game.gameInit = false;
   log.clear();
   RunFrame();
-  EXPECT_EQ(Only({"Init", "delete", "Present", "CheckCD"}),
-            (Events{"CheckCD", "Init Game", "delete Game", "Present"}));
+  EXPECT_EQ(Only({"Init", "delete", "Present", "NewGame"}),
+            (Events{"NewGame shadowSize=256 quest=1 chapter=1 shadow=1 warp=1 bilinear=0 "
+                    "intro=1 movies=100 lightSoft=0",
+                    "Init Game", "delete Game", "Present"}));
   RunFrame();
-  EXPECT_EQ(Only({"CheckCD"}).size(), 2u);
+  EXPECT_EQ(Only({"NewGame"}).size(), 2u);
 }
 
 TEST_F(FrontEndTest, AMissingDiscCreatesNoGameThisFrame) {
-  disc.checkCD = false;
+  // A disc install whose drive is empty; the prompt is cancelled.
+  CConfig::InstallType = CConfig::INSTALL_CD;
+  CConfig::DiscPath = "D:\\";
+  platform::SetDrive({'D', platform::DriveType::CdRom, "", "", false, false});
+  platform::PushBoxAnswer(platform::IDCANCEL);
   RunFrame();
+  platform::RemoveDrive('D');
   EXPECT_TRUE(Only({"NewGame"}).empty());
   EXPECT_EQ(CApp::FindTaskByName("game"), nullptr);
 }
 
 TEST_F(FrontEndTest, TheHomeSequencerChoosesTheGame) {
   // At 800 x 600 already, for the home screen and for the game.
-  settings.values = {{"Debug/Accueil", "1"}, {"Options/display size", "1"}};
+  Ini("[Debug]\r\nAccueil=1\r\n[Options]\r\ndisplay size=1\r\n");
   display.Resize(800, 600);
   struct Case {
     int choice;
@@ -562,13 +576,12 @@ TEST_F(FrontEndTest, TheHomeSequencerChoosesTheGame) {
     // The chosen user numbers are taken whatever the choice.
     EXPECT_EQ(CApp::CurrentUser, 3);
     EXPECT_EQ(CApp::GameUser, 5);
-    EXPECT_EQ(settings.registry["Current profile/user"], 3);
+    EXPECT_EQ(CConfig::GetProfileInt("Current profile", "user", 0, true), 3);
   }
 }
 
 TEST_F(FrontEndTest, TheHomeScreenRunsAt800x600AndTheGameAtItsOwnSize) {
-  settings.values = {
-      {"Debug/Accueil", "1"}, {"Options/display accel", "0"}, {"Sound/sound drv", "_none_"}};
+  Ini("[Debug]\r\nAccueil=1\r\n[Options]\r\ndisplay accel=0\r\n[Sound]\r\nsound drv=_none_\r\n");
   Add("Mouse", 100, 30200, true);
   game.choice = 3;
   log.clear();
@@ -590,8 +603,7 @@ TEST_F(FrontEndTest, TheHomeScreenRunsAt800x600AndTheGameAtItsOwnSize) {
 }
 
 TEST_F(FrontEndTest, AnOpen800WideDisplayShowsTheMouseAndIsKept) {
-  settings.values = {
-      {"Debug/Accueil", "1"}, {"Options/display size", "1"}, {"Sound/sound drv", "Primary"}};
+  Ini("[Debug]\r\nAccueil=1\r\n[Options]\r\ndisplay size=1\r\n[Sound]\r\nsound drv=Primary\r\n");
   display.Resize(800, 600);
   CRecTask* mouseTask = Add("Mouse", 100, 30200, true);
   game.choice = 4;
@@ -606,7 +618,7 @@ TEST_F(FrontEndTest, AnOpen800WideDisplayShowsTheMouseAndIsKept) {
 
 TEST_F(FrontEndTest, AHomeDisplayThatCannotOpenIsFatal) {
   testsupport::TerminatorThrows terminator;
-  settings.values = {{"Debug/Accueil", "1"}};
+  Ini("[Debug]\r\nAccueil=1\r\n");
   Add("Mouse", 100, 30200, true);
   display.openSucceeds = false;
   try {
@@ -622,7 +634,7 @@ TEST_F(FrontEndTest, AHomeDisplayThatCannotOpenIsFatal) {
 
 TEST_F(FrontEndTest, QuittingOnTheHomeScreenEndsTheProgramWithZero) {
   testsupport::TerminatorThrows terminator;
-  settings.values = {{"Debug/Accueil", "1"}};
+  Ini("[Debug]\r\nAccueil=1\r\n");
   display.Resize(800, 600);
   game.choice = 1;
   try {

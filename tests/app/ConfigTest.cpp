@@ -289,6 +289,19 @@ TEST_F(ConfigTest, FontsFallBackToTheFileWhenTheLocaleLeavesThemUndefined) {
   EXPECT_THROW(CConfig::GetFont(5, name, size), testsupport::AssertionFailure);
 }
 
+TEST_F(ConfigTest, WithoutAnInstalledLocaleTheFontsAreTheFilesOwn) {
+  WriteIni("[Fonts]\r\nInterfName=Verdana\r\nInterfSize=11\r\n");
+  CConfig::LoadConfig();
+  CStrn name;
+  int32_t size = 0;
+  CConfig::GetFont(CConfig::FONT_INTERF, name, size);
+  EXPECT_EQ(name, "Verdana");
+  EXPECT_EQ(size, 11);
+  CConfig::GetFont(CConfig::FONT_MOVIE, name, size);
+  EXPECT_EQ(name, "arial");
+  EXPECT_EQ(size, 18);
+}
+
 TEST_F(ConfigTest, TheTraceFileOpensInTheSystemFolderUnderTheCurrentFolder) {
   // The installation is C:\GAME\ (as if the registry pointed there); the current folder is C:\.
   WriteIni("[Debug]\r\nTracesFiles=1\r\nLogFileName=run.log\r\n");

@@ -6,27 +6,14 @@
 
 #include "AppFakes.h"
 #include "app/CopyVoicesTask.h"
+#include "common/BigFile.h"
+#include "common/File.h"
 #include "image/Draw.h"
 #include "platform/CodePage.h"
+#include "platform/Drives.h"
 #include "render/Display.h"
 
 namespace {
-
-// The drive: whether the data disc is in it, and whether any disc is.
-class VoiceDisc : public IAppDisc {
- public:
-  explicit VoiceDisc(EventLog& log) : m_log(log) {}
-  bool IsDataDiscPresent(const char* label) override { return label ? dataDisc : anyDisc; }
-  void EjectCD() override {
-    m_log.push_back("EjectCD");
-    anyDisc = false;
-  }
-  bool dataDisc = true;
-  bool anyDisc = true;
-
- private:
-  EventLog& m_log;
-};
 
 // The interface's message box: records each text, answers from a queue (then yes).
 class PromptBox : public IGestionInt {
@@ -46,26 +33,16 @@ class PromptBox : public IGestionInt {
   EventLog& m_log;
 };
 
-class CoverScreens : public IScreenTasks {
- public:
-  explicit CoverScreens(EventLog& log) : m_log(log) {}
-  GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick, bool endWhenDone,
-                bool redraw) override {
-    m_log.push_back(std::string("Screen ") + folder + " " + name + " " + std::to_string(fade) +
-                    std::to_string(endOnClick) + std::to_string(endWhenDone) +
-                    std::to_string(redraw));
-    return new CRecTask(m_log, "Cover", -1, 50, 50);
-  }
-
- private:
-  EventLog& m_log;
-};
-
 class CopyVoicesTaskTest : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    AppServices().disc = &voiceDisc;
+    // A disc install reading the archives, its disc in drive D:.
+    CConfig::InstallType = CConfig::INSTALL_CD;
+    CConfig::DiscPath = "D:\\";
+    CConfig::UseArchives = 1;
+    CFile::SetArchive(nullptr);  // archive reading only switches the data roots here
+    Disc("WENDRIK");
     AppServices().gestionInt = &prompts;
     AppServices().screens = &screens;
     ScreenWidth = 640;
@@ -74,7 +51,26 @@ class CopyVoicesTaskTest : public ShellFixture {
   }
   void TearDown() override {
     ResetDisplayGlobals();
+    CFile::EnableBigFile(false);
+    CFile::SetArchive(&CBigFile::GetFileArchive());
+    CFile::ClearRoots();
+    platform::RemoveDrive('D');
     ShellFixture::TearDown();
+  }
+  // The disc in drive D: by its label; null: no disc.
+  void Disc(const char* label) {
+    std::filesystem::create_directories(dir.Path() / "disc");
+    platform::SetDrive({'D', platform::DriveType::CdRom,
+                        label ? (dir.Path() / "disc").string() : "", label ? label : "",
+                        label != nullptr, false});
+  }
+  // The data roots in use with archive reading on: the installation and the disc.
+  void ReadFromTheDisc() {
+    CFile::EnableBigFile(false);
+    CFile::ClearRoots();
+    CFile::AddRoot(CConfig::InstallPath);
+    CFile::AddRoot(CConfig::DiscPath);
+    CFile::EnableBigFile(true);
   }
   // The game's name of a host folder, with its trailing backslash.
   std::string Folder(const char* name) {
@@ -98,7 +94,6 @@ class CopyVoicesTaskTest : public ShellFixture {
   }
   std::vector<std::string> Boxes() { return Only({"Box"}); }
 
-  VoiceDisc voiceDisc{log};
   PromptBox prompts{log};
   CoverScreens screens{log};
 };
@@ -162,8 +157,8 @@ TEST_F(CopyVoicesTaskTest, EndingsAndTheirResults) {
     std::filesystem::remove_all(dir.Path() / "src");
     std::filesystem::create_directories(dir.Path() / "src");
     Voices(c.voices);
-    voiceDisc.dataDisc = c.dataDisc;
-    voiceDisc.anyDisc = c.anyDisc;
+    Disc(c.dataDisc ? "wendrik" : c.anyDisc ? "OTHER" : nullptr);
+    ReadFromTheDisc();
     prompts.answers = c.answers;
     std::string target = c.targetExists ? Folder("dst") : Folder("missing");
     CCopyVoicesTask task(Folder("src").c_str(), target.c_str(), 10);
@@ -171,7 +166,8 @@ TEST_F(CopyVoicesTaskTest, EndingsAndTheirResults) {
     EXPECT_TRUE(task.m_bEndRequest);
     EXPECT_EQ(task.m_nResult, c.result);
     EXPECT_EQ(Boxes(), c.boxes);
-    EXPECT_EQ(!Only({"EjectCD"}).empty(), c.ejected);
+    // A wrong disc is let go: only the installation stays a data root.
+    EXPECT_EQ(CFile::GetRootList().GetCount(), c.ejected ? 1 : 2);
   }
   EXPECT_NE(Traced().find("\xE9"
                           "chec CCopyVoicesTask::CopyFile(\""),

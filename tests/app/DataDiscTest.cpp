@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "AppFakes.h"
 #include "app/Config.h"
 #include "common/File.h"
+#include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/display/Window.h"
 
@@ -88,6 +91,82 @@ TEST_F(DataDiscTest, ValidatingLocksAndEjectingLetsGoOfTheDisc) {
   EXPECT_NE(Traced().find("\xE9"
                           "chec CApp::ValidateNewCD() : pas de CD dans le lecteur..."),
             std::string::npos);
+}
+
+// The insert-disc prompt before a game: the interface's box, answered by the test, which may put
+// a disc in the drive while the box is up.
+class PromptedDisc : public IGestionInt {
+ public:
+  PromptedDisc(EventLog& log, std::function<void(int)> duringPrompt)
+      : m_log(log), m_duringPrompt(std::move(duringPrompt)) {}
+  int MessageBoxModal(const char* templateName, const char16_t* text, int style) override {
+    m_log.push_back(std::string("Box ") + templateName + " " + std::to_string(style) + " " +
+                    platform::WideToNarrow(text));
+    ++prompts;
+    m_duringPrompt(prompts);
+    return answers.empty() ? 1 : answers[size_t(prompts - 1) % answers.size()];
+  }
+  std::vector<int> answers;
+  int prompts = 0;
+
+ private:
+  EventLog& m_log;
+  std::function<void(int)> m_duringPrompt;
+};
+
+TEST_F(DataDiscTest, CheckCDAsksUntilTheDataDiscIsInOrThePlayerGivesUp) {
+  CConfig::InstallType = CConfig::INSTALL_CD;
+  CConfig::DataPaths[CConfig::PATH_SCREENS] = "Screens";
+  CoverScreens screens{log};
+  AppServices().screens = &screens;
+  struct Case {
+    const char* name;
+    const char* before;        // the disc in the drive at the start; null: none
+    int insertAt;              // the prompt during which a disc goes in (0: never)
+    const char* inserted;      // its label
+    std::vector<int> answers;  // the player's answers, repeated
+    bool found;
+    int prompts;
+    uint8_t locked;
+  };
+  const Case cases[] = {
+      {"any disc in: no prompt", "OTHER", 0, nullptr, {1}, true, 0, 0},
+      {"inserted at the third prompt", nullptr, 3, "wendrik", {1}, true, 3, 1},
+      {"a wrong disc keeps the prompt up", nullptr, 1, "OTHER", {1, 1, 0}, false, 3, 1},
+      {"given up on an empty drive", nullptr, 0, nullptr, {0}, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetShell();
+    log.clear();
+    Disc(c.before);
+    PromptedDisc prompt(log, [&](int n) {
+      if (n == c.insertAt) Disc(c.inserted);
+    });
+    prompt.answers = c.answers;
+    AppServices().gestionInt = &prompt;
+    EXPECT_EQ(CApp::CheckCD(), c.found);
+    EXPECT_EQ(prompt.prompts, c.prompts);
+    EXPECT_EQ(CApp::DiscLocked, c.locked);
+    if (c.prompts == 0) {
+      EXPECT_TRUE(log.empty());
+      continue;
+    }
+    // The cover behind the prompt, a mouse task made for it, the pointer shown around each box.
+    std::vector<std::string> expected{"Screen Screens\\640x480\\ Couv 0001", "Init Cover",
+                                      "NewMouse", "Init Mouse"};
+    for (int i = 0; i < c.prompts; ++i) {
+      expected.push_back("MouseVisible 22 1");
+      expected.push_back("Box c8msb 130 Please insert\nWendrik CD \nin your CD player");
+      expected.push_back("MouseVisible 22 0");
+    }
+    expected.push_back("delete Cover");
+    EXPECT_EQ(Only({"Screen", "Init", "NewMouse", "MouseVisible", "Box", "delete"}), expected);
+    EXPECT_NE(Traced().find("** WARNING: CAPP::CheckCD() : t\xE2"
+                            "che 'Mouse' inexistante..."),
+              std::string::npos);
+    AppServices().gestionInt = &gestionInt;
+  }
 }
 
 }  // namespace

@@ -66,16 +66,19 @@ TEST_F(ShutdownTest, ReleasesInOrderAndCanRunTwice) {
   Add("Task", 100, 0);
   Add("Game", 50, 0);
   CFile::AddRoot("C:\\data");
+  CApp::DiscLocked = 1;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     log.clear();
     CApp::Shutdown();
-    std::vector<std::string> expected = {"SoundTerminate", "GestionInt Exit", "LockCD 0"};
+    std::vector<std::string> expected = {"StreamRelease", "SoundTerminate", "GestionInt Exit"};
     if (round == 0)
-      expected = {"delete Game", "SoundTerminate", "delete Task", "GestionInt Exit", "LockCD 0"};
-    EXPECT_EQ(Only({"delete", "Sound", "GestionInt", "LockCD"}), expected);
+      expected = {"delete Game", "StreamRelease", "SoundTerminate", "delete Task",
+                  "GestionInt Exit"};
+    EXPECT_EQ(Only({"delete", "Sound", "Stream", "GestionInt"}), expected);
     EXPECT_EQ(CApp::TaskList.GetCount(), 0);
     EXPECT_EQ(CFile::GetRootList().GetCount(), 0);
+    EXPECT_EQ(CApp::DiscLocked, 0) << "the drive is left unlocked";
   }
 }
 

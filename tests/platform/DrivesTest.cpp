@@ -101,4 +101,32 @@ TEST_F(DrivesTest, InitMakesTheInstallationDriveC) {
   EXPECT_EQ(GetDriveType("D:\\"), DriveType::CdRom);
 }
 
+TEST_F(DrivesTest, WithoutACdRomDriveInTheTableDIsAnEmptyOne) {
+  unsetenv("WENDRIK_DRIVE_TABLE");
+  struct Case {
+    const char* entries;  // WENDRIK_DRIVES
+    DriveType d;          // the type of D: after InitDrives
+    bool dHasMedium;
+    bool eIsCdRom;
+  };
+  const Case cases[] = {
+      {"", DriveType::CdRom, false, false},
+      {"D: cdrom WENDRIK = /disc", DriveType::CdRom, true, false},
+      {"D: fixed DATA = /data", DriveType::Fixed, true, false},  // D: named: no CD-ROM drive
+      {"E: cdrom = ", DriveType::NoRootDir, false, true},        // a CD-ROM drive named
+      {"F: removable = /f", DriveType::CdRom, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    setenv("WENDRIK_DRIVES", c.entries, 1);
+    std::string error;
+    ASSERT_TRUE(InitDrives("/opt/wendrik", error)) << error;
+    unsetenv("WENDRIK_DRIVES");
+    EXPECT_EQ(GetDriveType("D:\\"), c.d);
+    auto d = GetDrive('D');
+    EXPECT_EQ(d && d->mediumPresent, c.dHasMedium);
+    EXPECT_EQ(GetDriveType("E:\\") == DriveType::CdRom, c.eIsCdRom);
+  }
+}
+
 }  // namespace
