@@ -160,6 +160,48 @@ TEST_F(ScreenTest, TextAnchorsFollowAlignmentAndRightToLeft) {
   EXPECT_EQ(w.GetTextId(), 5);
 }
 
+TEST_F(ScreenTest, MultiLineTextsLayOutInTheirBoxAndFollowMoves) {
+  CWidgetObjet w;
+  w.SetPlacement("p", 1, 10, 20, 100, 50);
+  struct Case {
+    int32_t alignment;
+    uint8_t rtl;
+    uint32_t format;
+  } cases[] = {
+      {0, 0, TEXT_WORDBREAK},
+      {10, 0, TEXT_CENTER | TEXT_VCENTER | TEXT_WORDBREAK},
+      {11, 0, TEXT_VCENTER | TEXT_WORDBREAK},
+      {20, 0, TEXT_CENTER | TEXT_BOTTOM | TEXT_WORDBREAK},
+      {22, 0, TEXT_RIGHT | TEXT_BOTTOM | TEXT_WORDBREAK},
+      // Mirrored to 22, which reads right to left.
+      {21, 1, TEXT_RIGHT | TEXT_BOTTOM | TEXT_RTLREADING | TEXT_WORDBREAK},
+      {1, 1, TEXT_CENTER | TEXT_WORDBREAK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alignment);
+    w.SetRightToLeft(0);
+    w.SetTextParams(0, 0, 0, 0, "", 20, 0, 0, 0, 0, 0, 0, 1, 0, 0, c.alignment, 1, 3);
+    w.SetRightToLeft(c.rtl);
+    auto* multi = dynamic_cast<CTextDrawMulti*>(w.GetRenderer());
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->m_nFormat, c.format);
+  }
+  auto* multi = dynamic_cast<CTextDrawMulti*>(w.GetRenderer());
+  EXPECT_EQ(multi->m_Box, CRect(13, 20, 109, 69));
+  EXPECT_EQ(multi->m_ClipRect, CRect(13, 20, 109, 69));
+  w.SetTextScroll(5);
+  EXPECT_EQ(multi->m_Box, CRect(13, 15, 109, 69));
+  w.SetTextBox({0, 0, 50, 50});
+  EXPECT_EQ(multi->m_ClipRect, CRect(0, 0, 50, 50));
+  w.MoveBy(5, 7);
+  EXPECT_EQ(multi->m_Box, CRect(18, 22, 114, 76));
+  EXPECT_EQ(multi->m_ClipRect, CRect(5, 7, 55, 57));
+  // A paragraph in the box, wrapped at its width.
+  w.SetText(u"abcd efgh ijkl mnop");
+  multi = dynamic_cast<CTextDrawMulti*>(w.GetRenderer());
+  EXPECT_EQ(multi->GetLineCount(), 2);
+}
+
 TEST_F(ScreenTest, AZeroSizeTakesTheTextsAtLayout) {
   CWidgetObjet w;
   w.SetPlacement("t", 1, 10, 10, 0, 0);
@@ -231,6 +273,48 @@ TEST_F(ScreenTest, ResolutionFoldersAndSizes) {
   }
   EXPECT_NE(Traced().find("** WARNING: CGestionInt::OnResolutionChange - R\xE9solution inconnue !"),
             std::string::npos);
+}
+
+TEST_F(ScreenTest, TheShellsResolutionChangeAlsoSetsTheFormatOfNewSpriteSets) {
+  CGestionInt::OnResolutionChange(640);
+  AppGestionInt().OnResolutionChange(-1, CPixelFormat(PFID_R5G5B5));
+  EXPECT_EQ(CGestionInt::Width(), 800);  // the display's
+  EXPECT_EQ(CGestionInt::PixelFormat(), CPixelFormat(PFID_R5G5B5));
+  CWidgetObjet w;
+  EXPECT_EQ(w.Sprites().m_ScreenFormat, CPixelFormat(PFID_R5G5B5));
+  EXPECT_EQ(std::string(w.Sprites().m_Folder), folder + "800X600\\");
+}
+
+TEST_F(ScreenTest, AnimationSwitchesAndRolloverAnimation) {
+  WriteSprite("800X600", "anim", Frames(3, 2, 2));
+  WriteSprite("800X600", "still", Frames(1, 2, 2));
+  EventSink sink;
+  CWidgetObjet root;
+  root.SetPlacement("root", 0, 0, 0, 100, 100);
+  root.SetParentReceiver(&sink);
+  auto* w = new CWidgetObjet;
+  root.AddChild(w);
+  w->SetPlacement("w", 1, 10, 10, 20, 20);
+  CSpriteE* anim = w->AddSprite("anim", 1, false, false, 0, nullptr, nullptr);
+  w->SetAnimation(1);
+  EXPECT_EQ(anim->m_nStep, 1);
+  w->SetAnimation(0);
+  EXPECT_EQ(anim->m_nStep, 0);
+  w->NextFrame();
+  w->NextFrame();
+  w->NextFrame();
+  EXPECT_EQ(anim->m_nFrame, 0);  // wrapped after the last frame
+  // ANIMS 0 1 0: animated only while the pointer is over the widget.
+  std::vector<std::string> args = {"ROLLOVER", "104", "ANIMS", "0", "1", "0"};
+  for (int32_t i = 0; i < int32_t(args.size()); ++i) w->ParseBaseSection(args, i);
+  root.OnMouseMove(15, 15, 0);
+  root.Update();
+  EXPECT_EQ(anim->m_nStep, 1);
+  root.OnMouseMove(50, 50, 0);
+  root.Update();
+  EXPECT_EQ(anim->m_nStep, 0);
+  ASSERT_EQ(sink.events.size(), 2u);
+  EXPECT_EQ(sink.events[0].a, 104);
 }
 
 TEST_F(ScreenTest, ClicksReachTheScreenAndEndTheModalRun) {
