@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AppDisplay.h"
+#include "app/AppInterface.h"
 #include "app/FrameworkInput.h"
 #include "common/Log.h"
 #include "common/System.h"
@@ -75,6 +76,8 @@ void OnAppInit(Vexagen::CApplication& application) {
   CApp::FrameHook = CountFrame;
   // The player gave up the start (the insert-disc prompt): nothing runs, the end is a failure.
   if (!CApp::Init(application)) App.ExitApplication(1);
+  // The interface manager starts once the display is open.
+  InstallInterface();
 }
 
 void OnAppExit(Vexagen::CApplication&) {

@@ -157,6 +157,10 @@ class IMouseTasks {
   // Cursor kinds 100 to 110, then one per inventory item.
   virtual void SetCursor(GTask& mouse, int kind);
   virtual void SetWaitCursor(GTask& mouse, bool on);
+  // Whether the wait cursor shows, and the height of the current cursor frame (the interface
+  // places the tooltip bubble below it).
+  virtual bool IsWaitCursor(GTask&) { return false; }
+  virtual int CursorHeight(GTask&) { return 0; }
 };
 
 struct CNewGameArgs {

@@ -109,7 +109,7 @@ TEST(TemplateKinds, KeywordsAndTable) {
   EXPECT_EQ(ui::TemplateKindKeyword("BOUTONS"), "");
 
   EXPECT_EQ(ui::FindWidgetKind("BITMAP"), nullptr);
-  ui::RegisterWidgetKind("bitmap", [](void*) { return new CWidgetObjet; });
+  ui::RegisterWidgetKind("bitmap", [](ui::ISoundSession*) { return new CWidgetObjet; });
   const ui::WidgetFactory* factory = ui::FindWidgetKind("BITMAP");
   ASSERT_NE(factory, nullptr);
   CWidgetObjet* made = (*factory)(nullptr);

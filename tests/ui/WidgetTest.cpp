@@ -131,6 +131,7 @@ TEST_F(WidgetTest, RolloverEntersAndAHiddenWidgetLeavesNextFrame) {
 TEST_F(WidgetTest, BubbleAfterHalfASecondAtRest) {
   Probe* a = AddProbe("a", 1, 10, 10, 20, 20);
   a->EnableBubble(0);
+  a->SetBulleText(-1, u"tip");
   root->OnMouseMove(15, 15, 0);
   g_now = 100.4;
   root->OnMouseMove(16, 15, 0);  // re-arms

@@ -4,10 +4,17 @@
 // climb it through the receivers up to the screen's handler. Focus, rollover and the tooltip
 // bubble are shared by every screen and live in one object (WidgetState).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Node.h"
+#include "common/Strn.h"
+#include "image/Image.h"
+#include "platform/display/DeviceContext.h"
+#include "render/Sprite.h"
+#include "render/TextDraw.h"
+#include "ui/widgets/WidgetSound.h"
 
 // Widget events (OnEvent's type). 10 is not used.
 enum WidgetEvent : int32_t {
@@ -62,11 +69,6 @@ struct WidgetState {
   int32_t serial = 0;  // id of the next widget constructed
   // Seconds; the framework clock unless a test replaces it.
   double (*timeSource)() = nullptr;
-  // The interface size, for placing the bubble inside it.
-  int32_t interfaceWidth = 640;
-  int32_t interfaceHeight = 480;
-  // Right-to-left reading of new widgets (the interface manager's setting).
-  uint8_t rightToLeft = 0;
 
   double Now() const;
   // Back to the start-of-program state (tests).
@@ -86,7 +88,7 @@ int32_t MirroredAlignment(int32_t alignment);
 
 class CWidgetObjet : public CWidgetReceiver, public CNode {
  public:
-  explicit CWidgetObjet(void* soundSession = nullptr);
+  explicit CWidgetObjet(ui::ISoundSession* soundSession = nullptr);
   ~CWidgetObjet() override;
 
   // Slots in order after the destructor and OnEvent.
@@ -101,14 +103,16 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   virtual uint8_t OnMButtonUp(int32_t x, int32_t y, int32_t modifiers);
   virtual uint8_t OnRButtonUp(int32_t x, int32_t y, int32_t modifiers);
   virtual uint8_t OnMouseMove(int32_t x, int32_t y, int32_t modifiers);
-  virtual void Paint(void* /*surface*/, void* /*dc*/) {}
+  // The kind's own drawing: called in the pixel pass (surface locked, no dc) and in the text
+  // pass (dc, no surface).
+  virtual void Paint(CImage* /*surface*/, platform::DeviceContext* /*dc*/) {}
   virtual void ParseParams(const std::vector<std::string>& arguments);
-  virtual void AfterParse() {}
+  virtual void AfterParse();
   virtual void Update();
   virtual void Layout();
   virtual void SetFocus();
   virtual void KillFocus();
-  virtual void UpdateText() {}
+  virtual void UpdateText();
   virtual void SetRightToLeft(uint8_t on);
 
   // Tree.
@@ -142,6 +146,9 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   void MoveByDeep(int32_t dx, int32_t dy);
   void MoveTo(WidgetPoint point, bool centred);
   void MoveToRelative(WidgetPoint point, bool centred);
+  // With a nine-pattern frame: centre tiles covering the size, the frame around them; else the
+  // rectangle from the top-left, and every sprite clipped to it.
+  void SetSize(int32_t width, int32_t height);
   bool HitTest(int32_t x, int32_t y) const {
     return m_Rect.left <= x && x <= m_Rect.right && m_Rect.top <= y && y <= m_Rect.bottom;
   }
@@ -171,9 +178,71 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   void RolloverLeave();
   void CheckRollover();
   void CheckBubble();
-  void EnableBubble(uint8_t whenDisabled);  // the bubble part of SetBulle this base needs
+  void EnableBubble(uint8_t whenDisabled);
+  void SetBulle(int32_t textId, const char16_t* text, uint32_t textColour, uint8_t loadFontFile,
+                uint8_t bold, uint8_t italic, uint8_t underline, uint8_t strikeout,
+                uint8_t antialiased, uint8_t quiet, uint8_t shadow, uint8_t outline, uint8_t border,
+                uint8_t darken, uint32_t background, uint32_t borderColour);
+  void SetBulleText(int32_t textId, const char16_t* text);
   virtual void ShowBubble();
   static void HideBubble();
+  void HideBubbleIfShown();
+
+  // Sprites. AddSprite: null for a name of 0 or 1 character; a sprite found neither in the folder
+  // (null: the widget's) nor in the alternate folder is fatal.
+  CSpriteE* AddSprite(const char* name, int32_t id, bool autoAnimate, bool centred,
+                      int32_t animMode, const char* folder, const char* alternateFolder);
+  void SetBitmap(const char* name);
+  CSpriteE* GetBitmapSprite() const { return m_pBitmapSprite; }
+  bool DeleteSprite(CSpriteE* sprite);
+  bool SetSpriteVisible(CSpriteE* sprite, bool on);
+  void SetSpritesVisible(bool on);
+  bool PlaceSprite(CSpriteE* sprite, WidgetPoint anchor, bool centred);
+  void MoveSpritesBy(int32_t dx, int32_t dy);
+  platform::Size GetSpriteSize(CSpriteE* sprite) const;
+  void DrawSprites(CImage& surface);
+  CSpriteMan& Sprites() { return *m_pSprites; }
+  void SetAnimation(uint8_t on);
+  void ApplyAnimation(uint8_t on);
+  void SetAnimSpeed(int32_t speed);
+  void SetFrame(int32_t frame);
+  void NextFrame();
+  void ResetFrame();
+  bool HasPatterns() const { return m_bPatterns; }
+
+  // Text.
+  void SetTextParams(int32_t textId, int32_t red, int32_t green, int32_t blue, const char* fontName,
+                     int32_t size, uint8_t loadFontFile, uint8_t bold, uint8_t italic,
+                     uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+                     uint8_t shadow, uint8_t outline, int32_t alignment, uint8_t multiLine,
+                     int32_t margin);
+  void SetText(const char16_t* text);
+  bool SetTextId(int32_t id);
+  void SetTextNumber(int32_t n);
+  const CStrnW& GetText() const { return m_Text; }
+  CStrn GetTextNarrow() const;
+  int32_t GetTextId() const { return m_nTextId; }
+  bool SetTextColor(uint32_t colour);
+  void SaveTextColor() { m_nSavedTextColour = m_nTextColour; }
+  void RestoreTextColor() { SetTextColor(m_nSavedTextColour); }
+  void SetTextBackground(uint32_t colour);
+  bool SetTextSize(int32_t size);
+  void SetTextScroll(int32_t offset);
+  CTextDraw* GetRenderer() const { return m_pRenderer.get(); }
+  platform::Size GetTextExtent() const { return m_TextExtent; }
+  void SetTextBox(const WidgetRect& box);
+  std::unique_ptr<CTextDraw> CreateTextRenderer(const char16_t* text);
+  std::unique_ptr<CTextDrawMulti> CreateParagraphRenderer(const char16_t* text);
+  void PlaceText();
+
+  // Sounds of the screen's session; null without one.
+  ui::IWidgetSound* AddSound(const char* name, int32_t volume);
+  void RemoveSound(ui::IWidgetSound* sound);
+
+  // Drawing: the root draws its background and its tree; a subtree draws itself.
+  void Render(CImage* surface, platform::DeviceContext* dc);
+  void RenderTree(CImage* surface, platform::DeviceContext* dc);
+  void DrawBackground(CImage* surface, platform::DeviceContext* dc, const WidgetRect& rect);
 
   // Text alignment.
   int32_t GetAlignment() const { return m_nAlignment; }
@@ -197,6 +266,19 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   uint8_t m_bAnimateOnRollover = 0;
   int32_t m_nAnimSpeed = 0;
   std::vector<int32_t> m_BubbleValues;  // the 21 values of BULLE
+  int32_t m_nBubbleTextId = -1;
+  CStrnW m_BubbleText;
+  uint32_t m_nBubbleTextColour = 0;
+  uint8_t m_BubbleStyle[7] = {};  // loadFontFile, bold, italic, underline, strikeout, smooth, quiet
+  uint8_t m_bBubbleShadow = 0;
+  uint8_t m_bBubbleOutline = 0;
+  uint8_t m_bBubbleBorder = 0;
+  uint8_t m_bBubbleDarken = 0;
+  uint32_t m_nBubbleBackground = 0;
+  uint32_t m_nBubbleBorderColour = 0;
+  uint8_t m_bAnimating = 0;
+  CStrn m_BitmapName;
+  CStrn m_PatternNames[9];
 
  protected:
   // Offers a key or button event to the enabled, visible children in order.
@@ -217,6 +299,34 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   uint8_t m_bInactive = 0;
   CWidgetObjet* m_pRoot;
   uint8_t m_bCountsInBounds = 1;
-  void* m_pSoundSession;
+  ui::ISoundSession* m_pSoundSession;
   uint8_t m_bRightToLeft = 0;
+
+  std::unique_ptr<CSpriteMan> m_pSprites;
+  CSpriteE* m_pBitmapSprite = nullptr;
+  std::unique_ptr<CTextDraw> m_pRenderer;
+  uint8_t m_bHasText = 0;
+  uint8_t m_bMultiLine = 0;
+  int32_t m_nTextMargin = 2;
+  CStrnW m_Text;
+  int32_t m_nTextId = -1;
+  uint32_t m_nTextColour = 0;
+  uint8_t m_bTextTransparent = 1;
+  uint32_t m_nTextBackground = 0;
+  CStrn m_FontName;
+  int32_t m_nTextSize = 10;
+  uint8_t m_TextStyle[7] = {0, 0, 0, 0, 0, 0, 1};  // as m_BubbleStyle; quiet by default
+  uint8_t m_bShadow = 0;
+  uint8_t m_bOutline = 0;
+  int32_t m_nTextScroll = 0;
+  uint32_t m_nSavedTextColour = 0;
+  platform::Size m_TextExtent;
+  uint8_t m_bCustomTextBox = 0;
+  WidgetRect m_TextBox;
+  uint8_t m_bPatterns = 0;
+  CSpriteE* m_pPatternSprites[9] = {};
+  int32_t m_nTilesX = 0, m_nTilesY = 0, m_nTileSize = 0;
+
+ private:
+  void ApplyTextStyle(CTextDraw& renderer) const;
 };

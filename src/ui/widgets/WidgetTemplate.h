@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Parser.h"
+#include "ui/widgets/WidgetSound.h"
 
 class CWidgetObjet;
 
@@ -43,7 +44,7 @@ TemplateContents ReadTemplate(CParse& parser, const char* name);
 
 // The kind table: keyword -> constructor of a widget of that kind (the widget issues fill it).
 // The constructor gets the screen's sound session (may be null).
-using WidgetFactory = std::function<CWidgetObjet*(void* soundSession)>;
+using WidgetFactory = std::function<CWidgetObjet*(ui::ISoundSession* soundSession)>;
 void RegisterWidgetKind(const std::string& keyword, WidgetFactory factory);
 void UnregisterWidgetKind(const std::string& keyword);
 // Null when the kind has no constructor yet.

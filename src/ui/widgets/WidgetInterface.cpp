@@ -1,0 +1,229 @@
+#include "ui/widgets/WidgetInterface.h"
+
+#include "common/Log.h"
+#include "common/System.h"
+#include "image/Pixel16.h"
+#include "render/Display.h"
+#include "ui/widgets/GestionInt.h"
+
+namespace {
+CStrn SoundFolderOf() {
+  CStrn folder = CGestionInt::InterfaceFolder();
+  folder += "Sounds\\";
+  return folder;
+}
+}  // namespace
+
+CWidgetInterface::CWidgetInterface(const char* templateName, int32_t resolution)
+    : GTask(templateName, -1, 105, 150),
+      m_TemplateName(templateName),
+      m_SoundFolder(SoundFolderOf()),
+      m_nResolution(resolution) {
+  ui::ISoundSystem* sound = ui::SoundSystem();
+  if (sound && sound->IsOpen()) m_pSoundSession = sound->CreateSession(m_SoundFolder);
+  CGestionInt::RegisterInterface(m_nId);
+}
+
+CWidgetInterface::~CWidgetInterface() {
+  WidgetState& state = Widgets();
+  if (m_pRoot) {
+    if (state.bubbleOwner && state.bubbleOwner->GetRoot() == m_pRoot) CWidgetObjet::HideBubble();
+    if (state.rolloverWidget && state.rolloverWidget->GetRoot() == m_pRoot)
+      state.rolloverWidget->RolloverLeave();
+  }
+  m_pBackground.reset();
+  delete m_pRoot;
+  m_pRoot = nullptr;
+  m_pSoundSession.reset();
+  ui::IInterfaceShell& shell = ui::InterfaceShell();
+  if (m_bModal && shell.HasMouseTask()) shell.SetWaitCursor(false);
+  CGestionInt::UnregisterInterface(m_nId);
+}
+
+bool CWidgetInterface::Parse(const char* templateName) {
+  CStrn file = CGestionInt::InterfaceFolder();
+  file += "Int";
+  file += templateName;
+  file += CGestionInt::TemplateExtension();
+  if (!CParse::Load(file)) {
+    // The empty screen still runs, so that its keys can close it.
+    ::Warning("CWidgetInterface::Parse - Template non trouv\xE9 (nom:%s) !", file.GetBuffer());
+  }
+  ui::TemplateContents contents = ui::ReadTemplate(*this, file);
+  if (contents.isVirtual) m_bVirtual = 1;
+  for (const ui::TemplateDefinition& definition : contents.definitions) MakeDefinition(definition);
+  m_pRoot->AfterParse();
+  return true;
+}
+
+void CWidgetInterface::MakeDefinition(const ui::TemplateDefinition& definition) {
+  if (definition.kind == "MAIN") {
+    m_pRoot->ParseParams(definition.arguments);
+    return;
+  }
+  const ui::WidgetFactory* factory = ui::FindWidgetKind(definition.kind);
+  CWidgetObjet* widget = factory ? (*factory)(m_pSoundSession.get()) : nullptr;
+  if (!widget) {
+    Trace("CWidgetInterface::Parse - %s : type %s ignor\xE9 (ligne %u)\n",
+          m_TemplateName.GetBuffer(), definition.kind.c_str(), definition.line);
+    return;
+  }
+  m_pRoot->AddChild(widget);
+  widget->ParseParams(definition.arguments);
+  widget->AfterParse();
+}
+
+bool CWidgetInterface::Init() {
+  const bool switched = m_nResolution != -1;
+  if (switched) CGestionInt::OnResolutionChange(m_nResolution);
+  if (m_bBuilt) {
+    OnInit();
+  } else {
+    m_pRoot = new CWidgetObjet(m_pSoundSession.get());
+    Parse(m_TemplateName);
+    if (!m_bVirtual) {
+      VX_ASSERT_MSG(DisplayExists(), "no display");
+      m_pBackground = std::make_unique<Vexagen::CDirectDrawSurface>();
+      m_pBackground->Initialize(uint32_t(CGestionInt::Width()), uint32_t(CGestionInt::Height()),
+                                ScreenPixelFormat, Vexagen::BackBuffer.Flags());
+    }
+    m_pRoot->SetParentReceiver(this);
+    OnInit();
+    ui::IInterfaceShell& shell = ui::InterfaceShell();
+    if (!m_bVirtual && m_bModal && shell.HasMouseTask()) {
+      int32_t x = 0, y = 0;
+      shell.GetMousePosition(x, y);
+      shell.SetWaitCursor(!m_pRoot->HitTest(x, y));
+    }
+  }
+  if (switched) CGestionInt::OnResolutionChange(ScreenWidth);
+  ResetRollover();
+  PointerRefresh();
+  return true;
+}
+
+int CWidgetInterface::Run() {
+  CWidgetObjet::SetFrameChecks(!m_bInputDisabled, !m_bInputDisabled);
+  if (m_pRoot) m_pRoot->Update();
+  return OnRun();
+}
+
+bool CWidgetInterface::Render() {
+  VX_ASSERT_MSG(DisplayExists(), "no display");
+  return OnRender(Vexagen::BackBuffer);
+}
+
+bool CWidgetInterface::OnRender(Vexagen::CDirectDrawSurface& surface) {
+  if (!m_pRoot) return true;
+  surface.SetFlags(surface.Flags() | IMAGE_LOCK_WRITE);
+  surface.Lock(0);
+  m_pRoot->Render(&surface, nullptr);
+  surface.SetFlags(surface.Flags() & IMAGE_UNLOCK_MASK);
+  surface.Unlock();
+  if (platform::DeviceContext* dc = surface.GetDC()) {
+    m_pRoot->Render(nullptr, dc);
+    surface.ReleaseDC(dc);
+  }
+  return true;
+}
+
+#define VX_SCREEN_INPUT(Name, A, B)                               \
+  bool CWidgetInterface::Name(int A, int B, uint32_t modifiers) { \
+    if (m_bInputDisabled || !m_pRoot) return false;               \
+    return m_pRoot->Name(A, B, int32_t(modifiers)) != 0;          \
+  }
+VX_SCREEN_INPUT(OnKeyUp, key, character)
+VX_SCREEN_INPUT(OnKeyDown, key, character)
+VX_SCREEN_INPUT(OnLButtonDown, x, y)
+VX_SCREEN_INPUT(OnMButtonDown, x, y)
+VX_SCREEN_INPUT(OnRButtonDown, x, y)
+VX_SCREEN_INPUT(OnLButtonUp, x, y)
+VX_SCREEN_INPUT(OnMButtonUp, x, y)
+VX_SCREEN_INPUT(OnRButtonUp, x, y)
+#undef VX_SCREEN_INPUT
+
+bool CWidgetInterface::OnMouseMove(int x, int y, uint32_t modifiers) {
+  if (m_bInputDisabled || !m_pRoot) return false;
+  ui::IInterfaceShell& shell = ui::InterfaceShell();
+  if (!m_bModal || !shell.HasMouseTask()) return m_pRoot->OnMouseMove(x, y, int32_t(modifiers));
+  const bool wasWaiting = shell.IsWaitCursor();
+  const bool answer = m_pRoot->OnMouseMove(x, y, int32_t(modifiers)) != 0;
+  const bool inside = m_pRoot->IsPointerInside();
+  // The wait cursor outside the modal screen, the normal one inside.
+  if (wasWaiting == inside) shell.SetWaitCursor(!inside);
+  return answer;
+}
+
+uint8_t CWidgetInterface::DoModal() {
+  m_bModal = 1;
+  HideBubble();
+  const uint8_t result = ui::InterfaceShell().AddTask(this, false, true, true);
+  ResetRollover();
+  m_bBuilt = 1;
+  return result;
+}
+
+uint8_t CWidgetInterface::AddTask(bool super) {
+  m_bModal = 0;
+  return ui::InterfaceShell().AddTask(this, super, false, true);
+}
+
+void CWidgetInterface::RemTask() { ui::InterfaceShell().RemTask(this); }
+
+void CWidgetInterface::Enable(bool on) {
+  if (m_bHidden != uint8_t(on)) return;
+  if (!on) {
+    PointerAway();
+    m_bPaused = 1;
+    m_bHidden = 1;
+    SuspendInput();
+  } else {
+    m_bPaused = 0;
+    m_bHidden = 0;
+    ResumeInput();
+    PointerRefresh();
+    HideBubble();
+  }
+}
+
+void CWidgetInterface::SetBusy(bool on) {
+  ui::IInterfaceShell& shell = ui::InterfaceShell();
+  if (shell.HasMouseTask()) shell.SetWaitCursor(on);
+  m_bInputDisabled = on;
+}
+
+void CWidgetInterface::DetachAll() {
+  if (!m_pRoot) return;
+  while (CNode* node = m_pRoot->GetChildren().GetHead())
+    m_pRoot->RemoveChild(static_cast<CWidgetObjet*>(node));
+}
+
+void CWidgetInterface::ClearBackground() {
+  if (m_pBackground) Vexagen::Clear(*m_pBackground, CColor32(0));
+}
+
+void CWidgetInterface::ResetRollover() {
+  if (CWidgetObjet* widget = Widgets().rolloverWidget) widget->RolloverLeave();
+}
+
+void CWidgetInterface::HideBubble() {
+  if (Widgets().bubbleOwner || CGestionInt::GetBubble().shown) CWidgetObjet::HideBubble();
+}
+
+void CWidgetInterface::PointerRefresh() {
+  int32_t x = 0, y = 0;
+  ui::InterfaceShell().GetMousePosition(x, y);
+  OnMouseMove(x, y, 0);
+}
+
+void CWidgetInterface::PointerAway() {
+  if (!m_pRoot) return;
+  const WidgetPoint p = m_pRoot->GetPointerPosition();
+  OnMouseMove(p.x > 100 ? p.x - 100 : 100, p.y > 100 ? p.y - 100 : 100, 0);
+}
+
+void CWidgetInterface::SetRightToLeft(uint8_t on) {
+  if (m_bRightToLeft == on) return;
+  m_bRightToLeft = on;
+  if (m_pRoot) m_pRoot->SetRightToLeft(on);
+}
