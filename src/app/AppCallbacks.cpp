@@ -73,11 +73,10 @@ void OnAppInit(Vexagen::CApplication& application) {
   if (services.game == nullptr) services.game = &GameFactory;
 
   SetInputSource(&FrameworkInput());
+  InstallInterface();
   CApp::FrameHook = CountFrame;
   // The player gave up the start (the insert-disc prompt): nothing runs, the end is a failure.
   if (!CApp::Init(application)) App.ExitApplication(1);
-  // The interface manager starts once the display is open.
-  InstallInterface();
 }
 
 void OnAppExit(Vexagen::CApplication&) {

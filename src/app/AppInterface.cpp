@@ -1,8 +1,6 @@
 #include "app/AppInterface.h"
 
 #include "app/App.h"
-#include "app/Config.h"
-#include "app/Locale.h"
 #include "ui/widgets/GestionInt.h"
 
 namespace {
@@ -46,6 +44,15 @@ class CAppGestionInt : public IGestionInt {
     CGestionInt::SetPixelFormat(format);
     CGestionInt::OnResolutionChange(code);
   }
+  // Start-up calls this once the display is open: the sprite sets follow its pixel format.
+  bool Init(const char* folder, const char* extension, const char* folder2, const char* catalogFile,
+            const char* fontName, int fontSize) override {
+    if (IAppDisplay* display = AppServices().display)
+      CGestionInt::SetPixelFormat(display->PixelFormat());
+    CGestionInt::Init(folder, extension, folder2, catalogFile, fontName, fontSize);
+    return true;
+  }
+  void SetRightToLeft(bool on) override { CGestionInt::SetRightToLeft(on ? 1 : 0); }
   void Exit() override { CGestionInt::Exit(); }
 };
 CAppGestionInt gestionInt;
@@ -58,12 +65,4 @@ void InstallInterface() {
   ui::SetInterfaceShell(&interfaceShell);
   CAppServices& services = AppServices();
   if (services.gestionInt == nullptr) services.gestionInt = &gestionInt;
-  CStrn folder = CConfig::GetDataPath(8);
-  CStrn catalog = CConfig::GetCatalogPath();
-  catalog += "Wendrik.cat";
-  CStrn font;
-  int32_t size = 0;
-  CConfig::GetFont(2, font, size);
-  CGestionInt::Init(folder, ".txt", folder, catalog, font, size);
-  if (CLocale::IsRTLReading(CurrentLocale)) CGestionInt::SetRightToLeft(1);
 }

@@ -4,8 +4,7 @@
 #include "app/AppServices.h"
 
 // Installs the interface shell and, unless a test installed its own, the interface manager as
-// the shell's IGestionInt; then starts the interface manager on the configured interface folder,
-// catalog and font. Called once the display is open.
+// the shell's IGestionInt. Start-up then starts the manager once the display is open.
 void InstallInterface();
 // The adapter of CGestionInt (the sprite sets' pixel format follows the display's).
 IGestionInt& InterfaceManagerService();
