@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kOpenRead = CFile::kAccessRead | CFile::kShareRead;
 // No background file comes near this; larger ones are refused before they are read.
 constexpr uint32_t kMaxPictureFile = 160u << 20;
+// The densest packed token gives 257 bytes for three bytes and two control bits: packed data
+// that claim much more than this could never unpack to the picture, so nothing is made for them.
+constexpr uint64_t kMaxUnpackRatio = 128;
 
 // The "échec" warnings of this file.
 void Refuse(const char* warp, const char* method, const std::string& file, const char* why) {
@@ -322,6 +325,10 @@ bool CWarp::LoadTexture() {
     TgpHeader header;
     if (const char* why = CheckTgpFile(bytes.data(), bytes.size(), header)) {
       Refuse(GetName(), "LoadTexture", tgp, why);
+      return false;
+    }
+    if (header.UnpackedSize() > uint64_t(header.PackedSize()) * kMaxUnpackRatio + 1024) {
+      Refuse(GetName(), "LoadTexture", tgp, "packed data too short for the picture");
       return false;
     }
     m_bPackedPicture = true;

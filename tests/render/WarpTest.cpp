@@ -539,6 +539,9 @@ TEST_F(WarpTest, DamagedPicturesAreRefusedAndMissingOnesAreFatal) {
   shortRows[4] = 60;  // claims 60 rows but holds 59
   std::vector<uint8_t> longRows = lzpack::WriteTgp(80, 61, std::vector<uint16_t>(80 * 61).data());
   longRows[4] = 60;  // claims 60 rows but holds 61
+  std::vector<uint8_t> claims = lzpack::WriteTgp(4, 4, std::vector<uint16_t>(16).data());
+  claims[1] = claims[5] = 0x20;  // 8192 x 8192 from a few bytes: refused before unpacking
+  claims[0] = claims[4] = 0;
   std::vector<uint8_t> cutTga = Tga16(80, 60, true);
   cutTga.resize(cutTga.size() - 7);
   struct Case {
@@ -550,6 +553,7 @@ TEST_F(WarpTest, DamagedPicturesAreRefusedAndMissingOnesAreFatal) {
       {"beyond.tgp", beyond, false},
       {"shortrows.tgp", shortRows, true},
       {"longrows.tgp", longRows, true},
+      {"claims.tgp", claims, false},
       {"cut.tga", cutTga, false},
   };
   for (const Case& c : cases) File(c.file, c.bytes);
