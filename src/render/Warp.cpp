@@ -1,6 +1,7 @@
 #include "render/Warp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -79,14 +80,65 @@ bool CWarp::HasPackedDepth() const {
   return false;
 }
 
-uint16_t CWarp::DepthToD16(float w) {
+namespace {
+
+// The rule of the depth conversion: d = A - w x C with the product and the difference formed in
+// extended precision and rounded to float once.
+constexpr float kDepthA = 1.0101009607315063f;
+constexpr float kDepthC = 101.01010131835938f;
+
+float DepthExtended(float w) {
   using ld = long double;
-  float d = float(ld(1.0101009607315063f) - ld(w) * ld(101.01010131835938f));
-  // Out of range the low 16 bits would wrap (a sky pixel, w = 0, would land at the camera):
-  // clamp first, as the reference device does; NaN counts as far.
+  return float(ld(kDepthA) - ld(w) * ld(kDepthC));
+}
+
+// Out of range the low 16 bits would wrap (a sky pixel, w = 0, would land at the camera): clamp
+// first, as the reference device does; NaN counts as far.
+uint16_t DepthToWord(float d) {
   if (std::isnan(d) || d > 1.0f) d = 1.0f;
   if (d < 0.0f) d = 0.0f;
   return uint16_t(int32_t(double(d) * 65535.0));
+}
+
+// The same value without extended arithmetic: the product of two floats is exact in double and
+// the difference is rounded once to double. Rounding that to float gives the extended result
+// (whose difference is exact for every d of [0, 1]) except when the double lands exactly on a
+// midpoint between two floats (its 29 bits below a float's precision are 1 then zeros), which
+// goes to the extended rule.
+inline double DepthDouble(float w) { return double(kDepthA) - double(w) * double(kDepthC); }
+}  // namespace
+
+uint16_t CWarp::DepthToD16(float w) { return DepthToWord(DepthExtended(w)); }
+
+void CWarp::DepthRowToD16(const float* w, uint16_t* out, size_t count) {
+  // In short runs of simple loops, each of which the compiler turns into vector code: the
+  // difference in double, the midpoint test, the clamp on the float's bits (a negative value is
+  // 0; above 1, infinite or NaN is 1), the scaling. Midpoints are mended by the extended rule.
+  constexpr size_t kRun = 256;
+  constexpr uint32_t kOne = 0x3F800000u;  // 1.0f
+  uint32_t low[kRun], word[kRun];
+  for (size_t start = 0; start < count; start += kRun) {
+    const size_t n = std::min(kRun, count - start);
+    const float* in = w + start;
+    for (size_t i = 0; i < n; ++i) {
+      const double s = DepthDouble(in[i]);
+      low[i] = uint32_t(std::bit_cast<uint64_t>(s));
+      word[i] = std::bit_cast<uint32_t>(float(s));
+    }
+    uint32_t midpoint = 0;
+    for (size_t i = 0; i < n; ++i) midpoint |= uint32_t((low[i] & 0x1FFFFFFFu) == 0x10000000u);
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t u = word[i];
+      u = u > 0xFF800000u ? kOne : u;  // NaN with its sign bit set
+      u = u >= 0x80000000u ? 0u : u;
+      word[i] = u > kOne ? kOne : u;
+    }
+    for (size_t i = 0; i < n; ++i)
+      out[start + i] = uint16_t(int32_t(double(std::bit_cast<float>(word[i])) * 65535.0));
+    if (midpoint != 0)
+      for (size_t i = 0; i < n; ++i)
+        if ((low[i] & 0x1FFFFFFFu) == 0x10000000u) out[start + i] = DepthToD16(in[i]);
+  }
 }
 
 void CWarp::Resample(uint32_t* target, uint32_t targetWidth, uint32_t targetHeight,
@@ -105,13 +157,33 @@ void CWarp::Resample(uint32_t* target, uint32_t targetWidth, uint32_t targetHeig
   }
 }
 
-void CWarp::WriteD16(const float* samples) {
+void CWarp::MakeD16Depth() {
+  // Re-created in d16 at its own size; one that already is keeps its memory (every pixel is
+  // written next).
+  const uint32_t width = m_pDepth->Width(), height = m_pDepth->Height();
+  const CPixelFormat d16(PFID_D16);
+  if (!(m_pDepth->Format() == d16) || m_pDepth->DataStart() == nullptr)
+    m_pDepth->Create(width, height, d16, 0, 1);
+}
+
+void CWarp::WriteD16(const float* samples, const CWarpPackedDepth* packed) {
   m_pDepth->Lock(IMAGE_LOCK_WRITE, 0);
   const uint32_t width = m_pDepth->Width(), height = m_pDepth->Height();
   for (uint32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint16_t*>(m_pDepth->PixelAddress(0, int32_t(y)));
     const float* from = samples + size_t(y) * width;
-    for (uint32_t x = 0; x < width; ++x) row[x] = DepthToD16(from[x]);
+    if (packed) {
+      // Whole samples: the 16-bit range through the table, anything a correction pushed
+      // outside it through the same two steps the table was made with.
+      const uint16_t* table = packed->d16.get();
+      const CZbf3Scale scale(packed->header);
+      for (uint32_t x = 0; x < width; ++x) {
+        const float v = from[x];
+        row[x] = v >= 0.0f && v < 65536.0f ? table[uint32_t(v)] : DepthToD16(scale(v));
+      }
+    } else {
+      DepthRowToD16(from, row, width);
+    }
   }
   m_pDepth->UnlockAll();
 }
@@ -219,7 +291,7 @@ bool CWarp::LoadZBuff() {
   } else {
     Trace("head.PixelFormat()!=m_pfZB\n");
     std::unique_ptr<float[]> converted(new float[size_t(width) * height]);
-    m_pDepth->Create(width, height, CPixelFormat(PFID_D16), 0, 1);
+    MakeD16Depth();
     Trace(stretch ? "do_strech == true\n" : "do_strech != true\n");
     Resample(Words(converted.get()), width, height, width, Words(samples.get()), view.width,
              view.height, view.width);
@@ -280,20 +352,33 @@ bool CWarp::Unpack() {
   Trace(
       "CWarp::Unpack d\xE9"
       "compression ZBUFFER\n");
-  const CZbf3Header& header = m_pPackedDepth->header;
+  CWarpPackedDepth& packed = *m_pPackedDepth;
+  const CZbf3Header& header = packed.header;
+  // The decoder gives whole sample values; each value's 16-bit depth is the same every time, so
+  // the background keeps them in a table of the 65536 samples and converts by looking up.
   std::unique_ptr<float[]> decoded;
-  if (UnpackZBuffer(m_pPackedDepth->payload.get(), m_pPackedDepth->size, decoded, &header) !=
-      ZBF3_OK) {
+  if (UnpackZBufferSamples(packed.payload.get(), packed.size, decoded, &header) != ZBF3_OK) {
     Refuse(GetName(), "Unpack", FileName(".zbf3"),
            "donn\xE9"
            "es invalides");
     return false;
   }
+  const CZbf3Scale scale(header);
+  if (!packed.d16) {
+    std::vector<float> depths(65536);
+    for (uint32_t v = 0; v < 65536; ++v) depths[v] = scale(float(v));
+    packed.d16.reset(new uint16_t[65536]);
+    DepthRowToD16(depths.data(), packed.d16.get(), depths.size());
+  }
   const uint32_t dw = header.view.width, dh = header.view.height;
-  if (m_nShadowType == 2 && m_pShadowDepth) FillShadowDepth(decoded.get(), dw, dh);
+  if (m_nShadowType == 2 && m_pShadowDepth) {
+    std::unique_ptr<float[]> depths(new float[size_t(dw) * dh]);
+    for (size_t i = 0, n = size_t(dw) * dh; i < n; ++i) depths[i] = scale(decoded[i]);
+    FillShadowDepth(depths.get(), dw, dh);
+  }
 
   const uint32_t width = m_pDepth->Width(), height = m_pDepth->Height();
-  m_pDepth->Create(width, height, CPixelFormat(PFID_D16), 0, 1);
+  MakeD16Depth();
   m_vPosCam = header.view.position;
   m_vTargetCam = header.view.target;
   m_fFov = header.view.fov;
@@ -301,13 +386,13 @@ bool CWarp::Unpack() {
   Trace("CWarp : TargetCam %f %f %f\n", m_vTargetCam.x, m_vTargetCam.y, m_vTargetCam.z);
   Trace("Lock FondZbuffer\n");
   if (dw == width && dh == height) {
-    WriteD16(decoded.get());
+    WriteD16(decoded.get(), &packed);
   } else {
     // A packed depth of another size is resampled as the raw forms are, never written past the
     // depth image.
     std::unique_ptr<float[]> fitted(new float[size_t(width) * height]);
     Resample(Words(fitted.get()), width, height, width, Words(decoded.get()), dw, dh, dw);
-    WriteD16(fitted.get());
+    WriteD16(fitted.get(), &packed);
   }
   return true;
 }

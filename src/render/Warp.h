@@ -33,6 +33,8 @@ struct CWarpPackedDepth {
   CZbf3Header header;
   std::unique_ptr<uint8_t[]> payload;
   size_t size = 0;
+  // The 16-bit depth of each whole sample 0..65535, made at the first decoding.
+  std::unique_ptr<uint16_t[]> d16;
 };
 
 class CWarp : public CNode {
@@ -74,6 +76,9 @@ class CWarp : public CNode {
   // A reciprocal depth w = 1/z as a 16-bit depth: 0 at the near plane (100), 65535 at the far
   // plane (10000) and beyond.
   static uint16_t DepthToD16(float w);
+  // The same for a row of samples, as fast as plain arithmetic allows; the results are those of
+  // DepthToD16.
+  static void DepthRowToD16(const float* w, uint16_t* out, size_t count);
   // Nearest-neighbour resampling of 32-bit samples; pitches in samples.
   static void Resample(uint32_t* target, uint32_t targetWidth, uint32_t targetHeight,
                        ptrdiff_t targetPitch, const uint32_t* source, uint32_t sourceWidth,
@@ -94,8 +99,10 @@ class CWarp : public CNode {
   std::string FileName(const char* extension) const;
   // Whether folder + name + ".zbf3" is on one of the data channels.
   bool HasPackedDepth() const;
-  // Converts reciprocal depths (the depth image's size) into the 16-bit depth image.
-  void WriteD16(const float* samples);
+  void MakeD16Depth();
+  // Converts reciprocal depths (the depth image's size) into the 16-bit depth image; with the
+  // packed depth, the values are its decoder's whole samples.
+  void WriteD16(const float* samples, const CWarpPackedDepth* packed = nullptr);
   // Fills the shadow depth image (re-created in z32) from reciprocal depths of the given size.
   void FillShadowDepth(const float* samples, uint32_t width, uint32_t height);
 

@@ -214,6 +214,36 @@ TEST(WarpDepth, ReciprocalDepthsBecomeSixteenBitDepthsClampedToThePlanes) {
   for (const Case& c : cases) EXPECT_EQ(CWarp::DepthToD16(c.w), c.d16) << c.w;
 }
 
+TEST(WarpDepth, TheRowConversionGivesTheSameDepthsAsTheExtendedRule) {
+  // Across the planes and beyond, every 97th float, and the values whose difference rounded to
+  // double falls exactly between two floats.
+  std::vector<float> samples = {0.0009765625f,
+                                0.0029296875f,
+                                0.00537109375f,
+                                0.00946044922f,
+                                0.0f,
+                                -0.0f,
+                                1e-30f,
+                                5.0f,
+                                std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::denorm_min()};
+  uint32_t from, to;
+  const float low = 0.00009f, high = 0.0102f;
+  std::memcpy(&from, &low, 4);
+  std::memcpy(&to, &high, 4);
+  for (uint32_t bits = from; bits <= to; bits += 97) {
+    float w;
+    std::memcpy(&w, &bits, 4);
+    samples.push_back(w);
+  }
+  std::vector<uint16_t> row(samples.size());
+  CWarp::DepthRowToD16(samples.data(), row.data(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i)
+    ASSERT_EQ(row[i], CWarp::DepthToD16(samples[i])) << samples[i];
+}
+
 TEST(WarpDepth, NearestNeighbourResamplingRepeatsOrSkipsSamples) {
   // 3 x 2 into 6 x 4: every sample twice across and down; 6 x 4 back into 4 x 3: quotients 1.5
   // and 4/3, cut toward zero.
