@@ -217,19 +217,20 @@ bool CWarp::Load() {
     LoadSprites();
     return true;
   }
+  bool ok;
   if (HasPackedDepth()) {
     m_bPackedDepth = true;
-    if (!LoadPacked() || !Unpack()) return false;
+    ok = LoadPacked() && Unpack();
   } else {
     m_bPackedDepth = false;
-    if (!LoadRaw()) return false;
+    ok = LoadRaw();
   }
-  if (!LoadTexture()) return false;
   // A packed picture that does not unpack is a failed load, not a background of old pixels.
-  if (!UnpackTexture()) return false;
-  if (!LoadSprites()) return false;
-  m_nLoadState = kStateLoaded;
-  return true;
+  ok = ok && LoadTexture() && UnpackTexture() && LoadSprites();
+  // A failed first load starts again from the files next time: left in state 3 (depth read),
+  // the next Load would report a background without its picture as loaded.
+  m_nLoadState = ok ? kStateLoaded : kStateCreated;
+  return ok;
 }
 
 bool CWarp::LoadRaw() {

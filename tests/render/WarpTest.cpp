@@ -423,6 +423,39 @@ TEST_F(WarpTest, APackedDepthFillsTheDepthImageAndOtherSizesAreResampled) {
                "CWarp : TargetCam 1.000000 1.000000 1.000000\n", "Lock FondZbuffer\n"});
 }
 
+TEST_F(WarpTest, PackedSamplesOutsideTheSixteenBitRangeConvertLikeAnyOther) {
+  // Corrections push samples below 0 and above 65535 (the decoder clamps nothing); other planes
+  // than the usual ones change every sample's depth.
+  Images(k565, kD16, 16, 8);
+  zbf3tool::Zbf3Plan plan;
+  plan.header.view.width = 16;
+  plan.header.view.height = 8;
+  plan.header.nearPlane = 80.0f;
+  plan.header.farPlane = 12000.0f;
+  plan.grid.assign(5 * 3, 0);
+  for (size_t i = 0; i < plan.grid.size(); ++i) plan.grid[i] = uint16_t(i % 2 ? 65535 : 4000 * i);
+  plan.corrections.assign(16 * 8, {});
+  for (size_t i = 0; i < plan.corrections.size(); i += 3)
+    plan.corrections[i] = i % 2 ? zbf3tool::Correction{zbf3tool::Fix::kWord, 30000}
+                                : zbf3tool::Correction{zbf3tool::Fix::kByte, -128};
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(zbf3tool::WriteZbf3(plan, file, error)) << error;
+  File("edge.zbf3", file);
+  const std::vector<float> depths = Decoded(file);
+  auto warp = Warp("edge");
+  warp->SetShadowType(2);
+  ASSERT_TRUE(warp->IsDepthPacked());
+  size_t outside = 0;
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 16; ++x) {
+      const float w = depths[y * 16 + x];
+      outside += w < 1.0f / 12000.0f || w > 1.0f / 80.0f;
+      ASSERT_EQ(Pixel16(m_Depth, x, y), CWarp::DepthToD16(w)) << x << "," << y;
+    }
+  EXPECT_GT(outside, 10u);
+}
+
 TEST_F(WarpTest, DamagedPackedDepthsAreRefusedWithTheFileNamed) {
   Images(k565, kD16, 80, 60);
   Fill16(m_Depth, 0x1234);
@@ -726,7 +759,7 @@ TEST_F(WarpStateTest, OnlyTheBackgroundSpritesAnimateAndReplacedSetsAreDeleted) 
   EXPECT_EQ(Count(trace, "CWarp : chargement sprite"), 6u);
 }
 
-TEST_F(WarpStateTest, AFirstLoadFailsWhenThePictureDoesNot) {
+TEST_F(WarpStateTest, AFirstLoadFailsWhenThePictureDoesNotAndStartsAgainNextTime) {
   Images(k565, kD16);
   File("r1.zbf3", Zbf3(Depth(800, 600)));
   std::vector<uint8_t> tga = Tga16(800, 600, true);
@@ -734,8 +767,14 @@ TEST_F(WarpStateTest, AFirstLoadFailsWhenThePictureDoesNot) {
   File("r1.tga", tga);
   auto warp = Warp();
   EXPECT_FALSE(warp->Load());
-  EXPECT_EQ(warp->GetLoadState(), CWarp::kStateFilled);  // the depth was read
-  EXPECT_EQ(m_pBackground, nullptr);                     // no sprites made
+  EXPECT_EQ(m_pBackground, nullptr);  // no sprites made
+  // Asked again, it reads its files again instead of answering at once from the depth it read.
+  EXPECT_EQ(warp->GetLoadState(), CWarp::kStateCreated);
+  EXPECT_FALSE(warp->Load());
+  File("r1.tga", Tga16(800, 600, true));
+  EXPECT_TRUE(warp->Load());
+  EXPECT_EQ(warp->GetLoadState(), CWarp::kStateLoaded);
+  EXPECT_EQ(Pixel16(m_Colour, 5, 5), ConvertPixel(k565, k555, ColourAt(5, 5)));
 }
 
 }  // namespace
