@@ -155,13 +155,32 @@ bool CorrectBlock(float* out, size_t pitch, uint32_t code, int32_t bias, CStream
 
 }  // namespace
 
+CZbf3Scale::CZbf3Scale(const CZbf3Header& header) {
+  const float invNear = 1.0f / header.nearPlane;
+  const float invFar = 1.0f / header.farPlane;
+  // The difference of the two floats and the scaling in double, which holds the sum exactly for
+  // the near and far planes backgrounds use; one rounding to float.
+  base = invFar;
+  range = (double(invNear) - double(invFar)) * 0x1p-16;
+}
+
 int32_t UnpackZBuffer(const uint8_t* payload, size_t payloadSize, std::unique_ptr<float[]>& out,
                       const CZbf3Header* header) {
+  const int32_t result = UnpackZBufferSamples(payload, payloadSize, out, header);
+  if (result != ZBF3_OK) return result;
+  // Back to reciprocal depths.
+  const CZbf3Scale scale(*header);
+  float* p = out.get();
+  for (uint64_t i = 0, count = uint64_t(header->view.width) * header->view.height; i < count; ++i)
+    p[i] = scale(p[i]);
+  return ZBF3_OK;
+}
+
+int32_t UnpackZBufferSamples(const uint8_t* payload, size_t payloadSize,
+                             std::unique_ptr<float[]>& out, const CZbf3Header* header) {
   out.reset();
   if (payload == nullptr) return ZBF3_NO_PAYLOAD;
   if (header == nullptr) return ZBF3_NO_HEADER;
-  const float invNear = 1.0f / header->nearPlane;
-  const float invFar = 1.0f / header->farPlane;
 
   const uint64_t width = header->view.width;
   const uint64_t height = header->view.height;
@@ -219,12 +238,6 @@ int32_t UnpackZBuffer(const uint8_t* payload, size_t payloadSize, std::unique_pt
     }
   }
 
-  // Back to reciprocal depths: the difference of the two floats and the scaling in double, which
-  // holds the sum exactly for the near and far planes backgrounds use; one rounding to float.
-  const double base = invFar;
-  const double range = (double(invNear) - double(invFar)) * 0x1p-16;
-  float* p = pixels.get();
-  for (uint64_t i = 0, count = width * height; i < count; ++i) p[i] = float(base + range * p[i]);
   out = std::move(pixels);
   return ZBF3_OK;
 }

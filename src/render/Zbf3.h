@@ -55,3 +55,17 @@ struct CZbf3Header {
 // the end of the payload's payloadSize bytes. Grid samples the run-length code leaves out are 0.
 int32_t UnpackZBuffer(const uint8_t* payload, size_t payloadSize, std::unique_ptr<float[]>& out,
                       const CZbf3Header* header);
+
+// The decoder's last step: a whole sample value v as the reciprocal depth
+// 1/far + (1/near - 1/far) x v / 65536, the planes' reciprocals rounded to float first.
+struct CZbf3Scale {
+  explicit CZbf3Scale(const CZbf3Header& header);
+  float operator()(float sample) const { return float(base + range * double(sample)); }
+  double base = 0.0;
+  double range = 0.0;
+};
+
+// UnpackZBuffer without its last step: every pixel holds its whole sample value, corrections
+// included (neither clamped nor cut to 16 bits), as a float. The same results and refusals.
+int32_t UnpackZBufferSamples(const uint8_t* payload, size_t payloadSize,
+                             std::unique_ptr<float[]>& out, const CZbf3Header* header);

@@ -209,10 +209,25 @@ TEST(Zbf3Decoder, RandomFilesMatchTheDirectReference) {
           break;
       }
     }
-    const Decoded d = Decode(Write(plan));
+    const std::vector<uint8_t> file = Write(plan);
+    const Decoded d = Decode(file);
     ASSERT_EQ(d.result, ZBF3_OK) << "round " << round;
     EXPECT_EQ(d.pixels, ReferenceDecode(plan))
         << "round " << round << ", " << width << " x " << height;
+    // Without the last step: the whole samples themselves, which the scale turns into the same
+    // depths.
+    CZbf3Header header;
+    header.Read(file.data());
+    std::unique_ptr<float[]> samples;
+    ASSERT_EQ(UnpackZBufferSamples(file.data() + CZbf3Header::kSize,
+                                   file.size() - CZbf3Header::kSize, samples, &header),
+              ZBF3_OK);
+    const std::vector<int64_t> reference = ReferenceSamples(plan);
+    const CZbf3Scale scale(header);
+    for (size_t i = 0; i < reference.size(); ++i) {
+      ASSERT_EQ(samples[i], float(reference[i])) << "round " << round << ", pixel " << i;
+      ASSERT_EQ(scale(samples[i]), d.pixels[i]);
+    }
   }
 }
 

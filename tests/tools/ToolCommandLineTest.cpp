@@ -46,6 +46,7 @@ const Tool kTools[] = {
     {"apc", APC_COMMAND, "encode missing.in out.apc", "decode . out.wav"},
     {"zbf3", ZBF3_COMMAND, "decode missing.in out.zbf", "smc . out.smc"},
     {"spr", SPR_COMMAND, "list missing.in", "list ."},
+    {"bgbake", BGBAKE_COMMAND, "missing.in C01 out", ". C01 out"},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {
@@ -195,7 +196,7 @@ TEST(ToolCommandLine, HostileInputsAreRefusedWithoutASignalOrAHang) {
       {&kTools[0], "list IN"},           {&kTools[1], "unpack IN out.bin"},
       {&kTools[3], "dump IN"},           {&kTools[4], "decode IN out.wav"},
       {&kTools[5], "decode IN out.zbf"}, {&kTools[5], "smc-decode IN out.tga"},
-      {&kTools[6], "list IN"},
+      {&kTools[6], "list IN"},           {&kTools[7], "IN C01 out"},
   };
   struct Hostile {
     const char* name;
