@@ -414,32 +414,22 @@ TEST_F(MeshFlushD3DTest, MaterialStatesByTextureAlphaBitsAndColourKey) {
                                         {RS, D3DRENDERSTATE_ALPHAREF, 1, 0},
                                         {RS, D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL, 0}};
   const std::vector<State> noAlphaTest = {{RS, D3DRENDERSTATE_ALPHATESTENABLE, 0, 0}};
+  const std::vector<State> multiBit = {{RS, D3DRENDERSTATE_ALPHATESTENABLE, 0, 0},
+                                       {TS, 0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+                                       {TS, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                                       {RS, D3DRENDERSTATE_ALPHABLENDENABLE, 1, 0},
+                                       {RS, D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA, 0},
+                                       {RS, D3DRENDERSTATE_ZENABLE, 2, 0},  // blended-depth byte
+                                       {RS, D3DRENDERSTATE_ZWRITEENABLE, 0, 0}};
   const struct {
     const char* name;
     CTexture* texture;
     uint32_t flags;
     std::vector<State> states;
   } cases[] = {
-      {"4-bit alpha",
-       &alpha4,
-       0,
-       {{RS, D3DRENDERSTATE_ALPHATESTENABLE, 0, 0},
-        {TS, 0, D3DTSS_COLOROP, D3DTOP_MODULATE},
-        {TS, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-        {RS, D3DRENDERSTATE_ALPHABLENDENABLE, 1, 0},
-        {RS, D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA, 0},
-        {RS, D3DRENDERSTATE_ZENABLE, 2, 0},  // the blended-depth byte
-        {RS, D3DRENDERSTATE_ZWRITEENABLE, 0, 0}}},
-      {"4-bit alpha, keyed",
-       &alpha4,
-       1,
-       {{RS, D3DRENDERSTATE_ALPHATESTENABLE, 0, 0},
-        {TS, 0, D3DTSS_COLOROP, D3DTOP_MODULATE},
-        {TS, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-        {RS, D3DRENDERSTATE_ALPHABLENDENABLE, 1, 0},
-        {RS, D3DRENDERSTATE_SRCBLEND, D3DBLEND_BOTHSRCALPHA, 0},
-        {RS, D3DRENDERSTATE_ZENABLE, 2, 0},
-        {RS, D3DRENDERSTATE_ZWRITEENABLE, 0, 0}}},
+      {"4-bit alpha", &alpha4, 0, multiBit},
+      // No alpha test whatever the key bit says.
+      {"4-bit alpha, keyed", &alpha4, 1, multiBit},
       {"1-bit alpha, keyed", &alpha1, 1, with(blendAlpha, alphaTest)},
       {"1-bit alpha", &alpha1, 0, with(blendAlpha, noAlphaTest)},
       {"no alpha, keyed", &opaque, 1, with(blendAlpha, alphaTest)},
@@ -663,6 +653,38 @@ TEST_F(MeshFlushSoftTest, RoutinesThatDrawThroughTheStateGetTheirPolygonsThatWay
   AddFace(renderer, 1, 0.2f, &m, 4);
   renderer.FlushAlphaSoft();
   EXPECT_EQ(raster.log, (std::vector<std::string>{"select 1", "triangle 4 clip 5"}));
+}
+
+// Through the real rasterizer state: an untextured face fills its pixels with the state's colour.
+TEST(MeshFlushSoftRasterTest, AFlatFaceIsFilledOnTheTarget) {
+  ResetRasterContext();
+  std::vector<uint16_t> pixels(16 * 16, 0);
+  CMemoryImage target;
+  target.Attach(16, 16, CPixelFormat(PFID_R5G6B5), pixels.data());
+  RasterState state;
+  state.SetTarget(&target);
+  state.SetClipRect(CRect(0, 0, 15, 15));
+  state.SetColor(0xFFFF0000);
+  state.Begin();
+  CMeshRasterState raster(state);
+  CMeshRender renderer(16, 16, 0);
+  renderer.raster = &raster;
+  CMaterial flat;
+  renderer.deferredFaces.push_back({0, 0, 4, 0.5f, &flat, 0, 0, 0});
+  for (auto [x, y] : {std::pair{2.0f, 2.0f}, {10.0f, 2.0f}, {10.0f, 10.0f}, {2.0f, 10.0f}}) {
+    DeferredVertex v;
+    v.x = x;
+    v.y = y;
+    v.rhw = 0.5f;
+    renderer.deferredVertices.push_back(v);
+  }
+  renderer.FlushAlphaSoft();
+  state.End();
+  EXPECT_EQ(Raster.curFlags, uint32_t(RASTER_FLAT));
+  EXPECT_EQ(pixels[5 * 16 + 5], 0xF800);
+  EXPECT_EQ(pixels[12 * 16 + 12], 0);
+  EXPECT_EQ(pixels[1 * 16 + 5], 0);
+  ResetRasterContext();
 }
 
 TEST_F(MeshFlushSoftTest, WithoutFacesNothingIsBoundOrDrawn) {
