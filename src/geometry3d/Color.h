@@ -1,5 +1,6 @@
 #pragma once
 // A colour of four floats, red, green, blue and alpha, each in 0..1.
+#include <cstdint>
 
 class CColor {
  public:
@@ -16,5 +17,13 @@ class CColor {
   constexpr CColor operator*(const CColor& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
   constexpr CColor operator*(float s) const { return {r * s, g * s, b * s, a * s}; }
   constexpr CColor operator+(const CColor& o) const { return {r + o.r, g + o.g, b + o.b, a + o.a}; }
+
+  // Packed alpha << 24 | red << 16 | green << 8 | blue, each channel x 255 truncated toward zero;
+  // above 255 gives 255, below 0 (and not a number) gives 0.
+  uint32_t ToARGB() const;
+  // Each byte x 0.003921569 (1/255 as a float).
+  static CColor FromARGB(uint32_t argb);
+  // Channels already in 0..255, packed by the same rule.
+  static uint32_t PackBytes(const CColor& bytes);
 };
 static_assert(sizeof(CColor) == 4 * sizeof(float));

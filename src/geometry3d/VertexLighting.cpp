@@ -23,12 +23,6 @@ constexpr float kByte = 255.0f;
 
 CVector Of(const CVector4& v) { return {v.x, v.y, v.z}; }
 
-uint32_t Channel(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return uint32_t(v);
-}
-
 CColor Unpacked(uint32_t word) {
   return {float((word >> 16) & 0xFF), float((word >> 8) & 0xFF), float(word & 0xFF),
           float(word >> 24)};
@@ -75,9 +69,7 @@ CVector TowardLight(CLight& light, CFrame& frame) {
 
 }  // namespace
 
-uint32_t CGeometryPipeline::PackColor(const CColor& c) {
-  return Channel(c.a) << 24 | Channel(c.r) << 16 | Channel(c.g) << 8 | Channel(c.b);
-}
+uint32_t CGeometryPipeline::PackColor(const CColor& c) { return CColor::PackBytes(c); }
 
 void CGeometryPipeline::AddLight(CLight* light) {
   if (lights.size() >= lightCapacity)
