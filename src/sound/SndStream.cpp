@@ -62,6 +62,16 @@ void CSndStream::CChannel::CloseStream() {
   m_pStream = nullptr;
 }
 
+void CSndStream::CChannel::Resume() {
+  SoundManager* sm = Library();
+  if (!sm) return;
+  // A channel paused while stopped has no stream: the library refuses, the state moves on.
+  sm->ContinueStream(m_pStream);
+  // The ring keeps the volume it was paused at (0 after a fade to a pause): it takes the
+  // channel's volume again, so the channel is heard at the volume it reports.
+  if (m_pStream) sm->SetStreamVolume(m_pStream, int(m_fVolume));
+}
+
 bool CSndStream::CChannel::OpenStream(Params3D* params) {
   SoundManager* sm = Library();
   if (!sm) return false;
@@ -92,8 +102,7 @@ bool CSndStream::CChannel::Play(bool fade) {
     m_nFadeMode = kNoFade;
   }
   if (m_nState == kPaused) {
-    // A channel paused while stopped has no stream: the library refuses, the state moves on.
-    if (SoundManager* sm = Library()) sm->ContinueStream(m_pStream);
+    Resume();
     Trace("INFO: CSndStream::CChannel::Play(%s)...\n", m_Name.GetBuffer());
     m_nState = kPlaying;
     return true;
@@ -352,7 +361,7 @@ bool CSndStream::CChannel3D::Play(bool fade) {
     m_nFadeMode = kNoFade;
   }
   if (m_nState == kPaused) {
-    if (SoundManager* sm = Library()) sm->ContinueStream(m_pStream);
+    Resume();
     m_nState = kPlaying;
     return true;
   }

@@ -73,6 +73,8 @@ class CSndStream {
    protected:
     // Opens the library stream (3D with params) at the current volume.
     bool OpenStream(Params3D* params);
+    // Continues a paused stream at the current volume.
+    void Resume();
     // The stream closed, or nothing when there is none.
     void CloseStream();
   };

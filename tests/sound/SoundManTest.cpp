@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../common/TraceCapture.h"
-#include "DiskFixture.h"
-#include "TestSupport.h"
+#include "SoundFixture.h"
 #include "geometry3d/Frame.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -19,9 +17,7 @@
 namespace {
 
 using namespace platform;
-
-char windowToken;
-Window* const kWindow = reinterpret_cast<Window*>(&windowToken);
+using SoundManTest = SoundFixture;
 
 void Put16(std::string& s, uint16_t v) { s.append({char(v & 0xFF), char(v >> 8)}); }
 void Put32(std::string& s, uint32_t v) {
@@ -74,75 +70,17 @@ std::string MakeWav(const WavSpec& spec) {
   return file + body;
 }
 
+// Writes Sounds/<name>.wav in the test's folder.
+std::string WriteSound(const testsupport::TempDir& tmp, const std::string& name,
+                       const WavSpec& spec = {}) {
+  return tmp.Write("Sounds/" + name + ".wav", MakeWav(spec));
+}
+
 std::string ListChunk() {
   std::string c = "LIST";
   Put32(c, 10);
   return c + std::string(10, 'x');
 }
-
-class SoundManTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetClockMode(ClockMode::Virtual);
-    ResetVirtualClock(0);
-    ResetSoundSystem(Config(false));
-    auto output = std::make_unique<NullAudioOutput>(true);
-    null = output.get();
-    SetAudioOutput(std::move(output));
-    TakeBoxRecords();
-    SoundSettings() = CSoundSettings{};
-    folder = (tmp.Path() / "Sounds").string() + "/";
-    trace.Take();
-  }
-  void TearDown() override {
-    CSoundMan::Terminate();
-    SoundSettings() = CSoundSettings{};
-    SetAudioOutput(nullptr);
-    ResetSoundSystem(DefaultSoundConfig());
-    SetClockMode(ClockMode::Real);
-  }
-  // The machine's devices: the primary driver first, with 3D hardware or without.
-  static SoundSystemConfig Config(bool hardware3D) {
-    SoundSystemConfig config = DefaultSoundConfig();
-    config.devices[0].caps = SoftwareDeviceCaps(hardware3D);
-    return config;
-  }
-  void Open(bool want3D, bool hardware3D = false) {
-    CSoundMan::Terminate();
-    ResetSoundSystem(Config(hardware3D));
-    ASSERT_TRUE(CSoundMan::Initialize(3.0f, 30.0f, 1.0f));
-    ASSERT_TRUE(CSoundMan::OpenDevice(kWindow, 0, want3D));
-    trace.Take();
-  }
-  std::string Sound(const std::string& name, const WavSpec& spec = {}) {
-    return tmp.Write("Sounds/" + name + ".wav", MakeWav(spec));
-  }
-  // The trace since the last call, without the lines every file open writes.
-  std::string Warnings() {
-    std::string all = trace.Take(), out;
-    size_t at = 0;
-    while (at < all.size()) {
-      size_t end = all.find("\r\n", at);
-      end = end == std::string::npos ? all.size() : end + 2;
-      std::string line = all.substr(at, end - at);
-      if (line.rfind("-- ok --", 0) != 0 && line.rfind("** \xE9"
-                                                       "chec **",
-                                                       0) != 0)
-        out += line;
-      at = end;
-    }
-    return out;
-  }
-  static void Advance(unsigned ms) { AdvanceVirtualClock(uint64_t(ms) * 1000); }
-  static SoundManager* Library() { return CSoundMan::GetSoundManager(); }
-
-  testsupport::TempDir tmp;
-  testsupport::QuietPlatform quiet;
-  HostPathsOnDriveC drive;
-  TraceCapture trace{tmp};
-  NullAudioOutput* null = nullptr;
-  std::string folder;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Devices and modes.
@@ -286,7 +224,7 @@ TEST_F(SoundManTest, WavFilesLoadWhateverTheirChunkLayout) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Sound(row.name, row.spec);
+    WriteSound(tmp, row.name, row.spec);
     CSoundMan::CSndBuffer buffer(row.name, -1);
     EXPECT_EQ(buffer.Load(folder.c_str(), true), row.loads);
     EXPECT_EQ(buffer.IsLoaded(), row.loads);
@@ -320,7 +258,7 @@ TEST_F(SoundManTest, WavFilesLoadWhateverTheirChunkLayout) {
 
 TEST_F(SoundManTest, AShortReadFailsTheLoad) {
   Open(false);
-  Sound("cut");
+  WriteSound(tmp, "cut");
   CSoundMan::CSndBuffer buffer("cut", -1);
   uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
   ASSERT_TRUE(buffer.OpenWAV((folder + "cut.wav").c_str(), &bytes, &rate, &bits, &channels));
@@ -338,7 +276,7 @@ TEST_F(SoundManTest, AShortReadFailsTheLoad) {
 
 TEST_F(SoundManTest, ThreeDimensionalSoundsTakeTheirMinFromTheMax) {
   Open(true);
-  Sound("bell");
+  WriteSound(tmp, "bell");
   CSoundMan::CSndSession session(folder.c_str());
   CSoundMan::CSndBuffer* buffer = session.GetBuffer("bell", -1, true);
   ASSERT_TRUE(buffer);
@@ -355,7 +293,7 @@ TEST_F(SoundManTest, ThreeDimensionalSoundsTakeTheirMinFromTheMax) {
   }
   // A 3D sound in 2D has no record and plays plain.
   Open(false);
-  Sound("bell");
+  WriteSound(tmp, "bell");
   CSoundMan::CSndSession plain(folder.c_str());
   CSoundMan::CSound3D* flat = plain.AddSound3D("bell", 3, true);
   ASSERT_TRUE(flat);
@@ -382,7 +320,7 @@ TEST_F(SoundManTest, EffectVolumesAreScaledByTheSettings) {
     return out;
   };
   Open(true, true);  // 3D hardware: no emulation moves the volume afterwards
-  Sound("step");
+  WriteSound(tmp, "step");
   CSoundMan::CSndSession session(folder.c_str());
   CSoundMan::CSound* plain = session.AddSound("step", 1, true);
   CSoundMan::CSound3D* placed = session.AddSound3D("step", 2, true);
@@ -401,8 +339,8 @@ TEST_F(SoundManTest, EffectVolumesAreScaledByTheSettings) {
 
 TEST_F(SoundManTest, AnEndedOrStoppedInstanceIsForgotten) {
   Open(false);
-  Sound("tick", WavSpec{.frames = 220});  // 10 ms
-  Sound("hum", WavSpec{.frames = 22050});
+  WriteSound(tmp, "tick", WavSpec{.frames = 220});  // 10 ms
+  WriteSound(tmp, "hum", WavSpec{.frames = 22050});
   CSoundMan::CSndSession session(folder.c_str());
   CSoundMan::CSound* tick = session.AddSound("tick", 1, true);
   CSoundMan::CSound* hum = session.AddSound("hum", 2, true);
@@ -433,7 +371,7 @@ TEST_F(SoundManTest, AnEndedOrStoppedInstanceIsForgotten) {
 
 TEST_F(SoundManTest, SessionsShareBuffersByNameAndFallBack) {
   Open(false);
-  Sound("Door");
+  WriteSound(tmp, "Door");
   tmp.Write("Fallback/wind.wav", MakeWav({}));
   const std::string fallback = (tmp.Path() / "Fallback").string() + "/";
   CSoundMan::CSndSession session(folder.c_str(), fallback.c_str());
@@ -472,7 +410,7 @@ TEST_F(SoundManTest, SessionsShareBuffersByNameAndFallBack) {
 
 TEST_F(SoundManTest, GroupsStopAndGoTogether) {
   Open(false);
-  Sound("loop", WavSpec{.frames = 22050});
+  WriteSound(tmp, "loop", WavSpec{.frames = 22050});
   CSoundMan::CSndSession session(folder.c_str());
   ASSERT_TRUE(session.AddGroup("engine", 7));
   CSoundMan::CSound* free = session.AddSound("loop", 1, true);
