@@ -540,10 +540,10 @@ TEST_F(SoundLibraryTest, RingSizesFollowTheFormatOrTheManagersSetting) {
     int32_t segmentBytes, segmentCount;
   };
   const Row rows[] = {
-      {22050, 16, 2, 0x00, 2760, 32},   // 88,320 bytes
-      {22050, 16, 1, 0x00, 1380, 32},   // 44,160
-      {11025, 8, 1, 0x00, 348, 32},     // (11025 + 31) / 32 = 345, rounded up to 4
-      {22050, 16, 2, 0x20, 2730, 48},   // the manager's setting
+      {22050, 16, 2, 0x00, 2760, 32},  // 88,320 bytes
+      {22050, 16, 1, 0x00, 1380, 32},  // 44,160
+      {11025, 8, 1, 0x00, 348, 32},    // (11025 + 31) / 32 = 345, rounded up to 4
+      {22050, 16, 2, 0x20, 2730, 48},  // the manager's setting
       {44100, 16, 2, 0x20, 2730, 48},
   };
   sm->SetStreamBuffer(48, 2730);
@@ -560,9 +560,8 @@ TEST_F(SoundLibraryTest, RingSizesFollowTheFormatOrTheManagersSetting) {
               1);
     EXPECT_EQ(std::make_pair(stream->segmentBytes, stream->segmentCount),
               std::make_pair(row.segmentBytes, row.segmentCount));
-    EXPECT_EQ(stream->ringDuration,
-              uint32_t(uint64_t(row.segmentBytes) * row.segmentCount * 1000 /
-                       (row.rate * row.bits / 8 * row.channels)));
+    EXPECT_EQ(stream->ringDuration, uint32_t(uint64_t(row.segmentBytes) * row.segmentCount * 1000 /
+                                             (row.rate * row.bits / 8 * row.channels)));
     EXPECT_EQ(sm->CloseStream(stream), 1);
   }
   sm->ResetStreamBuffer();
