@@ -7,7 +7,7 @@
 
 namespace soundfuzz {
 
-// Writes the input to the fuzz folder and returns its game name, "C:\\input" + extension.
+// Writes the input to the fuzz folder and returns its game name: C:\input and the extension.
 const std::string& WriteInput(const uint8_t* data, size_t size, const char* extension);
 
 // Opens the sound manager on the first call.
