@@ -9,6 +9,7 @@
 #include "ApcCodec.h"
 #include "SoundFixture.h"
 #include "geometry3d/Vector.h"
+#include "sound/SoundStartup.h"
 
 namespace {
 
@@ -433,6 +434,82 @@ TEST_F(SndStreamTest, VoicesAreHeardBitForBitUntilTheirEnd) {
                             [](uint8_t b) { return b == 0; }));
     CSoundMan::Terminate();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, shutdown and the demo.
+
+TEST_F(SndStreamTest, StartSoundFollowsTheSettings) {
+  CSoundStartup settings;
+  settings.Driver = "NULL AUDIO OUTPUT";  // the second device, named without regard to case
+  settings.Inversion = true;
+  settings.MinDist = 250;
+  settings.MaxDist = 4000;
+  settings.Rolloff = 15;
+  ASSERT_TRUE(StartSound(kWindow, settings));
+  EXPECT_STREQ(CSoundMan::GetDeviceName(), "Null audio output");
+  EXPECT_TRUE(CSoundMan::Is3D());
+  EXPECT_EQ(Library()->m_reverseStereo, 1);
+  EXPECT_FLOAT_EQ(CSoundMan::DefaultMinDistance(), 2.5f);
+  EXPECT_FLOAT_EQ(CSoundMan::DefaultMaxDistance(), 40.0f);
+  EXPECT_FLOAT_EQ(Library()->m_listener.settings.flRolloffFactor, 1.5f);
+  EXPECT_TRUE(CSndStream::IsInitialized());
+  StopSound();
+  EXPECT_FALSE(CSndStream::IsInitialized());
+  EXPECT_FALSE(CSoundMan::IsInitialized());
+
+  settings.Driver = "no such card";  // the first device
+  ASSERT_TRUE(StartSound(kWindow, settings));
+  EXPECT_STREQ(CSoundMan::GetDeviceName(), "Primary Sound Driver");
+  StopSound();
+  ResetSoundSystem(DefaultSoundConfig("none"));
+  EXPECT_FALSE(StartSound(kWindow, settings));
+  EXPECT_FALSE(CSndStream::IsInitialized());
+}
+
+TEST_F(SndStreamTest, TheDemoPlaysTheVoiceThenFadesTheMusicIn) {
+  SoundSettings().General = 80;
+  SoundSettings().Musique = 50;
+  OpenStreams(true);
+  const std::string sound = (tmp.Path() / "Sound").string() + "/";
+  WriteApc(tmp, "Sound/voice.apc", Sweep(1, 4411));  // 0.2 s
+  WriteApc(tmp, "Sound/music.apc", Sweep(2, 66150));
+  CSoundDemo demo;
+  ASSERT_TRUE(demo.Start(sound.c_str()));
+  EXPECT_EQ(demo.GetPhase(), CSoundDemo::kVoice);
+  EXPECT_TRUE(CSndStream::IsChannelPlaying(0));
+  int frames = 0;
+  for (; frames < 60 && demo.GetPhase() == CSoundDemo::kVoice; ++frames) {
+    Advance(16);
+    demo.Run();
+  }
+  EXPECT_GE(frames, 12);  // the voice lasts 0.2 s
+  ASSERT_EQ(demo.GetPhase(), CSoundDemo::kMusic);
+  EXPECT_EQ(CSndStream::GetChannel(0), nullptr);
+  CSndStream::CChannel* music = CSndStream::GetChannel(1);
+  ASSERT_TRUE(music);
+  EXPECT_EQ(music->m_nVolume, 40);
+  EXPECT_LT(music->m_fVolume, 5.0f);  // fading in
+  for (int i = 0; i < 60; ++i) {
+    Advance(16);
+    demo.Run();
+  }
+  EXPECT_EQ(CSndStream::GetChannelVolume(1), 40);
+  EXPECT_TRUE(CSndStream::IsChannelPlaying(1));
+
+  // Without a voice the music starts at once; with neither file nothing plays.
+  CSoundDemo musicOnly;
+  std::filesystem::remove(tmp.Path() / "Sound/voice.apc");
+  EXPECT_TRUE(musicOnly.Start(sound.c_str()));
+  EXPECT_EQ(musicOnly.GetPhase(), CSoundDemo::kMusic);
+  std::filesystem::remove(tmp.Path() / "Sound/music.apc");
+  CSoundDemo none;
+  EXPECT_FALSE(none.Start(sound.c_str()));
+  EXPECT_EQ(none.GetPhase(), CSoundDemo::kIdle);
 }
 
 }  // namespace
