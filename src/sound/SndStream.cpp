@@ -62,6 +62,18 @@ void CSndStream::CChannel::CloseStream() {
   m_pStream = nullptr;
 }
 
+void CSndStream::CChannel::StartVolume(bool fade) {
+  if (fade) {
+    m_fFadeStart = 0.0f;
+    m_fVolume = 0.0f;
+    m_fFadeTarget = float(m_nVolume);
+    m_nFadeMode = kFadeVolume;
+  } else {
+    m_fVolume = float(m_nVolume);
+    m_nFadeMode = kNoFade;
+  }
+}
+
 void CSndStream::CChannel::Resume() {
   SoundManager* sm = Library();
   if (!sm) return;
@@ -92,15 +104,7 @@ bool CSndStream::CChannel::Play(bool fade) {
           m_Name.GetBuffer());
     return false;
   }
-  if (fade) {
-    m_fFadeStart = 0.0f;
-    m_fVolume = 0.0f;
-    m_fFadeTarget = float(m_nVolume);
-    m_nFadeMode = kFadeVolume;
-  } else {
-    m_fVolume = float(m_nVolume);
-    m_nFadeMode = kNoFade;
-  }
+  StartVolume(fade);
   if (m_nState == kPaused) {
     Resume();
     Trace("INFO: CSndStream::CChannel::Play(%s)...\n", m_Name.GetBuffer());
@@ -351,15 +355,7 @@ bool CSndStream::CChannel3D::Play(bool fade) {
           fade ? "true" : "false");
     return false;
   }
-  if (fade) {
-    m_fFadeStart = 0.0f;
-    m_fVolume = 0.0f;
-    m_fFadeTarget = float(m_nVolume);
-    m_nFadeMode = kFadeVolume;
-  } else {
-    m_fVolume = float(m_nVolume);
-    m_nFadeMode = kNoFade;
-  }
+  StartVolume(fade);
   if (m_nState == kPaused) {
     Resume();
     m_nState = kPlaying;

@@ -73,6 +73,8 @@ class CSndStream {
    protected:
     // Opens the library stream (3D with params) at the current volume.
     bool OpenStream(Params3D* params);
+    // The volume a play starts at: the channel's, or 0 with a fade up to it.
+    void StartVolume(bool fade);
     // Continues a paused stream at the current volume.
     void Resume();
     // The stream closed, or nothing when there is none.

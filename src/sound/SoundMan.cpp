@@ -480,76 +480,57 @@ CSoundMan::CSndBuffer* CSoundMan::CSndSession::GetBuffer(const char* name, int32
   return buffer;
 }
 
-CSoundMan::CSound* CSoundMan::CSndSession::AddSound(const char* name, int32_t id, bool quiet) {
+CSoundMan::CSound* CSoundMan::CSndSession::NewSound(CNodeList& list, const int32_t* group,
+                                                    bool placed, const char* name, int32_t id,
+                                                    bool quiet) {
+  const char* operation = placed ? "AddSound3D" : "AddSound";
   CSndBuffer* buffer = GetBuffer(name, -1, quiet);
   if (!buffer) {
-    Trace("** WARNING: " ECHEC
-          " CSoundMan::CSndSession::AddSound ('%s', %d) : impossible de cr\xE9"
-          "er buffer...\n",
-          name, id);
+    if (group)
+      Trace("** WARNING: " ECHEC
+            " CSoundMan::CSndSession::%s (%d, '%s', %d) : impossible de cr\xE9"
+            "er buffer...\n",
+            operation, *group, name, id);
+    else
+      Trace("** WARNING: " ECHEC
+            " CSoundMan::CSndSession::%s ('%s', %d) : impossible de cr\xE9"
+            "er buffer...\n",
+            operation, name, id);
     return nullptr;
   }
-  auto* sound = new CSound(buffer, name, id);
-  m_Sounds.Insert(sound);
+  CSound* sound =
+      placed ? new CSound3D(buffer, name, id, -1.0f, -1.0f) : new CSound(buffer, name, id);
+  list.Insert(sound);
   return sound;
 }
 
+CNodeList* CSoundMan::CSndSession::GroupSounds(int32_t group, bool placed, const char* name,
+                                               int32_t id) {
+  auto* g = static_cast<CGroup*>(m_Groups.FindById(group));
+  if (g) return &g->m_Sounds;
+  Trace("** WARNING: " ECHEC " CSoundMan::CSndSession::%s (%d, '%s', %d) : groupe inexistant...\n",
+        placed ? "AddSound3D" : "AddSound", group, name, id);
+  return nullptr;
+}
+
+CSoundMan::CSound* CSoundMan::CSndSession::AddSound(const char* name, int32_t id, bool quiet) {
+  return NewSound(m_Sounds, nullptr, false, name, id, quiet);
+}
+
 CSoundMan::CSound3D* CSoundMan::CSndSession::AddSound3D(const char* name, int32_t id, bool quiet) {
-  CSndBuffer* buffer = GetBuffer(name, -1, quiet);
-  if (!buffer) {
-    Trace("** WARNING: " ECHEC
-          " CSoundMan::CSndSession::AddSound3D ('%s', %d) : impossible de cr\xE9"
-          "er buffer...\n",
-          name, id);
-    return nullptr;
-  }
-  auto* sound = new CSound3D(buffer, name, id, -1.0f, -1.0f);
-  m_Sounds.Insert(sound);
-  return sound;
+  return static_cast<CSound3D*>(NewSound(m_Sounds, nullptr, true, name, id, quiet));
 }
 
 CSoundMan::CSound* CSoundMan::CSndSession::AddSound(int32_t group, const char* name, int32_t id,
                                                     bool quiet) {
-  auto* g = static_cast<CGroup*>(m_Groups.FindById(group));
-  if (!g) {
-    Trace("** WARNING: " ECHEC
-          " CSoundMan::CSndSession::AddSound (%d, '%s', %d) : groupe inexistant...\n",
-          group, name, id);
-    return nullptr;
-  }
-  CSndBuffer* buffer = GetBuffer(name, -1, quiet);
-  if (!buffer) {
-    Trace("** WARNING: " ECHEC
-          " CSoundMan::CSndSession::AddSound (%d, '%s', %d) : impossible de cr\xE9"
-          "er buffer...\n",
-          group, name, id);
-    return nullptr;
-  }
-  auto* sound = new CSound(buffer, name, id);
-  g->m_Sounds.Insert(sound);
-  return sound;
+  CNodeList* list = GroupSounds(group, false, name, id);
+  return list ? NewSound(*list, &group, false, name, id, quiet) : nullptr;
 }
 
 CSoundMan::CSound3D* CSoundMan::CSndSession::AddSound3D(int32_t group, const char* name, int32_t id,
                                                         bool quiet) {
-  auto* g = static_cast<CGroup*>(m_Groups.FindById(group));
-  if (!g) {
-    Trace("** WARNING: " ECHEC
-          " CSoundMan::CSndSession::AddSound3D (%d, '%s', %d) : groupe inexistant...\n",
-          group, name, id);
-    return nullptr;
-  }
-  CSndBuffer* buffer = GetBuffer(name, -1, quiet);
-  if (!buffer) {
-    Trace("** WARNING: " ECHEC
-          " CSoundMan::CSndSession::AddSound3D (%d, '%s', %d) : impossible de cr\xE9"
-          "er buffer...\n",
-          group, name, id);
-    return nullptr;
-  }
-  auto* sound = new CSound3D(buffer, name, id, -1.0f, -1.0f);
-  g->m_Sounds.Insert(sound);
-  return sound;
+  CNodeList* list = GroupSounds(group, true, name, id);
+  return list ? static_cast<CSound3D*>(NewSound(*list, &group, true, name, id, quiet)) : nullptr;
 }
 
 void CSoundMan::CSndSession::DeleteSound(CNodeList& list, CSound* sound) {

@@ -148,6 +148,12 @@ class CSoundMan {
     CNodeList m_Groups;
 
    private:
+    // A new sound (placed: 3D) appended to list; null after the warning (naming the group when
+    // there is one) when its buffer cannot be had.
+    CSound* NewSound(CNodeList& list, const int32_t* group, bool placed, const char* name,
+                     int32_t id, bool quiet);
+    // The sounds of a group; null after the warning of AddSound or AddSound3D.
+    CNodeList* GroupSounds(int32_t group, bool placed, const char* name, int32_t id);
     // Unlinks and deletes a sound, and its buffer once no sound uses it.
     void DeleteSound(CNodeList& list, CSound* sound);
   };
