@@ -1,6 +1,9 @@
 // The stream channels: .apc files decoded into the sound library's stream rings, with fades.
 #include "sound/SndStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/Log.h"
 #include "framework/Clock.h"
 #include "geometry3d/Vector.h"
@@ -20,7 +23,9 @@ namespace {
 
 // The fade speed: a full fade from 100 to 0 takes two seconds.
 constexpr double kFadeUnitsPerSecond = 50.0;
-constexpr uint32_t kReadBufferBytes = 4096;
+// The read buffer reads ahead: one file read serves many refills (a refill of the default ring
+// takes 690 bytes of codes in stereo, 345 in mono).
+constexpr uint32_t kReadBufferBytes = 32768;
 
 int StreamInfo(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bits,
                uint32_t* channels, void* user) {
@@ -230,7 +235,35 @@ bool CSndStream::CChannel::OpenADPCM(const char* name, uint32_t* pcmSize, uint32
   m_nBytesPerFrame = 2 << stereo;
   m_pReadBuffer.reset(new uint8_t[kReadBufferBytes]);
   m_nReadCapacity = kReadBufferBytes;
+  m_nReadStart = m_nReadEnd = 0;
+  m_nFileLength = length;
   m_bDecoderInit = true;
+  return true;
+}
+
+bool CSndStream::CChannel::FillReadBuffer(uint32_t need) {
+  uint32_t held = m_nReadEnd - m_nReadStart;
+  if (need <= held) return true;
+  if (need > m_nReadCapacity) {
+    std::unique_ptr<uint8_t[]> larger(new uint8_t[need]);
+    std::memcpy(larger.get(), m_pReadBuffer.get() + m_nReadStart, held);
+    m_pReadBuffer = std::move(larger);
+    m_nReadCapacity = need;
+  } else {
+    std::memmove(m_pReadBuffer.get(), m_pReadBuffer.get() + m_nReadStart, held);
+  }
+  m_nReadStart = 0;
+  m_nReadEnd = held;
+  uint32_t physical = 0;
+  if (!m_File.GetPosition(physical)) return false;
+  const uint32_t left = m_nFileLength > physical ? m_nFileLength - physical : 0;
+  const uint32_t ahead = std::max(std::min(m_nReadCapacity - held, left), need - held);
+  // Exactly that many bytes or a failure: a file cut since it was opened ends the refills.
+  if (!m_File.Read(m_pReadBuffer.get() + held, ahead)) {
+    m_nReadStart = m_nReadEnd = 0;
+    return false;
+  }
+  m_nReadEnd = held + ahead;
   return true;
 }
 
@@ -249,21 +282,20 @@ bool CSndStream::CChannel::ReadADPCM(void* destination, uint32_t bytes) {
   // a half-used byte needs one byte less.
   uint32_t need = frames;
   if (m_nChannels != 2) need = m_Decoder.phase ? frames / 2 : (frames + 1) / 2;
-  if (need > m_nReadCapacity) {
-    m_pReadBuffer.reset(new uint8_t[need]);
-    m_nReadCapacity = need;
-  }
   // A short read would leave the decoder on stale bytes: the refill fails instead (the library
   // then stops refilling).
-  if (need && !m_File.Read(m_pReadBuffer.get(), need)) {
+  if (!FillReadBuffer(need)) {
     Trace("** WARNING: " ECHEC
           " CSndStream::CChannel::ReadADPCM() : tous les samples n'ont pas pu \xEAtre lus...\n");
     return false;
   }
-  m_Decoder.data = m_pReadBuffer.get();
+  const uint8_t* codes = m_pReadBuffer.get() + m_nReadStart;
+  m_Decoder.data = codes;
   auto* pcm = static_cast<int16_t*>(destination);
   uint32_t missing = 0;
-  if (Adpcm_DecodeStream(&pcm, &m_Decoder, frames, &missing) != ADPCM_OK) {
+  const int result = Adpcm_DecodeStream(&pcm, &m_Decoder, frames, &missing);
+  m_nReadStart += uint32_t(m_Decoder.data - codes);
+  if (result != ADPCM_OK) {
     Trace("** WARNING: " ECHEC
           " CSndStream::CChannel::ReadADPCM() : erreur ::Adpcm_DecodeStream()...\n");
     return false;
@@ -300,6 +332,15 @@ int32_t CSndStream::CChannel::SeekADPCM(int32_t offset, int origin) {
             offset, origin, origin);
       return -1;
   }
+  // Positions are those of the codes handed to the decoder, not of the bytes read ahead.
+  const uint32_t held = m_nReadEnd - m_nReadStart;
+  if (from == 1 && held) {
+    uint32_t physical = 0;
+    if (!m_File.GetPosition(physical)) return -1;
+    offset = int32_t(int64_t(physical) - held + offset);
+    from = 0;
+  }
+  m_nReadStart = m_nReadEnd = 0;
   uint32_t position = 0;
   if (!m_File.Seek(offset, from, &position)) return -1;
   return int32_t(position);
@@ -309,6 +350,7 @@ bool CSndStream::CChannel::CloseADPCM() {
   if (m_File.IsOpen()) m_File.Close();
   m_pReadBuffer.reset();
   m_nReadCapacity = 0;
+  m_nReadStart = m_nReadEnd = 0;
   return true;
 }
 

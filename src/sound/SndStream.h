@@ -64,8 +64,11 @@ class CSndStream {
     CFile m_File;
     int32_t m_nChannels = 0;
     int32_t m_nBytesPerFrame = 0;
-    std::unique_ptr<uint8_t[]> m_pReadBuffer;
-    uint32_t m_nReadCapacity = 0;
+    std::unique_ptr<uint8_t[]> m_pReadBuffer;  // codes read ahead of the decoder
+    uint32_t m_nReadCapacity = 0;  // 32 KB when the stream opens, grown to the largest read
+    uint32_t m_nReadStart = 0;     // the next code byte in the buffer
+    uint32_t m_nReadEnd = 0;       // the end of the bytes held
+    uint32_t m_nFileLength = 0;
     bool m_bDecoderInit = false;
     uint8_t m_Header[ADPCM_HEADER_SIZE] = {};
     AdpcmStreamData m_Decoder = {};
@@ -73,6 +76,8 @@ class CSndStream {
    protected:
     // Opens the library stream (3D with params) at the current volume.
     bool OpenStream(Params3D* params);
+    // At least need code bytes held in the read buffer; false when the file cannot give them.
+    bool FillReadBuffer(uint32_t need);
     // The volume a play starts at: the channel's, or 0 with a fade up to it.
     void StartVolume(bool fade);
     // Continues a paused stream at the current volume.

@@ -321,10 +321,11 @@ TEST_F(SndStreamTest, MonoReadsTakeHalfBytesAcrossCalls) {
   EXPECT_EQ(std::make_tuple(size, rate, bits, channels), std::make_tuple(2002u, 22050u, 16u, 1u));
   std::vector<int16_t> out(1001);
   uint32_t at = 0;
+  // The position the library sees is that of the codes decoded (the file reads ahead).
   ASSERT_TRUE(c.ReadADPCM(out.data(), 1998));
-  ASSERT_TRUE(c.m_File.GetPosition(at));
-  EXPECT_EQ(at, 32u + 500);
+  EXPECT_EQ(c.SeekADPCM(0, 2), 32 + 500);
   ASSERT_TRUE(c.ReadADPCM(out.data() + 999, 4));
+  EXPECT_EQ(c.SeekADPCM(0, 2), 32 + 501);
   ASSERT_TRUE(c.m_File.GetPosition(at));
   EXPECT_EQ(at, 32u + 501);
   EXPECT_EQ(out, pcm);
@@ -432,6 +433,35 @@ TEST_F(SndStreamTest, VoicesAreHeardBitForBitUntilTheirEnd) {
         << "first difference at byte " << (first.first - expected.begin());
     EXPECT_TRUE(std::all_of(heard.begin() + ptrdiff_t(expected.size()), heard.end(),
                             [](uint8_t b) { return b == 0; }));
+    CSoundMan::Terminate();
+  }
+}
+
+TEST_F(SndStreamTest, ALoopingMusicStartsOverWithoutAGap) {
+  for (bool want3D : {false, true}) {
+    SCOPED_TRACE(want3D);
+    OpenStreams(want3D);
+    std::vector<int16_t> pcm;
+    std::string path = WriteApc(tmp, "loop.apc", Sweep(2, 30001), &pcm);
+    // Bytes after the codes: read ahead with them, then dropped when the stream starts over.
+    path = tmp.Write("loop.apc", testsupport::ReadFileBytes(path) + std::string(100, '\x77'));
+    ASSERT_TRUE(CSndStream::InitChannel(1, path.c_str(), 0, 100, 0, nullptr));
+    null->TakeCaptured();
+    ASSERT_TRUE(CSndStream::PlayChannel(1, false));
+    std::vector<uint8_t> heard;
+    for (int i = 0; i < 700; ++i) {  // 3.5 s: the file (1.36 s) two times and more
+      RunFor(1, 5);
+      std::vector<uint8_t> more = null->TakeCaptured();
+      heard.insert(heard.end(), more.begin(), more.end());
+    }
+    EXPECT_TRUE(CSndStream::IsChannelPlaying(1));
+    std::vector<uint8_t> expected;
+    const std::vector<uint8_t> once = Heard(pcm, 2);
+    for (int k = 0; k < 2; ++k) expected.insert(expected.end(), once.begin(), once.end());
+    ASSERT_GE(heard.size(), expected.size());
+    const auto first = std::mismatch(expected.begin(), expected.end(), heard.begin());
+    EXPECT_EQ(first.first, expected.end())
+        << "first difference at byte " << (first.first - expected.begin());
     CSoundMan::Terminate();
   }
 }
