@@ -10,9 +10,7 @@
 #include "sound/SoundMan.h"
 
 // "échec" in the trace's code page.
-#define ECHEC \
-  "\xE9"      \
-  "chec"
+#define ECHEC "\xE9\x63hec"
 
 CSndStream::CChannel* CSndStream::m_pChannels[CSndStream::kChannels] = {nullptr, nullptr};
 bool CSndStream::m_bInitialized = false;

@@ -10,9 +10,7 @@
 #include "sound/SndStream.h"
 
 // "échec" in the trace's code page.
-#define ECHEC \
-  "\xE9"      \
-  "chec"
+#define ECHEC "\xE9\x63hec"
 
 CSoundSettings& SoundSettings() {
   static CSoundSettings settings;
