@@ -105,17 +105,24 @@ int SoundManager::OpenStreamCommon(const char* name, Params3D* params, bool is3D
   if (!info(name, &bytes, &rate, &bits, &channels, user)) return Fail(SND_ERR_USER_INFO, 0);
   stream->dataSize = int32_t(bytes);
   const uint32_t frame = bits / 8 * channels;
-  const uint32_t perSecond = frame * rate;
-  int32_t segmentCount = 32, segmentBytes = int32_t(((perSecond + 31) / 32 + 3) / 4 * 4);
-  if (flags & 0x20) {
-    segmentCount = m_segmentCount;
-    segmentBytes = m_segmentBytes;
+  // In 64 bits: a decoder's header can announce any rate and format.
+  const uint64_t perSecond = uint64_t(bits / 8) * channels * rate;
+  if (perSecond == 0) {
+    // No sound comes out of 0 bytes a second, and every duration would divide by it.
+    close(user);
+    return Fail(SND_ERR_USER_INFO, 0);
   }
-  const int64_t ringBytes = int64_t(segmentCount) * segmentBytes;
-  if (segmentCount <= 0 || segmentBytes <= 0 || ringBytes > 0x0FFFFFFF || perSecond == 0) {
+  int64_t count = 32, bytesEach = int64_t(((perSecond + 31) / 32 + 3) / 4 * 4);
+  if (flags & 0x20) {
+    count = m_segmentCount;
+    bytesEach = m_segmentBytes;
+  }
+  const int64_t ringBytes = count * bytesEach;
+  if (count <= 0 || bytesEach <= 0 || ringBytes > 0x0FFFFFFF) {
     close(user);
     return Fail(SND_ERR_BAD_ARGUMENT, 2);
   }
+  const int32_t segmentCount = int32_t(count), segmentBytes = int32_t(bytesEach);
   const int32_t ring = int32_t(ringBytes);
   stream->ringDuration = uint32_t(uint64_t(ring) * 1000 / perSecond);
 

@@ -533,6 +533,51 @@ TEST_F(SoundLibraryTest, ShortStreamsPlayAsSounds) {
   EXPECT_EQ(sm->CloseStream(stream), 1);
 }
 
+TEST_F(SoundLibraryTest, RingSizesFollowTheFormatOrTheManagersSetting) {
+  Open(0x02);
+  struct Row {
+    uint32_t rate, bits, channels, flags;
+    int32_t segmentBytes, segmentCount;
+  };
+  const Row rows[] = {
+      {22050, 16, 2, 0x00, 2760, 32},  // 88,320 bytes
+      {22050, 16, 1, 0x00, 1380, 32},  // 44,160
+      {11025, 8, 1, 0x00, 348, 32},    // (11025 + 31) / 32 = 345, rounded up to 4
+      {22050, 16, 2, 0x20, 2730, 48},  // the manager's setting
+      {44100, 16, 2, 0x20, 2730, 48},
+  };
+  sm->SetStreamBuffer(48, 2730);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rate) + " " + std::to_string(row.flags));
+    Source source;
+    source.rate = row.rate;
+    source.bits = row.bits;
+    source.channels = row.channels;
+    source.pcm.assign(size_t(row.segmentBytes) * row.segmentCount * 2, 0);
+    StreamRecord* stream = nullptr;
+    ASSERT_EQ(sm->OpenStream("music", row.flags, &stream, Source::Info, Source::Read,
+                             Source::Position, Source::Close, &source),
+              1);
+    EXPECT_EQ(std::make_pair(stream->segmentBytes, stream->segmentCount),
+              std::make_pair(row.segmentBytes, row.segmentCount));
+    EXPECT_EQ(stream->ringDuration, uint32_t(uint64_t(row.segmentBytes) * row.segmentCount * 1000 /
+                                             (row.rate * row.bits / 8 * row.channels)));
+    EXPECT_EQ(sm->CloseStream(stream), 1);
+  }
+  sm->ResetStreamBuffer();
+  // A format of no bytes a second makes no ring: refused, and the source is closed.
+  Source silent;
+  silent.bits = 4;  // 4 / 8 = 0 bytes a sample
+  silent.pcm.assign(1000, 0);
+  StreamRecord* stream = nullptr;
+  EXPECT_EQ(sm->OpenStream("x", 0, &stream, Source::Info, Source::Read, Source::Position,
+                           Source::Close, &silent),
+            0);
+  EXPECT_EQ(Error(), std::make_pair(-1370, 0u));
+  EXPECT_EQ(silent.closes, 1);
+  EXPECT_EQ(stream, nullptr);
+}
+
 TEST_F(SoundLibraryTest, AStreamOfTwoRingsPlaysThemAndStops) {
   Open(0x02);  // worker threads on the virtual clock
   Source source;
