@@ -3,8 +3,8 @@
 #include <bit>
 #include <cfenv>
 #include <cfloat>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 

@@ -1,14 +1,16 @@
 // The MMX-class triangle set-up and edge stepping, observed through a recording span: which rows
 // and columns are handed over, with which edge values, and what the set-up leaves in the vertices,
 // the gradients and the fixed-point steps.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cmath>
 #include <vector>
 
+#include "RasterTestUtil.h"
 #include "platform/ProcessorMath.h"
 #include "raster/mmx_p2/MxRoutines.h"
-#include "RasterTestUtil.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Call {
 };
 std::vector<Call> g_calls;
 int g_steps = 0;
+float g_leftDu = 0;
 uint16_t g_rows[64 * 64];
 
 void RecordSpan(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {
@@ -33,6 +36,7 @@ void RecordSpan(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {
 void (*g_step)(RasterEdge*, RasterEdge*, int32_t) = nullptr;
 void CountingStep(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   ++g_steps;
+  g_leftDu = left->du;
   g_step(left, right, endRow);
 }
 
@@ -68,31 +72,64 @@ class MxTriangleTest : public RasterFixture {
 };
 
 TEST_F(MxTriangleTest, RowCasesFollowTruncatedRowsAndClip) {
-  using Rows = std::vector<std::array<int32_t, 3>>;
+  using RowList = std::vector<std::array<int32_t, 3>>;
   struct Case {
     const char* what;
     float x[3], y[3];
     int32_t clipTop, clipBottom;
-    Rows rows;
+    RowList rows;
   } cases[] = {
       {"three rows equal after truncation draw nothing", {0, 10, 5}, {2.0f, 2.4f, 2.3f}, 0, 64, {}},
       // Top on a row centre (biased y 2.0... y + 0.5 = 2.5? use y = 1.5: biased 2.0, row 2).
       {"a top vertex on a row centre skips that row; a bottom one draws it",
-       {0, 8, 0}, {1.5f, 3.5f, 3.5f}, 0, 64, {{2, 0, 4}, {3, 0, 8}}},
-      {"flat top", {0, 8, 4}, {0.0f, 0.0f, 4.0f}, 0, 64,
-       {{0, 0, 7}, {1, 1, 6}, {2, 2, 5}, {3, 3, 4}}},
-      {"flat bottom", {4, 0, 8}, {0.0f, 4.0f, 4.0f}, 0, 64,
-       {{0, 4, 4}, {1, 3, 5}, {2, 2, 6}, {3, 1, 7}}},
-      {"general, middle on the left", {8, 0, 8}, {0.0f, 2.0f, 4.0f}, 0, 64,
-       {{0, 6, 8}, {1, 2, 8}, {2, 1, 8}, {3, 4, 8}}},
-      {"general, middle on the right", {0, 8, 0}, {0.0f, 2.0f, 4.0f}, 0, 64,
-       {{0, 0, 2}, {1, 0, 6}, {2, 0, 7}, {3, 0, 4}}},
-      {"middle row at clipBottom: upper section only", {0, 8, 0}, {0.0f, 2.0f, 4.0f}, 0, 2,
+       {0, 8, 0},
+       {1.5f, 3.5f, 3.5f},
+       0,
+       64,
+       {{2, 0, 4}, {3, 0, 8}}},
+      // Edges are evaluated at each row centre (biased row + 1) and truncated.
+      {"flat top",
+       {0, 8, 4},
+       {0.0f, 0.0f, 4.0f},
+       0,
+       64,
+       {{0, 1, 8}, {1, 2, 7}, {2, 3, 6}, {3, 4, 5}}},
+      {"flat bottom",
+       {4, 0, 8},
+       {0.0f, 4.0f, 4.0f},
+       0,
+       64,
+       {{0, 4, 5}, {1, 3, 6}, {2, 2, 7}, {3, 1, 8}}},
+      {"general, middle on the left",
+       {8, 0, 8},
+       {0.0f, 2.0f, 4.0f},
+       0,
+       64,
+       {{0, 6, 8}, {1, 2, 8}, {2, 2, 8}, {3, 6, 8}}},
+      {"general, middle on the right",
+       {0, 8, 0},
+       {0.0f, 2.0f, 4.0f},
+       0,
+       64,
+       {{0, 0, 2}, {1, 0, 6}, {2, 0, 6}, {3, 0, 2}}},
+      {"middle row at clipBottom: upper section only",
+       {0, 8, 0},
+       {0.0f, 2.0f, 4.0f},
+       0,
+       2,
        {{0, 0, 2}, {1, 0, 6}}},
-      {"middle row at clipTop: lower section from clipTop", {0, 8, 0}, {0.0f, 2.0f, 4.0f}, 2,
-       64, {{2, 0, 7}, {3, 0, 4}}},
-      {"middle row above clipTop: lower section prestepped", {0, 8, 0}, {0.0f, 2.0f, 4.0f}, 3,
-       64, {{3, 0, 4}}},
+      {"middle row at clipTop: lower section from clipTop",
+       {0, 8, 0},
+       {0.0f, 2.0f, 4.0f},
+       2,
+       64,
+       {{2, 0, 6}, {3, 0, 2}}},
+      {"middle row above clipTop: lower section prestepped",
+       {0, 8, 0},
+       {0.0f, 2.0f, 4.0f},
+       3,
+       64,
+       {{3, 0, 2}}},
       {"wholly below the clip", {0, 8, 0}, {0.0f, 2.0f, 4.0f}, 10, 64, {}},
   };
   for (const Case& c : cases) {
@@ -109,9 +146,9 @@ TEST_F(MxTriangleTest, RowCasesFollowTruncatedRowsAndClip) {
 TEST_F(MxTriangleTest, EveryOrderingOfTheGeneralAndFlatCasesCoversTheSameRows) {
   // The 12 drawing cases: each triangle in all six buffer orders gives the same rows and columns.
   const float triangles[][3][2] = {
-      {{1, 0}, {9, 3}, {4, 7}},   // general
-      {{1, 0}, {9, 0}, {4, 7}},   // flat top
-      {{4, 0}, {9, 6}, {1, 6}},   // flat bottom
+      {{1, 0}, {9, 3}, {4, 7}},  // general
+      {{1, 0}, {9, 0}, {4, 7}},  // flat top
+      {{4, 0}, {9, 6}, {1, 6}},  // flat bottom
   };
   const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (const auto& tri : triangles) {
@@ -131,24 +168,25 @@ TEST_F(MxTriangleTest, EveryOrderingOfTheGeneralAndFlatCasesCoversTheSameRows) {
 }
 
 TEST_F(MxTriangleTest, FlatBottomWithEqualXFollowsTheFixedTestOrder) {
-  // Bottom vertices at the same x: the tested vertex (C, or A when A and B are at the bottom)
-  // is not right of the other, so its edge is the left one: its u reaches the span.
+  // Bottom vertices on one row at the same x, different y: the tested vertex (C, or A when A
+  // and B are at the bottom) is not right of the other, so its edge is the left one. The tested
+  // vertex has u 20, the other 10, the top 0: the left edge's u step tells them apart.
   struct Case {
     float y[3];
     float u[3];
-    float leftU;
   } cases[] = {
-      {{0, 4, 4}, {0, 10, 20}, 20},  // B and C at the bottom: C tested
-      {{4, 0, 4}, {10, 0, 20}, 20},  // A and C: C tested
-      {{4, 4, 0}, {10, 20, 0}, 10},  // A and B: A tested
+      {{0, 4, 4.25f}, {0, 10, 20}},  // B and C at the bottom: C tested
+      {{4, 0, 4.25f}, {10, 0, 20}},  // A and C: C tested
+      {{4.25f, 4, 0}, {20, 10, 0}},  // A and B: A tested
   };
   for (const Case& c : cases) {
     SetUp();
     for (int i = 0; i < 3; ++i) Vertex(c.y[i] == 0 ? 2.0f : 6.0f, c.y[i] - 0.5f, 0.5f, c.u[i]);
     TriangleLinearMX();
-    ASSERT_FALSE(g_calls.empty());
-    // Left edge's u at the last row's centre: three quarters of the way down.
-    EXPECT_NEAR(g_calls.back().leftU, c.leftU * 0.75f, 0.01f);
+    EXPECT_EQ(g_steps, 1);
+    EXPECT_EQ(g_leftDu, MxScratch.edges[0].du);
+    EXPECT_NEAR(g_leftDu, 20.0f / 4.25f, 1e-4f);
+    EXPECT_NEAR(MxScratch.edges[1].du, 10.0f / 4.0f, 1e-4f);
   }
 }
 
@@ -156,8 +194,8 @@ TEST_F(MxTriangleTest, RightOfOrdersSignedZeroAndBreaksTiesBySign) {
   struct Case {
     float a, b;
     bool right;
-  } cases[] = {{1.0f, 0.5f, true}, {0.5f, 1.0f, false}, {0.0f, -0.0f, true},
-               {-0.0f, 0.0f, false}, {1.0f, 1.0f, false}, {-1.0f, -1.0f, true},
+  } cases[] = {{1.0f, 0.5f, true},   {0.5f, 1.0f, false},  {0.0f, -0.0f, true},
+               {-0.0f, 0.0f, false}, {1.0f, 1.0f, false},  {-1.0f, -1.0f, true},
                {-0.0f, -0.0f, true}, {-2.0f, -1.0f, false}};
   for (const Case& c : cases) EXPECT_EQ(MxRightOf(c.a, c.b), c.right) << c.a << " " << c.b;
 }
@@ -275,7 +313,7 @@ TEST_F(MxTriangleTest, TheContinuingEdgeIsSteppedOnceAcrossTheSplit) {
   // split, so row 2 starts at the same left x as rows 0 and 1.
   for (const Call& c : g_calls) EXPECT_EQ(c.leftX, 0.5f) << c.row;
   EXPECT_EQ(g_calls[2].row, 2);
-  EXPECT_EQ(g_calls[2].end, 7);
+  EXPECT_EQ(g_calls[2].end, 6);
 }
 
 }  // namespace

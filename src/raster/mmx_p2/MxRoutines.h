@@ -55,38 +55,38 @@ void StepZi32LinearGouraudMX(RasterEdge* left, RasterEdge* right, int32_t endRow
 void StepZi32FastPerspectiveGouraudMX(RasterEdge* left, RasterEdge* right, int32_t endRow);
 
 // The 32 opaque spans: (group, span) per row, in the order of the table's 0x604 block.
-#define RASTER_MX_OPAQUE_SPANS(X)                                                          \
-  X(Zi32LinearGouraud, Zi32Texture8LinearGouraudmono1516MX)                                \
-  X(Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveGouraudmono1516MX)              \
-  X(Zi32LinearGouraud, Zi32Texture8LinearOpacityGouraudmono1516MX)                         \
-  X(Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveOpacityGouraudmono1516MX)       \
-  X(Zi32Linear, Zi32Texture8Linear1516MX)                                                  \
-  X(Zi32FastPerspective, Zi32Texture8FastPerspective1516MX)                                \
-  X(Zi32Linear, Zi32Texture8LinearOpacity1516MX)                                           \
-  X(Zi32FastPerspective, Zi32Texture8FastPerspectiveOpacity1516MX)                         \
-  X(LinearGouraud, Texture8LinearGouraudmono1516MX)                                        \
-  X(FastPerspectiveGouraud, Texture8FastPerspectiveGouraudmono1516MX)                      \
-  X(LinearGouraud, Texture8LinearGouraudmonoOpacity1516MX)                                 \
-  X(FastPerspectiveGouraud, Texture8FastPerspectiveOpacityGouraudmono1516MX)               \
-  X(Linear, Texture8Linear1516MX)                                                          \
-  X(FastPerspective, Texture8FastPerspective1516MX)                                        \
-  X(Linear, Texture8LinearOpacity1516MX)                                                   \
-  X(FastPerspective, Texture8FastPerspectiveOpacity1516MX)                                 \
-  X(Zi32LinearGouraud, Zi32Texture16LinearGouraudmono1516MX)                               \
-  X(Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveGouraudmono1516MX)             \
-  X(Zi32LinearGouraud, Zi32Texture16LinearOpacityGouraudmono1516MX)                        \
-  X(Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveOpacityGouraudmono1516MX)      \
-  X(Zi32Linear, Zi32Texture16Linear1516MX)                                                 \
-  X(Zi32FastPerspective, Zi32Texture16FastPerspective1516MX)                               \
-  X(Zi32Linear, Zi32Texture16LinearOpacity1516MX)                                          \
-  X(Zi32FastPerspective, Zi32Texture16FastPerspectiveOpacity1516MX)                        \
-  X(LinearGouraud, Texture16LinearGouraudmono1516MX)                                       \
-  X(FastPerspectiveGouraud, Texture16FastPerspectiveGouraudmono1516MX)                     \
-  X(LinearGouraud, Texture16LinearGouraudmonoOpacity1516MX)                                \
-  X(FastPerspectiveGouraud, Texture16FastPerspectiveOpacityGouraudmono1516MX)              \
-  X(Linear, Texture16Linear1516MX)                                                         \
-  X(FastPerspective, Texture16FastPerspective1516MX)                                       \
-  X(Linear, Texture16LinearOpacity1516MX)                                                  \
+#define RASTER_MX_OPAQUE_SPANS(X)                                                     \
+  X(Zi32LinearGouraud, Zi32Texture8LinearGouraudmono1516MX)                           \
+  X(Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveGouraudmono1516MX)         \
+  X(Zi32LinearGouraud, Zi32Texture8LinearOpacityGouraudmono1516MX)                    \
+  X(Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveOpacityGouraudmono1516MX)  \
+  X(Zi32Linear, Zi32Texture8Linear1516MX)                                             \
+  X(Zi32FastPerspective, Zi32Texture8FastPerspective1516MX)                           \
+  X(Zi32Linear, Zi32Texture8LinearOpacity1516MX)                                      \
+  X(Zi32FastPerspective, Zi32Texture8FastPerspectiveOpacity1516MX)                    \
+  X(LinearGouraud, Texture8LinearGouraudmono1516MX)                                   \
+  X(FastPerspectiveGouraud, Texture8FastPerspectiveGouraudmono1516MX)                 \
+  X(LinearGouraud, Texture8LinearGouraudmonoOpacity1516MX)                            \
+  X(FastPerspectiveGouraud, Texture8FastPerspectiveOpacityGouraudmono1516MX)          \
+  X(Linear, Texture8Linear1516MX)                                                     \
+  X(FastPerspective, Texture8FastPerspective1516MX)                                   \
+  X(Linear, Texture8LinearOpacity1516MX)                                              \
+  X(FastPerspective, Texture8FastPerspectiveOpacity1516MX)                            \
+  X(Zi32LinearGouraud, Zi32Texture16LinearGouraudmono1516MX)                          \
+  X(Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveGouraudmono1516MX)        \
+  X(Zi32LinearGouraud, Zi32Texture16LinearOpacityGouraudmono1516MX)                   \
+  X(Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveOpacityGouraudmono1516MX) \
+  X(Zi32Linear, Zi32Texture16Linear1516MX)                                            \
+  X(Zi32FastPerspective, Zi32Texture16FastPerspective1516MX)                          \
+  X(Zi32Linear, Zi32Texture16LinearOpacity1516MX)                                     \
+  X(Zi32FastPerspective, Zi32Texture16FastPerspectiveOpacity1516MX)                   \
+  X(LinearGouraud, Texture16LinearGouraudmono1516MX)                                  \
+  X(FastPerspectiveGouraud, Texture16FastPerspectiveGouraudmono1516MX)                \
+  X(LinearGouraud, Texture16LinearGouraudmonoOpacity1516MX)                           \
+  X(FastPerspectiveGouraud, Texture16FastPerspectiveOpacityGouraudmono1516MX)         \
+  X(Linear, Texture16Linear1516MX)                                                    \
+  X(FastPerspective, Texture16FastPerspective1516MX)                                  \
+  X(Linear, Texture16LinearOpacity1516MX)                                             \
   X(FastPerspective, Texture16FastPerspectiveOpacity1516MX)
 
 #define RASTER_MX_DECLARE_SPAN(group, name) \

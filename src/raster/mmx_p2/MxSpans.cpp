@@ -48,9 +48,7 @@ bool MxSse2Available() {
 #endif
 }
 
-void SetMxPixelPath(MxPixelPath path) {
-  s_path = MxSse2Available() ? path : MxPixelPath::Scalar;
-}
+void SetMxPixelPath(MxPixelPath path) { s_path = MxSse2Available() ? path : MxPixelPath::Scalar; }
 MxPixelPath GetMxPixelPath() { return s_path; }
 
 uint16_t MxShadeTexel(uint16_t texel, uint32_t level, uint16_t redBlueMask, uint16_t greenMask) {
@@ -71,8 +69,8 @@ uint16_t MxAddSaturate(uint16_t lane, uint16_t step) {
   return uint16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
 }
 
-void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2],
-                          uint16_t redBlueMask, uint16_t greenMask, uint16_t out[2]) {
+void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2], uint16_t redBlueMask,
+                          uint16_t greenMask, uint16_t out[2]) {
 #ifdef RASTER_MX_SSE2
   // Lanes (32-bit): pixel 0, pixel 1. Low half red-and-blue, high half green.
   const __m128i t = _mm_setr_epi32(texels[0], texels[1], 0, 0);
@@ -286,10 +284,10 @@ constexpr bool HasWord(const char* name, const char* word) {
 
 }  // namespace
 
-#define RASTER_MX_DEFINE_SPAN(group, name)                                                    \
-  void name(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {                      \
-    Span<HasWord(#name, "Texture8"), HasWord(#name, "Zi32"), HasWord(#name, "Perspective"),   \
-         HasWord(#name, "Opacity"), HasWord(#name, "Gouraud")>(first, end, left);             \
+#define RASTER_MX_DEFINE_SPAN(group, name)                                                  \
+  void name(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {                    \
+    Span<HasWord(#name, "Texture8"), HasWord(#name, "Zi32"), HasWord(#name, "Perspective"), \
+         HasWord(#name, "Opacity"), HasWord(#name, "Gouraud")>(first, end, left);           \
   }
 RASTER_MX_OPAQUE_SPANS(RASTER_MX_DEFINE_SPAN)
 #undef RASTER_MX_DEFINE_SPAN

@@ -272,10 +272,10 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
 
 }  // namespace
 
-#define RASTER_MX_GROUP(name, P, G, Z)                                                  \
-  void Triangle##name##MX() { Triangle<P, G, Z>(); }                                   \
-  void Step##name##MX(RasterEdge* left, RasterEdge* right, int32_t endRow) {           \
-    Step<P, G, Z>(left, right, endRow);                                                \
+#define RASTER_MX_GROUP(name, P, G, Z)                                       \
+  void Triangle##name##MX() { Triangle<P, G, Z>(); }                         \
+  void Step##name##MX(RasterEdge* left, RasterEdge* right, int32_t endRow) { \
+    Step<P, G, Z>(left, right, endRow);                                      \
   }
 RASTER_MX_GROUP(Linear, false, false, false)
 RASTER_MX_GROUP(FastPerspective, true, false, false)
