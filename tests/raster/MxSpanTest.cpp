@@ -401,3 +401,65 @@ TEST(MxArithmeticTest, GuardedAndExplicitTowardZeroArithmeticAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rastertest;
+
+class MxRowTest : public RasterFixture {};
+
+TEST_F(MxRowTest, MmxRowsCoverThePixelsAndFetchTheTexelsOfThePortableRows) {
+  // A dyadic fixture: corners on multiples of 1/8, a 16 x 16 texture mapped onto a 16-pixel
+  // square at constant depth, so both families sample the same texel at every pixel centre.
+  const uint32_t requests[] = {0x8, 0x10e, 0x4020000a, 0x4020010e, 0x400008, 0x8008};
+  for (uint32_t flags : requests) {
+    SCOPED_TRACE(flags);
+    std::vector<uint16_t> drawn[2];
+    for (int family = 0; family < 2; ++family) {
+      ResetRasterContext();
+      SetRasterFeatureSource(family ? [] { return kFeaturesMmx; }
+                                    : [] { return kFeaturesPortable; });
+      RasterState state;
+      TestImage target(40, 40, PFID_R5G6B5), zBuffer(40, 40, PFID_Z32);
+      TestImage texture(16, 16, (flags & 0x8000) ? PFID_PALETTE8 : PFID_R5G6B5);
+      TestImage palette(256, 35, PFID_R5G6B5);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+          if (flags & 0x8000)
+            texture.At<uint8_t>(x, y) = uint8_t(y * 16 + x);
+          else
+            texture.At<uint16_t>(x, y) = uint16_t(y * 16 + x + 1);
+        }
+      for (int i = 0; i < 256; ++i) palette.At<uint16_t>(i, 0) = uint16_t(0x8000 + i);
+      state.SetTarget(&target);
+      state.SetZBuffer(&zBuffer);
+      state.SetTexture(&texture);
+      state.SetPalette(&palette);
+      state.SetColorKey(0xff000000);
+      state.SetClipRect(CRect(0, 0, 39, 39));
+      state.Begin();
+      state.SelectRoutine(flags);
+      if (family) {
+        EXPECT_EQ(RasterRoutineTable[RowOf(state)].classWord, 0x604u);
+        EXPECT_FALSE(IsRasterStandIn(RasterRoutineTable[RowOf(state)]));
+      }
+      const float corners[4][4] = {{4.125f, 3.25f, 0, 0},
+                                   {20.125f, 3.25f, 1, 0},
+                                   {20.125f, 19.25f, 1, 1},
+                                   {4.125f, 19.25f, 0, 1}};
+      Raster.ClearVertices();
+      for (const auto& c : corners) Vertex(c[0] - 0.5f, c[1] - 0.5f, 0.5f, c[2], c[3]);
+      Raster.triangleRoutine();
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) drawn[family].push_back(target.At<uint16_t>(x, y));
+    }
+    int covered = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i) {
+      ASSERT_EQ(drawn[1][i], drawn[0][i]) << "pixel " << i % 40 << "," << i / 40;
+      covered += drawn[0][i] != 0;
+    }
+    EXPECT_EQ(covered, 256);
+  }
+}
+
+}  // namespace
