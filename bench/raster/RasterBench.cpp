@@ -278,7 +278,8 @@ void BM_MxSpan(benchmark::State& state) {
   const Span spans[] = {Zi32Texture16FastPerspective1516MX,
                         Zi32Texture8FastPerspectiveGouraudmono1516MX, Zi32Texture16Linear1516MX};
   const char* names[] = {"Zi32Texture16FastPerspective1516MX",
-                         "Zi32Texture8FastPerspectiveGouraudmono1516MX", "Zi32Texture16Linear1516MX"};
+                         "Zi32Texture8FastPerspectiveGouraudmono1516MX",
+                         "Zi32Texture16Linear1516MX"};
   const int which = int(state.range(0));
   SetMxPixelPath(state.range(1) ? MxPixelPath::Sse2 : MxPixelPath::Scalar);
   FillDepth(images.depth, kAllPass);

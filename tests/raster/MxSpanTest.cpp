@@ -276,6 +276,20 @@ TEST_F(MxSpanTest, ColourKeyComparesTheWholeWordAndKeyedPixelsKeepTheirDepth) {
   EXPECT_EQ(target[1], 0xF7BE);  // lane B: 0 + 32767 -> level 31
 }
 
+TEST_F(MxSpanTest, PlainTexture16CopiesBit15AndShadingOn555ClearsIt) {
+  left.x = 0.5f;
+  left.intensity = 32767.0f;
+  Raster.dudx = Raster.dvdx = Raster.didx = 0;
+  MxScratch.uStepFixed = MxScratch.vStepFixed = MxScratch.intensityStepFixed = 0;
+  for (uint16_t& lane : MxScratch.intensityStepQuad) lane = 0;
+  texels[0] = 0xFFFF;
+  Texture16Linear1516MX(0, 1, &left, &right);
+  EXPECT_EQ(target[0], 0xFFFF);
+  Raster.splitMask = uint64_t(kMask555[1]) << 16 | kMask555[0];
+  Texture16LinearGouraudmono1516MX(0, 1, &left, &right);
+  EXPECT_EQ(target[0], 0x77DE);
+}
+
 TEST_F(MxSpanTest, Texture8ComparesIndexesAndShadesThroughThePalettes) {
   block.assign(35 * 256, 0);
   for (int i = 0; i < 256; ++i) {
