@@ -37,18 +37,40 @@ ScopedMxcsr::~ScopedMxcsr() {
 #endif
 }
 
+// With SSE all double arithmetic runs in the SSE unit: its control word alone sets the rounding,
+// and putting it back whole restores the caller's mode and status flags (the x87 is not touched).
 ScopedRoundTowardZero::ScopedRoundTowardZero() {
+#ifdef WENDRIK_HAS_MXCSR
+  const uint32_t csr = _mm_getcsr();
+  std::memcpy(m_saved, &csr, sizeof csr);
+  _mm_setcsr(csr | 0x6000u);
+#else
   static_assert(sizeof(std::fenv_t) <= sizeof(m_saved));
   std::fenv_t env;
   std::fegetenv(&env);
   std::memcpy(m_saved, &env, sizeof env);
   std::fesetround(FE_TOWARDZERO);
+#endif
 }
 
 ScopedRoundTowardZero::~ScopedRoundTowardZero() {
+#ifdef WENDRIK_HAS_MXCSR
+  uint32_t csr;
+  std::memcpy(&csr, m_saved, sizeof csr);
+  _mm_setcsr(csr);
+#else
   std::fenv_t env;
   std::memcpy(&env, m_saved, sizeof env);
   std::fesetenv(&env);
+#endif
+}
+
+bool RoundingTowardZero() {
+#ifdef WENDRIK_HAS_MXCSR
+  return (_mm_getcsr() & 0x6000u) == 0x6000u;
+#else
+  return std::fegetround() == FE_TOWARDZERO;
+#endif
 }
 
 namespace {

@@ -26,9 +26,10 @@ class ScopedMxcsr {
 };
 
 // Rounds every double operation toward zero (53-bit, as the x87 under control word 0x0E7F) for
-// the lifetime of the guard, then puts the caller's whole floating-point environment back: its
-// rounding mode, its SSE control word and its status flags. Code that relies on it is built with
-// -frounding-math so the compiler neither folds nor moves its arithmetic across the guard.
+// the lifetime of the guard, then puts the caller's rounding mode and status flags back (the SSE
+// control word whole where double arithmetic runs in SSE, else the floating-point environment).
+// Code that relies on it is built with -frounding-math so the compiler neither folds nor moves its
+// arithmetic across the guard.
 class ScopedRoundTowardZero {
  public:
   ScopedRoundTowardZero();
@@ -39,6 +40,9 @@ class ScopedRoundTowardZero {
  private:
   alignas(16) unsigned char m_saved[64];
 };
+
+// True while double arithmetic rounds toward zero (under a ScopedRoundTowardZero).
+bool RoundingTowardZero();
 
 // The same toward-zero operations without touching the floating-point environment (they must be
 // called with the default rounding to nearest): the nearest result, stepped one unit toward zero

@@ -329,7 +329,10 @@ TEST_F(MxSpanTest, ScalarAndSse2SpansDrawTheSamePixels) {
   const Span spans[] = {Zi32Texture16FastPerspectiveOpacityGouraudmono1516MX,
                         Zi32Texture16LinearOpacityGouraudmono1516MX,
                         Texture16FastPerspectiveGouraudmono1516MX,
-                        Zi32Texture16LinearGouraudmono1516MX};
+                        Zi32Texture16LinearGouraudmono1516MX,
+                        Zi32Texture16FastPerspectiveOpacity1516MX,
+                        Zi32Texture16Linear1516MX,
+                        Texture16FastPerspective1516MX};
   for (int n = 1; n <= 999; n += 2) {
     left.x = unit(random);
     left.z = 0.25f + unit(random);

@@ -121,8 +121,12 @@ struct Walker {
 
   // Draws m pixels from (U, V) with per-pixel steps (du, dv), pixel count k so far in the span.
   void Run(uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
+    int32_t i = 0;
+#ifdef RASTER_MX_SSE2
+    if constexpr (Sse2 && !Gouraud) i = Blocks(U, V, du, dv, m, k);
+#endif
     // Pixels in pairs: the lanes give pixel 2j lane A and 2j + 1 lane B, stepped after each pair.
-    for (int32_t i = 0; i < m; ++i, ++k) {
+    for (; i < m; ++i, ++k) {
       const bool second = (k & 1) != 0;
       Pixel(k, U, V, second ? laneB : laneA, second);
       U += du;
@@ -130,6 +134,65 @@ struct Walker {
       if (second) StepLanes();
     }
   }
+
+#ifdef RASTER_MX_SSE2
+  // Four pixels at a time (unshaded spans): coordinates, texel indexes and the depth test in
+  // SSE2 lanes, the same values the one-pixel walk gives. Returns the pixels drawn; advances U,
+  // V and k past them.
+  int32_t Blocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
+    if (m < 4) return 0;
+    __m128i vu = _mm_setr_epi32(int(U), int(U + du), int(U + 2 * du), int(U + 3 * du));
+    __m128i vv = _mm_setr_epi32(int(V), int(V + dv), int(V + 2 * dv), int(V + 3 * dv));
+    const __m128i su = _mm_set1_epi32(int(4 * du)), sv = _mm_set1_epi32(int(4 * dv));
+    const __m128i um = _mm_set1_epi32(int(in.uMask)), vm = _mm_set1_epi32(int(in.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(int(in.texelShift));
+    const uint32_t z0 = depth + uint32_t(k) * zStep;
+    __m128i vz = _mm_setr_epi32(int(z0), int(z0 + zStep), int(z0 + 2 * zStep), int(z0 + 3 * zStep));
+    const __m128i sz = _mm_set1_epi32(int(4 * zStep));
+    const __m128i sign = _mm_set1_epi32(int(0x80000000u));
+    int32_t i = 0;
+    for (; i + 4 <= m; i += 4, k += 4) {
+      const __m128i index =
+          _mm_srl_epi32(_mm_or_si128(_mm_and_si128(vu, um), _mm_and_si128(vv, vm)), shift);
+      alignas(16) uint32_t ix[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ix), index);
+      uint32_t t[4];
+      for (int j = 0; j < 4; ++j) {
+        if constexpr (Tex8)
+          t[j] = in.texels[ix[j]];
+        else
+          t[j] = reinterpret_cast<const uint16_t*>(in.texels)[ix[j]];
+      }
+      int draw = 0xF;
+      if constexpr (Z) {
+        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + k));
+        const __m128i fails = _mm_cmpgt_epi32(_mm_xor_si128(stored, sign), _mm_xor_si128(vz, sign));
+        draw &= ~_mm_movemask_ps(_mm_castsi128_ps(fails));
+      }
+      if constexpr (Opacity)
+        for (int j = 0; j < 4; ++j)
+          if (t[j] == in.colorKey) draw &= ~(1 << j);
+      if (draw == 0xF) {
+        for (int j = 0; j < 4; ++j) target[k + j] = Tex8 ? in.palette[t[j]] : uint16_t(t[j]);
+        if constexpr (Z) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + k), vz);
+      } else if (draw) {
+        alignas(16) uint32_t z[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(z), vz);
+        for (int j = 0; j < 4; ++j)
+          if (draw & (1 << j)) {
+            target[k + j] = Tex8 ? in.palette[t[j]] : uint16_t(t[j]);
+            if constexpr (Z) zrow[k + j] = z[j];
+          }
+      }
+      vu = _mm_add_epi32(vu, su);
+      vv = _mm_add_epi32(vv, sv);
+      vz = _mm_add_epi32(vz, sz);
+    }
+    U += uint32_t(i) * du;
+    V += uint32_t(i) * dv;
+    return i;
+  }
+#endif
 
   void StepLanes() {
     if constexpr (Gouraud) {
@@ -262,7 +325,7 @@ template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud>
 void Span(int32_t first, int32_t end, RasterEdge* left) {
   // A span called on its own (tests, benchmarks) computes under the same rounding as under its
   // triangle routine, which has already set it.
-  if (std::fegetround() != FE_TOWARDZERO) {
+  if (!platform::RoundingTowardZero()) {
     platform::ScopedRoundTowardZero rounding;
     Span<Tex8, Z, P, Opacity, Gouraud>(first, end, left);
     return;

@@ -208,7 +208,7 @@ inline void StepLeft(RasterEdge& l) {
 template <bool P, bool G, bool Z>
 void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   // Normally under the triangle routine's rounding already; a direct call gets its own.
-  if (std::fegetround() != FE_TOWARDZERO) {
+  if (!platform::RoundingTowardZero()) {
     platform::ScopedRoundTowardZero rounding;
     Step<P, G, Z>(left, right, endRow);
     return;
