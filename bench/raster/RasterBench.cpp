@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "raster/RasterRoutines.h"
 #include "raster/RasterState.h"
+#include "raster/mmx_p2/MxRoutines.h"
 
 namespace {
 
@@ -265,5 +267,75 @@ BENCHMARK(BM_TexturedSpan)
     ->Args({90, 64, kAllPass, 0})
     ->Args({90, 640, kNonePass, 0})
     ->Args({90, 640, kAlternate, 0});
+
+// MMX-class spans over 640-pixel rows, scalar and SSE2 pixel paths, beside the portable row of
+// the same flags and the naive loop above (same run). Goal: the SSE2 path of
+// Zi32Texture16FastPerspective1516MX at least 1.0 Gpix/s. Args: span (0 perspective with depth,
+// 1 8-bit perspective shaded with depth, 2 linear with depth), path (0 scalar, 1 SSE2).
+void BM_MxSpan(benchmark::State& state) {
+  TexturedImages images;
+  using Span = void (*)(int32_t, int32_t, RasterEdge*, RasterEdge*);
+  const Span spans[] = {Zi32Texture16FastPerspective1516MX,
+                        Zi32Texture8FastPerspectiveGouraudmono1516MX, Zi32Texture16Linear1516MX};
+  const char* names[] = {"Zi32Texture16FastPerspective1516MX",
+                         "Zi32Texture8FastPerspectiveGouraudmono1516MX",
+                         "Zi32Texture16Linear1516MX"};
+  const int which = int(state.range(0));
+  SetMxPixelPath(state.range(1) ? MxPixelPath::Sse2 : MxPixelPath::Scalar);
+  FillDepth(images.depth, kAllPass);
+  images.SetTexture(which == 1);
+  // The MMX spans read the palette block at row 3 for shading (the bound palette).
+  int targetRow = 0;
+  for (auto _ : state) {
+    images.SetSpan(targetRow, kWidth);
+    MxScratch.lineAddress = reinterpret_cast<uint8_t*>(images.pixels.data() + targetRow * kWidth);
+    MxScratch.zLineAddress = reinterpret_cast<uint8_t*>(images.depth.data() + targetRow * kWidth);
+    MxScratch.uStepFixed = uint32_t(RasterTrunc(Raster.dudx)) << 6;
+    MxScratch.vStepFixed = uint32_t(RasterTrunc(Raster.dvdx)) << 6;
+    MxScratch.zStepFixed = uint32_t(RasterTrunc(Raster.dzdx * 2147483648.0));
+    MxScratch.intensityStepFixed = 3;
+    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = 6;
+    spans[which](0, kWidth, &images.edge, &images.edge);
+    benchmark::ClobberMemory();
+    targetRow = (targetRow + 1) % kRows;
+  }
+  SetMxPixelPath(MxPixelPath::Sse2);
+  state.SetLabel(std::string(names[which]) + (state.range(1) ? " sse2" : " scalar"));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth);
+}
+BENCHMARK(BM_MxSpan)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args(
+    {2, 1});
+
+// Small textured triangles (about 4 and 16 pixels) per second through the whole set-up, MMX class
+// against the portable rows. Args: pixels, processor class (1 portable, 4 MMX).
+void BM_TexturedTriangle(benchmark::State& state) {
+  TexturedImages images;
+  ResetRasterContext();
+  RasterState raster;
+  raster.SetCpuClass(state.range(1) == 4 ? 0x800001 : 0);
+  raster.SetTarget(&images.target);
+  raster.SetZBuffer(&images.zBuffer);
+  raster.SetTexture(&images.texture);
+  raster.SetClipRect(CRect(0, 0, kWidth - 1, kRows - 1));
+  raster.Begin();
+  raster.SelectRoutine(0x10e);
+  FillDepth(images.depth, kAllPass);
+  const float leg = float(std::sqrt(2.0 * double(state.range(0))));
+  int n = 0;
+  for (auto _ : state) {
+    const float x = float((n * 37) % (kWidth - 20)), y = float((n * 53) % (kRows - 20));
+    Raster.ClearVertices();
+    Raster.AddVertex({x, y, 0.5f, 0, 0});
+    Raster.AddVertex({x + leg, y, 0.5f, 0.1f, 0});
+    Raster.AddVertex({x, y + leg, 0.5f, 0, 0.1f});
+    Raster.triangleRoutine();
+    ++n;
+  }
+  raster.End();
+  state.SetLabel(Raster.routineName ? Raster.routineName : "");
+  state.counters["triangles/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TexturedTriangle)->Args({4, 1})->Args({4, 4})->Args({16, 1})->Args({16, 4});
 
 }  // namespace

@@ -25,6 +25,38 @@ class ScopedMxcsr {
   uint32_t m_saved;
 };
 
+// Rounds every double operation toward zero (53-bit, as the x87 under control word 0x0E7F) for
+// the lifetime of the guard, then puts the caller's rounding mode and status flags back (the SSE
+// control word whole where double arithmetic runs in SSE, else the floating-point environment).
+// Code that relies on it is built with -frounding-math so the compiler neither folds nor moves its
+// arithmetic across the guard.
+class ScopedRoundTowardZero {
+ public:
+  ScopedRoundTowardZero();
+  ~ScopedRoundTowardZero();
+  ScopedRoundTowardZero(const ScopedRoundTowardZero&) = delete;
+  ScopedRoundTowardZero& operator=(const ScopedRoundTowardZero&) = delete;
+
+ private:
+  alignas(16) unsigned char m_saved[64];
+};
+
+// True while double arithmetic rounds toward zero (under a ScopedRoundTowardZero).
+bool RoundingTowardZero();
+
+// The same toward-zero operations without touching the floating-point environment (they must be
+// called with the default rounding to nearest): the nearest result, stepped one unit toward zero
+// when the exact value lies nearer zero.
+double AddTowardZero(double a, double b);
+double SubTowardZero(double a, double b);
+double MulTowardZero(double a, double b);
+double DivTowardZero(double a, double b);
+
+// A float's exponent raised by the given count through its bits (2^31 from 0x0F800000 means
+// adding 31): a zero becomes 2^-(127-count) instead of staying zero, as the processor routines
+// rely on.
+float AddToExponentBits(float value, uint32_t bits);
+
 // The SSE control word now (0x1F80 by default on the host; 0 where there is no SSE unit).
 uint32_t GetMxcsr();
 

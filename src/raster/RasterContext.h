@@ -135,6 +135,7 @@ struct RasterContext {
   // The float forms the processor set-up routines clip with.
   float clipBottomF = 0;
   float clipFarF = 0;
+  float clipRightF2 = 0;  // read with clipLeftNegF as one 64-bit pair: keep them adjacent
   float clipLeftNegF = 0;
 
   // Texture.

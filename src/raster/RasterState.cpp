@@ -108,6 +108,7 @@ void RasterState::SetClipRect(const CRect& rect) {
   Raster.clipLeftF = float(rect.left);
   Raster.clipBottomF = float(rect.bottom) + 1.0f;
   Raster.clipFarF = 3.4028234663852886e38f;
+  Raster.clipRightF2 = Raster.clipRightEndF;
   Raster.clipLeftNegF = -Raster.clipLeftF;
 }
 

@@ -1,0 +1,356 @@
+// The span walk and the opaque pixel operations of the MMX-class rows. The walk works on
+// U = u * 64 and V = v * 64 modulo 2^32, a 32-bit depth stepped over every pixel and two 16-bit
+// intensity lanes stepped in pairs with signed saturation. The perspective walk is exact at every
+// 32nd pixel (logical-shift steps between boundaries) and ends with a run of 1 to 32 pixels whose
+// far end is its own last pixel.
+#include <bit>
+#include <cassert>
+#include <cfenv>
+
+#include "platform/ProcessorMath.h"
+#include "raster/mmx_p2/MxRoutines.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define RASTER_MX_SSE2 1
+#endif
+
+namespace {
+
+#ifdef RASTER_MX_SSE2
+MxPixelPath s_path = MxPixelPath::Sse2;
+#else
+MxPixelPath s_path = MxPixelPath::Scalar;
+#endif
+
+// Run length tables: entry k holds k and 1/k (entry 0 holds 0).
+struct RunTables {
+  float lengths[64];
+  float reciprocals[64];
+  constexpr RunTables() : lengths(), reciprocals() {
+    for (int k = 0; k < 64; ++k) {
+      lengths[k] = float(k);
+      reciprocals[k] = k ? float(1.0 / k) : 0.0f;  // nearest, fixed when the program is built
+    }
+  }
+};
+constexpr RunTables kRuns;
+
+inline float Store(double value) { return float(value); }
+
+}  // namespace
+
+bool MxSse2Available() {
+#ifdef RASTER_MX_SSE2
+  return true;
+#else
+  return false;
+#endif
+}
+
+void SetMxPixelPath(MxPixelPath path) { s_path = MxSse2Available() ? path : MxPixelPath::Scalar; }
+MxPixelPath GetMxPixelPath() { return s_path; }
+
+uint16_t MxShadeTexel(uint16_t texel, uint32_t level, uint16_t redBlueMask, uint16_t greenMask) {
+  const uint16_t l = uint16_t(level);
+  const uint32_t a = texel & redBlueMask;
+  const uint32_t g = texel & greenMask;
+  const uint16_t green = uint16_t(uint16_t(g * l) >> 5) & greenMask;
+  // Green above red-and-blue, shifted so red reaches the upper half; each half times the level.
+  const uint32_t w = ((g << 16) | a) << 5;
+  const uint32_t lo = uint16_t(uint16_t(w) * l);
+  const uint32_t hi = uint16_t(uint16_t(w >> 16) * l);
+  const uint16_t redBlue = uint16_t(((hi << 16) | lo) >> 10) & redBlueMask;
+  return green | redBlue;
+}
+
+uint16_t MxAddSaturate(uint16_t lane, uint16_t step) {
+  const int32_t sum = int32_t(int16_t(lane)) + int16_t(step);
+  return uint16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+}
+
+void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2], uint16_t redBlueMask,
+                          uint16_t greenMask, uint16_t out[2]) {
+#ifdef RASTER_MX_SSE2
+  // Lanes (32-bit): pixel 0, pixel 1. Low half red-and-blue, high half green.
+  const __m128i t = _mm_setr_epi32(texels[0], texels[1], 0, 0);
+  const __m128i rb = _mm_set1_epi32(redBlueMask), gm = _mm_set1_epi32(greenMask);
+  const __m128i l32 = _mm_setr_epi32(int(levels[0] & 0xffff), int(levels[1] & 0xffff), 0, 0);
+  const __m128i l16 = _mm_or_si128(l32, _mm_slli_epi32(l32, 16));  // level in both halves
+  const __m128i a = _mm_and_si128(t, rb), g = _mm_and_si128(t, gm);
+  const __m128i green = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(g, l16), 5), gm);
+  const __m128i w = _mm_slli_epi32(_mm_or_si128(_mm_slli_epi32(g, 16), a), 5);
+  const __m128i redBlue = _mm_and_si128(_mm_srli_epi32(_mm_mullo_epi16(w, l16), 10), rb);
+  const __m128i result = _mm_or_si128(green, redBlue);
+  out[0] = uint16_t(_mm_cvtsi128_si32(result));
+  out[1] = uint16_t(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
+#else
+  for (int i = 0; i < 2; ++i) out[i] = MxShadeTexel(texels[i], levels[i], redBlueMask, greenMask);
+#endif
+}
+
+namespace {
+
+// What one pixel needs beyond its coordinates, read from the context once per span.
+struct SpanInputs {
+  const uint8_t* texels;
+  uint32_t uMask, vMask;
+  uint32_t texelShift;
+  uint32_t colorKey;
+  const uint16_t* palette;  // 8-bit texels: the 35 rows of 256 entries
+  uint16_t redBlueMask, greenMask;
+};
+
+template <bool Tex8>
+inline uint32_t Texel(const SpanInputs& in, uint32_t U, uint32_t V) {
+  const uint64_t index = uint64_t((U & in.uMask) | (V & in.vMask)) >> in.texelShift;
+  if constexpr (Tex8)
+    return in.texels[index];
+  else
+    return reinterpret_cast<const uint16_t*>(in.texels)[index];
+}
+
+// The walk's state: pixel k of the span, coordinates of the current run, depth, lanes.
+template <bool Tex8, bool Z, bool Opacity, bool Gouraud, bool Sse2>
+struct Walker {
+  SpanInputs in;
+  uint16_t* target;
+  uint32_t* zrow;
+  uint32_t depth = 0, zStep = 0;
+  uint16_t laneA = 0, laneB = 0, laneStep = 0;
+
+  // Draws m pixels from (U, V) with per-pixel steps (du, dv), pixel count k so far in the span.
+  void Run(uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
+    int32_t i = 0;
+#ifdef RASTER_MX_SSE2
+    if constexpr (Sse2 && !Gouraud) i = Blocks(U, V, du, dv, m, k);
+#endif
+    // Pixels in pairs: the lanes give pixel 2j lane A and 2j + 1 lane B, stepped after each pair.
+    for (; i < m; ++i, ++k) {
+      const bool second = (k & 1) != 0;
+      Pixel(k, U, V, second ? laneB : laneA, second);
+      U += du;
+      V += dv;
+      if (second) StepLanes();
+    }
+  }
+
+#ifdef RASTER_MX_SSE2
+  // Four pixels at a time (unshaded spans): coordinates, texel indexes and the depth test in
+  // SSE2 lanes, the same values the one-pixel walk gives. Returns the pixels drawn; advances U,
+  // V and k past them.
+  int32_t Blocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
+    if (m < 4) return 0;
+    __m128i vu = _mm_setr_epi32(int(U), int(U + du), int(U + 2 * du), int(U + 3 * du));
+    __m128i vv = _mm_setr_epi32(int(V), int(V + dv), int(V + 2 * dv), int(V + 3 * dv));
+    const __m128i su = _mm_set1_epi32(int(4 * du)), sv = _mm_set1_epi32(int(4 * dv));
+    const __m128i um = _mm_set1_epi32(int(in.uMask)), vm = _mm_set1_epi32(int(in.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(int(in.texelShift));
+    const uint32_t z0 = depth + uint32_t(k) * zStep;
+    __m128i vz = _mm_setr_epi32(int(z0), int(z0 + zStep), int(z0 + 2 * zStep), int(z0 + 3 * zStep));
+    const __m128i sz = _mm_set1_epi32(int(4 * zStep));
+    const __m128i sign = _mm_set1_epi32(int(0x80000000u));
+    int32_t i = 0;
+    for (; i + 4 <= m; i += 4, k += 4) {
+      const __m128i index =
+          _mm_srl_epi32(_mm_or_si128(_mm_and_si128(vu, um), _mm_and_si128(vv, vm)), shift);
+      alignas(16) uint32_t ix[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ix), index);
+      uint32_t t[4];
+      for (int j = 0; j < 4; ++j) {
+        if constexpr (Tex8)
+          t[j] = in.texels[ix[j]];
+        else
+          t[j] = reinterpret_cast<const uint16_t*>(in.texels)[ix[j]];
+      }
+      int draw = 0xF;
+      if constexpr (Z) {
+        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + k));
+        const __m128i fails = _mm_cmpgt_epi32(_mm_xor_si128(stored, sign), _mm_xor_si128(vz, sign));
+        draw &= ~_mm_movemask_ps(_mm_castsi128_ps(fails));
+      }
+      if constexpr (Opacity)
+        for (int j = 0; j < 4; ++j)
+          if (t[j] == in.colorKey) draw &= ~(1 << j);
+      if (draw == 0xF) {
+        for (int j = 0; j < 4; ++j) target[k + j] = Tex8 ? in.palette[t[j]] : uint16_t(t[j]);
+        if constexpr (Z) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + k), vz);
+      } else if (draw) {
+        alignas(16) uint32_t z[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(z), vz);
+        for (int j = 0; j < 4; ++j)
+          if (draw & (1 << j)) {
+            target[k + j] = Tex8 ? in.palette[t[j]] : uint16_t(t[j]);
+            if constexpr (Z) zrow[k + j] = z[j];
+          }
+      }
+      vu = _mm_add_epi32(vu, su);
+      vv = _mm_add_epi32(vv, sv);
+      vz = _mm_add_epi32(vz, sz);
+    }
+    U += uint32_t(i) * du;
+    V += uint32_t(i) * dv;
+    return i;
+  }
+#endif
+
+  void StepLanes() {
+    if constexpr (Gouraud) {
+      if constexpr (Sse2) {
+#ifdef RASTER_MX_SSE2
+        const __m128i lanes = _mm_cvtsi32_si128(int(uint32_t(laneA) | uint32_t(laneB) << 16));
+        const __m128i step = _mm_set1_epi16(int16_t(laneStep));
+        const uint32_t r = uint32_t(_mm_cvtsi128_si32(_mm_adds_epi16(lanes, step)));
+        laneA = uint16_t(r);
+        laneB = uint16_t(r >> 16);
+        return;
+#endif
+      }
+      laneA = MxAddSaturate(laneA, laneStep);
+      laneB = MxAddSaturate(laneB, laneStep);
+    }
+  }
+
+  void Pixel(int32_t k, uint32_t U, uint32_t V, uint16_t lane, bool) {
+    const uint32_t z = depth + uint32_t(k) * zStep;
+    if constexpr (Z)
+      if (z < zrow[k]) return;
+    const uint32_t t = Texel<Tex8>(in, U, V);
+    if constexpr (Opacity)
+      if (t == in.colorKey) return;
+    uint16_t colour;
+    if constexpr (Tex8) {
+      colour = Gouraud ? in.palette[768 + 256 * ((lane >> 10) & 31) + t] : in.palette[t];
+    } else if constexpr (Gouraud) {
+      const uint32_t level = uint32_t(lane) >> 10;
+      if constexpr (Sse2) {
+        const uint16_t texels[2] = {uint16_t(t), 0};
+        const uint32_t levels[2] = {level, 0};
+        uint16_t out[2];
+        MxShadeTexelPairSse2(texels, levels, in.redBlueMask, in.greenMask, out);
+        colour = out[0];
+      } else {
+        colour = MxShadeTexel(uint16_t(t), level, in.redBlueMask, in.greenMask);
+      }
+    } else {
+      colour = uint16_t(t);
+    }
+    if constexpr (Z) zrow[k] = z;
+    target[k] = colour;
+  }
+};
+
+template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud, bool Sse2>
+void SpanPath(int32_t first, int32_t end, RasterEdge* left) {
+  const RasterContext& c = Raster;
+  RasterScratch& s = MxScratch;
+  Walker<Tex8, Z, Opacity, Gouraud, Sse2> w;
+  w.in.texels = c.texPixels;
+  w.in.uMask = uint32_t(c.uMask);
+  w.in.vMask = uint32_t(c.vMask);
+  w.in.texelShift = uint32_t(c.texelShift);
+  w.in.colorKey = c.packedKey;
+  w.in.palette = reinterpret_cast<const uint16_t*>(c.palettePixels);
+  w.in.redBlueMask = uint16_t(c.splitMask);
+  w.in.greenMask = uint16_t(c.splitMask >> 16);
+  if constexpr (Tex8) {
+    // The shaded palettes are read through the bound palette, which the state checked for
+    // 35 rows of 256 entries; the context's own pointer to row 3 must agree.
+    assert(c.paletteShaded == c.palettePixels + 768 * 2);
+  }
+  w.target = reinterpret_cast<uint16_t*>(s.lineAddress) + first;
+  w.zrow = Z ? reinterpret_cast<uint32_t*>(s.zLineAddress) + first : nullptr;
+
+  s.spanStart = first + 1;
+  const int32_t n = end - first;
+  const double dx = double(s.spanStart) - double(left->x);
+  if constexpr (Gouraud) {
+    const int32_t start = RasterTrunc(double(left->intensity) + double(c.didx) * dx);
+    w.laneA = uint16_t(start);
+    w.laneB = uint16_t((uint32_t(start) + s.intensityStepFixed) | (uint32_t(start) >> 16));
+    w.laneStep = s.intensityStepQuad[0];
+  }
+  if constexpr (Z) w.zStep = s.zStepFixed;
+  int32_t k = 0;
+  if constexpr (!P) {
+    const int32_t spanU = RasterTrunc(double(left->u) + double(c.dudx) * dx);
+    const int32_t spanV = RasterTrunc(double(left->v) + double(c.dvdx) * dx);
+    if constexpr (Z) w.depth = uint32_t(RasterTrunc(double(left->z) + double(c.dzdx) * dx));
+    w.Run(uint32_t(spanU) << 6, uint32_t(spanV) << 6, s.uStepFixed, s.vStepFixed, n, k);
+  } else {
+    double q = double(left->z) + double(c.dzdx) * dx;
+    double Pu = double(left->u) + double(c.dudx) * dx;
+    double Sv = double(left->v) + double(c.dvdx) * dx;
+    double r = 1.0 / q;
+    double u = r * Pu, v = r * Sv;
+    uint32_t entryU = uint32_t(RasterTrunc(u)), entryV = uint32_t(RasterTrunc(v));
+    float lastRunU = Store(u), lastRunV = Store(v);
+    if constexpr (Z) w.depth = uint32_t(RasterTrunc(double(Store(q)) * 2147483648.0));
+    int32_t fullRuns = 0, m = n;
+    if (n > 32) {
+      fullRuns = n / 32;
+      m = n % 32;
+      if (m == 0) --fullRuns, m = 32;
+    }
+    // Boundaries do not depend on pixels, so each is computed just before its run: any width
+    // draws what an unbounded boundary array would.
+    for (int32_t run = 1; run <= fullRuns; ++run) {
+      q = q + double(c.dzdx32);
+      Pu = Pu + double(c.dudx32);
+      Sv = Sv + double(c.dvdx32);
+      r = 1.0 / q;
+      u = r * Pu;
+      v = r * Sv;
+      const uint32_t nextU = uint32_t(RasterTrunc(u)), nextV = uint32_t(RasterTrunc(v));
+      const uint32_t du = 64u * ((nextU >> 5) - (entryU >> 5));
+      const uint32_t dv = 64u * ((nextV >> 5) - (entryV >> 5));
+      w.Run(entryU << 6, entryV << 6, du, dv, 32, k);
+      entryU = nextU;
+      entryV = nextV;
+      if (run == fullRuns) lastRunU = Store(u), lastRunV = Store(v);
+    }
+    const double t = double(kRuns.lengths[m - 1]);
+    const double qe = q + double(c.dzdx) * t;
+    const double re = 1.0 / qe;
+    const double ue = (Pu + double(c.dudx) * t) * re;
+    const double ve = (Sv + double(c.dvdx) * t) * re;
+    const double reciprocal = double(kRuns.reciprocals[m - 1]);
+    const uint32_t du = uint32_t(RasterTrunc((ue - double(lastRunU)) * reciprocal)) << 6;
+    const uint32_t dv = uint32_t(RasterTrunc((ve - double(lastRunV)) * reciprocal)) << 6;
+    w.Run(entryU << 6, entryV << 6, du, dv, m, k);
+  }
+}
+
+template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud>
+void Span(int32_t first, int32_t end, RasterEdge* left) {
+  // A span called on its own (tests, benchmarks) computes under the same rounding as under its
+  // triangle routine, which has already set it.
+  if (!platform::RoundingTowardZero()) {
+    platform::ScopedRoundTowardZero rounding;
+    Span<Tex8, Z, P, Opacity, Gouraud>(first, end, left);
+    return;
+  }
+  if (s_path == MxPixelPath::Sse2)
+    SpanPath<Tex8, Z, P, Opacity, Gouraud, true>(first, end, left);
+  else
+    SpanPath<Tex8, Z, P, Opacity, Gouraud, false>(first, end, left);
+}
+
+constexpr bool HasWord(const char* name, const char* word) {
+  for (const char* p = name; *p; ++p) {
+    const char *a = p, *b = word;
+    while (*a && *b && *a == *b) ++a, ++b;
+    if (!*b) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+#define RASTER_MX_DEFINE_SPAN(group, name)                                                  \
+  void name(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {                    \
+    Span<HasWord(#name, "Texture8"), HasWord(#name, "Zi32"), HasWord(#name, "Perspective"), \
+         HasWord(#name, "Opacity"), HasWord(#name, "Gouraud")>(first, end, left);           \
+  }
+RASTER_MX_OPAQUE_SPANS(RASTER_MX_DEFINE_SPAN)
+#undef RASTER_MX_DEFINE_SPAN
