@@ -89,8 +89,10 @@ bool EqualsNoCase(const char* a, const std::string& b) {
 
 bool CEntite::KindIs(int32_t kind, const char* query) const {
   if (!m_pState) {
-    Trace("** WARNING: \xE9" "chec CEntite[ %s ]::%s () : entit\xE9 sans \xE9tat...\n", GetName(),
-          query);
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::%s () : entit\xE9 sans \xE9tat...\n",
+        GetName(), query);
     return false;
   }
   return m_pState->kind == kind;
@@ -138,18 +140,31 @@ bool CEntite::Load(CNodeList* const* soundLists, const char* automatonName,
     for (auto& e : m_SkeletonSet.elements) {
       Named role = NamedFrame(e->name);
       switch (role) {
-        case Named::Repere: m_pRepere = &e->frame; break;
+        case Named::Repere:
+          m_pRepere = &e->frame;
+          break;
         case Named::Pelvis:
           PlaceOn(m_MeshFrame, &e->frame, m_nId == 0 ? 0.0f : -kHalfPi, &e->frame);
           m_pPelvis = &e->frame;
           m_bPelvisFound = true;
           break;
-        case Named::RightHand: m_pAttach[1] = &e->frame; break;
-        case Named::LeftHand: m_pAttach[0] = &e->frame; break;
-        case Named::Torso: m_pAttach[2] = m_pAttach[4] = m_pAttach[5] = &e->frame; break;
-        case Named::Medallion: m_pAttach[6] = &e->frame; break;
-        case Named::Head: m_pHead = m_pAttach[3] = &e->frame; break;
-        case Named::None: break;
+        case Named::RightHand:
+          m_pAttach[1] = &e->frame;
+          break;
+        case Named::LeftHand:
+          m_pAttach[0] = &e->frame;
+          break;
+        case Named::Torso:
+          m_pAttach[2] = m_pAttach[4] = m_pAttach[5] = &e->frame;
+          break;
+        case Named::Medallion:
+          m_pAttach[6] = &e->frame;
+          break;
+        case Named::Head:
+          m_pHead = m_pAttach[3] = &e->frame;
+          break;
+        case Named::None:
+          break;
       }
       if (role != Named::Pelvis && !m_bPelvisFound) m_pPelvis = &m_MeshFrame;
     }
@@ -248,8 +263,7 @@ bool CEntite::Load(CNodeList* const* soundLists, const char* automatonName,
   m_fBoundingRadius = box.radius;
   m_Footprint[0] = 2 * box.halfExtent[0];
   m_Footprint[1] = 2 * box.halfExtent[1];
-  if (m_pRepere == m_pReference || (m_nShadow < 1 && !type->m_bCastsShadow))
-    m_bCastsShadow = false;
+  if (m_pRepere == m_pReference || (m_nShadow < 1 && !type->m_bCastsShadow)) m_bCastsShadow = false;
   UpdateShade();
   m_bCollided = false;
   Run(0.0);
@@ -347,8 +361,10 @@ void CEntite::DrawSprites(CFrame* view) {
 bool CEntite::SetState(const char* name, bool runNow) {
   CAutomate* automaton = CurrentAutomaton();
   if (!automaton) {
-    Trace("** WARNING: \xE9" "chec CEntite[ %s ]::SetState ('%s'), entit\xE9 n'a pas d'automate...\n",
-          GetName(), name);
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::SetState ('%s'), entit\xE9 n'a pas d'automate...\n",
+        GetName(), name);
     return false;
   }
   if (m_EndCallbacks.GetHead() || m_EntryCallbacks.GetHead() || m_SyncCallbacks.GetHead() ||
@@ -359,8 +375,10 @@ bool CEntite::SetState(const char* name, bool runNow) {
   }
   auto it = automaton->FindState(name);
   if (it == automaton->End()) {
-    Trace("** WARNING: \xE9" "chec CEntite[ %s ]::SetState ('%s'), \xE9tat n'existe pas...\n",
-          GetName(), name);
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::SetState ('%s'), \xE9tat n'existe pas...\n",
+        GetName(), name);
     return false;
   }
   m_pState = &it->second;
@@ -375,15 +393,22 @@ bool CEntite::SetState(const char* name, bool runNow) {
 
 bool CEntite::SetStateTime(float time, bool runNow) {
   if (!m_bLoaded) {
-    Trace("** WARNING: \xE9" "chec CEntite[%s]::SetStateTime() : entit\xE9 n'a ni automate ni anim "
-          "simple...\n", GetName());
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[%s]::SetStateTime() : entit\xE9 n'a ni automate ni anim "
+        "simple...\n",
+        GetName());
     return false;
   }
   CAutomate* automaton = CurrentAutomaton();
   int32_t length = automaton && m_pState ? m_pState->length : m_nPlainLength;
   if (!(time < length)) {
-    Trace("** WARNING: \xE9" "chec CEntite[%s]::SetStateTime(%f) : temps sup\xE9rieur \xE0 la "
-          "dur\xE9" "e de l'anim...\n", GetName(), double(time));
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[%s]::SetStateTime(%f) : temps sup\xE9rieur \xE0 la "
+        "dur\xE9"
+        "e de l'anim...\n",
+        GetName(), double(time));
     return false;
   }
   // The plain animation keeps the time too, so that the accepted time takes effect.
@@ -402,17 +427,26 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
     bool accepted = false;
     switch (m_nBowState) {
       case 0:
-      case 1: accepted = level >= 1; break;
-      case 2: accepted = level >= 3; break;
-      case 3: break;
-      default: Trace("** CEntite[%s] : Statsu anormal\n", GetName()); break;
+      case 1:
+        accepted = level >= 1;
+        break;
+      case 2:
+        accepted = level >= 3;
+        break;
+      case 3:
+        break;
+      default:
+        Trace("** CEntite[%s] : Statsu anormal\n", GetName());
+        break;
     }
     if (!accepted) return false;
   }
   CAutomate* automaton = CurrentAutomaton();
   if (!automaton || !m_pState) {
-    Trace("** WARNING: \xE9" "chec CEntite[ %s ]::ForcePause () : entit\xE9 sans \xE9tat...\n",
-          GetName());
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::ForcePause () : entit\xE9 sans \xE9tat...\n",
+        GetName());
     return false;
   }
   CVector p;
@@ -429,8 +463,11 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
   size_t steps = automaton->m_States.size() + 1;
   while (m_pState->kind != 1) {
     if (steps-- == 0) {
-      Trace("** WARNING: \xE9" "chec CEntite[ %s ]::ForcePause () : pas de pause atteinte depuis "
-            "'%s'...\n", GetName(), m_StateName.c_str());
+      Trace(
+          "** WARNING: \xE9"
+          "chec CEntite[ %s ]::ForcePause () : pas de pause atteinte depuis "
+          "'%s'...\n",
+          GetName(), m_StateName.c_str());
       return false;
     }
     UpdateState(1.0, 0);
@@ -510,8 +547,8 @@ bool CEntite::Run(double elapsed) {
 
 void CEntite::TurnStep(double elapsed, bool negative, bool positive) {
   float frames = float(elapsed * m_fAnimRate);
-  float factor = (m_bInitialTurn ? DecorValue("ROTSPEEDINI", 300.0f) : DecorValue("ROTSPEED", 100.0f)) *
-                 0.01f;
+  float factor =
+      (m_bInitialTurn ? DecorValue("ROTSPEEDINI", 300.0f) : DecorValue("ROTSPEED", 100.0f)) * 0.01f;
   float step = frames * (m_pState->rotation == 2 ? m_fSecondTurnRate : m_fFirstTurnRate) * factor;
   const CVector* target = nullptr;
   CNode* waypoint = m_bTargetSet ? nullptr : m_Path.GetAt(m_nPathIndex);
@@ -572,8 +609,11 @@ void CEntite::UpdateState(double elapsed, int32_t event) {
     auto next = automaton->NextState(from, 0, false);
     if (next != automaton->End()) return next;
     if (m_Traced.insert("default " + from->first).second)
-      Trace("** WARNING: CEntite[ %s ]::UpdateState () : \xE9tat '%s' sans successeur par "
-            "d\xE9" "faut...\n", GetName(), from->first.c_str());
+      Trace(
+          "** WARNING: CEntite[ %s ]::UpdateState () : \xE9tat '%s' sans successeur par "
+          "d\xE9"
+          "faut...\n",
+          GetName(), from->first.c_str());
     return from;
   };
   const CAutomateState& st = current->second;

@@ -101,8 +101,11 @@ float CEntite::StrideOf(CAutomate* automaton, const std::string& state, int32_t 
   if (stride < 0) {
     // An unmeasured stride (its animation was missing at load) counts as none.
     if (m_Traced.insert("stride " + name).second)
-      Trace("** ASSERTION: CEntite[ %s ]::UpdateMove () : foul\xE9" "e de '%s' non mesur\xE9"
-            "e...\n", GetName(), name.c_str());
+      Trace(
+          "** ASSERTION: CEntite[ %s ]::UpdateMove () : foul\xE9"
+          "e de '%s' non mesur\xE9"
+          "e...\n",
+          GetName(), name.c_str());
     return 0.0f;
   }
   return stride;
@@ -134,8 +137,10 @@ void CEntite::UpdateMove() {
   }
   if (m_bMoving && !m_bLastReached) {
     if (!m_Path.GetHead()) {
-      Trace("** WARNING: CEntite[ %s ]::UpdateMove () : annulation du d\xE9placement faute de "
-            "chemin...\n", GetName());
+      Trace(
+          "** WARNING: CEntite[ %s ]::UpdateMove () : annulation du d\xE9placement faute de "
+          "chemin...\n",
+          GetName());
       m_bMoving = false;
       return;
     }
@@ -144,7 +149,8 @@ void CEntite::UpdateMove() {
       cur = static_cast<CWaypointNode*>(m_Path.GetAt(m_nPathIndex));
       prev = static_cast<CWaypointNode*>(m_Path.GetAt(m_nPathIndex - 1));
       if (!cur || !prev) return false;
-      CVector a(prev->m_Point.x, here.y, prev->m_Point.z), b(cur->m_Point.x, here.y, cur->m_Point.z);
+      CVector a(prev->m_Point.x, here.y, prev->m_Point.z),
+          b(cur->m_Point.x, here.y, cur->m_Point.z);
       float seg = Length(b - a);
       float t = seg > 0 ? std::clamp(DotProduct(here - a, b - a) / (seg * seg), 0.0f, 1.0f) : 0.0f;
       CVector proj = a + (b - a) * t;
@@ -172,8 +178,10 @@ void CEntite::UpdateMove() {
           m_bLastReached = true;
           return;
         }
-        Trace("INFO: CEntite[ %s ]::UpdateMove () : pt interm\xE9" "diaire #%u atteint...\n",
-              GetName(), unsigned(m_nPathIndex));
+        Trace(
+            "INFO: CEntite[ %s ]::UpdateMove () : pt interm\xE9"
+            "diaire #%u atteint...\n",
+            GetName(), unsigned(m_nPathIndex));
         ++m_nPathIndex;
         segment(prev, cur, distance, fraction);
       }
@@ -269,19 +277,25 @@ void CEntite::TurnInstant(float angle) {
   m_pReference->SetRotation(m_pRepere, m_RootOffsetRotation);
   CQuaternion q = m_pReference->LocalRotation();
   float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (n > 0) m_pReference->SetRotation(m_pReference->Parent(), CQuaternion(q.x / n, q.y / n, q.z / n, q.w / n));
+  if (n > 0)
+    m_pReference->SetRotation(m_pReference->Parent(),
+                              CQuaternion(q.x / n, q.y / n, q.z / n, q.w / n));
   m_pRepere->SetRotation(RootFrame, remembered);
 }
 
 bool CEntite::BeginOrientation(const CVector& point, int32_t tolerance) {
   if (m_bMoving || m_bFinalOrientation) {
-    Trace("** WARNING: \xE9" "chec CEntite[ %s ]::BeginOrientation() : entit\xE9 en d\xE9placement...\n",
-          GetName());
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::BeginOrientation() : entit\xE9 en d\xE9placement...\n",
+        GetName());
     return false;
   }
   if (m_bTargetSet) {
-    Trace("** WARNING: \xE9" "chec CEntite[ %s ]::BeginOrientation() : orientation en cours...\n",
-          GetName());
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::BeginOrientation() : orientation en cours...\n",
+        GetName());
     return false;
   }
   if (OrientTowards(point, tolerance, false)) {
@@ -486,8 +500,8 @@ void CEntite::HighlightStep() {
       if (starting) {
         colours[m.name] = start[m.name] = m.diffuse;
         const float k = 1.0f / float(kHighlightFade);
-        slope[m.name] = CColor((high.r - base.r) * k, (high.g - base.g) * k,
-                               (high.b - base.b) * k, (high.a - base.a) * k);
+        slope[m.name] = CColor((high.r - base.r) * k, (high.g - base.g) * k, (high.b - base.b) * k,
+                               (high.a - base.a) * k);
       }
       if (complete) {
         m.diffuse = colours[m.name] = high;

@@ -90,6 +90,8 @@ class EntityStepTest : public WorldDiskTest {
  protected:
   void SetUp() override {
     WorldDiskTest::SetUp();
+    clockMode = platform::GetClockMode();
+    platform::SetClockMode(platform::ClockMode::Virtual);
     std::string walk = testsupport::ReadFileBytes(std::string(WORLD_DATA_DIR) + "/walk.db");
     Put(0, "MESH/walker.db", walk);
     Put(0, "ANIM/walk.db", walk);
@@ -103,6 +105,7 @@ class EntityStepTest : public WorldDiskTest {
     entity.reset();
     type.reset();
     family.reset();
+    platform::SetClockMode(clockMode);
     WorldDiskTest::TearDown();
   }
   // An entity of the walker type with that automaton text, facing +Z.
@@ -132,6 +135,7 @@ class EntityStepTest : public WorldDiskTest {
   RecordingObjMan objman;
   bool loaded = false;
   int files = 0;
+  platform::ClockMode clockMode = platform::ClockMode::Real;
 };
 
 std::string State(const std::string& name, const std::string& tags,
@@ -143,11 +147,21 @@ TEST_F(EntityStepTest, StateKindsStridesAndFirstPose) {
   const struct {
     const char* name;
     int32_t kind;
-  } cases[] = {{"pause", 1},          {"pause02", 1},          {"pause10", 1},
-               {"pause C", 1},        {"pause - pick 0", 0},   {"pause - prend_arc", 0},
-               {"pause22 - range_arc", 0}, {"pause - marche", 2}, {"marche", 3},
-               {"depart", 3},         {"Pause Charge", 4},     {"course", 5},
-               {"Charge", 5},         {"Depart", 5},           {"Pause", 0}};
+  } cases[] = {{"pause", 1},
+               {"pause02", 1},
+               {"pause10", 1},
+               {"pause C", 1},
+               {"pause - pick 0", 0},
+               {"pause - prend_arc", 0},
+               {"pause22 - range_arc", 0},
+               {"pause - marche", 2},
+               {"marche", 3},
+               {"depart", 3},
+               {"Pause Charge", 4},
+               {"course", 5},
+               {"Charge", 5},
+               {"Depart", 5},
+               {"Pause", 0}};
   std::string text;
   for (const auto& c : cases) text += State(c.name, "", "  default pause\n");
   CEntite* e = Load(text + "end\n");
@@ -183,14 +197,18 @@ TEST_F(EntityStepTest, OnlyEntityZeroKeepsItsMeshFrameUntilted) {
 
 TEST_F(EntityStepTest, APlainAnimationThatIsMissingStillPauses) {
   CFrame spawn;
-  entity = std::make_unique<CEntite>(&decor, "lampe", "objet_int", 9, type.get(), nullptr, 0, 0,
-                                     spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
+  CFamily lamps("lampes", 2, "ANIM\\", false);
+  CObjet lamp("walker", 9, 100, &lamps);
+  ASSERT_TRUE(lamp.Load("MESH\\", nullptr));
+  entity = std::make_unique<CEntite>(&decor, "lampe", "objet_int", 9, &lamp, nullptr, 0, 0, spawn,
+                                     100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
   EXPECT_TRUE(entity->Load(nullptr, nullptr, nullptr, events.get(), "absente"));
   EXPECT_TRUE(entity->m_bSimple);
   EXPECT_TRUE(entity->m_bRunAni);
   EXPECT_EQ(entity->m_StateName, "pause");
   EXPECT_FALSE(entity->m_bLoaded);
   EXPECT_EQ(entity->m_nAnimId, 9 + 125);
+  entity.reset();
 }
 
 TEST_F(EntityStepTest, EventReduction) {
@@ -198,8 +216,8 @@ TEST_F(EntityStepTest, EventReduction) {
     int first, second;
     const char* state;
   } cases[] = {{1, 22, "s22"}, {22, 1, "s22"}, {19, 5, "s5"}, {36, 19, "s19"}};
-  std::string text = State("pause", "break",
-                           "  walk s1\n  e5 s5\n  e19 s19\n  e22 s22\n  e36 s36\n");
+  std::string text =
+      State("pause", "break", "  walk s1\n  e5 s5\n  e19 s19\n  e22 s22\n  e36 s36\n");
   for (const char* s : {"s1", "s5", "s19", "s22", "s36"}) text += State(s, "", "  default pause\n");
   for (const auto& c : cases) {
     CEntite* e = Load(text + "end\n");
@@ -244,8 +262,8 @@ TEST_F(EntityStepTest, BreakDirectVolatilePendingAndDeferredEvents) {
   EXPECT_FALSE(e->m_bDeferredEventSet);
   // Not breakable: the event waits for the end of the animation; volatile forgets it.
   for (const char* tags : {"", "volatile"}) {
-    e = Load(State("pause", "break", "  e7 n\n") +
-             State("n", tags, "  default pause\n  e5 s5\n") + tail);
+    e = Load(State("pause", "break", "  e7 n\n") + State("n", tags, "  default pause\n  e5 s5\n") +
+             tail);
     e->SendEvent(7);
     e->Run(0.0);
     ASSERT_EQ(e->m_StateName, "n");
@@ -328,7 +346,7 @@ TEST_F(EntityStepTest, TurnRequestsByRotationMode) {
   e->Run(0.0);
   CFrame reference(*e->m_pReference), repere(*e->m_pRepere);
   e->SendEvent(3);
-  e->Run(0.0);
+  e->Run(0.01);
   EXPECT_EQ(e->m_pReference->LocalRotation(), reference.LocalRotation());
   EXPECT_EQ(e->m_pReference->LocalPosition(), reference.LocalPosition());
   EXPECT_EQ(e->m_pRepere->LocalRotation(), repere.LocalRotation());
@@ -336,10 +354,9 @@ TEST_F(EntityStepTest, TurnRequestsByRotationMode) {
 }
 
 TEST_F(EntityStepTest, ArrivalFromTheStrides) {
-  CEntite* e = Load(State("pause", "", "  default p2\n  walk m\n") +
-                    State("p2", "", "  default pause\n") +
-                    State("m", "", "  default m2\n") + State("m2", "", "  default pause\n") +
-                    "end\n");
+  CEntite* e =
+      Load(State("pause", "", "  default p2\n  walk m\n") + State("p2", "", "  default pause\n") +
+           State("m", "", "  default m2\n") + State("m2", "", "  default pause\n") + "end\n");
   CAutomate* a = e->m_pAutomaton;
   a->m_States.at("pause").stride = 40;
   a->m_States.at("p2").stride = 30;
@@ -417,8 +434,8 @@ TEST_F(EntityStepTest, HeadYawIsBoundedAndStepped) {
   CEntite* e = Load(State("pause", "", "  default pause\n") + "end\n", 0);
   CVector here = World(e->m_pRepere);
   // Behind (-Z) and to the right (+X), then far to the left.
-  for (CVector target : {here + CVector(0, 0, -100), here + CVector(100, 0, 1),
-                         here + CVector(-100, 0, -5)}) {
+  for (CVector target :
+       {here + CVector(0, 0, -100), here + CVector(100, 0, 1), here + CVector(-100, 0, -5)}) {
     for (int i = 0; i < 40; ++i) {
       float before = e->m_fHeadYaw;
       e->LookAt(target, true);
