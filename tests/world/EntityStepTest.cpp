@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "DbText.h"
+#include "DbWriter.h"
 #include "FakeWorldServices.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
@@ -451,6 +453,84 @@ TEST_F(EntityStepTest, HeadYawIsBoundedAndStepped) {
   // No target: back toward 0.
   for (int i = 0; i < 40; ++i) e->LookAt(here, false);
   EXPECT_EQ(e->m_fHeadYaw, 0.0f);
+}
+
+TEST_F(EntityStepTest, MoveStartTurnsInPlaceOrKeepsWalking) {
+  const std::string text = State("pause", "break rotation_1", "  walk marche\n") +
+                           State("marche", "break rotation_1", "  default pause\n  walk marche\n") +
+                           "end\n";
+  // Behind a standing entity: a turn in place (turn events, no walk event).
+  CEntite* e = Load(text);
+  CVector here = World(e->m_pRepere);
+  CFrame goal;
+  goal.SetPosition(RootFrame, here + CVector(10, 0, -300));
+  e->GoTo(&goal, 0.0f, false);
+  e->UpdateMove();
+  EXPECT_TRUE(e->m_bInitialTurn);
+  ASSERT_EQ(e->m_Events.GetCount(), 1);
+  EXPECT_EQ(e->m_Events.GetHead()->m_nId, 3);
+  // Already walking: 90 degrees aside goes on, more than about 102 degrees stops first.
+  const struct {
+    CVector offset;
+    const char* state;
+  } cases[] = {{{300, 0, 0}, "marche"}, {{300, 0, -110}, "pause"}};
+  for (const auto& c : cases) {
+    e = Load(text);
+    e->SendEvent(1);
+    e->Run(0.0);
+    ASSERT_EQ(e->m_StateName, "marche");
+    e->m_bMoving = true;
+    e->m_bInitialTurn = false;
+    here = World(e->m_pRepere);
+    goal.SetPosition(RootFrame, here + c.offset);
+    e->GoTo(&goal, 0.0f, false);
+    e->UpdateMove();
+    EXPECT_EQ(e->m_StateName, c.state) << c.offset.z;
+  }
+}
+
+TEST_F(EntityStepTest, HighlightFadesInAndOut) {
+  Put(0, "MESH/coffre.db",
+      dbtool::WriteDb(dbtool::ParseDbText(
+          "material \"bois\"\nend\nmesh \"caisse\"\n  materials \"bois\"\n  vertex 0 0 0\n"
+          "  vertex 10 0 0\n  vertex 0 10 0\n  face 0 1 2 0\nend\n"
+          "frame \"coffre\"\n  mesh \"caisse\"\nend\n")));
+  CFamily none("rien", 3, "ANIM\\", false);
+  CObjet chest("coffre", 11, 100, &none);
+  ASSERT_TRUE(chest.Load("MESH\\", nullptr));
+  CMaterial* m = chest.m_MeshSet.elements.front()->mesh->materials.front();
+  const CColor base(0.2f, 0.2f, 0.2f, 1.0f), high(0.9f, 0.9f, 0.9f, 1.0f);
+  chest.m_AmbientColours["bois"] = base;
+  chest.m_DiffuseTints["bois"] = high;
+  m->diffuse = base;
+  CFrame spawn;
+  auto e = std::make_unique<CEntite>(&decor, "coffre", "objet_int", 11, &chest, nullptr, 0, 0,
+                                     spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
+  ASSERT_TRUE(e->Load(nullptr, nullptr, nullptr, events.get(), nullptr));
+  const struct {
+    bool in;
+    uint64_t advance;
+    float red;
+  } steps[] = {{true, 0, 0.2f},  {true, 175'000, 0.55f},  {true, 175'000, 0.9f},
+               {false, 0, 0.9f}, {false, 175'000, 0.55f}, {false, 175'000, 0.2f}};
+  for (const auto& s : steps) {
+    platform::AdvanceVirtualClock(s.advance);
+    if (s.in)
+      e->HighlightStep();
+    else
+      e->UnhighlightStep();
+    EXPECT_NEAR(m->diffuse.r, s.red, 1e-3f) << s.in << " " << s.advance;
+  }
+  EXPECT_FALSE(e->m_bHighlightOn);
+  // Highlight off for this entity: the materials stay, the flags go on.
+  e->m_nObjType |= 0x1000;
+  e->HighlightStep();
+  EXPECT_TRUE(e->m_bHighlightOn);
+  platform::AdvanceVirtualClock(350'000);
+  e->HighlightStep();
+  e->UnhighlightStep();
+  EXPECT_TRUE(e->m_bHighlightRestart);
+  EXPECT_NEAR(m->diffuse.r, 0.2f, 1e-3f);
 }
 
 }  // namespace
