@@ -533,4 +533,98 @@ TEST_F(EntityStepTest, HighlightFadesInAndOut) {
   EXPECT_NEAR(m->diffuse.r, 0.2f, 1e-3f);
 }
 
+TEST_F(EntityStepTest, ArrivalFacesTheGoalBeforeTheGotoCallbacks) {
+  std::vector<int> fired;
+  for (float side : {-300.0f, 300.0f}) {
+    CEntite* e = Load(State("pause", "break rotation_1", "  default pause\n") + "end\n");
+    CVector here = World(e->m_pRepere);
+    CFrame goal;
+    // Behind: a turn first; ahead: faced within 30 degrees at once.
+    goal.SetPosition(RootFrame, here + CVector(0, 0, side));
+    e->GoTo(&goal, 0.0f, true);
+    ASSERT_TRUE(e->RegisterGotoCallback(new Callback("pause", int(side), false, &fired)));
+    e->m_bMoveStarted = false;
+    e->m_bInitialTurn = false;
+    e->m_bLastReached = true;
+    trace->Take();
+    e->UpdateMove();
+    std::string log = trace->Take();
+    EXPECT_NE(log.find("INFO: CEntite[ perso ]::UpdateMove () : destination atteinte...\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("INFO: CEntite[ perso ]::UpdateMove () : orientation finale...\n"),
+              std::string::npos);
+    EXPECT_FALSE(e->m_bMoving);
+    if (side < 0) {
+      EXPECT_TRUE(e->m_bFinalOrientation);
+      EXPECT_TRUE(fired.empty());
+      EXPECT_EQ(e->m_Events.GetHead()->m_nId, 3);
+    } else {
+      EXPECT_FALSE(e->m_bFinalOrientation);
+      EXPECT_EQ(fired, std::vector<int>{300});
+      EXPECT_NE(log.find("INFO: CEntite[ perso ]::Run() : appel callback goto #300...\n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(EntityStepTest, NamedFramesOfMeshTypesAndBareSkeletons) {
+  const std::string mesh =
+      "mesh \"m\"\n  vertex 0 0 0\n  vertex 10 0 0\n  vertex 0 10 0\n  face 0 1 2\nend\n";
+  Put(0, "MESH/action.db",
+      dbtool::WriteDb(dbtool::ParseDbText(mesh + "frame \"corps\"\n  mesh \"m\"\nend\n"
+                                                 "frame \"Paction\"\n  position 0 5 0\nend\n")));
+  Put(0, "MESH/bassin.db",
+      dbtool::WriteDb(dbtool::ParseDbText(mesh + "frame \"corps\"\n  mesh \"m\"\nend\n"
+                                                 "frame \"lhMbassin\"\nend\n")));
+  Put(0, "MESH/nu.db",
+      dbtool::WriteDb(dbtool::ParseDbText(mesh + "frame \"os\"\n  kind 1\nend\n"
+                                                 "frame \"os2\"\n  parent \"os\"\n  kind 1\nend\n"
+                                                 "frame \"corps\"\n  mesh \"m\"\nend\n")));
+  CFamily none("rien", 3, "ANIM\\", false);
+  CFrame spawn;
+  const struct {
+    const char* scene;
+    const char* pelvis;
+    bool tilted;
+  } cases[] = {{"action", "Paction", false}, {"bassin", "lhMbassin", true}};
+  for (const auto& c : cases) {
+    CObjet t(c.scene, 12, 100, &none);
+    ASSERT_TRUE(t.Load("MESH\\", nullptr));
+    CEntite e(&decor, "objet", "objet_int", 12, &t, nullptr, 0, 0, spawn, 100, 0.0f, 0.0f, 0.0f, -1,
+              1, 0, kGrey, kGrey);
+    ASSERT_TRUE(e.Load(nullptr, nullptr, nullptr, events.get(), nullptr));
+    EXPECT_EQ(e.m_pPelvis, e.FindFrame(c.pelvis)) << c.scene;
+    CQuaternion q;
+    e.m_MeshFrame.GetRotation(q, e.m_pPelvis);
+    EXPECT_NEAR(std::fabs(q.w), c.tilted ? std::cos(kHalfPi / 2) : 1.0f, 1e-5f) << c.scene;
+  }
+  // A skeleton without named frames: everything on the reference frame, no shadow.
+  CObjet bare("nu", 13, 100, &none);
+  ASSERT_TRUE(bare.Load("MESH\\", nullptr));
+  ASSERT_FALSE(bare.m_SkeletonSet.elements.empty());
+  CEntite e(&decor, "nu", "objet_int", 13, &bare, nullptr, 0, 0, spawn, 100, 0.0f, 0.0f, 0.0f, -1,
+            1, 0, kGrey, kGrey);
+  ASSERT_TRUE(e.Load(nullptr, nullptr, nullptr, events.get(), nullptr));
+  EXPECT_EQ(e.m_pRepere, e.m_pReference);
+  EXPECT_EQ(e.m_pHead, e.m_pReference);
+  for (CFrame* slot : e.m_pAttach) EXPECT_EQ(slot, e.m_pReference);
+  EXPECT_EQ(e.m_pPelvis, &e.m_MeshFrame);
+  EXPECT_FALSE(e.m_bCastsShadow);
+}
+
+TEST_F(EntityStepTest, QueriesWithoutAStateRefuseWithATrace) {
+  CFrame spawn;
+  CEntite e(&decor, "vide", "objet_int", 14, type.get(), nullptr, 0, 0, spawn, 100, 0.0f, 0.0f,
+            0.0f, -1, 1, 0, kGrey, kGrey);
+  trace->Take();
+  EXPECT_FALSE(e.InPause());
+  EXPECT_FALSE(e.IsWalking());
+  EXPECT_FALSE(e.ForcePause(-1, true));
+  EXPECT_FALSE(e.SetState("pause", false));
+  std::string log = trace->Take();
+  EXPECT_NE(log.find("InPause"), std::string::npos);
+  EXPECT_NE(log.find("ForcePause"), std::string::npos);
+  EXPECT_NE(log.find("SetState ('pause'), entit\xE9 n'a pas d'automate"), std::string::npos);
+}
+
 }  // namespace
