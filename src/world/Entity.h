@@ -400,6 +400,7 @@ class CEntite : public CGFrameNode {
   void TurnStep(double elapsed, bool negative, bool positive);
   void BowSequence();
   void HeadTurn();
+  void RunSyncCallbacks();
   // The point, at the repere frame's height, in the repere frame's axes, normalised.
   CVector FacingIn(const CVector& point);
   float DecorValue(const char* key, float fallback) const;

@@ -100,14 +100,7 @@ bool CEntite::KindIs(int32_t kind, const char* query) const {
 
 CFamilyAnim* CEntite::FindAnim(const std::string& name) const {
   CFamily* family = m_pType ? m_pType->m_pFamily : nullptr;
-  if (!family) return nullptr;
-  CFamilyAnim* first = nullptr;
-  for (CNode* n = family->m_Anims.GetHead(); n; n = n->GetNext()) {
-    if (!EqualsNoCase(n->GetName(), name)) continue;
-    if (n->m_nId == m_nAnimId) return static_cast<CFamilyAnim*>(n);
-    if (!first) first = static_cast<CFamilyAnim*>(n);
-  }
-  return first;
+  return family ? family->FindAnim(name, m_nAnimId) : nullptr;
 }
 
 // Every track that has keys poses its element (skeleton bones for an animated type, else mesh
@@ -500,6 +493,7 @@ bool CEntite::Run(double elapsed) {
     m_fShadeFactor = std::max(0.0f, m_fShadeFactor - fade);
   else
     m_fShadeFactor = std::min(1.0f, m_fShadeFactor + fade);
+  if (m_bLoaded && m_bSyncCallbacks) RunSyncCallbacks();
   if (!m_bLoaded) {
     m_Events.DeleteAll();
   } else if (!CurrentAutomaton()) {
@@ -543,6 +537,27 @@ bool CEntite::Run(double elapsed) {
   // The sound step comes with the entity sounds.
   RegisterCollider();
   return true;
+}
+
+// The sync callbacks, in list order; those that are not kept are destroyed and the walk starts
+// again from the head. Only while the sync switch is on, which no operation turns on yet.
+void CEntite::RunSyncCallbacks() {
+  CNode* n = m_SyncCallbacks.GetHead();
+  while (n) {
+    auto* cb = static_cast<CEntityCallbackNode*>(n);
+    Trace("INFO: CEntite[ %s ]::Run() : appel callback sync #%u...\n", GetName(),
+          unsigned(cb->m_nId));
+    cb->Call(m_nId, GetName(), cb->GetOwner());
+    if (cb->IsKept()) {
+      n = n->GetNext();
+      continue;
+    }
+    Trace("INFO: CEntite[ %s ]::Run() : destruction callback sync #=%u...\n", GetName(),
+          unsigned(cb->m_nId));
+    m_SyncCallbacks.Remove(cb);
+    delete cb;
+    n = m_SyncCallbacks.GetHead();
+  }
 }
 
 void CEntite::TurnStep(double elapsed, bool negative, bool positive) {

@@ -326,6 +326,17 @@ TEST_F(EntityStepTest, WideEndCallbacksMatchByPrefix) {
                      "1' (ID=7) [wide] ...\n"),
             std::string::npos);
   EXPECT_EQ(e->m_EndCallbacks.GetCount(), 1);
+  // Sync callbacks stay silent until the switch is on; then a one-shot one fires once.
+  ASSERT_TRUE(e->RegisterSyncCallback(new Callback("pause", 9, false, &fired)));
+  e->Run(0.0);
+  EXPECT_EQ(fired, std::vector<int>{7});
+  e->m_bSyncCallbacks = true;
+  e->Run(0.0);
+  e->Run(0.0);
+  EXPECT_EQ(fired, (std::vector<int>{7, 9}));
+  EXPECT_NE(
+      trace->Take().find("INFO: CEntite[ perso ]::Run() : destruction callback sync #=9...\n"),
+      std::string::npos);
 }
 
 TEST_F(EntityStepTest, TurnRequestsByRotationMode) {
