@@ -401,6 +401,7 @@ class CEntite : public CGFrameNode {
   void BowSequence();
   void HeadTurn();
   void RunSyncCallbacks();
+  bool Probe(bool right);
   // The point, at the repere frame's height, in the repere frame's axes, normalised.
   CVector FacingIn(const CVector& point);
   float DecorValue(const char* key, float fallback) const;

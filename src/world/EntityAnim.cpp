@@ -261,7 +261,7 @@ bool CEntite::Load(CNodeList* const* soundLists, const char* automatonName,
   m_bCollided = false;
   Run(0.0);
   // 17: strides.
-  if (CAutomate* automaton = m_pAutomaton) {
+  if (CAutomate* automaton = CurrentAutomaton()) {
     Trace("** V\xE9rification des Anims...\n");
     for (auto& [name, state] : automaton->m_States) {
       CFamilyAnim* anim = FindAnim(name);

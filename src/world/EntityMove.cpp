@@ -333,37 +333,19 @@ void CEntite::EndCourseM2() {
   m_bCourseM2 = false;
 }
 
-// The side feelers of the turn refusal: true when the feeler touches a wall.
-bool CEntite::ProbeLeft() {
-  if (!m_bColDec || (CurrentAutomaton() && !m_bStateCollides) || !m_pDecor || m_bLastReached)
-    return false;
-  IColModule* base = m_pDecor->GetColBase(m_nMod);
-  if (!base) return false;
-  float r = GetRadius();
-  float len = std::max(std::min(m_fLeftFeeler, DecorValue("LGANTENNE", 1.0f) * r), r);
-  if (m_bMoving)
-    if (auto* wp = static_cast<CWaypointNode*>(m_Path.GetAt(m_nPathIndex))) {
-      CVector here;
-      m_pRepere->GetPosition(here, RootFrame);
-      float d = Length(CVector(wp->m_Point.x, here.y, wp->m_Point.z) - here) - 15.0f;
-      len = std::min(len, std::max(d, 0.0f));
-    }
-  CFrame frame = GetBaseFrame();
-  CFrame start(frame), end(frame);
-  start.Translate(&frame, CVector(-r, 20 - r, 0.5f * r));
-  end.Translate(&frame, CVector(-r, 20 - r, -len));
-  m_ProbeFrames[0].Assign(start);
-  m_ProbeFrames[1].Assign(end);
-  return !base->TestSegment(m_ProbeFrames[0], m_ProbeFrames[1], nullptr);
-}
+bool CEntite::ProbeLeft() { return Probe(false); }
+bool CEntite::ProbeRight() { return Probe(true); }
 
-bool CEntite::ProbeRight() {
+// A side feeler of the turn refusal: true when it touches a wall. The right feeler starts
+// further forward and ends one unit further out than the left one.
+bool CEntite::Probe(bool right) {
   if (!m_bColDec || (CurrentAutomaton() && !m_bStateCollides) || !m_pDecor || m_bLastReached)
     return false;
   IColModule* base = m_pDecor->GetColBase(m_nMod);
   if (!base) return false;
   float r = GetRadius();
-  float len = std::max(std::min(m_fRightFeeler, DecorValue("LGANTENNE", 1.0f) * r), r);
+  float feeler = right ? m_fRightFeeler : m_fLeftFeeler;
+  float len = std::max(std::min(feeler, DecorValue("LGANTENNE", 1.0f) * r), r);
   if (m_bMoving)
     if (auto* wp = static_cast<CWaypointNode*>(m_Path.GetAt(m_nPathIndex))) {
       CVector here;
@@ -373,11 +355,17 @@ bool CEntite::ProbeRight() {
     }
   CFrame frame = GetBaseFrame();
   CFrame start(frame), end(frame);
-  start.Translate(&frame, CVector(r, 20 - r, r));
-  end.Translate(&frame, CVector(r + 1, 20 - r, -len));
-  m_ProbeFrames[2].Assign(start);
-  m_ProbeFrames[3].Assign(end);
-  return !base->TestSegment(m_ProbeFrames[2], m_ProbeFrames[3], nullptr);
+  if (right) {
+    start.Translate(&frame, CVector(r, 20 - r, r));
+    end.Translate(&frame, CVector(r + 1, 20 - r, -len));
+  } else {
+    start.Translate(&frame, CVector(-r, 20 - r, 0.5f * r));
+    end.Translate(&frame, CVector(-r, 20 - r, -len));
+  }
+  CFrame* probes = &m_ProbeFrames[right ? 2 : 0];
+  probes[0].Assign(start);
+  probes[1].Assign(end);
+  return !base->TestSegment(probes[0], probes[1], nullptr);
 }
 
 void CEntite::PrendArc(bool refuseWhileMoving) {

@@ -638,4 +638,18 @@ TEST_F(EntityStepTest, QueriesWithoutAStateRefuseWithATrace) {
   EXPECT_NE(log.find("SetState ('pause'), entit\xE9 n'a pas d'automate"), std::string::npos);
 }
 
+TEST_F(EntityStepTest, AnimationLookUpKeepsTheListOrder) {
+  auto* first = new CFamilyAnim("Course", 1, true, "x");
+  auto* second = new CFamilyAnim("course", 2, true, "y");
+  auto* third = new CFamilyAnim("COURSE", 3, true, "z");
+  for (CFamilyAnim* a : {first, second, third}) family->m_Anims.Insert(a);
+  EXPECT_EQ(family->FindAnim("course", 2), second);
+  EXPECT_EQ(family->FindAnim("cOURSE", 9), first);
+  EXPECT_EQ(family->FindAnim("absente", 1), nullptr);
+  // An animation appended after a look-up is found too.
+  auto* later = new CFamilyAnim("trot", 4, true, "t");
+  family->m_Anims.Insert(later);
+  EXPECT_EQ(family->FindAnim("Trot", 0), later);
+}
+
 }  // namespace
