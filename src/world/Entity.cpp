@@ -548,16 +548,6 @@ void CEntite::ResetFrameCache() {
     static_cast<CLinkNode*>(n)->m_pEntity->ResetFrameCache();
 }
 
-bool CEntite::Run(double elapsed) {
-  const float fade = float(elapsed * 0.5);
-  if (m_bInShade)
-    m_fShadeFactor = std::max(0.0f, m_fShadeFactor - fade);
-  else
-    m_fShadeFactor = std::min(1.0f, m_fShadeFactor + fade);
-  if (!m_bLoaded) m_Events.DeleteAll();
-  return true;
-}
-
 void CEntite::SendEvent(int32_t code) { m_Events.Insert(new CNode(code, 0)); }
 
 void CEntite::ClearAccessLink() {

@@ -4,7 +4,10 @@
 // slots or on named frames, and tells registered callbacks about its states.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/Node.h"
 #include "geometry3d/Color.h"
@@ -13,10 +16,21 @@
 #include "world/GNode.h"
 
 class CAutomate;
+class CEventNameList;
 struct CAutomateState;
 class CObjet;
 class CEntityCallbackNode;
 class IEntityDecor;
+class IEntityObjMan;
+class CFamilyAnim;
+class CNodeList;
+
+// One mesh element's material values as the entity loaded them (read by the renderer).
+struct CElementMaterial {
+  uint32_t flags = 0;
+  CColor specular;
+  float transparency = 1.0f;
+};
 
 // Entity kinds (ObjType bits).
 enum : int32_t {
@@ -33,6 +47,15 @@ enum : int32_t {
 
 class CEntite;
 class ISndSession;
+
+// A waypoint of an entity's path: "> DEPART <" or "> CIBLE <" and its world point.
+class CWaypointNode : public CNode {
+ public:
+  CWaypointNode(const char* name, const CVector& point) : CNode(name, 0, 0), m_Point(point) {}
+  CVector m_Point;
+  CVector m_Unused[2];
+  float m_fUnused = 0.5f;
+};
 
 // An entity held on one of its holder's frames.
 class CLinkNode : public CNode {
@@ -95,9 +118,64 @@ class CEntite : public CGFrameNode {
   ~CEntite() override;
 
   virtual void Enable(bool active);
+  // Builds the entity from its type: frames, material records, automaton (or a plain
+  // animation), state kinds, first pose, strides. False when the automaton does not load.
+  // soundLists (kSoundLists pointers) may be null.
+  virtual bool Load(CNodeList* const* soundLists, const char* automatonName,
+                    const char* automatonFolder, CEventNameList* events, const char* plainAnim);
   // The frame step. Until the entity is loaded it only fades its shade factor and drops the
   // events it was sent.
   virtual bool Run(double elapsed);
+  const COrientedBox& GetBoundingBox();
+  const COrientedBox& GetRepereBox(CFrame* frame);
+  void DrawSprites(CFrame* view);
+
+  // States.
+  bool SetState(const char* name, bool runNow);
+  bool SetStateTime(float time, bool runNow);
+  bool ForcePause(int32_t level, bool resetMoves);
+  bool StopMove();
+  bool InPause() const { return KindIs(1, "InPause"); }
+  bool InPauseTransition() const { return KindIs(2, "InPauseTransition"); }
+  bool IsWalking() const { return KindIs(3, "IsWalking"); }
+  bool InRunTransition() const { return KindIs(4, "InRunTransition"); }
+  bool IsRunning() const { return KindIs(5, "IsRunning"); }
+  void UpdateState(double elapsed, int32_t event);
+  void UpdateAnim();
+  void UpdatePlainAnim(double elapsed);
+  void RegisterCollider();
+  void FireGotoCallbacks();
+  void ClearAllCallbacks();
+
+  // Movement and orientation.
+  void GoTo(CFrame* goal, float margin, bool faceGoal);
+  void UpdateMove();
+  bool MoveOrientationFinale();
+  bool OrientTowards(const CVector& point, int32_t tolerance, bool instant);
+  void TurnInstant(float angle);
+  bool BeginOrientation(const CVector& point, int32_t tolerance);
+  void UpdateOrientation();
+  static CVector& Interpolate(CVector& out, const CNode* from, const CNode* to, float fraction);
+  void BeginCourse();
+  void BeginCourseM2();
+  void EndCourseM2();
+  bool ProbeLeft();
+  bool ProbeRight();
+
+  // Bow, look-at, highlight.
+  void PrendArc(bool refuseWhileMoving);
+  void PrendArcForce(bool refuseWhileMoving);
+  void RangeArc();
+  void LookAt(const CVector& target, bool hasTarget);
+  void HighlightStep();
+  void UnhighlightStep();
+  void SnapshotMaterialColours();
+  void SetAmbient(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2);
+  void ApplyAmbient();
+
+  // The family animation of that name (case ignored) with the entity's animation id, else the
+  // first of that name; null when none.
+  CFamilyAnim* FindAnim(const std::string& name) const;
   void SetActive(bool active) override { Enable(active); }
   CFrame* GetFrame() override { return &m_MeshFrame; }
 
@@ -285,11 +363,52 @@ class CEntite : public CGFrameNode {
   bool m_bRangeArc = false;
   bool m_bCourse = false;
   bool m_bCourseM2 = false;
+  // Loading.
+  std::vector<CElementMaterial> m_ElementMaterials;
+  std::vector<std::pair<float, float>> m_TextureOffsets;
+  bool m_bPelvisFound = false;
+  // The adventure event driving the entity was interrupted by StopMove.
+  bool m_bCurrentEventInterrupted = false;
+  // Problems traced once per state ("default <state>", "stride <state>").
+  std::set<std::string> m_Traced;
+  // Movement: the goal's margin, the waypoint reached last, face the goal when arriving.
+  float m_fArrivalMargin = 0.0f;
+  bool m_bMoveStarted = false;
+  bool m_bLastReached = false;
+  bool m_bFaceGoal = false;
+  bool m_bFinalOrientation = false;
+  int32_t m_nTolerance = 0;
+  int32_t m_nBowTrigger = 0;
+  bool m_bLeftFree = true;
+  bool m_bRightFree = true;
+  CEntite* m_pWalkTarget = nullptr;
+  // Highlight flags; m_MaterialColours holds the colour, fade start and fade slope maps.
+  bool m_bHighlightOn = false;
+  bool m_bHighlightComplete = false;
+  bool m_bHighlightRestart = false;
+  double m_dHighlightStart = 0.0;
+  // The object manager, for the bow sequence's attachments and loads (may be null).
+  IEntityObjMan* m_pObjMan = nullptr;
   // Set by the object manager while one of its lists holds the entity: a holder then leaves the
   // deletion to the list.
   bool m_bListed = false;
 
  private:
+  bool KindIs(int32_t kind, const char* query) const;
+  void PoseTracks(const CFamilyAnim* anim, float time);
+  void RebaseFrames(bool interrupted);
+  void TurnStep(double elapsed, bool negative, bool positive);
+  void BowSequence();
+  void HeadTurn();
+  void RunSyncCallbacks();
+  bool Probe(bool right);
+  // The point, at the repere frame's height, in the repere frame's axes, normalised.
+  CVector FacingIn(const CVector& point);
+  float DecorValue(const char* key, float fallback) const;
+  // The first-match successor's stride (0 when unmeasured, traced once per state).
+  float StrideOf(CAutomate* automaton, const std::string& state, int32_t event,
+                 std::string* next = nullptr);
+  bool FireCallbacks(CNodeList& list, const std::string& name);
   void Construct(float firstTurnDegrees, float secondTurnDegrees);
   bool InsertByPriority(CNodeList& list, CEntityCallbackNode* node);
   bool RemoveById(CNodeList& list, int32_t id);

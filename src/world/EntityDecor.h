@@ -21,4 +21,16 @@ class IEntityDecor {
   virtual bool ShadowFrame(int32_t module, CFrame& frame, float& factor) = 0;
   // The module's collision module (-1: the first module that has one); null when none.
   virtual IColModule* GetColBase(int32_t module) = 0;
+  // A numeric value of the module's decor script (ROTSPEED, ROTSPEEDINI, LGANTENNE...), the
+  // fallback when the module does not set it; 1 when no place is loaded.
+  virtual float ModuleValue(int32_t module, const char* key, float fallback) {
+    (void)module, (void)key, (void)fallback;
+    return 1.0f;
+  }
+  // A trigger volume of the current place: -1 when it does not exist, else 1 when the point
+  // lies inside it and 0 when not.
+  virtual int32_t TriggerContains(int32_t trigger, const CVector& point) {
+    (void)trigger, (void)point;
+    return -1;
+  }
 };

@@ -123,3 +123,26 @@ bool CFamily::LoadAutomaton(const char* name, const char* folder, CEventNameList
   }
   return true;
 }
+
+namespace {
+std::string LowerAscii(const std::string& s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+}  // namespace
+
+CFamilyAnim* CFamily::FindAnim(const std::string& name, int32_t id) const {
+  if (m_nIndexed != m_Anims.GetCount()) {
+    m_Index.clear();
+    for (CNode* n = m_Anims.GetHead(); n; n = n->GetNext())
+      m_Index[LowerAscii(n->GetName() ? n->GetName() : "")].push_back(static_cast<CFamilyAnim*>(n));
+    m_nIndexed = m_Anims.GetCount();
+  }
+  auto it = m_Index.find(LowerAscii(name));
+  if (it == m_Index.end()) return nullptr;
+  for (CFamilyAnim* anim : it->second)
+    if (anim->m_nId == id) return anim;
+  return it->second.front();
+}

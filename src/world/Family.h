@@ -51,10 +51,19 @@ class CFamily : public CDataNode {
   // Replaces the family's automaton by a new one loaded from folder + name + ".aut".
   bool LoadAutomaton(const char* name, const char* folder, CEventNameList* events, bool skeleton);
 
+  // The animation of that name (case ignored) registered under id, else the first of that name;
+  // null when none. Served by an index by name that keeps the list order; animations are only
+  // ever appended to the list, so a change of its length is what makes the index stale.
+  CFamilyAnim* FindAnim(const std::string& name, int32_t id) const;
+
   CStrn m_Folder;
   CNodeList m_Anims;
   CAutomate* m_pAutomaton = nullptr;
   int32_t m_bSkeleton = 0;
+
+ private:
+  mutable std::map<std::string, std::vector<CFamilyAnim*>> m_Index;
+  mutable int32_t m_nIndexed = -1;
 };
 
 // Depth-first walks below the frame named parentName (pre-order, frames in name order): the

@@ -84,6 +84,9 @@ class CObjet : public CGFrameNode {
   // The database's type flags (collision setting); -1 until the type loader sets them. Bit 0:
   // the entities' base frame keeps the repere frame's axes.
   int32_t m_nCollision = -1;
+  // The database's collision byte, read when the setting is -1: set, the entities are
+  // cylinders colliding with the decor; clear, boxes that the decor does not stop.
+  bool m_bSphereCollision = true;
   int32_t m_nScale;
   CFamily* m_pFamily;
   float m_fRadius;
