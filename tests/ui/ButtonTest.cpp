@@ -222,3 +222,31 @@ TEST_F(ButtonTest, ShortTemplateLinesReadNothingPastTheirEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ButtonTest, TemplatesAndCodeBothMakeButtons) {
+  WriteTemplate("Btn",
+                "MAIN root 0 0 400 300\nBOUTON ok 5 10 20 40 20 BITMAPS norm down off\nEND\n");
+  CWidgetInterface screen("Btn", 0);
+  ASSERT_TRUE(screen.Init());
+  auto* fromTemplate = dynamic_cast<CWidgetBouton*>(screen.FindWidget(5));
+  ASSERT_NE(fromTemplate, nullptr);
+  EXPECT_TRUE(Shown(fromTemplate->GetStateSprite(0)));
+  EXPECT_NE(fromTemplate->GetStateSprite(2), nullptr);
+
+  CWidgetBouton* made =
+      screen.CreateBouton("code", 9, 30, 40, 0, 0, 1, u"Go", 0, 255, 255, 255, "Arial", 16, 0, 0, 0,
+                          0, 0, 0, 1, 0, 0, 1, "norm", "-", "-", "-", "-", 1, 0, 2);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetId(), 9);
+  EXPECT_EQ(made->GetPosition(), (WidgetPoint{30, 40}));
+  // Sized from its normal bitmap.
+  EXPECT_EQ(made->GetWidth(), 40);
+  EXPECT_EQ(made->GetHeight(), 20);
+  EXPECT_EQ(std::u16string(made->GetText()), u"Go");
+  screen.AddWidget(made);
+  EXPECT_EQ(screen.FindWidget(9), made);
+}
+
+}  // namespace
