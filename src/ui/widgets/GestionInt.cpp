@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "image/Pixel16.h"
 #include "render/Display.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/WidgetInterface.h"
 #include "ui/widgets/WidgetSound.h"
 
@@ -70,6 +71,7 @@ void CGestionInt::Init(const char* interfaceFolder, const char* templateExtensio
   s_FontName = fontName;
   s_nFontSize = fontSize;
   s_PixelFormat = ScreenPixelFormat;
+  ui::RegisterButtonKinds();
   OnResolutionChange(-1);
 }
 

@@ -223,6 +223,7 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   CStrn GetTextNarrow() const;
   int32_t GetTextId() const { return m_nTextId; }
   bool SetTextColor(uint32_t colour);
+  uint32_t GetTextColor() const { return m_nTextColour; }
   void SaveTextColor() { m_nSavedTextColour = m_nTextColour; }
   void RestoreTextColor() { SetTextColor(m_nSavedTextColour); }
   void SetTextBackground(uint32_t colour);

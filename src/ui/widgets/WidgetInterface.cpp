@@ -4,6 +4,7 @@
 #include "common/System.h"
 #include "image/Pixel16.h"
 #include "render/Display.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/GestionInt.h"
 
 namespace {
@@ -226,4 +227,20 @@ void CWidgetInterface::SetRightToLeft(uint8_t on) {
   if (m_bRightToLeft == on) return;
   m_bRightToLeft = on;
   if (m_pRoot) m_pRoot->SetRightToLeft(on);
+}
+
+CWidgetBouton* CWidgetInterface::CreateBouton(
+    const char* name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+    uint8_t applyText, const char16_t* text, int32_t textId, int32_t red, int32_t green,
+    int32_t blue, const char* fontName, int32_t size, uint8_t loadFontFile, uint8_t bold,
+    uint8_t italic, uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+    uint8_t shadow, uint8_t outline, int32_t alignment, const char* normal, const char* pressed,
+    const char* disabled, const char* icon, const char* disabledIcon, uint8_t autoRepeat,
+    uint8_t multiLine, int32_t margin) {
+  auto* button = new CWidgetBouton(GetSoundSession());
+  button->SetPlacement(name, id, x, y, width, height);
+  button->Configure(applyText, text, textId, red, green, blue, fontName, size, loadFontFile, bold,
+                    italic, underline, strikeout, antialiased, quiet, shadow, outline, alignment,
+                    normal, pressed, disabled, icon, disabledIcon, autoRepeat, multiLine, margin);
+  return button;
 }

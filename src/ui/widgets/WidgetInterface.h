@@ -13,6 +13,8 @@
 #include "ui/widgets/WidgetSound.h"
 #include "ui/widgets/WidgetTemplate.h"
 
+class CWidgetBouton;
+
 class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
  public:
   // resolution: 640, 800 or 1024 to build the screen for that interface size, -1 for the
@@ -82,6 +84,17 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
   bool IsInputDisabled() const { return m_bInputDisabled; }
   Vexagen::CDirectDrawSurface* GetBackground() const { return m_pBackground.get(); }
   ui::ISoundSession* GetSoundSession() const { return m_pSoundSession.get(); }
+  // A button made in code with the screen's sound session, placed in absolute coordinates and
+  // set up as CWidgetBouton::Configure does; not attached (the caller uses AddWidget).
+  CWidgetBouton* CreateBouton(const char* name, int32_t id, int32_t x, int32_t y, int32_t width,
+                              int32_t height, uint8_t applyText, const char16_t* text,
+                              int32_t textId, int32_t red, int32_t green, int32_t blue,
+                              const char* fontName, int32_t size, uint8_t loadFontFile,
+                              uint8_t bold, uint8_t italic, uint8_t underline, uint8_t strikeout,
+                              uint8_t antialiased, uint8_t quiet, uint8_t shadow, uint8_t outline,
+                              int32_t alignment, const char* normal, const char* pressed,
+                              const char* disabled, const char* icon, const char* disabledIcon,
+                              uint8_t autoRepeat, uint8_t multiLine, int32_t margin);
   const CStrn& GetSoundFolder() const { return m_SoundFolder; }
 
  protected:
