@@ -20,7 +20,8 @@ class CAppSound : public IAppSound {
     return names;
   }
   bool OpenDevice(int index, bool threeD) override {
-    platform::Window* window = TheWindow != nullptr ? TheWindow->m_hWnd : nullptr;
+    if (index < 0 || index >= CSoundMan::GetDeviceCount()) return false;
+    platform::Window* window = Vexagen::TheWindow != nullptr ? Vexagen::TheWindow->m_hWnd : nullptr;
     return CSoundMan::OpenDevice(window, index, threeD);
   }
   void SetReverseStereo(bool reverse) override { CSoundMan::SetReverseStereo(reverse); }
