@@ -318,6 +318,7 @@ uint8_t CApp::RunModal() {
         if (GTask* modal = FindModalTaskById(id)) return modal;
         return FindTaskById(id);
       });
+      AppSound().Commit3D();
       display.Present();
     } else if (AppActive) {
       InputBlocked = 1;
@@ -440,6 +441,7 @@ void CApp::Run(Vexagen::CTimer&) {
     }
 
     RenderTasks([](int32_t id) { return FindTaskById(id); });
+    AppSound().Commit3D();
 
     if (ShowFrameRate) DrawFrameRate(display, t0);
     display.Present();

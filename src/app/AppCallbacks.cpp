@@ -5,6 +5,7 @@
 
 #include "app/AppDisplay.h"
 #include "app/AppInterface.h"
+#include "app/AppSound.h"
 #include "app/FrameworkInput.h"
 #include "common/Log.h"
 #include "common/System.h"
@@ -74,6 +75,7 @@ void OnAppInit(Vexagen::CApplication& application) {
 
   SetInputSource(&FrameworkInput());
   InstallInterface();
+  InstallSound();
   CApp::FrameHook = CountFrame;
   // The player gave up the start (the insert-disc prompt): nothing runs, the end is a failure.
   if (!CApp::Init(application)) App.ExitApplication(1);

@@ -74,6 +74,8 @@ class IAppSound {
   virtual void ReleaseStreams() {}
   // Lets the sound manager and its device table go (safe when nothing was created).
   virtual void Terminate() {}
+  // Applies the 3D positions set during the frame (after its rendering).
+  virtual void Commit3D() {}
 };
 
 // The interface manager.

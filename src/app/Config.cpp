@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/AppSound.h"
 #include "app/Locale.h"
 #include "common/File.h"
 #include "common/Log.h"
@@ -197,6 +198,7 @@ void CConfig::LoadConfig() {
   VolumeMusic = ReadInt("Sound", "Musique", 100);
   VolumeEffects = ReadInt("Sound", "Bruitage", 100);
   ReverseStereo = ReadInt("Sound", "Inversion", 0) != 0;
+  ApplySoundSettings();
   Escroc = ReadInt("Options", "Escroc", 0) != 0;
   LightSoft = ReadInt("Display", "LightSoft", 0) != 0;
 
@@ -340,6 +342,7 @@ void CConfig::Reset() {
   SoundDriver = "";
   VolumeGeneral = VolumeVoices = VolumeMusic = VolumeEffects = 100;
   ReverseStereo = false;
+  ApplySoundSettings();
   Escroc = false;
   for (int32_t i = 0; i < FONT_COUNT; ++i) {
     Fonts[i].name = "arial";

@@ -47,6 +47,7 @@ const Tool kTools[] = {
     {"zbf3", ZBF3_COMMAND, "decode missing.in out.zbf", "smc . out.smc"},
     {"spr", SPR_COMMAND, "list missing.in", "list ."},
     {"bgbake", BGBAKE_COMMAND, "missing.in C01 out", ". C01 out"},
+    {"wavgen", WAVGEN_COMMAND, nullptr, nullptr},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {
