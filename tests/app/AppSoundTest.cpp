@@ -2,11 +2,13 @@
 // installed by default, fed with the [Sound] settings and committed after each frame.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ConfigFixture.h"
 #include "app/AppSound.h"
+#include "framework/Window.h"
 #include "platform/audio/DirectSound.h"
 #include "platform/backend/headless/NullAudio.h"
 #include "sound/SndStream.h"
@@ -18,6 +20,10 @@ class AppSoundTest : public ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
+    // The program's window the device opens on: a token, as no window is drawn here.
+    savedWindow = Vexagen::TheWindow;
+    window = std::make_unique<Vexagen::CDirectDrawWindow>();
+    window->m_hWnd = reinterpret_cast<platform::Window*>(&windowToken);
     platform::SetAudioOutput(std::make_unique<platform::NullAudioOutput>(false));
     UseDevices(false);
     SoundSettings() = CSoundSettings{};
@@ -29,8 +35,14 @@ class AppSoundTest : public ConfigFixture {
     platform::SetAudioOutput(nullptr);
     platform::ResetSoundSystem(platform::DefaultSoundConfig());
     AppServices().sound = nullptr;
+    window->m_hWnd = nullptr;
+    window.reset();
+    Vexagen::TheWindow = savedWindow;
     ConfigFixture::TearDown();
   }
+  char windowToken = 0;
+  std::unique_ptr<Vexagen::CDirectDrawWindow> window;
+  Vexagen::CDirectDrawWindow* savedWindow = nullptr;
   // The machine's devices: the primary driver (with 3D hardware or not), then the null output.
   static void UseDevices(bool hardware3D) {
     platform::SoundSystemConfig config = platform::DefaultSoundConfig();
@@ -50,7 +62,6 @@ TEST_F(AppSoundTest, TheProgramUsesTheSoundManagerUnlessATestInstalledItsOwn) {
 }
 
 TEST_F(AppSoundTest, StartUpAndShutdownDriveTheManagerAndTheChannels) {
-  GTEST_SKIP() << "needs a program window for the device (no test window yet)";
   IAppSound& sound = SoundManagerService();
   ASSERT_TRUE(sound.Initialize(2.5f, 40.0f, 1.5f));
   EXPECT_FLOAT_EQ(CSoundMan::DefaultMinDistance(), 2.5f);
@@ -95,7 +106,6 @@ TEST_F(AppSoundTest, WithoutADeviceNothingOpens) {
 }
 
 TEST_F(AppSoundTest, TheFramesListenerChangesAreCommitted) {
-  GTEST_SKIP() << "needs a program window for the device (no test window yet)";
   UseDevices(true);  // hardware 3D: listener changes wait for the commit
   IAppSound& sound = SoundManagerService();
   ASSERT_TRUE(sound.Initialize(3.0f, 30.0f, 1.0f));
