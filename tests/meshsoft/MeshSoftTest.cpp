@@ -141,7 +141,7 @@ TEST_F(MeshSoftTest, AnEmptyGroupBindsAndUnbindsItsMaterial) {
   MakeMesh({0}, {}, {&m});
   EXPECT_EQ(DrawMeshSoftVariant(renderer, camera, mesh, 4), 1u);
   EXPECT_EQ(raster.log,
-            (std::vector<std::string>{"color ff7f3fff", "lock plain 10000000 0", "texture plain",
+            (std::vector<std::string>{"color ffff7f3f", "lock plain 10000000 0", "texture plain",
                                       "select 20000a", "unlock plain", "texture none"}));
   EXPECT_FALSE(plain.image.IsLocked());
 }
