@@ -313,6 +313,25 @@ TEST_F(MeshSoftTest, VariableTransparencyAloneIsQueuedWithEveryAttribute) {
   EXPECT_FALSE(plain.image.IsLocked());
 }
 
+// A two-group mesh draws its opaque group now and queues the other; the flush then draws the
+// queued faces farthest first (smallest DepthKey), equal keys in queue order.
+TEST_F(MeshSoftTest, QueuedFacesAreFlushedFarthestFirst) {
+  CMaterial wall, glass;
+  glass.flags = kMaterialVariable;
+  // Faces 1..3: (0, 2, 3) key 0.375, (0, 1, 2) key 0.29166669, (0, 2, 3) key 0.375.
+  MakeMesh({1, 3}, {0, 0, 0, 0}, {&wall, &glass});
+  renderer.DrawMeshSoft(camera, mesh, 0x1);
+  ASSERT_EQ(raster.polygons.size(), 1u);
+  ASSERT_EQ(renderer.deferredFaces.size(), 3u);
+  raster.polygons.clear();
+  renderer.FlushAlphaSoft();
+  ASSERT_EQ(raster.polygons.size(), 3u);
+  // Stage-0 u of corner 1 tells the face: 10 f + 1.
+  EXPECT_EQ(raster.polygons[0][1].u, 21.0f);
+  EXPECT_EQ(raster.polygons[1][1].u, 11.0f);
+  EXPECT_EQ(raster.polygons[2][1].u, 31.0f);
+}
+
 TEST(MeshSoftKeyTest, EachKeyGetsItsAttributeMask) {
   const std::pair<uint32_t, uint32_t> cases[] = {
       {0, 0},       {0x20000, 1}, {0x40000, 2}, {0x60000, 3},  {0x1, 4},      {0x20001, 5},
