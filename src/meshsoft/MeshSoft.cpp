@@ -1,0 +1,223 @@
+#include "meshsoft/MeshSoft.h"
+
+#include "geometry3d/Color.h"
+#include "geometry3d/Material.h"
+#include "geometry3d/Mesh.h"
+#include "image/PixelFormat.h"
+#include "raster/RasterContext.h"
+#include "render/MeshRaster.h"
+#include "world/Texture.h"
+
+namespace meshsoft {
+namespace {
+
+constexpr uint32_t kTextureLock = 0x10000000;
+constexpr uint32_t kPaletteLock = 0x20000000;
+constexpr uint32_t kKeyColour = 0xff000000;
+constexpr uint32_t kFaceCulled = 0x40;
+constexpr uint32_t kFaceCrossing = 0x30;
+constexpr float kByteScale = 0.003921569f;
+
+void SetVertexColor(RasterVertex& out, uint32_t c) {
+  out.c0 = float((c >> 16) & 0xff) * kByteScale;
+  out.c1 = float((c >> 8) & 0xff) * kByteScale;
+  out.c2 = float(c & 0xff) * kByteScale;
+}
+
+// The per-face inputs of a draw, advanced one face at a time.
+struct FaceCursors {
+  const uint8_t* flags;
+  const uint16_t* positions;
+  const uint16_t* normals;
+  const CTexCoord* stage0;
+  const CTexCoord* stage1;
+
+  void Advance() {
+    ++flags;
+    positions += 3;
+    normals += 3;
+    if (stage0) stage0 += 3;
+    if (stage1) stage1 += 3;
+  }
+};
+
+}  // namespace
+
+uint32_t AttributeMaskOfKey(uint32_t key) {
+  key &= 0x60eff;
+  // Stage 1 alone (or any other key no member serves) falls to the basic member.
+  const uint32_t stages = key & 0x3;
+  const uint32_t rest = key & ~0x60003u;
+  if (rest != 0 || stages == 0x2) return 0;
+  uint32_t mask = 0;
+  if (key & 0x20000) mask |= DEFERRED_DIFFUSE;
+  if (key & 0x40000) mask |= DEFERRED_SPECULAR;
+  if (stages & 0x1) mask |= DEFERRED_UV0;
+  if (stages == 0x3) mask |= DEFERRED_UV1;
+  return mask;
+}
+
+bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
+  CMeshRasterState& raster = *renderer.raster;
+  if (!m) {
+    raster.SetColor(0xffffffff);
+    raster.SelectRoutine(kRoutineFlat);
+    return true;
+  }
+  if ((m->flags & kMaterialVariable) && !(m->flags & (kMaterialAdd | kMaterialSubtract)))
+    return false;
+  raster.SetColor(m->diffuse.ToARGB());
+  if (!m->texture) {
+    // Flat colour without depth test whatever the options say.
+    raster.SelectRoutine(kRoutineFlat);
+    return true;
+  }
+  CMipImage& image = m->texture->image;
+  raster.LockImage(image, kTextureLock, renderer.textureLevel);
+  raster.SetTexture(&image);
+  const bool keyed = m->flags & kMaterialKey;
+  uint32_t flags;
+  if (image.Format().flags & PF_PALETTED) {
+    CMemoryImage& palette = image.Palette();
+    raster.LockImage(palette, kPaletteLock, 0);
+    raster.SetPalette(&palette);
+    flags = kRoutinePaletted;
+    if (keyed) {
+      raster.SetColorKeyIndex(0);
+      flags = kRoutinePalettedKeyed;
+    }
+  } else {
+    flags = kRoutineTextured;
+    if (keyed) {
+      raster.SetColorKey(kKeyColour);
+      flags = kRoutineKeyed;
+    }
+  }
+  const uint8_t* options = renderer.softOptions;
+  if (options && options[1]) flags |= kRoutineDepth;
+  if (m->flags & kMaterialVariable) {
+    flags |= kRoutineVariable;
+    // The material record carries no colour of its own for the weights: the diffuse colour
+    // serves, as in the deferred pass.
+    raster.SetBlendFactors(m->diffuse);
+  }
+  if (m->flags & kMaterialAdd)
+    flags |= kRoutineAdd;
+  else if (m->flags & kMaterialSubtract)
+    flags |= kRoutineSubtract;
+  else if (options && options[0])
+    flags |= kRoutineShaded;
+  raster.SelectRoutine(flags);
+  return true;
+}
+
+uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
+  (void)camera;
+  if (!r.raster) return 0;
+  CMeshRasterState& raster = *r.raster;
+  const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
+  const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
+  FaceCursors at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(), mesh.indices.data(),
+                 mesh.cornerNormalIndices.data(),
+                 (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
+                 (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+  const CVector4* projected = r.screenPositions.data();
+  const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
+  for (uint32_t g = 0; g < groups; ++g) {
+    const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
+    const uint32_t n = mesh.materialFaceCounts[g];
+    const bool now = SetMaterialSoft(r, m);
+    for (uint32_t f = 0; f < n; at.Advance(), ++f) {
+      const uint32_t flags = *at.flags;
+      if (flags & kFaceCulled) continue;
+      if (flags & kFaceCrossing) {
+        // Faces crossing the near or far plane need the clipping routines, not built yet.
+        continue;
+      }
+      if (now) {
+        raster.SetClipWord(flags & 0x3f);
+        Raster.ClearVertices();
+        for (int k = 0; k < 3; ++k) {
+          RasterVertex& out = *Raster.vertexEnd;
+          // Fields a variant does not carry get fixed values, so no polygon depends on the
+          // one drawn before it.
+          if (lit)
+            SetVertexColor(out, r.currentLitColors[at.normals[k]]);
+          else
+            out.c0 = out.c1 = out.c2 = 1.0f;
+          if (at.stage0) {
+            out.u = at.stage0[k].u;
+            out.v = at.stage0[k].v;
+          } else {
+            out.u = out.v = 0.0f;
+          }
+          const CVector4& p = projected[at.positions[k]];
+          out.x = p.x;
+          out.y = p.y;
+          out.rhw = p.w;
+          ++Raster.vertexEnd;
+        }
+        raster.DrawRasterPolygon();
+      } else {
+        DeferredFace face;
+        face.faceFlags = flags;
+        face.attributeMask = mask;
+        face.vertexCount = 3;
+        face.material = m;
+        face.faceTag = r.faceTag;
+        face.firstVertex = uint32_t(r.deferredVertices.size());
+        face.textureLevel = r.textureLevel;
+        float key = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+          const CVector4& p = projected[at.positions[k]];
+          DeferredVertex v;
+          v.x = p.x;
+          v.y = p.y;
+          v.z = p.z;
+          v.rhw = p.w;
+          if (lit) v.diffuse = r.currentLitColors[at.normals[k]];
+          if (spec) v.specular = r.currentSpecularValues[at.normals[k]];
+          if (at.stage0) {
+            v.u0 = at.stage0[k].u;
+            v.v0 = at.stage0[k].v;
+          }
+          if (at.stage1) {
+            v.u1 = at.stage1[k].u;
+            v.v1 = at.stage1[k].v;
+          }
+          r.deferredVertices.push_back(v);
+          key += p.w;
+        }
+        face.depthKey = key * 0.33333334f;
+        r.deferredFaces.push_back(face);
+      }
+    }
+    if (now) CMeshRender::UnbindTextureSoft(raster, m);
+  }
+  return groups;
+}
+
+namespace {
+template <uint32_t kMask>
+uint32_t Drawer(CMeshRender& r, CCamera& camera, const CMesh& mesh) {
+  return DrawMeshSoftVariant(r, camera, mesh, kMask);
+}
+}  // namespace
+
+void RegisterSoftDrawers() {
+  CMeshDrawerTable& table = MeshDrawersSoft();
+  table.drawers[kDrawBasic] = Drawer<0>;
+  table.drawers[kDrawLit] = Drawer<1>;
+  table.drawers[kDrawSpec] = Drawer<2>;
+  table.drawers[kDrawLitSpec] = Drawer<3>;
+  table.drawers[kDrawTexGen1] = Drawer<4>;
+  table.drawers[kDrawTexGen1Lit] = Drawer<5>;
+  table.drawers[kDrawTexGen1Spec] = Drawer<6>;
+  table.drawers[kDrawTexGen1LitSpec] = Drawer<7>;
+  table.drawers[kDrawTexGen2] = Drawer<12>;
+  table.drawers[kDrawTexGen2Lit] = Drawer<13>;
+  table.drawers[kDrawTexGen2Spec] = Drawer<14>;
+  table.drawers[kDrawTexGen2LitSpec] = Drawer<15>;
+}
+
+}  // namespace meshsoft

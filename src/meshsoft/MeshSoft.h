@@ -1,0 +1,49 @@
+#pragma once
+// The twelve software mesh drawers: one algorithm parameterised by the attributes a variant
+// carries (lit colours, specular values, stage-0 and stage-1 coordinates). Each walks the mesh's
+// material groups, binds the group's material to the rasterizer and draws every surviving face
+// at once through the rasterizer's vertex list, or queues it in the renderer's deferred lists
+// when the material is translucent with variable weights only.
+#include <cstdint>
+
+#include "render/MeshRender.h"
+
+struct CMaterial;
+
+namespace meshsoft {
+
+// Routine flags of the material set-up.
+constexpr uint32_t kRoutineFlat = 0x1;
+constexpr uint32_t kRoutineTextured = 0x20000a;
+constexpr uint32_t kRoutinePaletted = 0x20800a;
+constexpr uint32_t kRoutineKeyed = 0x60000a;
+constexpr uint32_t kRoutinePalettedKeyed = 0x60800a;
+constexpr uint32_t kRoutineDepth = 0x6;
+constexpr uint32_t kRoutineVariable = 0x10000000;
+constexpr uint32_t kRoutineAdd = 0x2000000;
+constexpr uint32_t kRoutineSubtract = 0x8000000;
+constexpr uint32_t kRoutineShaded = 0x100000;
+
+// Material flag bits the set-up reads.
+constexpr uint32_t kMaterialKey = 0x1;
+constexpr uint32_t kMaterialAdd = 0x2;
+constexpr uint32_t kMaterialSubtract = 0x4;
+constexpr uint32_t kMaterialVariable = 0x2000000;
+
+// Binds the material to the renderer's rasterizer (texture locked at the renderer's texture
+// level) and selects its routine; false when the material is translucent with variable weights
+// alone, in which case nothing is bound and its faces are deferred.
+bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* material);
+
+// The attribute mask of a render key (DEFERRED_* bits); stage 1 without stage 0 carries none.
+uint32_t AttributeMaskOfKey(uint32_t key);
+
+// Draws the mesh the pipeline has just transformed with the attributes of mask; returns the
+// number of material groups walked.
+uint32_t DrawMeshSoftVariant(CMeshRender& renderer, CCamera& camera, const CMesh& mesh,
+                             uint32_t mask);
+
+// Fills MeshDrawersSoft() with the twelve drawers.
+void RegisterSoftDrawers();
+
+}  // namespace meshsoft

@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geometry3d/Camera.h"
+#include "geometry3d/Material.h"
+#include "geometry3d/Mesh.h"
+#include "image/PixelFormat.h"
+#include "meshsoft/MeshSoft.h"
+#include "raster/RasterContext.h"
+#include "raster/RasterState.h"
+#include "render/MeshRaster.h"
+#include "render/MeshRender.h"
+#include "world/Texture.h"
+
+namespace {
+
+using namespace meshsoft;
+
+// Records the calls the drawers make on the rasterizer; images are really locked and unlocked
+// so a test can see none is left locked.
+class RecordingRaster : public CMeshRasterState {
+ public:
+  explicit RecordingRaster(RasterState& state) : CMeshRasterState(state) {}
+  void Name(const CImage& image, const std::string& name) { names[&image] = name; }
+  std::string NameOf(const CImage* image) const {
+    if (!image) return "none";
+    auto it = names.find(image);
+    return it == names.end() ? "?" : it->second;
+  }
+  void LockImage(CImage& image, uint32_t mode, uint32_t level) override {
+    Log("lock " + NameOf(&image) + " " + Hex(mode) + " " + std::to_string(level));
+    CMeshRasterState::LockImage(image, mode, level);
+  }
+  void UnlockImage(CImage& image) override {
+    Log("unlock " + NameOf(&image));
+    CMeshRasterState::UnlockImage(image);
+  }
+  void SetColor(uint32_t argb) override { Log("color " + Hex(argb)); }
+  void SetTexture(CImage* image) override { Log("texture " + NameOf(image)); }
+  void SetPalette(CImage* image) override { Log("palette " + NameOf(image)); }
+  void SetColorKey(uint32_t argb) override { Log("key " + Hex(argb)); }
+  void SetColorKeyIndex(int index) override { Log("key index " + std::to_string(index)); }
+  void SetBlendFactors(const CColor&) override { Log("blend"); }
+  void SelectRoutine(uint32_t flags) override {
+    selected = flags;
+    Log("select " + Hex(flags));
+  }
+  uint32_t RoutineFlags() const override { return selected; }
+  void DrawTriangle() override { Draw(); }
+  void DrawPolygon() override { Draw(); }
+
+  static std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return text;
+  }
+  void Log(const std::string& line) { log.push_back(line); }
+  void Draw() {
+    Log("draw " + std::to_string(Raster.VertexCount()) + " clip " + Hex(ClipWord()));
+    polygons.emplace_back(Raster.vertices, Raster.vertexEnd);
+  }
+
+  std::map<const CImage*, std::string> names;
+  std::vector<std::string> log;
+  std::vector<std::vector<RasterVertex>> polygons;
+  uint32_t selected = 0;
+};
+
+// A mesh of `faces` triangles over vertices 0..3 in screen space, with per-face flags, lit
+// colours per normal and stage coordinates set straight in the pipeline's arrays.
+class MeshSoftTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRasterContext();
+    RegisterSoftDrawers();
+    renderer.raster = &raster;
+    renderer.softOptions = options;
+    plain.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+    paletted.image.CreatePaletted(4, 4, CPixelFormat(PFID_PALETTE8), 256, 35,
+                                  CPixelFormat(PFID_R5G6B5));
+    raster.Name(plain.image, "plain");
+    raster.Name(paletted.image, "pal");
+    raster.Name(paletted.image.Palette(), "pal.palette");
+    const CVector4 points[4] = {
+        {2, 2, 0.1f, 0.5f}, {12, 2, 0.2f, 0.25f}, {12, 12, 0.3f, 0.125f}, {2, 12, 0.4f, 0.5f}};
+    for (int i = 0; i < 4; ++i) renderer.screenPositions[i] = points[i];
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    for (int i = 0; i < 4; ++i) renderer.litColors[i] = 0xFF000000u | (0x10101u * (i + 1));
+    renderer.currentLitColors = renderer.litColors.data();
+    for (int i = 0; i < 4; ++i) renderer.specularValues[i] = 0xAB000000u + i;
+    renderer.currentSpecularValues = renderer.specularValues.data();
+  }
+  void TearDown() override { ResetRasterContext(); }
+
+  // Faces i use positions (0, 1, 2) or (0, 2, 3) alternately, normals the same, and stage
+  // coordinates (10 f + k, 20 f + k) for stage 0, (30 f + k, ...) for stage 1.
+  void MakeMesh(std::vector<uint16_t> groupFaces, std::vector<uint8_t> flags,
+                std::vector<const CMaterial*> materials) {
+    mesh.materialFaceCounts = groupFaces;
+    mesh.indices.clear();
+    for (size_t f = 0; f < flags.size(); ++f) {
+      const uint16_t tri[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (int k = 0; k < 3; ++k) mesh.indices.push_back(tri[f % 2][k]);
+      renderer.faceFlags[f] = flags[f];
+      for (int k = 0; k < 3; ++k) {
+        renderer.stageCoords[0][3 * f + k] = {float(10 * f + k), float(20 * f + k)};
+        renderer.stageCoords[1][3 * f + k] = {float(30 * f + k), float(40 * f + k)};
+      }
+    }
+    mesh.cornerNormalIndices = mesh.indices;
+    mesh.faceCount = uint32_t(flags.size());
+    renderer.stageResults[0] = renderer.stageCoords[0].data();
+    renderer.stageResults[1] = renderer.stageCoords[1].data();
+    renderer.materials = materials;
+  }
+
+  RasterState state;
+  RecordingRaster raster{state};
+  uint8_t options[2] = {0, 0};
+  CMeshRender renderer{16, 16, 0};
+  CCamera camera;
+  CMesh mesh;
+  CTexture plain, paletted;
+};
+
+TEST_F(MeshSoftTest, AMeshWithoutGroupsDrawsNothing) {
+  MakeMesh({}, {}, {});
+  EXPECT_EQ(DrawMeshSoftVariant(renderer, camera, mesh, 15), 0u);
+  EXPECT_TRUE(raster.log.empty());
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+}
+
+TEST_F(MeshSoftTest, AnEmptyGroupBindsAndUnbindsItsMaterial) {
+  CMaterial m;
+  m.texture = &plain;
+  m.diffuse = CColor{1.0f, 0.5f, 0.25f, 1.0f};
+  MakeMesh({0}, {}, {&m});
+  EXPECT_EQ(DrawMeshSoftVariant(renderer, camera, mesh, 4), 1u);
+  EXPECT_EQ(raster.log,
+            (std::vector<std::string>{"color ffff7f3f", "lock plain 10000000 0", "texture plain",
+                                      "select 20000a", "unlock plain", "texture none"}));
+  EXPECT_FALSE(plain.image.IsLocked());
+}
+
+// Every configuration the material set-up can produce.
+TEST_F(MeshSoftTest, MaterialSetUpSelectsTheRoutineOfEachConfiguration) {
+  struct Case {
+    const char* what;
+    bool material;
+    int texture;  // 0 none, 1 16-bit, 2 palette
+    uint32_t flags;
+    uint8_t shading, depth;
+    bool drawnNow;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"no material", false, 0, 0, 1, 1, true, {"color ffffffff", "select 1"}},
+      {"variable alone", true, 1, kMaterialVariable, 1, 1, false, {}},
+      {"untextured with depth", true, 0, 0, 1, 1, true, {"color ff000000", "select 1"}},
+      {"16-bit",
+       true,
+       1,
+       0,
+       0,
+       0,
+       true,
+       {"color ff000000", "lock plain 10000000 0", "texture plain", "select 20000a"}},
+      {"16-bit keyed, depth, shading",
+       true,
+       1,
+       kMaterialKey,
+       1,
+       1,
+       true,
+       {"color ff000000", "lock plain 10000000 0", "texture plain", "key ff000000",
+        "select 70000e"}},
+      {"palette keyed",
+       true,
+       2,
+       kMaterialKey,
+       0,
+       0,
+       true,
+       {"color ff000000", "lock pal 10000000 0", "texture pal", "lock pal.palette 20000000 0",
+        "palette pal.palette", "key index 0", "select 60800a"}},
+      {"variable + add",
+       true,
+       1,
+       kMaterialVariable | kMaterialAdd,
+       1,
+       0,
+       true,
+       {"color ff000000", "lock plain 10000000 0", "texture plain", "blend", "select 1220000a"}},
+      {"palette, subtract wins over shading",
+       true,
+       2,
+       kMaterialSubtract,
+       1,
+       1,
+       true,
+       {"color ff000000", "lock pal 10000000 0", "texture pal", "lock pal.palette 20000000 0",
+        "palette pal.palette", "select 820800e"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster.log.clear();
+    CMaterial m;
+    m.diffuse = CColor{0.0f, 0.0f, 0.0f, 1.0f};
+    m.flags = c.flags;
+    m.texture = c.texture == 1 ? &plain : c.texture == 2 ? &paletted : nullptr;
+    options[0] = c.shading;
+    options[1] = c.depth;
+    EXPECT_EQ(SetMaterialSoft(renderer, c.material ? &m : nullptr), c.drawnNow);
+    EXPECT_EQ(raster.log, c.log);
+    if (m.texture) CMeshRender::UnbindTextureSoft(raster, &m);
+  }
+}
+
+// Lit colour (128, 255, 64, 0): c0 1.0, c1 64/255, c2 0; stage-0 coordinates per corner; the
+// Spec member draws exactly as the member without it; a culled face advances every cursor.
+TEST_F(MeshSoftTest, FacesDrawnNowCarryTheirCornersAttributes) {
+  renderer.litColors[2] = 0x80FF4000;
+  MakeMesh({3}, {0x40, 0x05, 0x00}, {nullptr});
+  for (uint32_t mask : {5u, 7u}) {
+    SCOPED_TRACE(mask);
+    raster.polygons.clear();
+    raster.log.clear();
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    DrawMeshSoftVariant(renderer, camera, mesh, mask);
+    EXPECT_EQ(raster.log, (std::vector<std::string>{"color ffffffff", "select 1", "draw 3 clip 5",
+                                                    "draw 3 clip 0"}));
+    ASSERT_EQ(raster.polygons.size(), 2u);
+    // Face 1 is (0, 2, 3): corner 1 uses normal 2.
+    const RasterVertex& c = raster.polygons[0][1];
+    EXPECT_EQ(c.c0, 1.0f);
+    EXPECT_EQ(c.c1, 0.2509804f);
+    EXPECT_EQ(c.c2, 0.0f);
+    EXPECT_EQ(c.x, 12.0f);
+    EXPECT_EQ(c.y, 12.0f);
+    EXPECT_EQ(c.rhw, 0.125f);
+    EXPECT_EQ(c.u, 11.0f);
+    EXPECT_EQ(c.v, 21.0f);
+    EXPECT_EQ(raster.polygons[1][2].u, 22.0f);
+    EXPECT_EQ(raster.polygons[1][2].v, 42.0f);
+  }
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+}
+
+// Members without lit colours or stage-0 coordinates write fixed values, so a polygon never
+// takes what the one before it left in the list.
+TEST_F(MeshSoftTest, FieldsAVariantDoesNotCarryAreFixed) {
+  MakeMesh({1}, {0}, {nullptr});
+  Raster.vertices[0].u = 7.0f;
+  Raster.vertices[0].c0 = 0.3f;
+  DrawMeshSoftVariant(renderer, camera, mesh, 0);
+  ASSERT_EQ(raster.polygons.size(), 1u);
+  for (const RasterVertex& v : raster.polygons[0]) {
+    EXPECT_EQ(v.u, 0.0f);
+    EXPECT_EQ(v.v, 0.0f);
+    EXPECT_EQ(v.c0, 1.0f);
+    EXPECT_EQ(v.c1, 1.0f);
+    EXPECT_EQ(v.c2, 1.0f);
+  }
+}
+
+TEST_F(MeshSoftTest, VariableTransparencyAloneIsQueuedWithEveryAttribute) {
+  renderer.litColors[2] = 0x80FF4000;
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  glass.texture = &plain;
+  CMaterial wall;
+  renderer.faceTag = 0x77;
+  renderer.textureLevel = 2;
+  // Group 0 (wall) draws now; group 1 (glass) is queued, its culled face skipped.
+  MakeMesh({1, 3}, {0, 0x40, 0x02, 0}, {&wall, &glass});
+  DrawMeshSoftVariant(renderer, camera, mesh, 15);
+  EXPECT_EQ(raster.log, (std::vector<std::string>{"color 0", "select 1", "draw 3 clip 0"}));
+  ASSERT_EQ(renderer.deferredFaces.size(), 2u);
+  const DeferredFace& a = renderer.deferredFaces[0];
+  EXPECT_EQ(a.faceFlags, 0x02u);
+  EXPECT_EQ(a.attributeMask, 15u);
+  EXPECT_EQ(a.vertexCount, 3u);
+  EXPECT_EQ(a.material, &glass);
+  EXPECT_EQ(a.faceTag, 0x77u);
+  EXPECT_EQ(a.firstVertex, 0u);
+  EXPECT_EQ(a.textureLevel, 2u);
+  // Face 2 uses (0, 1, 2): rhw 0.5, 0.25, 0.125.
+  EXPECT_EQ(a.depthKey, 0.29166669f);
+  EXPECT_EQ(renderer.deferredFaces[1].firstVertex, 3u);
+  ASSERT_EQ(renderer.deferredVertices.size(), 6u);
+  const DeferredVertex& v = renderer.deferredVertices[2];
+  EXPECT_EQ(v.x, 12.0f);
+  EXPECT_EQ(v.z, 0.3f);
+  EXPECT_EQ(v.rhw, 0.125f);
+  EXPECT_EQ(v.u0, 22.0f);
+  EXPECT_EQ(v.v0, 42.0f);
+  EXPECT_EQ(v.u1, 62.0f);
+  EXPECT_EQ(v.v1, 82.0f);
+  EXPECT_EQ(v.diffuse, 0x80FF4000u);
+  EXPECT_EQ(v.specular, 0xAB000002u);
+  // Without lit colours or specular values a queued vertex keeps the defaults.
+  renderer.ClearDeferred();
+  renderer.currentFaceFlags = renderer.faceFlags.data();
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  ASSERT_EQ(renderer.deferredVertices.size(), 6u);
+  EXPECT_EQ(renderer.deferredVertices[2].diffuse, 0xFFFFFFFFu);
+  EXPECT_EQ(renderer.deferredVertices[2].specular, 0u);
+  EXPECT_EQ(renderer.deferredVertices[2].u1, 0.0f);
+  EXPECT_FALSE(plain.image.IsLocked());
+}
+
+// A two-group mesh draws its opaque group now and queues the other; the flush then draws the
+// queued faces farthest first (smallest DepthKey), equal keys in queue order.
+TEST_F(MeshSoftTest, QueuedFacesAreFlushedFarthestFirst) {
+  CMaterial wall, glass;
+  glass.flags = kMaterialVariable;
+  // Faces 1..3: (0, 2, 3) key 0.375, (0, 1, 2) key 0.29166669, (0, 2, 3) key 0.375.
+  MakeMesh({1, 3}, {0, 0, 0, 0}, {&wall, &glass});
+  renderer.DrawMeshSoft(camera, mesh, 0x1);
+  ASSERT_EQ(raster.polygons.size(), 1u);
+  ASSERT_EQ(renderer.deferredFaces.size(), 3u);
+  raster.polygons.clear();
+  renderer.FlushAlphaSoft();
+  ASSERT_EQ(raster.polygons.size(), 3u);
+  // Stage-0 u of corner 1 tells the face: 10 f + 1.
+  EXPECT_EQ(raster.polygons[0][1].u, 21.0f);
+  EXPECT_EQ(raster.polygons[1][1].u, 11.0f);
+  EXPECT_EQ(raster.polygons[2][1].u, 31.0f);
+}
+
+TEST(MeshSoftKeyTest, EachKeyGetsItsAttributeMask) {
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {0, 0},       {0x20000, 1}, {0x40000, 2}, {0x60000, 3},  {0x1, 4},      {0x20001, 5},
+      {0x40001, 6}, {0x60001, 7}, {0x3, 12},    {0x20003, 13}, {0x40003, 14}, {0x60003, 15},
+      {0x2, 0},     {0x20002, 0}, {0x80001, 4}, {0x4, 0},      {0x100, 0}};
+  for (auto [key, mask] : cases) EXPECT_EQ(AttributeMaskOfKey(key), mask) << std::hex << key;
+}
+
+// End to end through the real rasterizer: a two-triangle quad of an untextured material is filled
+// with its colour on a 16 x 16 target, a culled face leaves its pixels alone.
+TEST(MeshSoftRasterTest, AnOpaqueMeshIsFilledOnTheTarget) {
+  ResetRasterContext();
+  RegisterSoftDrawers();
+  std::vector<uint16_t> pixels(16 * 16, 0);
+  CMemoryImage target;
+  target.Attach(16, 16, CPixelFormat(PFID_R5G6B5), pixels.data());
+  RasterState state;
+  state.SetTarget(&target);
+  state.SetClipRect(CRect(0, 0, 15, 15));
+  state.Begin();
+  CMeshRasterState raster(state);
+  CMeshRender renderer(16, 16, 0);
+  renderer.raster = &raster;
+  const CVector4 points[6] = {{2, 2, 0, 1}, {8, 2, 0, 1},  {8, 8, 0, 1},
+                              {2, 8, 0, 1}, {14, 8, 0, 1}, {14, 14, 0, 1}};
+  for (int i = 0; i < 6; ++i) renderer.screenPositions[i] = points[i];
+  CMesh mesh;
+  mesh.materialFaceCounts = {3};
+  mesh.indices = {0, 1, 2, 0, 2, 3, 2, 4, 5};
+  mesh.cornerNormalIndices = mesh.indices;
+  renderer.faceFlags[0] = 0;
+  renderer.faceFlags[1] = 0;
+  renderer.faceFlags[2] = 0x40;
+  renderer.currentFaceFlags = renderer.faceFlags.data();
+  CMaterial green;
+  green.diffuse = CColor{0.0f, 1.0f, 0.0f, 1.0f};
+  renderer.materials = {&green, nullptr};
+  CCamera camera;
+  renderer.DrawMeshSoft(camera, mesh, 0);
+  state.End();
+  EXPECT_EQ(renderer.undrawnMeshes, 0u);
+  std::string picture;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x)
+      picture += pixels[y * 16 + x] == 0x07E0 ? '#' : pixels[y * 16 + x] ? '?' : '.';
+    picture += '\n';
+  }
+  const std::string expected =
+      "................\n"
+      "................\n"
+      "..######........\n"
+      "..######........\n"
+      "..######........\n"
+      "..######........\n"
+      "..######........\n"
+      "..######........\n"
+      "................\n"
+      "................\n"
+      "................\n"
+      "................\n"
+      "................\n"
+      "................\n"
+      "................\n"
+      "................\n";
+  EXPECT_EQ(picture, expected);
+  ResetRasterContext();
+}
+
+}  // namespace
