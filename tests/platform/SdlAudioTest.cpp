@@ -81,7 +81,7 @@ TEST(PlatformSdlAudioTest, WritesWhatTheNullOutputCaptures) {
   ASSERT_TRUE(sdl) << error;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::error_code ec;
-  while (MixedBytes() < 4 * 4410 && std::chrono::steady_clock::now() < deadline)
+  while (MixedBytes() < 4 * (4410 + 512) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   sdl.reset();
   sounds.clear();
@@ -95,6 +95,14 @@ TEST(PlatformSdlAudioTest, WritesWhatTheNullOutputCaptures) {
          !written[start + 3])
     start += 4;
   written.erase(written.begin(), written.begin() + std::ptrdiff_t(start));
+  // Closing pauses the device before its thread stops: a thread that had already begun its next
+  // block (likelier on a loaded machine) writes that block as silence after the last mixed one.
+  // Trailing silent frames are cut; the mixed frames before them are compared in full.
+  size_t end = written.size();
+  while (end >= 4 && !written[end - 4] && !written[end - 3] && !written[end - 2] &&
+         !written[end - 1])
+    end -= 4;
+  written.resize(end);
   ASSERT_GE(written.size(), 4u * 4410);
 
   // The same sounds through the null output, for as many frames.

@@ -39,8 +39,7 @@ struct MixerState {
   WaveFormatEx primary;
   DS3DListener listener;
   uint64_t mixedBytes = 0;
-  std::vector<int32_t> sums;   // stereo accumulators of one block
-  std::vector<int16_t> words;  // the block in 16-bit stereo
+  std::vector<int32_t> sums;  // stereo accumulators of one block
 };
 
 MixerState& Mix() {
@@ -367,7 +366,17 @@ struct Mixer {
       uint32_t step = uint32_t((uint64_t(rate) << 16) / outRate);
       if (step == 0) step = 1;
       int32_t gl, gr;
-      Gains(*b, m.listener, gl, gr);
+      if (b->m_flags & DSBCAPS_CTRL3D) {
+        Gains(*b, m.listener, gl, gr);
+      } else {
+        if (b->m_gainVolume != b->m_volume || b->m_gainPan != b->m_pan) {
+          Gains(*b, m.listener, b->m_gainLeft, b->m_gainRight);
+          b->m_gainVolume = b->m_volume;
+          b->m_gainPan = b->m_pan;
+        }
+        gl = b->m_gainLeft;
+        gr = b->m_gainRight;
+      }
       uint32_t produced = 0;
       bool on;
       if (!stored) {
@@ -384,12 +393,14 @@ struct Mixer {
     const bool mono = m.primary.nChannels == 1;
     const bool eight = m.primary.wBitsPerSample == 8;
     if (!mono && !eight) {
-      // The usual primary format: one saturating pass, in place, then one copy.
-      m.words.resize(size_t(frames) * 2);
-      int16_t* __restrict words = m.words.data();
-      for (size_t i = 0; i < size_t(frames) * 2; ++i)
-        words[i] = int16_t(std::clamp(sums[i], -32768, 32767));
-      std::memcpy(out, words, size_t(frames) * 4);
+      // The usual primary format: one saturating pass straight into the output (a byte pointer
+      // of any alignment; the compiler turns the small copies into vector stores).
+      const int32_t* __restrict from = sums;
+      uint8_t* __restrict to = out;
+      for (size_t i = 0; i < size_t(frames) * 2; ++i) {
+        int16_t v = int16_t(std::clamp(from[i], -32768, 32767));
+        std::memcpy(to + 2 * i, &v, 2);
+      }
     } else {
       for (uint32_t i = 0; i < frames; ++i) {
         int32_t l = std::clamp(sums[2 * i], -32768, 32767);

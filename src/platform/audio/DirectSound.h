@@ -185,6 +185,9 @@ class DirectSoundBuffer : public std::enable_shared_from_this<DirectSoundBuffer>
   bool m_lost = false;
   int32_t m_volume = 0;
   int32_t m_pan = 0;
+  // The side gains of the last mixed block and the volume and pan they came from (the powers
+  // are worked out again only when these change; 3D buffers every block).
+  int32_t m_gainVolume = 1, m_gainPan = 0, m_gainLeft = 0, m_gainRight = 0;
   uint32_t m_frequency = 0;
   DS3DBuffer m_3d;
   // The range between Lock and Unlock.
