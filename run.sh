@@ -12,6 +12,7 @@ wendrik_install_missing >&2
 cmake --preset release >&2
 cmake --build --preset release >&2
 cd "$caller"
-# The installation seen as drive C: unless --data or WENDRIK_DATA_DIR names another.
-export WENDRIK_DATA_DIR="${WENDRIK_DATA_DIR:-$repo}"
+# The installation seen as drive C: the sample game built with the program, unless --data or
+# WENDRIK_DATA_DIR names another.
+export WENDRIK_DATA_DIR="${WENDRIK_DATA_DIR:-$repo/build/release/sample}"
 exec "$repo/build/release/wendrik" "$@"

@@ -7,6 +7,7 @@
 #include "app/AppInterface.h"
 #include "app/AppSound.h"
 #include "app/FrameworkInput.h"
+#include "app/StandInBackground.h"
 #include "common/Log.h"
 #include "common/System.h"
 #include "framework/Exceptions.h"
@@ -25,16 +26,22 @@ Vexagen::CApplication App;
 
 CAppDisplay AppDisplay;
 
-// The "Game" task until the game itself exists: a plain frame whose red level follows the number
-// of frames it has drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256),
-// green 128, blue 64.
+// The "Game" task until the game itself exists: the sample game's first background when the
+// installation has it; otherwise a plain frame whose red level follows the number of frames it has
+// drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256), green 128,
+// blue 64.
 class CStandInGame : public GTask {
  public:
   CStandInGame() : GTask("Game", 1, 100, 100) {}
-  bool Init() override { return true; }
+  bool Init() override {
+    CImage& target = AppDisplay.BackBuffer();
+    m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
+    return true;
+  }
   int Run() override { return 1; }
   bool Render() override {
     ++m_nFrames;
+    if (m_Background.Draw(AppDisplay.BackBuffer())) return true;
     uint32_t red = uint32_t(m_nFrames * 40) & 0xFF;
     ClearImage(AppDisplay.BackBuffer(), red << 16 | 0x80 << 8 | 0x40);
     return true;
@@ -42,6 +49,7 @@ class CStandInGame : public GTask {
 
  private:
   int m_nFrames = 0;
+  CStandInBackground m_Background;
 };
 
 class CStandInGameFactory : public IGameFactory {

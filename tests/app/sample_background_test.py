@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The stand-in game draws the sample game's first background.
+
+Runs the program headless on the built sample installation with a screenshot, gives the background
+back with `bgbake --dump`, and compares the two pictures pixel by pixel: they may differ only by
+the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5). The
+shot must also not be the stand-in's plain frame (a single colour).
+
+Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
+
+
+def read_tga(path):
+    """Uncompressed true-colour TGA (types 2) in 16, 24 or 32 bits -> (w, h, rows of (r, g, b))."""
+    data = open(path, "rb").read()
+    if len(data) < 18:
+        raise ValueError(f"{path}: too short")
+    id_len, cmap_type, image_type = data[0], data[1], data[2]
+    cmap_len, cmap_bits = struct.unpack_from("<H", data, 5)[0], data[7]
+    width, height, bits, desc = struct.unpack_from("<HHBB", data, 12)
+    if image_type != 2:
+        raise ValueError(f"{path}: image type {image_type}, expected 2")
+    offset = 18 + id_len + (cmap_len * ((cmap_bits + 7) // 8) if cmap_type else 0)
+    step = bits // 8
+    if len(data) < offset + width * height * step:
+        raise ValueError(f"{path}: pixels missing")
+    rows = []
+    for y in range(height):
+        row = []
+        base = offset + y * width * step
+        for x in range(width):
+            p = base + x * step
+            if bits == 16:
+                w = data[p] | data[p + 1] << 8
+                r, g, b = (w >> 10) & 31, (w >> 5) & 31, w & 31
+                row.append((r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2))
+            else:
+                row.append((data[p + 2], data[p + 1], data[p]))
+        rows.append(row)
+    if not desc & 0x20:  # bottom-up
+        rows.reverse()
+    return width, height, rows
+
+
+def main():
+    wendrik, bgbake, sample, work = sys.argv[1:5]
+    background = os.path.join(sample, "WARPS", "HALL")
+    if not os.path.exists(background + ".tgp"):
+        print(f"the sample is not built: {background}.tgp missing")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shot = os.path.join(work, "shot.tga")
+    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", sample,
+                          "--screenshot", shot], capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        print(f"program ended with {run.returncode}\n{run.stderr}")
+        return 1
+    dump = subprocess.run([bgbake, "--dump", background, work], capture_output=True, text=True,
+                          timeout=120)
+    if dump.returncode != 0:
+        print(f"bgbake --dump ended with {dump.returncode}\n{dump.stderr}")
+        return 1
+    sw, sh, shot_rows = read_tga(shot)
+    bw, bh, bg_rows = read_tga(os.path.join(work, "HALL.tga"))
+    if (sw, sh) != (bw, bh):
+        print(f"screenshot {sw}x{sh}, background {bw}x{bh}")
+        return 1
+    colours = {c for row in shot_rows for c in row[::16]}
+    if len(colours) < 4:
+        print(f"the screenshot is a plain frame: {sorted(colours)[:4]}")
+        return 1
+    for y in range(sh):
+        for x in range(sw):
+            a, b = shot_rows[y][x], bg_rows[y][x]
+            if any(abs(a[i] - b[i]) > TOLERANCE for i in range(3)):
+                print(f"pixel {x},{y}: screenshot {a}, background {b}")
+                return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
