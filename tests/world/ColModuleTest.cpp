@@ -85,9 +85,10 @@ TEST_F(ColModuleTest, ClassesComeFromTheNamesAndTheDecoyNeverCollides) {
   EXPECT_EQ(FlagsOf("COL_sol_a01"), kColFloor);
   EXPECT_EQ(FlagsOf("COL_mur_a03"), kColWall);
   EXPECT_EQ(FlagsOf("COLsol"), 0u);
-  // Bounds of the last "COL_" mesh in name order (the wall).
-  EXPECT_EQ(col.m_Bounds.min.x, 10.0f);
-  EXPECT_EQ(col.m_Bounds.max.y, 50.0f);
+  // Bounds of the last "COL_" mesh in name order (the floor, after the wall).
+  EXPECT_EQ(col.m_Bounds.min.x, -100.0f);
+  EXPECT_EQ(col.m_Bounds.max.y, 0.0f);
+  EXPECT_EQ(col.m_Bounds.max.z, 100.0f);
 
   // Resting on the real floor, not on the decoy 5 units above it.
   Mover m({-30, -10, 0});
@@ -178,7 +179,8 @@ TEST_F(ColModuleTest, ObstaclesRecordContactsAndCylindersPushApart) {
   Mover m({-48, -10, 0});
   EXPECT_TRUE(col.Collide(At(m.frame), m.frame, kR, true, 1, true, nullptr));
   const CVector p = At(m.frame);
-  EXPECT_NEAR(p.x, -60 + 5 + 10 * 1.01f, 1e-3f);
+  // 7 from the box face at -55: pushed out by (10 - 7) x 1.01.
+  EXPECT_NEAR(p.x, -48 + 3 * 1.01f, 1e-3f);
   ASSERT_EQ(col.m_Contacts.size(), 1u);
   const CColModule::Contact* contact = col.FindContact(7);
   ASSERT_NE(contact, nullptr);
