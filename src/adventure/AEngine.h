@@ -88,6 +88,9 @@ class CAEngine {
   // Messages: appended to the queue that the next drain handles.
   void PostMessage(int32_t kind, uint32_t value1 = 0, uint32_t value2 = 0, uint32_t value3 = 0);
   CNodeList& Queue() { return m_Queue; }
+  // A spoken comment (NAR.COMMENT): queues the subtitle in the speaker's colour (narrator when
+  // undefined, the player's own, or another speaker's, who becomes the current interlocutor).
+  void Comment(uint32_t text, int32_t speaker);
 
   // Voices, subtitles, music.
   void PlayVoice(float& countdown);

@@ -91,6 +91,19 @@ void CAEngine::PostMessage(int32_t kind, uint32_t value1, uint32_t value2, uint3
   PostMsg(m_Queue, kind, value1, value2, value3);
 }
 
+void CAEngine::Comment(uint32_t text, int32_t speaker) {
+  uint32_t colour = 0xffffff;
+  if (static_cast<uint32_t>(speaker) != kUndef) {
+    if (speaker == GetPlayerID()) {
+      colour = 0x88ffff;
+    } else {
+      colour = 0x88ff88;
+      m_nPartner = static_cast<uint32_t>(speaker);
+    }
+  }
+  PostMessage(CAEngineMsg::kSubTitle, text, colour, 1);
+}
+
 bool CAEngine::HandleMessage(CAEngineMsg* msg, bool& nextBrowse) {
   const uint32_t v1 = msg->m_nValue1;
   const uint32_t v2 = msg->m_nValue2;

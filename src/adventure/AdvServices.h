@@ -151,6 +151,10 @@ class IAdvWorld {
   virtual void SetCurrentEvent(int32_t id, CEvent* event) = 0;
   // An event is being destroyed: every entity that refers to it as its current event forgets it.
   virtual void ForgetEvent(const CEvent* event) = 0;
+  // The entity under the mouse cursor (-1 when none).
+  virtual int32_t CursorEntity() = 0;
+  // Whether the entity's automaton stands in a pause state (free to act).
+  virtual bool InPause(int32_t id) = 0;
 };
 
 // The effect manager.

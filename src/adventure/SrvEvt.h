@@ -63,6 +63,11 @@ class CSrvEvt {
   bool RegisterEntry(CEvent* event, const CEvtDesc& entry);
   // A dialogue registers with its first trigger and then takes the inventory numbers.
   bool RegisterDial(CEvent* event, const CDialDesc& entry);
+  // The factories of the small events (COMMENT, SOUND, SAVE): built from the entry and filed;
+  // false when the server refused (and deleted) the event.
+  bool CreateEvtComme(int32_t scope, const CEvtDesc& entry);
+  bool CreateEvtSound(int32_t scope, const CEvtDesc& entry);
+  bool CreateEvtSave(int32_t scope, const CEvtDesc& entry);
 
   IAdvSound::ISession* Session() const { return m_pSession.get(); }
 

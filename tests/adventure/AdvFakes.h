@@ -303,6 +303,10 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     for (auto& entry : currentEvents)
       if (entry.second == event) entry.second = nullptr;
   }
+  int32_t CursorEntity() override { return cursor; }
+  bool InPause(int32_t id) override { return !busy.count(id); }
+  int32_t cursor = -1;     // the entity under the cursor
+  std::set<int32_t> busy;  // entities whose automaton is not in a pause state
 
   // The frame step: its answer, or a module change to that area.
   bool tracker = true;
