@@ -114,15 +114,30 @@ function(wendrik_fuzz name)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()
 
-# Every run of the program marks itself so that a second copy refuses to start: each program
-# test of this folder gets its own runtime folder for that mark, so tests run side by side (and
-# other runs on the machine) never take one another for a second copy.
+# Every run of the program marks itself so that a second copy refuses to start, and writes its
+# settings into the overlay folder: each program test of this folder gets its own runtime folder
+# for that mark and its own overlay, emptied before the tests run, so tests run side by side (and
+# other runs on the machine) never take one another for a second copy nor read one another's
+# settings.
 function(wendrik_private_program_runs)
   get_property(tests DIRECTORY PROPERTY TESTS)
+  set(overlays "")
   foreach(test IN LISTS tests)
     if(test MATCHES "^program\\.")
+      set(overlay "${CMAKE_CURRENT_BINARY_DIR}/home-${test}")
+      list(APPEND overlays "${overlay}")
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-        "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}")
+        "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}"
+        "WENDRIK_DATA_HOME=${overlay}")
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED
+        "overlays_${CMAKE_CURRENT_BINARY_DIR}")
     endif()
   endforeach()
+  if(overlays)
+    file(RELATIVE_PATH key "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    string(REPLACE "/" "_" key "${key}")
+    add_test(NAME program_overlays.${key} COMMAND ${CMAKE_COMMAND} -E rm -rf ${overlays})
+    set_tests_properties(program_overlays.${key} PROPERTIES
+      FIXTURES_SETUP "overlays_${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
 endfunction()
