@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <cstring>
 
+#include "platform/ProcessorLanes.h"
 #include "platform/ProcessorMath.h"
 #include "raster/mmx_p2/MxRoutines.h"
 
@@ -66,8 +67,7 @@ uint16_t MxShadeTexel(uint16_t texel, uint32_t level, uint16_t redBlueMask, uint
 }
 
 uint16_t MxAddSaturate(uint16_t lane, uint16_t step) {
-  const int32_t sum = int32_t(int16_t(lane)) + int16_t(step);
-  return uint16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+  return uint16_t(platform::Lanes<platform::LanePath::Scalar>::AddsS16(lane, step));
 }
 
 void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2], uint16_t redBlueMask,
@@ -202,9 +202,8 @@ struct Walker {
     if constexpr (Gouraud) {
       if constexpr (Sse2) {
 #ifdef RASTER_MX_SSE2
-        const __m128i lanes = _mm_cvtsi32_si128(int(uint32_t(laneA) | uint32_t(laneB) << 16));
-        const __m128i step = _mm_set1_epi16(int16_t(laneStep));
-        const uint32_t r = uint32_t(_mm_cvtsi128_si32(_mm_adds_epi16(lanes, step)));
+        const uint32_t r = uint32_t(platform::Lanes<platform::LanePath::Sse2>::AddsS16(
+            uint32_t(laneA) | uint32_t(laneB) << 16, uint32_t(laneStep) * 0x10001u));
         laneA = uint16_t(r);
         laneB = uint16_t(r >> 16);
         return;
