@@ -111,6 +111,8 @@ bool CScreenTask::Render() {
         const bool running = in ? fade.Step(back, snapshot, &picture, nullptr)
                                 : fade.Step(back, picture, &snapshot, nullptr);
         if (!running) {
+          // The fade's last level only nears its target: the last step shows the target itself.
+          CopyImage(back, in ? picture : snapshot);
           state = in ? kShown : kFadedOut;
           fading = false;
         }

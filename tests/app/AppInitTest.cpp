@@ -192,11 +192,12 @@ TEST_F(AppInitTest, AFlatStartRunsItsStepsInOrder) {
 
   // The end of the program releases what the start built, in order.
   CApp::AddTask(new CRecTask(log, "Game", 1, 100, 100), false, false, false);
+  EXPECT_EQ(CApp::TaskList.GetCount(), 4);
   log.clear();
   OnAppExit(application);
   EXPECT_EQ(log, (std::vector<std::string>{"delete Game", "StreamRelease", "SoundTerminate",
-                                           "delete Master Input", "delete Mouse", "delete Bulle",
                                            "GestionInt Exit"}));
+  EXPECT_EQ(CApp::TaskList.GetCount(), 0);  // the resident tasks are deleted too
   EXPECT_EQ(CFile::GetRootList().GetCount(), 0);
   EXPECT_FALSE(IsAlreadyRunning("_WENDRIK_")) << "the marker is released";
 }

@@ -550,6 +550,8 @@ TEST_F(FrontEndTest, AMissingDiscCreatesNoGameThisFrame) {
   CConfig::DiscPath = "D:\\";
   platform::SetDrive({'D', platform::DriveType::CdRom, "", "", false, false});
   platform::PushBoxAnswer(platform::IDCANCEL);
+  CoverScreens covers{log};  // the installation has no cover picture
+  AppServices().screens = &covers;
   RunFrame();
   platform::RemoveDrive('D');
   EXPECT_TRUE(Only({"NewGame"}).empty());

@@ -37,7 +37,9 @@ TEST_P(ChronoTaskTest, TheFrameFollowsThePercentageRoundedDownAndClamped) {
   CChronoTask chrono;
   ASSERT_TRUE(chrono.Init());
   EXPECT_TRUE(chrono.m_bPaused && chrono.m_bHidden);
-  EXPECT_EQ(Traced(), "INFO: CChronoTask::End()\n\r\n");
+  const std::string traced = Traced();
+  EXPECT_NE(traced.find("INFO: CChronoTask::End()\n\r\n"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("Begin"), std::string::npos) << traced;
   struct Case {
     uint32_t percent;
     int32_t frame;

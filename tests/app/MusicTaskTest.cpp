@@ -74,21 +74,23 @@ TEST_F(MusicTaskTest, TheFrontEndsOrderFadesOutThenReleasesTheChannel) {
   OpenStreams();
   auto music = Music();
   ASSERT_TRUE(music->Init());
-  for (int i = 0; i < 5; ++i) {
+  // It fades in to its volume, 50 units a second.
+  for (int i = 0; i < 20; ++i) {
     Advance(100);
     music->Run();
   }
+  EXPECT_EQ(CSndStream::GetChannelVolume(0), 80);
   EXPECT_FALSE(music->IsFinished());
   trace.Take();
   music->Stop();
   EXPECT_TRUE(music->stopRequested);
-  // The fade runs down at 50 volume units a second: not over after one frame.
+  // The fade runs down at 50 volume units a second: 80 takes 1.6 s.
   Advance(100);
   music->Run();
   EXPECT_FALSE(music->IsFinished());
   EXPECT_NE(CSndStream::GetChannel(0), nullptr);
   const int frames = RunUntilFinished(*music, 100, 100);
-  EXPECT_GT(frames, 5);
+  EXPECT_GE(frames, 15);
   EXPECT_EQ(CSndStream::GetChannel(0), nullptr);
   EXPECT_NE(Warnings().find("INFO: CSndStream::ReleaseChannel(0)...\n"), std::string::npos);
   // Finished: the owner removes and deletes it; further frames release nothing again.
@@ -107,15 +109,23 @@ TEST_F(MusicTaskTest, StopOnAChannelThatHasAlreadyStoppedReleasesItAtTheNextRun)
   EXPECT_EQ(CSndStream::GetChannel(0), nullptr);
 }
 
-TEST_F(MusicTaskTest, AFileThatDoesNotOpenLeavesTheTaskSilentWithItsWarnings) {
+TEST_F(MusicTaskTest, AFileThatDoesNotOpenLeavesTheTaskSilentAndItStillFinishes) {
   OpenStreams();
   auto music = Music("ABSENT");
   ASSERT_TRUE(music->Init());
   EXPECT_EQ(music->channel, 0);
-  std::string warnings = Warnings();
-  EXPECT_NE(warnings.find("** WARNING: \xE9"
-                          "chec CSndStream::PlayChannel(0) : canal pas allou\xE9...\n"),
-            std::string::npos);
+  EXPECT_FALSE(CSndStream::IsChannelPlaying(0));
+  music->Stop();
+  EXPECT_EQ(RunUntilFinished(*music, 1, 10), 1);
+  EXPECT_EQ(CSndStream::GetChannel(0), nullptr);
+}
+
+TEST_F(MusicTaskTest, AChannelThatIsGoneGivesItsWarnings) {
+  OpenStreams();
+  auto music = Music();
+  ASSERT_TRUE(music->Init());
+  ASSERT_TRUE(CSndStream::ReleaseChannel(0));
+  Warnings();
   EXPECT_FALSE(music->SetVolume(50, false));
   EXPECT_NE(Warnings().find("** WARNING: \xE9"
                             "chec CSndStream::SetChannelVolume(0) : canal pas allou\xE9...\n"),
@@ -135,7 +145,7 @@ TEST_F(MusicTaskTest, SetVolumeSetsOrFadesTheChannel) {
   auto music = Music();
   ASSERT_TRUE(music->Init());
   EXPECT_TRUE(music->SetVolume(30, false));
-  EXPECT_EQ(CSndStream::GetChannel(0)->m_nVolume, 30);
+  EXPECT_EQ(CSndStream::GetChannelVolume(0), 30);
   EXPECT_TRUE(music->SetVolume(60, true));
   EXPECT_EQ(CSndStream::GetChannel(0)->m_nFadeMode, CSndStream::kFadeVolume);
 }

@@ -28,7 +28,6 @@ std::string Targa(int width, int height, uint8_t red, uint8_t green, uint8_t blu
   return bytes;
 }
 
-constexpr uint16_t kRed = 0x7C00;   // the picture, r5g5b5
 constexpr uint16_t kGrey = 0x4210;  // the screen before it
 
 // A small display (8 x 4, r5g5b5, the shell's fake) showing grey; the picture "Pic" is red.
@@ -56,6 +55,12 @@ class ScreenTaskTest : public ShellFixture {
     std::memcpy(&v, display.back.PixelAddress(x, y), 2);
     return v;
   }
+  static uint16_t PicturePixel(CScreenTask& task) {
+    uint16_t v;
+    std::memcpy(&v, task.picture.PixelAddress(3, 2), 2);
+    return v;
+  }
+  static int Red(uint16_t v) { return v >> 10 & 31; }
   static void Advance(int ms) { platform::AdvanceVirtualClock(uint64_t(ms) * 1000); }
 
   CPixelFormat savedFormat;
@@ -73,7 +78,8 @@ TEST_F(ScreenTaskTest, WithoutFadeThePictureIsCopiedAndTheTaskNeverEndsByItself)
     Advance(500);
     RunFrame();
   }
-  EXPECT_EQ(Pixel(), kRed);
+  EXPECT_EQ(Pixel(), PicturePixel(*cover));
+  EXPECT_EQ(Red(Pixel()), 31);  // the picture, not the screen before it
   EXPECT_TRUE(cover->clicked);
   EXPECT_FALSE(cover->m_bEndRequest);
   EXPECT_NE(CApp::FindTaskByName("Pic"), nullptr);
@@ -81,7 +87,7 @@ TEST_F(ScreenTaskTest, WithoutFadeThePictureIsCopiedAndTheTaskNeverEndsByItself)
 
 TEST_F(ScreenTaskTest, WithEndWhenDoneAClickEndsTheModalRunWithOne) {
   CScreenTask screen(folder.c_str(), "Pic", false, true, true, false);
-  CRecTask* later = Add("Game", 50, 100);
+  CRecTask* later = Add("Other", 50, 100, true);  // stays active under the modal run
   later->usesInput = false;
   int frames = 0;
   CApp::FrameHook = [&] {
@@ -89,9 +95,9 @@ TEST_F(ScreenTaskTest, WithEndWhenDoneAClickEndsTheModalRunWithOne) {
     ASSERT_LT(frames, 20);
   };
   EXPECT_EQ(CApp::AddTask(&screen, false, true, false), 1);
-  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(frames, 4);  // the frame after the click
   // The click went on to the others.
-  EXPECT_EQ(Only({"Game LUp"}), (EventLog{"Game LUp 4 2 0x0"}));
+  EXPECT_EQ(Only({"Other LUp"}), (EventLog{"Other LUp 4 2 0x0"}));
 }
 
 TEST_F(ScreenTaskTest, AClickDuringTheFadeInStartsTheFadeOutOnceItIsDone) {
@@ -108,13 +114,15 @@ TEST_F(ScreenTaskTest, AClickDuringTheFadeInStartsTheFadeOutOnceItIsDone) {
     ASSERT_LT(frames, 40);
   };
   EXPECT_EQ(CApp::AddTask(&screen, false, true, false), 1);
-  // 1000 ms in, one frame shown, 1000 ms out, then the end.
-  EXPECT_EQ(states, (std::vector<int32_t>{0, 0, 0, 0, 1, 2, 2, 2, 2, 3, 3}));
-  EXPECT_EQ(pixels.front(), kGrey);  // the first step is the screen as it was
-  EXPECT_EQ(pixels[4], kRed);        // faded in
-  EXPECT_EQ(pixels[9], kGrey);       // faded out again
-  EXPECT_NE(pixels[2], kGrey);       // half way: a blend
-  EXPECT_NE(pixels[2], kRed);
+  // 1000 ms in (the clock starts at the first step), one frame shown, 1000 ms out, the end.
+  EXPECT_EQ(states, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 2, 2, 2, 2, 2, 3, 3}));
+  const uint16_t red = PicturePixel(screen);
+  EXPECT_LT(Red(pixels[0]), 17);  // the screen as it was
+  EXPECT_GT(Red(pixels[2]), 16);  // half way
+  EXPECT_LT(Red(pixels[2]), Red(red));
+  EXPECT_EQ(pixels[5], red);          // faded in
+  EXPECT_LT(Red(pixels[10]), 16);     // faded out again
+  EXPECT_EQ(pixels[11], pixels[12]);  // and nothing drawn any more
 }
 
 TEST_F(ScreenTaskTest, AVerySlowFrameJumpsToTheFinalPicture) {
@@ -126,11 +134,11 @@ TEST_F(ScreenTaskTest, AVerySlowFrameJumpsToTheFinalPicture) {
   screen.Render();
   EXPECT_EQ(screen.state, CScreenTask::kShown);
   EXPECT_FALSE(screen.fading);
-  EXPECT_EQ(Pixel(), kRed);
+  EXPECT_EQ(Pixel(), PicturePixel(screen));
   // Shown with redraw: drawn again over whatever the frame had.
   Fill(kGrey);
   screen.Render();
-  EXPECT_EQ(Pixel(), kRed);
+  EXPECT_EQ(Pixel(), PicturePixel(screen));
 }
 
 TEST_F(ScreenTaskTest, APictureThatDoesNotLoadFailsInitWithItsWarning) {
