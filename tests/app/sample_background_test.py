@@ -3,8 +3,9 @@
 
 Runs the program headless on the built sample installation with a screenshot, gives the background
 back with `bgbake --dump`, and compares the two pictures pixel by pixel: they may differ only by
-the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5). The
-shot must also not be the stand-in's plain frame (a single colour).
+the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5), except
+under the mouse pointer in the top-left corner. The shot must also not be the stand-in's plain
+frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
@@ -15,6 +16,7 @@ import subprocess
 import sys
 
 TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
+POINTER = (12, 19)  # the game shows the mouse pointer over it, at (0, 0) while the mouse rests
 
 
 def read_tga(path):
@@ -79,6 +81,8 @@ def main():
         return 1
     for y in range(sh):
         for x in range(sw):
+            if x < POINTER[0] and y < POINTER[1]:
+                continue
             a, b = shot_rows[y][x], bg_rows[y][x]
             if any(abs(a[i] - b[i]) > TOLERANCE for i in range(3)):
                 print(f"pixel {x},{y}: screenshot {a}, background {b}")

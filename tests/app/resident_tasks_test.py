@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The resident tasks in the program: the mouse cursor over the game and the F5 frame-rate counter.
+
+Runs the program headless on the built sample installation twice with the same mouse moves, once
+with an F5 press and release, and reads both screenshots: each shows the sample's pointer picture
+(its black outline and white inside, pixel for pixel) where the moves left the pointer, and only
+the run with F5 has the white counter in the top-left corner.
+
+Usage: resident_tasks_test.py WENDRIK SAMPLE_DIR POINTER_ART WORK_DIR
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+COUNTER = (10, 12, 60, 20)  # left, top, right, bottom of the counter's text
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+
+
+def read_tga(path):
+    """Uncompressed true-colour TGA (type 2) in 16, 24 or 32 bits -> (w, h, rows of (r, g, b))."""
+    data = open(path, "rb").read()
+    id_len, cmap_type, image_type = data[0], data[1], data[2]
+    cmap_len, cmap_bits = struct.unpack_from("<H", data, 5)[0], data[7]
+    width, height, bits, desc = struct.unpack_from("<HHBB", data, 12)
+    if image_type != 2:
+        raise ValueError(f"{path}: image type {image_type}, expected 2")
+    offset = 18 + id_len + (cmap_len * ((cmap_bits + 7) // 8) if cmap_type else 0)
+    step = bits // 8
+    rows = []
+    for y in range(height):
+        row = []
+        base = offset + y * width * step
+        for x in range(width):
+            p = base + x * step
+            if bits == 16:
+                w = data[p] | data[p + 1] << 8
+                r, g, b = (w >> 10) & 31, (w >> 5) & 31, w & 31
+                row.append((r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2))
+            else:
+                row.append((data[p + 2], data[p + 1], data[p]))
+        rows.append(row)
+    if not desc & 0x20:
+        rows.reverse()
+    return width, height, rows
+
+
+def find_pointer(width, height, rows, art):
+    """Every top-left position where the art's black and white pixels are on the screen."""
+    marks = [(x, y, BLACK if c == "#" else WHITE)
+             for y, line in enumerate(art) for x, c in enumerate(line) if c in "#o"]
+    found = []
+    for top in range(height - len(art) + 1):
+        for left in range(width - max(len(line) for line in art) + 1):
+            if all(rows[top + y][left + x] == colour for x, y, colour in marks):
+                found.append((left, top))
+    return found
+
+
+def shoot(wendrik, sample, work, name, script):
+    script_path = os.path.join(work, name + ".txt")
+    with open(script_path, "w") as f:
+        f.write(script)
+    shot = os.path.join(work, name + ".tga")
+    env = dict(os.environ)
+    # Settings written by other runs must not reach this one.
+    env.setdefault("WENDRIK_DATA_HOME", os.path.join(work, "home"))
+    env.setdefault("WENDRIK_RUNTIME_DIR", os.path.join(work, "run"))
+    run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", "8", "--data", sample,
+                          "--input", script_path, "--screenshot", shot],
+                         capture_output=True, text=True, timeout=120, env=env)
+    if run.returncode != 0:
+        raise RuntimeError(f"{name}: program ended with {run.returncode}\n{run.stderr}")
+    return read_tga(shot)
+
+
+def main():
+    wendrik, sample, art_path, work = sys.argv[1:5]
+    if not os.path.exists(os.path.join(sample, "INTERFACE", "640X480", "pointoff.spr")):
+        print("the sample is not built: no cursor banks")
+        return 1
+    art = [line.rstrip("\n") for line in open(art_path) if line.strip()]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    # The move hook sees the position of the pass before: the second move shows the first.
+    moves = "wait 1\nmouse move 40 30\nwait 1\nmouse move 1 1\nwait 1\n"
+    plain = shoot(wendrik, sample, work, "plain", moves + "wait 3\n")
+    counted = shoot(wendrik, sample, work, "counted", moves + "key tap f5\nwait 3\n")
+    for name, (w, h, rows) in (("plain", plain), ("counted", counted)):
+        where = find_pointer(w, h, rows, art)
+        if len(where) != 1 or where[0] == (0, 0):
+            print(f"{name}: the pointer is at {where}, expected one place away from (0, 0)")
+            return 1
+    left, top, right, bottom = COUNTER
+
+    def white(rows):
+        return sum(rows[y][x] == WHITE for y in range(top, bottom) for x in range(left, right))
+
+    if white(counted[2]) <= white(plain[2]):
+        print(f"no counter: {white(counted[2])} white pixels with F5, {white(plain[2])} without")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
