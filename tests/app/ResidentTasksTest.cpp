@@ -9,6 +9,7 @@
 #include "../ui/UiFixture.h"
 #include "app/AppDisplay.h"
 #include "app/ResidentTasks.h"
+#include "common/System.h"
 #include "image/Draw.h"
 #include "image/Image.h"
 #include "render/Sprite.h"
@@ -362,6 +363,15 @@ TEST_F(ResidentTasksTest, TheBubbleTaskDrawsTheInterfacesBubbleWithItsTextOnTop)
   EXPECT_EQ(Pixel(96, 99), 0u);         // no frame
   EXPECT_EQ(Pixel(105, 105), 0xFFFFu);  // the text over the fill
   EXPECT_EQ(Traced().find("ERREUR  Hdc"), std::string::npos);
+
+  // Without a device context the box is drawn all the same, and the text is left out.
+  SetSurfaceDCSource([] { return static_cast<platform::DirectDrawSurface*>(nullptr); });
+  ClearBackBuffer();
+  EXPECT_TRUE(bulle.Render());
+  SetSurfaceDCSource([] { return Vexagen::BackBuffer.Surface().get(); });
+  EXPECT_EQ(Pixel(97, 99), 0x001Fu);
+  EXPECT_EQ(Pixel(105, 105), 0x001Fu);
+  EXPECT_NE(Traced().find("ERREUR  Hdc CBulleTask::Render () Hdc = 0 \n"), std::string::npos);
 
   CGestionInt::HideBubble();
   ClearBackBuffer();
