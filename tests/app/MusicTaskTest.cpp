@@ -93,9 +93,15 @@ TEST_F(MusicTaskTest, TheFrontEndsOrderFadesOutThenReleasesTheChannel) {
   EXPECT_GE(frames, 15);
   EXPECT_EQ(CSndStream::GetChannel(0), nullptr);
   EXPECT_NE(Warnings().find("INFO: CSndStream::ReleaseChannel(0)...\n"), std::string::npos);
-  // Finished: the owner removes and deletes it; further frames release nothing again.
+  // Finished: further frames release nothing again, and the owner deletes it; the channel is
+  // free for the next music.
   music->Run();
   EXPECT_EQ(Warnings(), "");
+  music.reset();
+  EXPECT_EQ(CSndStream::GetFreeChannel(), 0);
+  auto next = Music();
+  ASSERT_TRUE(next->Init());
+  EXPECT_EQ(next->channel, 0);
 }
 
 TEST_F(MusicTaskTest, StopOnAChannelThatHasAlreadyStoppedReleasesItAtTheNextRun) {
