@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "TestSupport.h"
 #include "TraceCapture.h"
 #include "WorldTestSupport.h"
 #include "common/Saver.h"
@@ -16,39 +17,14 @@ namespace {
 
 constexpr float kR = 10.0f;  // mover radius
 
-void AddQuad(CDbFile& db, const std::string& name, const CVector& a, const CVector& b,
-             const CVector& c, const CVector& d) {
-  // Two triangles a-b-c and a-c-d; their front side is the one the order runs clockwise on.
-  CDbMesh& m = db.meshes[name];
-  m.name = name;
-  m.vertices = {a, b, c, d};
-  m.vertexCount = 4;
-  m.indices = {0, 1, 2, 0, 2, 3};
-  m.faceCount = 2;
-  m.cornerCount = 6;
-}
-
-void AddFrame(CDbFile& db, const std::string& name, const std::string& mesh,
-              const CVector& position = {0, 0, 0}) {
-  CDbFrame& f = db.frames[name];
-  f.name = name;
-  f.meshName = mesh;
-  f.position = position;
-  f.rotation = CQuaternion(0, 0, 0, 1);
-}
-
-// A floor at y = 0 (up is -Y), a wall at x = 10 facing -X, and a decoy floor at y = -5 whose
-// element name has no underscore.
+// The dbtool scene data/colscene.txt: a floor at y = 0 (up is -Y), a wall at x = 10 facing -X,
+// a decoy floor at y = -5 whose element name has no underscore, and a mesh that is not a
+// collision mesh.
 CDbFile Scene() {
+  const std::string bytes =
+      testsupport::ReadFileBytes(std::string(WORLD_DATA_DIR) + "/colscene.db");
   CDbFile db;
-  AddQuad(db, "COL_sol_a01", {-100, 0, -100}, {100, 0, -100}, {100, 0, 100}, {-100, 0, 100});
-  AddQuad(db, "COL_mur_a03", {10, -50, -50}, {10, -50, 50}, {10, 50, 50}, {10, 50, -50});
-  AddQuad(db, "COLsol", {-100, -5, -100}, {100, -5, -100}, {100, -5, 100}, {-100, -5, 100});
-  AddQuad(db, "Mesh_other", {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1});
-  AddFrame(db, "COL_sol_a01", "COL_sol_a01");
-  AddFrame(db, "COL_mur_a03", "COL_mur_a03");
-  AddFrame(db, "COLsol", "COLsol");
-  AddFrame(db, "Other", "Mesh_other");
+  db.Read(bytes.data(), bytes.size());
   return db;
 }
 
