@@ -247,6 +247,11 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       if (!e->mesh || !(e->flags & 7)) continue;
       const CCollisionMesh* cm = CollisionMeshOf(*e);
       if (!cm) continue;
+      if (!m_bUseBoxTree) {
+        for (uint32_t tri = 0; tri < e->mesh->faceCount && tri <= 0xFFFF; ++tri)
+          m_Candidates.push_back({e.get(), uint16_t(tri)});
+        continue;
+      }
       const CBoundingBox local = TransformBoundingBox(&e->frame, RootFrame, query);
       m_Query.QueryBox(cm->tree, local);
       for (uint16_t tri : m_Query.hits) m_Candidates.push_back({e.get(), tri});

@@ -109,6 +109,9 @@ class CColModule : public CColBase, public IColModule {
   std::vector<Contact> m_Contacts;
   // Number of passes the latest Collide ran (for tests and the benchmark).
   uint32_t m_nLastPasses = 0;
+  // Off: every triangle of every element is a candidate (the benchmark's baseline; the result
+  // is the same, only slower).
+  bool m_bUseBoxTree = true;
 
  private:
   struct Candidate {
