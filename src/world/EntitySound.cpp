@@ -85,6 +85,8 @@ CEntitySound* CEntite::AddWeightedSoundNamed(CRandomSoundGroup& group, const CSo
 
 void CEntite::LoadSounds() {
   if (!m_pSoundSession) return;
+  // Loaded twice, the groups would hold every sound twice.
+  ReleaseSounds();
   float minimum = kDefaultMinDistance, maximum = kDefaultMaxDistance;
   if (!m_pDecor || !m_pDecor->ModuleSoundDistances(minimum, maximum, m_nMod)) {
     minimum = kDefaultMinDistance;
@@ -193,7 +195,8 @@ void CEntite::LoadSounds() {
 }
 
 void CEntite::ReleaseSounds() {
-  if (!m_pSoundSession) return;
+  // Only groups this entity made are removed: the session knows no others of its ids.
+  if (!m_pSoundSession || m_GroupSounds.empty()) return;
   const int32_t base = m_nSoundIdBase;
   m_pSoundSession->RemGroup(base);
   if (m_pAnimSoundGroup) {
@@ -332,7 +335,8 @@ void CEntite::UpdateSounds(double elapsed) {
 }
 
 void CEntite::RefreshSoundDistances() {
-  if (!m_pSoundSession) return;
+  // An entity whose sounds were never loaded has nothing to refresh.
+  if (!m_pSoundSession || m_GroupSounds.empty()) return;
   float minimum = kDefaultMinDistance, maximum = kDefaultMaxDistance;
   if (!m_pDecor || !m_pDecor->ModuleSoundDistances(minimum, maximum, m_nMod)) {
     minimum = kDefaultMinDistance;

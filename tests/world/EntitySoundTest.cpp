@@ -162,6 +162,14 @@ TEST_F(EntitySoundTest, StateLoopPlaysWhileItsStateLastsAndReleaseRemovesEveryGr
   EXPECT_TRUE(session.sounds.empty());
   EXPECT_TRUE(e->m_GroupSounds.empty());
   e->UpdateSounds(1.0);  // nothing left to reach
+  // Released sounds are not rebuilt by a module change, nor released twice.
+  session.tries.clear();
+  session.AddGroup("autre", 6000);
+  decor.audioEnv = 2;
+  e->SetModule(1);
+  e->ReleaseSounds();
+  EXPECT_TRUE(session.tries.empty());
+  EXPECT_EQ(session.groups.size(), 1u);
 }
 
 TEST_F(EntitySoundTest, RepeatIsTriedEverySecondsOfSilence) {
