@@ -26,6 +26,9 @@ inline constexpr uint32_t kColWall = 2;
 inline constexpr uint32_t kColGlass = 4;
 inline constexpr uint32_t kColOff = 0x8000;
 
+// Where a world point lies in frame's own coordinates (position, rotation and scale).
+CVector ToFrameCoordinates(CFrame& frame, const CVector& world);
+
 struct CCollisionMesh {
   CMesh mesh;
   std::unique_ptr<CBoxTreeNode> tree;

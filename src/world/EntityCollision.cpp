@@ -10,6 +10,7 @@
 #include "common/Log.h"
 #include "geometry3d/Boxes.h"
 #include "geometry3d/Transform.h"
+#include "world/ColModule.h"
 #include "world/Entity.h"
 #include "world/EntityDecor.h"
 #include "world/EntityObjMan.h"
@@ -26,14 +27,7 @@ CVector WorldOf(CFrame& frame) {
   return p;
 }
 
-// The world point in frame's own coordinates, and back.
-CVector ToLocal(CFrame& frame, const CVector& world) {
-  CTransform t;
-  t.SetRelative(&frame, RootFrame, CTransform::kRotationTranslationScale);
-  CVector out;
-  t.Apply(out, world);
-  return out;
-}
+// A point of frame's own coordinates in the world.
 CVector ToWorld(CFrame& frame, const CVector& local) {
   CTransform t;
   t.SetRelative(RootFrame, &frame, CTransform::kRotationTranslationScale);
@@ -53,8 +47,8 @@ float Clamp(float length, float antenna, float radius) {
 bool CEntite::FeelerHitsEntity(CEntite& other, int first, float& hit) {
   CFrame* pelvis = other.m_pPelvis;
   const COrientedBox& box = other.GetRepereBox(pelvis);
-  const CVector a = ToLocal(*pelvis, m_ProbePoints[first]);
-  const CVector b = ToLocal(*pelvis, m_ProbePoints[first + 1]);
+  const CVector a = ToFrameCoordinates(*pelvis, m_ProbePoints[first]);
+  const CVector b = ToFrameCoordinates(*pelvis, m_ProbePoints[first + 1]);
   const CHitPoint entry = IntersectSegmentBox(a, b, box);
   if (!entry.hit) return false;
   hit = Length(ToWorld(*pelvis, entry.point) - m_ProbePoints[first]);
