@@ -92,23 +92,26 @@ TEST_F(ColModuleTest, CollidePassesFloorAndWall) {
       {"floor = false", {-30, -60, 0}, {-30, -60, 0}, false, 1, {-30, -60, 0}, false, -1},
       {"wall push", {0, -10, 0}, {5, -10, 0}, true, 1, {-0.05f, -10, 0}, true, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Mover m(c.to);
-    bool noFloor = c.noFloor == 1 ? false : true;
-    const bool initial = noFloor;
-    const bool pushed = col.Collide(c.from, m.frame, kR, c.floor, 1, false, &noFloor);
-    EXPECT_EQ(col.m_nLastPasses, c.passes);
-    EXPECT_EQ(pushed, c.pushed);
-    const CVector p = At(m.frame);
-    EXPECT_NEAR(p.x, c.expected.x, 1e-3f);
-    EXPECT_NEAR(p.y, c.expected.y, 1e-3f);
-    EXPECT_NEAR(p.z, c.expected.z, 1e-3f);
-    if (c.noFloor < 0)
-      EXPECT_EQ(noFloor, initial);
-    else
-      EXPECT_EQ(noFloor, c.noFloor == 1);
-  }
+  // The box trees only narrow the candidates: every triangle gives the same placements.
+  for (const Case& c : cases)
+    for (bool tree : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (tree ? "" : ", every triangle"));
+      col.m_bUseBoxTree = tree;
+      Mover m(c.to);
+      bool noFloor = c.noFloor == 1 ? false : true;
+      const bool initial = noFloor;
+      const bool pushed = col.Collide(c.from, m.frame, kR, c.floor, 1, false, &noFloor);
+      EXPECT_EQ(col.m_nLastPasses, c.passes);
+      EXPECT_EQ(pushed, c.pushed);
+      const CVector p = At(m.frame);
+      EXPECT_NEAR(p.x, c.expected.x, 1e-3f);
+      EXPECT_NEAR(p.y, c.expected.y, 1e-3f);
+      EXPECT_NEAR(p.z, c.expected.z, 1e-3f);
+      if (c.noFloor < 0)
+        EXPECT_EQ(noFloor, initial);
+      else
+        EXPECT_EQ(noFloor, c.noFloor == 1);
+    }
 }
 
 TEST_F(ColModuleTest, SwitchingAWallOffAndOnAgain) {
