@@ -355,6 +355,38 @@ TEST_F(HallTest, ActivationUnpacksTheShadeMapAndSetsTheAmbientSounds) {
   EXPECT_FALSE(drip->playing);
 }
 
+TEST_F(HallTest, AmbientLinesHandAPlayingContinuousSoundOver) {
+  struct Case {
+    const char* line;
+    bool paused, resumed;
+    int32_t volume;
+  };
+  const Case cases[] = {
+      {"ASND 0 50 100 0 0 70\n", true, false, 40},    // now disabled: paused
+      {"ASND 0 100 100 0 1 70\n", false, true, 80},   // louder: new volume, resumed
+      {"ASND 0 50 100 0 1 70\n", false, false, 40},   // the same settings: left alone
+      {"ASND 0 50 50 10 1 70\n", false, false, 40},   // now occasional: left to the step
+  };
+  for (const Case& c : cases) {
+    std::string block = kHallBlock;
+    block.replace(block.find("ASND 0 50 100 0 1 70\n"), 21, c.line);
+    ASSERT_TRUE(Init(block));
+    CDecorSounds ambient(services.sound, "DECOR\\Sound\\");
+    auto* rain = ambient.Add("rain.wav", 70, false);
+    auto* sound = static_cast<FakeSound*>(rain->sound);
+    rain->state->enabled = true;
+    rain->state->volume = 40;
+    ambient.Step(0.1);
+    ASSERT_TRUE(sound->playing);
+    // A resume clears the mark, a pause sets it.
+    sound->paused = c.resumed;
+    decor->Activate(&ambient, true);
+    EXPECT_EQ(sound->paused, c.paused) << c.line;
+    EXPECT_EQ(sound->volume, c.volume) << c.line;
+    EXPECT_EQ(rain->state->playing, c.resumed) << c.line;
+  }
+}
+
 TEST_F(HallTest, AnAmbientLineNamingNoSoundOfThePlaceIsSkippedWithAWarning) {
   ASSERT_TRUE(Init(std::string(kHallBlock) + "ASND 0 50 100 0 1 77\n"));
   Boxes();
