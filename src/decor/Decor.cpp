@@ -106,9 +106,10 @@ namespace {
 Script::CBlock* RequiredBlock(const CDecor& decor) {
   Script::CBlock* block = decor.Block();
   if (!block)
-    FatalError("Module %s:\npas de d\xE9"
-               "finition dans le script...\n",
-               decor.GetName());
+    FatalError(
+        "Module %s:\npas de d\xE9"
+        "finition dans le script...\n",
+        decor.GetName());
   return block;
 }
 }  // namespace
@@ -142,19 +143,21 @@ bool CDecor::InitCameras() {
   const Script::CBlock* block = Block();
   const uint32_t zfar = FirstOr(block, Script::K_ZFAR, 0);
   if (zfar == 0)
-    Trace("** WARNING: module %s: pas de z-far d\xE9"
-          "fini => utilisation d\xE9"
-          "faut...\n",
-          name);
+    Trace(
+        "** WARNING: module %s: pas de z-far d\xE9"
+        "fini => utilisation d\xE9"
+        "faut...\n",
+        name);
   for (CNode* n = m_Cameras.GetHead(); n; n = n->GetNext()) {
     auto* camera = static_cast<CGCamera*>(n);
     if (zfar != 0)
       camera->m_Camera.SetFar(
           float(static_cast<long double>(zfar) * 0.01f * static_cast<long double>(1.7f)));
     if (!camera->m_bFlag) {
-      Trace("** WARNING: module '%s': cam\xE9ra #%u n'a pas de trigger associ\xE9 (cam\xE9ra "
-            "d'action ?)...\n",
-            name, uint32_t(camera->m_nId));
+      Trace(
+          "** WARNING: module '%s': cam\xE9ra #%u n'a pas de trigger associ\xE9 (cam\xE9ra "
+          "d'action ?)...\n",
+          name, uint32_t(camera->m_nId));
       camera->SetActive(false);
     }
   }
@@ -184,10 +187,11 @@ bool CDecor::InitLights() {
   CNode* ambient = nullptr;
   const CParseKey* alight = Script::GetEntry(block, Script::K_ALIGHT, -1);
   if (!alight) {
-    Trace("** WARNING: module %s : pas d'ambient d\xE9"
-          "finie -> utilisation ambient par d\xE9"
-          "faut...\n",
-          name);
+    Trace(
+        "** WARNING: module %s : pas d'ambient d\xE9"
+        "finie -> utilisation ambient par d\xE9"
+        "faut...\n",
+        name);
     ambient = m_Lamps.FindById(8888);
   } else {
     ambient = m_Lamps.FindById(int32_t(U(alight, 1)));
@@ -198,10 +202,11 @@ bool CDecor::InitLights() {
     m_pAmbient.reset(static_cast<CGLight*>(ambient));
   } else {
     m_pAmbient = std::make_unique<CGLight>();
-    Trace("** WARNING: module %s : pas d'ambient -> cr\xE9"
-          "ation par d\xE9"
-          "faut...\n",
-          name);
+    Trace(
+        "** WARNING: module %s : pas d'ambient -> cr\xE9"
+        "ation par d\xE9"
+        "faut...\n",
+        name);
   }
 
   CNodeList pool;
@@ -220,8 +225,8 @@ bool CDecor::InitLights() {
     auto* light = static_cast<CGLight*>(m_Lamps.FindById(id));
     const uint32_t flags = U(line, 2);
     light->m_nFlags = flags;
-    light->m_Light.flags = (flags & CGLight::kDistanceFaded) && !lightSoft ? CGLight::kLampType
-                                                                            : CLight::kPoint;
+    light->m_Light.flags =
+        (flags & CGLight::kDistanceFaded) && !lightSoft ? CGLight::kLampType : CLight::kPoint;
     if (flags & CGLight::kDistanceFaded) {
       light->m_fFadeParam = float(U(line, 3));
       light->m_nFadeInner = int32_t(U(line, 4));
@@ -253,17 +258,19 @@ bool CDecor::InitBoxes() {
   const char* name = GetName();
   const Script::CBlock* block = RequiredBlock(*this);
   if (!Script::GetEntry(block, Script::K_IN, -1))
-    FatalError("Module %s:\naucune boite d'entr\xE9"
-               "e d\xE9"
-               "finie dans le script...\n",
-               name);
+    FatalError(
+        "Module %s:\naucune boite d'entr\xE9"
+        "e d\xE9"
+        "finie dans le script...\n",
+        name);
   ForEachLine(block, Script::K_IN, [&](const CParseKey* line) {
     const uint32_t id = U(line, 0), scene = U(line, 1), extra = U(line, 2);
     CNode* box = m_PosBoxes.FindById(int32_t(scene));
     if (!box)
-      FatalError("Module %s: boite d'entr\xE9"
-                 "e #%u:\npolytope P%03u inexistant...\n",
-                 name, id, scene);
+      FatalError(
+          "Module %s: boite d'entr\xE9"
+          "e #%u:\npolytope P%03u inexistant...\n",
+          name, id, scene);
     m_PosBoxes.Remove(box);
     box->m_nId = int32_t(id);
     box->m_nPriority = int32_t(extra * 65536u + scene % 65536u);
@@ -356,9 +363,8 @@ bool CDecor::InitSounds() {
   if (!DecorOpenSoundMan()) return true;
 
   int32_t count = 0, values = 0;
-  if (!m_pScript ||
-      !m_pScript->GetBoxSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId, count,
-                                   values))
+  if (!m_pScript || !m_pScript->GetBoxSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId,
+                                                 count, values))
     RequiredBlock(*this);
   const bool hardware = DecorHardwareSound();
   const int32_t plain = hardware ? Script::K_BSND : Script::K_BSND_E;
@@ -444,8 +450,7 @@ bool CDecor::InitDoors() {
 
 void CDecor::Activate(CDecorSounds* ambient, bool on) {
   if (on == m_bActive) {
-    Trace("** WARNING: activation/d\xE9sactivation module %s d\xE9j\xE0 effective...\n",
-          GetName());
+    Trace("** WARNING: activation/d\xE9sactivation module %s d\xE9j\xE0 effective...\n", GetName());
     return;
   }
   if (!on) {
@@ -479,9 +484,10 @@ void CDecor::ApplyAmbientSounds(CDecorSounds& ambient) {
       Warning("Module %s:\nson ambiant #%u inexistant...\n", name, id);
       return;
     }
-    Trace("INFO: module '%s' : cr\xE9"
-          "ation son ambiant '%s'...\n",
-          name, entry->file.c_str());
+    Trace(
+        "INFO: module '%s' : cr\xE9"
+        "ation son ambiant '%s'...\n",
+        name, entry->file.c_str());
     auto state = std::make_unique<CDecorSoundState>();
     state->probability = int32_t(U(line, 2));
     state->delay = int32_t(U(line, 3));
@@ -561,7 +567,8 @@ bool CDecor::GetSoundDistances(float& minimum, float& maximum) const {
 
 CGLight* CDecor::FirstLamp(LampIterator& it) {
   it.cursor = it.list ? it.list->GetHead() : nullptr;
-  while (it.cursor && !static_cast<CGLight*>(it.cursor)->m_bActive) it.cursor = it.cursor->GetNext();
+  while (it.cursor && !static_cast<CGLight*>(it.cursor)->m_bActive)
+    it.cursor = it.cursor->GetNext();
   return static_cast<CGLight*>(it.cursor);
 }
 

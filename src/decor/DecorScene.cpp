@@ -57,8 +57,7 @@ bool CDecor::LoadScene(CWayPointTable* wayPoints) {
   if (!OpenDbStream(sceneName.c_str(), db)) return false;
 
   for (const auto& [name, record] : db.cameras)
-    if (name.size() == 3 && (name[0] == 'C' || name[0] == 'c') && Digit(name[1]) &&
-        Digit(name[2]))
+    if (name.size() == 3 && (name[0] == 'C' || name[0] == 'c') && Digit(name[1]) && Digit(name[2]))
       m_Cameras.Insert(new CGCamera(name.c_str(), record.position, record.rotation, m_nId));
 
   m_Lamps.Insert(new CGLight());
@@ -70,9 +69,10 @@ bool CDecor::LoadScene(CWayPointTable* wayPoints) {
       CLight light;
       ConvertLight(record, light);
       if (m_bHasShadowLight) {
-        Warning("%s:\nplusieurs lights d'ombre port\xE9"
-                "e...",
-                sceneName.c_str());
+        Warning(
+            "%s:\nplusieurs lights d'ombre port\xE9"
+            "e...",
+            sceneName.c_str());
         continue;
       }
       ComputeShadowFrame(light.frame);
@@ -105,8 +105,7 @@ bool CDecor::LoadScene(CWayPointTable* wayPoints) {
       } else {
         delete trigger;
       }
-    } else if (name.size() >= 4 && letterP && Digit(name[1]) && Digit(name[2]) &&
-               Digit(name[3])) {
+    } else if (name.size() >= 4 && letterP && Digit(name[1]) && Digit(name[2]) && Digit(name[3])) {
       CFrame work;
       work.SetPosition(RootFrame, record.position);
       work.SetRotation(RootFrame, record.rotation);
@@ -154,8 +153,8 @@ void CDecor::AddWayPoint(CWayPointTable& table, const CDbFile& db, const std::st
   };
   const CDbFrame& record = db.frames.at(frameName);
   const std::string key = qualified(frameName);
-  CWayPoint& point = table.try_emplace(key, CWayPoint{{}, record.position, meshValue, 1.0f, key})
-                         .first->second;
+  CWayPoint& point =
+      table.try_emplace(key, CWayPoint{{}, record.position, meshValue, 1.0f, key}).first->second;
   const std::string shortName = frameName.substr(0, 6);
 
   const std::string text = record.texts.empty() ? std::string() : record.texts[0];
@@ -208,8 +207,7 @@ CVector CDecor::WorldToColBase(const CVector& point) const {
   CFrame& reference = m_pColBase->m_Reference;
   if (!reference.IsValid()) reference.UpdateWorld();
   CVector local;
-  CQuaternion::InverseRotate(local, reference.WorldRotation(),
-                             world - reference.WorldPosition());
+  CQuaternion::InverseRotate(local, reference.WorldRotation(), world - reference.WorldPosition());
   const float scale = reference.WorldScale();
   return {local.x / scale, local.y / scale, local.z / scale};
 }

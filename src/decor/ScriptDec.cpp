@@ -223,8 +223,8 @@ bool CScriptDec::GetKeyValues(int32_t kind, int32_t section, int32_t blockKind, 
   return true;
 }
 
-bool CScriptDec::GetBoxSoundCount(int32_t kind, int32_t section, int32_t blockKind,
-                                  int32_t number, int32_t& count, int32_t& values) const {
+bool CScriptDec::GetBoxSoundCount(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
+                                  int32_t& count, int32_t& values) const {
   return GetKeyCount(kind, section, blockKind, number, DecorHardwareSound() ? K_BSND : K_BSND_E,
                      count, values);
 }
@@ -235,16 +235,16 @@ bool CScriptDec::GetBoxSound(int32_t kind, int32_t section, int32_t blockKind, i
                       index, values, capacity);
 }
 
-bool CScriptDec::GetDistSoundCount(int32_t kind, int32_t section, int32_t blockKind,
-                                   int32_t number, int32_t& count, int32_t& values) const {
-  return GetKeyCount(kind, section, blockKind, number,
-                     DecorHardwareSound() ? K_BSNDD : K_BSNDD_E, count, values);
+bool CScriptDec::GetDistSoundCount(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
+                                   int32_t& count, int32_t& values) const {
+  return GetKeyCount(kind, section, blockKind, number, DecorHardwareSound() ? K_BSNDD : K_BSNDD_E,
+                     count, values);
 }
 
 bool CScriptDec::GetDistSound(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
                               int32_t index, ParseValue* values, int32_t capacity) const {
-  return GetKeyValues(kind, section, blockKind, number,
-                      DecorHardwareSound() ? K_BSNDD : K_BSNDD_E, index, values, capacity);
+  return GetKeyValues(kind, section, blockKind, number, DecorHardwareSound() ? K_BSNDD : K_BSNDD_E,
+                      index, values, capacity);
 }
 
 bool CScriptDec::FirstValue(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
@@ -255,8 +255,8 @@ bool CScriptDec::FirstValue(int32_t kind, int32_t section, int32_t blockKind, in
   return true;
 }
 
-bool CScriptDec::GetSoundDistances(int32_t kind, int32_t section, int32_t blockKind,
-                                   int32_t number, uint32_t& minimum, uint32_t& maximum) const {
+bool CScriptDec::GetSoundDistances(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
+                                   uint32_t& minimum, uint32_t& maximum) const {
   const int32_t key = DecorHardwareSound() ? K_SNDDIST : K_SNDDIST_E;
   uint32_t a = 0, b = 0;
   if (!FirstValue(kind, section, blockKind, number, key, 0, a) ||

@@ -109,12 +109,12 @@ class CScriptDec : public CParse {
   // Sound look-ups of a module block: the plain keys in hardware-3D sound, else their "_E" twins.
   bool GetBoxSoundCount(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
                         int32_t& count, int32_t& values) const;
-  bool GetBoxSound(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
-                   int32_t index, ParseValue* values, int32_t capacity) const;
+  bool GetBoxSound(int32_t kind, int32_t section, int32_t blockKind, int32_t number, int32_t index,
+                   ParseValue* values, int32_t capacity) const;
   bool GetDistSoundCount(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
                          int32_t& count, int32_t& values) const;
-  bool GetDistSound(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
-                    int32_t index, ParseValue* values, int32_t capacity) const;
+  bool GetDistSound(int32_t kind, int32_t section, int32_t blockKind, int32_t number, int32_t index,
+                    ParseValue* values, int32_t capacity) const;
   // The first two values of the first SNDDIST (or SNDDIST_E) line.
   bool GetSoundDistances(int32_t kind, int32_t section, int32_t blockKind, int32_t number,
                          uint32_t& minimum, uint32_t& maximum) const;

@@ -61,8 +61,8 @@ class HallTest : public DecorTest {
   // Init of module 4 of place 3; the fatal error's text in error.
   bool Init(const std::string& block, std::string* error = nullptr) {
     WriteScript(block);
-    decor = std::make_unique<CDecor>("Hall", "DECOR\\", 4, CScriptDec::SECTION_ZINTER, 3,
-                                     script.get());
+    decor =
+        std::make_unique<CDecor>("Hall", "DECOR\\", 4, CScriptDec::SECTION_ZINTER, 3, script.get());
     try {
       return decor->Init(4, &wayPoints);
     } catch (const std::domain_error& e) {
@@ -295,8 +295,9 @@ TEST_F(HallTest, ObjectsAndDoorsNeedTheirPositionBoxes) {
                       "Module Hall:\nboite pos #99 objet d\xE9"
                       "cor #52 inexistante...\n"),
             boxes.end());
-  EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Module Hall:\nboite pos #99 son #42 inexistante...\n"),
-            boxes.end());
+  EXPECT_NE(
+      std::find(boxes.begin(), boxes.end(), "Module Hall:\nboite pos #99 son #42 inexistante...\n"),
+      boxes.end());
 }
 
 TEST_F(HallTest, TuningValuesHaveTheirDefaults) {
@@ -362,10 +363,10 @@ TEST_F(HallTest, AmbientLinesHandAPlayingContinuousSoundOver) {
     int32_t volume;
   };
   const Case cases[] = {
-      {"ASND 0 50 100 0 0 70\n", true, false, 40},    // now disabled: paused
-      {"ASND 0 100 100 0 1 70\n", false, true, 80},   // louder: new volume, resumed
-      {"ASND 0 50 100 0 1 70\n", false, false, 40},   // the same settings: left alone
-      {"ASND 0 50 50 10 1 70\n", false, false, 40},   // now occasional: left to the step
+      {"ASND 0 50 100 0 0 70\n", true, false, 40},   // now disabled: paused
+      {"ASND 0 100 100 0 1 70\n", false, true, 80},  // louder: new volume, resumed
+      {"ASND 0 50 100 0 1 70\n", false, false, 40},  // the same settings: left alone
+      {"ASND 0 50 50 10 1 70\n", false, false, 40},  // now occasional: left to the step
   };
   for (const Case& c : cases) {
     std::string block = kHallBlock;
@@ -468,7 +469,8 @@ TEST_F(HallTest, MissingScriptDataEndsTheGame) {
       {"IN 1 9 0\n",
        "Module Hall: boite d'entr\xE9"
        "e #1:\npolytope P009 inexistant...\n"},
-      {"IN 1 5 0\nPBOX 3 8 0\n", "Module Hall: boite de position #3:\npolytope P008 inexistant...\n"},
+      {"IN 1 5 0\nPBOX 3 8 0\n",
+       "Module Hall: boite de position #3:\npolytope P008 inexistant...\n"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -482,8 +484,9 @@ TEST_F(HallTest, MissingScriptDataEndsTheGame) {
     stray.Init(9, &wayPoints);
     ADD_FAILURE() << "no error";
   } catch (const std::domain_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Module Hall:\npas de d\xE9"
-                                     "finition dans le script...\n");
+    EXPECT_EQ(std::string(e.what()),
+              "Module Hall:\npas de d\xE9"
+              "finition dans le script...\n");
   }
 }
 

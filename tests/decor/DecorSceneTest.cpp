@@ -60,9 +60,8 @@ TEST_F(DecorSceneTest, LampsAreLAndTwoDigitsAndTheShadowLampBeginsWithOmbre) {
 
   decor = Load("light \"Ombre01\"\nend\nlight \"ombre2\"\nend\n");
   EXPECT_TRUE(decor->m_bHasShadowLight);
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"DECOR\\hall.db:\nplusieurs lights d'ombre port\xE9"
-                                     "e..."});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"DECOR\\hall.db:\nplusieurs lights d'ombre port\xE9"
+                                              "e..."});
 }
 
 TEST_F(DecorSceneTest, CameraTriggersChainTheirLinkedVolumes) {
@@ -120,8 +119,7 @@ TEST_F(DecorSceneTest, WaypointNamesAndLinks) {
   EXPECT_EQ(back.at("pp_020_cave"), 3.0f);
   EXPECT_TRUE(wayPoints.at("pp_001_hall").links.empty());
   const std::string log = trace->Take();
-  EXPECT_NE(log.find("Module hall:\nPt de passage pp_001 n'a aucun lien..."),
-            std::string::npos)
+  EXPECT_NE(log.find("Module hall:\nPt de passage pp_001 n'a aucun lien..."), std::string::npos)
       << log;
   EXPECT_NE(log.find("Dans pt de passage pp_002,\n le pt de passage PP_7 n'existe pas..."),
             std::string::npos);

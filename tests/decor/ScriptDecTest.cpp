@@ -30,10 +30,14 @@ class ScriptDecTest : public DecorTest {
 };
 
 std::string Syntax(unsigned line) {
-  return "Script d\xE9" "cor,\n\n[ligne " + std::to_string(line) + "]: Erreur de syntaxe.";
+  return "Script d\xE9"
+         "cor,\n\n[ligne " +
+         std::to_string(line) + "]: Erreur de syntaxe.";
 }
 std::string Parity(unsigned line) {
-  return "Script d\xE9" "cor,\n\n[ligne " + std::to_string(line) + "]: Erreur de parit\xE9.";
+  return "Script d\xE9"
+         "cor,\n\n[ligne " +
+         std::to_string(line) + "]: Erreur de parit\xE9.";
 }
 
 struct LoadCase {
@@ -50,8 +54,8 @@ TEST_F(ScriptDecTest, HeaderSectionsBlocksAndKeyLinesAsATable) {
       {"header in lower case: refused without error", "script_decor\nSECTION IN\n", false, ""},
       {"empty file", "", false, ""},
       {"lines outside sections ignored",
-       "SCRIPT_DECOR\nwhatever 1 2\n[def,1]\nSECTION IN\n[def,1]\nSECTION END\nNAME \"x\"\n",
-       true, ""},
+       "SCRIPT_DECOR\nwhatever 1 2\n[def,1]\nSECTION IN\n[def,1]\nSECTION END\nNAME \"x\"\n", true,
+       ""},
       {"a block header without ]", "SCRIPT_DECOR\nSECTION ZINTER\n[ mod , 4\nSECTION END\n", true,
        ""},
       {"FILE without quotes", "SCRIPT_DECOR\nSECTION ZINTER\n[mod,1]\nFILE Hall\nSECTION END\n",
