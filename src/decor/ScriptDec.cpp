@@ -5,7 +5,7 @@
 
 #include "common/Log.h"
 #include "decor/DecorServices.h"
-#include "platform/CodePage.h"
+#include "platform/NoCase.h"
 
 namespace {
 
@@ -18,13 +18,8 @@ constexpr const char* kSectionNames[CScriptDec::SECTION_KINDS] = {"END", "IN", "
 
 // True when text begins with word, letters compared without case.
 bool BeginsNoCase(const char* text, const char* word) {
-  for (; *word; ++word, ++text) {
-    char a = *text, b = *word;
-    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
+  const size_t n = std::strlen(word);
+  return strnlen(text, n) == n && platform::EqualNoCase(std::string_view(text, n), word);
 }
 
 // "[def,N" or "[mod,N" (blanks allowed around the words, anything after N ignored).
@@ -107,15 +102,7 @@ CScriptDec::~CScriptDec() {
   }
 }
 
-bool CScriptDec::NextLine(char* buffer) {
-  if (!IsWide()) return ReadLine(buffer, kLineSize);
-  char16_t wide[kLineSize];
-  if (!ReadLineW(wide, kLineSize)) return false;
-  const std::string narrow = platform::WideToNarrow(wide);
-  std::strncpy(buffer, narrow.c_str(), kLineSize - 1);
-  buffer[kLineSize - 1] = 0;
-  return true;
-}
+bool CScriptDec::NextLine(char* buffer) { return ReadLineNarrow(buffer, kLineSize); }
 
 void CScriptDec::SyntaxError() const { Error(kContext, GetLineNumber(), "Erreur de syntaxe."); }
 

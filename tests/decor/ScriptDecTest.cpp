@@ -229,6 +229,23 @@ TEST_F(ScriptDecTest, SoundLookUpsFollowTheSoundMode) {
   EXPECT_FALSE(script->GetRolloff(2, 3, Script::BLOCK_MOD, 6, rolloff));
 }
 
+TEST_F(ScriptDecTest, AUtf16ScriptReadsLikeAnAnsiOne) {
+  std::string bytes = "\xFF\xFE";
+  for (unsigned char c : std::string("SCRIPT_DECOR\nSECTION ZINTER\n[def,1]\nID 3\nNAME \"All\xE9"
+                                     "e\"\nSECTION END\n")) {
+    bytes += char(c);
+    bytes += '\0';
+  }
+  Put(0, "SDC/Q001.sdc", bytes);
+  CScriptDec wide("SDC\\Q001.sdc");
+  ASSERT_TRUE(wide.Load());
+  const auto* block =
+      Script::FindBlock(wide.FindSection(Script::SECTION_ZINTER, 3), Script::BLOCK_DEF, 1);
+  EXPECT_STREQ(Script::GetEntry(block, Script::K_NAME, -1)->GetValue(0).s,
+               "All\xE9"
+               "e");
+}
+
 TEST_F(ScriptDecTest, MissingFileIsRefusedQuietly) {
   CScriptDec missing("SDC\\Q002.sdc");
   EXPECT_FALSE(missing.Load());
