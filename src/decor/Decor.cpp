@@ -362,10 +362,18 @@ bool CDecor::InitSounds() {
   }
   if (!DecorOpenSoundMan()) return true;
 
-  int32_t count = 0, values = 0;
-  if (!m_pScript || !m_pScript->GetBoxSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId,
-                                                 count, values))
+  int32_t count = 0, values = 0, distCount = 0;
+  if (!m_pScript ||
+      !m_pScript->GetBoxSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId, count,
+                                   values))
     RequiredBlock(*this);
+  m_pScript->GetDistSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId, distCount,
+                               values);
+  if (count > 0 || distCount > 0) {
+    CStrn folder(m_Folder);
+    folder += "Sound\\";
+    m_pSounds = std::make_unique<CDecorSounds>(*DecorOpenSoundMan(), folder.GetBuffer());
+  }
   const bool hardware = DecorHardwareSound();
   const int32_t plain = hardware ? Script::K_BSND : Script::K_BSND_E;
   const int32_t withDistances = hardware ? Script::K_BSNDD : Script::K_BSNDD_E;
@@ -387,13 +395,7 @@ void CDecor::AddBoxSound(const uint32_t* v, const char* file, float minimum, flo
     Warning("Module %s:\nboite pos #%u son #%u inexistante...\n", GetName(), v[1], v[0]);
     return;
   }
-  ISoundMan* manager = DecorOpenSoundMan();
-  if (!manager) return;
-  if (!m_pSounds) {
-    CStrn folder(m_Folder);
-    folder += "Sound\\";
-    m_pSounds = std::make_unique<CDecorSounds>(*manager, folder.GetBuffer());
-  }
+  if (!m_pSounds) return;
   CDecorSounds::Entry* entry = m_pSounds->Add(file, int32_t(v[0]), true);
   if (!entry) return;
   CDecorSoundState& state = *entry->state;

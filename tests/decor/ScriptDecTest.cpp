@@ -223,8 +223,9 @@ TEST_F(ScriptDecTest, SoundLookUpsFollowTheSoundMode) {
   services.withSound = true;
   services.sound.mode = ISoundMan::kEmulated3D;
   uint32_t rolloff = 0;
-  ASSERT_TRUE(script->GetRolloff(2, 3, Script::BLOCK_MOD, 6, rolloff));
+  ASSERT_TRUE(script->GetRolloff(2, 3, Script::BLOCK_MOD, 4, rolloff));
   EXPECT_EQ(rolloff, 10u);
+  ASSERT_TRUE(script->GetRolloff(2, 3, Script::BLOCK_MOD, 6, rolloff));
   services.sound.mode = ISoundMan::kHardware3D;
   EXPECT_FALSE(script->GetRolloff(2, 3, Script::BLOCK_MOD, 6, rolloff));
 }
