@@ -9,6 +9,7 @@
 
 #include "common/File.h"
 #include "common/Log.h"
+#include "platform/CodePage.h"
 
 static_assert(std::endian::native == std::endian::little, "UTF-16 files are read in place");
 
@@ -278,6 +279,17 @@ bool CParse::ReadLine(char* buffer, int32_t size) {
 
 bool CParse::ReadLineW(char16_t* buffer, int32_t size) {
   return ReadLineOf<char16_t>(m_pBuffer, buffer, size);
+}
+
+bool CParse::ReadLineNarrow(char* buffer, int32_t size) {
+  if (!m_bWide) return ReadLine(buffer, size);
+  if (size <= 0) return false;
+  std::u16string wide(size_t(size), u'\0');
+  if (!ReadLineW(wide.data(), size)) return false;
+  const std::string narrow = platform::WideToNarrow(wide.c_str());
+  std::strncpy(buffer, narrow.c_str(), size_t(size) - 1);
+  buffer[size - 1] = 0;
+  return true;
 }
 
 void CParse::Error(const char* context, uint32_t line, const char* message) {

@@ -37,6 +37,8 @@ class CParse {
   // False at the end of the text.
   bool ReadLine(char* buffer, int32_t size);
   bool ReadLineW(char16_t* buffer, int32_t size);
+  // ReadLine for either kind of file: a UTF-16 line comes in the narrow code page.
+  bool ReadLineNarrow(char* buffer, int32_t size);
 
   // "%s,\n\n[ligne %u]: %s" from the context, line and message; Error is fatal.
   [[noreturn]] static void Error(const char* context, uint32_t line, const char* message);

@@ -91,6 +91,21 @@ TEST_F(ParserTest, AnsiAndUtf16LinesAreTheSameWithEitherLineEnd) {
   EXPECT_EQ(ReadAllW(Utf16File(wideCrlf)), expectedW);
 }
 
+TEST_F(ParserTest, NarrowLinesComeFromEitherKindOfFile) {
+  std::u16string wide;
+  for (unsigned char c : std::string(kText)) wide += char16_t(c);
+  wide += u" \u20AC";  // the euro sign is 0x80 in the narrow code page
+  for (const std::string& bytes : {std::string(kText) + " \x80", Utf16File(wide)}) {
+    CParse parse(dir.Write("n.txt", bytes).c_str());
+    ASSERT_TRUE(parse.Load());
+    std::vector<std::string> lines;
+    char buffer[8];
+    while (parse.ReadLineNarrow(buffer, sizeof buffer)) lines.emplace_back(buffer);
+    EXPECT_EQ(lines, (std::vector<std::string>{"first w", "second", "caf\xE9", "last \x80"}))
+        << parse.IsWide();
+  }
+}
+
 TEST_F(ParserTest, MarkIsDroppedAndOddByteIgnored) {
   CParse parse;
   ASSERT_TRUE(parse.Load(dir.Write("w.txt", Utf16File(u"ab") + "x").c_str()));

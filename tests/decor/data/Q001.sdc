@@ -1,0 +1,37 @@
+SCRIPT_DECOR
+// The place "Hall" of quest 1: one module and its ambient sound.
+SECTION IN
+[def,1]
+ID 0
+AREA 1 3
+SECTION END
+
+SECTION ZINTER
+[def,1]
+ID 3
+NAME "Le hall"
+AASND 70 "rain.wav"
+[mod,4]
+FILE "Hall"
+ZFAR 1000
+IN 1 5 2
+PBOX 10 5 3
+PBOX 11 1 0
+CAM 1 1 1
+LIGHT 1 1 1 2 100 500
+TODEC 20 1 11 1 5 1 1
+TRIG 30 2 1
+MASTERVOL 80 50
+SNDDIST 4 40
+SNDDIST_E 5 50
+ROLLOFF 25
+BSND 40 11 50 100 0 1 "drip.wav"
+BSND_E 40 11 50 100 0 1 "drip.wav"
+BSNDD 41 11 50 40 2 1 "wind.wav" 100 2000
+ASND 0 50 100 0 1 70
+OBJ 50 "vase" 11 1
+OBJF 51 "statue" 11 0
+DOOR 60 "porte" 11 3 1 0 1
+DOORANGLE 90
+AENV 2
+SECTION END
