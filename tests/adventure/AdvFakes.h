@@ -324,6 +324,7 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   };
   std::map<int32_t, Automaton> automata;
   std::set<int32_t> holdsBow, dead, inactive;
+  bool instantTurns = false;  // a turn is over as soon as it begins
   int32_t previousHit = -1;
 
   ~CFakeAdvWorld() override {
@@ -396,7 +397,7 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   }
   bool BeginOrientationEntiteVersEntite(int32_t id, int32_t target) override {
     Rec("BeginOrientation", id, target);
-    automata[id].turning = true;
+    automata[id].turning = !instantTurns;
     return true;
   }
   bool OrientationInProgress(int32_t id) override {
