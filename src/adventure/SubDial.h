@@ -15,7 +15,7 @@
 
 class CSubDial : public CSubDialBase {
  public:
-  enum Type : int32_t { kStand = 0, kRetour = 2, kFin = 3, kSujet = 4, kGive = 5, kUse = 6 };
+  enum Types : int32_t { kStand = 0, kRetour = 2, kFin = 3, kSujet = 4, kGive = 5, kUse = 6 };
   enum Status : int32_t { kNotBegun = 0, kRunning = 2, kFinished = 5 };
 
   // The exchanges are taken over (the list is left empty). An effect that cannot be loaded is
