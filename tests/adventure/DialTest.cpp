@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -445,6 +446,82 @@ TEST_F(DialTest, TheFactoriesBuildTheConversation) {
   EXPECT_EQ(use->m_nCode, 44);
   EXPECT_EQ(use->m_AnimState, "utilise");
   engineQueue.DeleteAll();
+}
+
+}  // namespace
+
+namespace {
+
+// Through the engine: its frame runs the server and answers the conversation's request to turn
+// the interlocutor back (kind 16) with code 39 once the character has turned.
+class DialEngineTest : public EventFixture {};
+
+TEST_F(DialEngineTest, TheInterlocutorTurnsBackAndReturnsToAutonomy) {
+  CAEngine& engine = Engine();
+  world.modules[33] = 1;
+  world.entities[33] = 0;
+  world.Automate(33, {"aauto 1"});
+  world.distances[{9, 33}] = 100.0f;
+  engine.LoadPerso(0, 9, 1, 4, U, U, true, true, true);
+  engine.LoadPerso(0, 33, 2, 4, U, U, true, true, true);
+  ASSERT_TRUE(engine.LoadArea(4));
+  engine.SetAATarget(33, 88);
+  CDialDesc entry;
+  entry.id = 21;
+  entry.area = 4;
+  entry.entite = 33;
+  entry.dist1 = 500;
+  entry.triggerEntity = 33;
+  ASSERT_TRUE(engine.m_SrvEvt.CreateEvtDial(0, entry));
+  auto* dial = static_cast<CEvtDial*>(engine.m_SrvEvt.GetEvent(21));
+  engine.Run();
+  EXPECT_EQ(dial->m_nStatus, CEvtDial::kOpen);
+  EXPECT_EQ(engine.m_nPartner, 33u);  // dialogue on
+
+  // The hero walks away: the engine turns 33 toward its box and answers with code 39.
+  world.distances.clear();
+  world.Take();
+  engine.Run();
+  EXPECT_EQ(dial->m_nStatus, CEvtDial::kClosing);
+  EXPECT_EQ(dial->m_bQuit, 1);
+  const Calls calls = world.Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "OrienteEntiteVersBox(33, 88, 0, 15)"),
+            calls.end());
+  engine.Run();
+  EXPECT_EQ(dial->m_nStatus, CEvtDial::kReturning);
+  EXPECT_EQ(Acts(), (Calls{"SendEvent(18, 33)", "SendEvent(18, 33)"}));
+  world.Play(33, "aauto 1");
+  engine.Run();
+  EXPECT_EQ(dial->m_nStatus, CEvtDial::kIdle);
+  EXPECT_EQ(engine.m_SrvEvt.ModalEvent(), nullptr);
+}
+
+TEST_F(DialEngineTest, APickIsDoneOnceTheEngineEndsItsLine) {
+  CAEngine& engine = Engine();
+  world.instantTurns = true;
+  world.holdsBow.insert(9);
+  engine.LoadPerso(0, 9, 1, 4, U, U, true, true, true);
+  ASSERT_TRUE(engine.LoadArea(4));
+  CEvtDesc entry;
+  entry.id = 3;
+  entry.area = 4;
+  entry.trigger = 50;
+  entry.triggerEntity = 20;
+  entry.entite = 30;
+  entry.comment = 70;
+  ASSERT_TRUE(engine.m_SrvEvt.CreateEvtPick(0, entry));
+  CEvent* pick = engine.m_SrvEvt.GetEvent(3);
+  engine.m_bAction = 1;
+  engine.Run();
+  EXPECT_EQ(pick->GetCount(), 1u);
+  EXPECT_EQ(engine.m_nSubTitle, 70u);
+  EXPECT_TRUE(pick->IsBusy());
+  // Without a voice or a text the line is over at the next frame; the event follows.
+  engine.Run();
+  EXPECT_EQ(engine.m_nSubTitle, U);
+  EXPECT_FALSE(pick->IsBusy());
+  engine.Run();
+  EXPECT_EQ(pick->m_bSubTitleShowing, 0);
 }
 
 }  // namespace
