@@ -273,9 +273,7 @@ bool CEvent::Save() {
   return ok;
 }
 
-namespace {
-
-bool ReadOne(const char* key, const char* format, uint32_t& out) {
+bool ReadSavedValue(const char* key, const char* format, uint32_t& out) {
   ParseValue v[1] = {};
   int32_t count = 0;
   const bool ok = CRestore::ReadKey(key, format, v, count) && count == 1;
@@ -283,26 +281,24 @@ bool ReadOne(const char* key, const char* format, uint32_t& out) {
   return ok;
 }
 
-}  // namespace
-
 bool CEvent::Restore() {
   Trace("INFO: CEvent[%u]::Restore()...\n", Id());
   uint32_t value = 0;
-  if (ReadOne("Status", "u", value))
+  if (ReadSavedValue("Status", "u", value))
     m_nStatus = static_cast<int32_t>(value);
   else
     Trace(
         "** WARNING: CEvent[%u]::Restore() : \xE9"
         "chec restauration status...\n",
         Id());
-  if (ReadOne("Count", "u", value))
+  if (ReadSavedValue("Count", "u", value))
     m_nCount = value;
   else
     Trace(
         "** WARNING: CEvent[%u]::Restore() : \xE9"
         "chec restauration count...\n",
         Id());
-  if (ReadOne("Active", "b", value))
+  if (ReadSavedValue("Active", "b", value))
     m_bFlag = value != 0 ? 1 : 0;
   else
     Trace(

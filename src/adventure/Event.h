@@ -19,6 +19,10 @@ class CBaseJeuRecord;
 // warning when the slot is empty.
 void ReleaseStreamChannel(IAdvSound& sound, uint32_t channel);
 
+// Reads one value of a key of the save block being restored; false (out untouched) when the key
+// is missing or unreadable.
+bool ReadSavedValue(const char* key, const char* format, uint32_t& out);
+
 // An event's zone: a trigger zone (mode 0) or a distance below a threshold from the event's
 // object (mode 1). The module of the zone is looked up once, on first use.
 class CEvtCondition {

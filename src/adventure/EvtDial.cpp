@@ -22,14 +22,6 @@ constexpr uint32_t kStance = 23;  // the hero's stance before some interlocutors
 constexpr int32_t kStanceFor[] = {13, 17};
 constexpr int32_t kNoItem = -1;
 
-bool ReadOne(const char* key, const char* format, uint32_t& out) {
-  ParseValue v[1] = {};
-  int32_t count = 0;
-  const bool ok = CRestore::ReadKey(key, format, v, count) && count == 1;
-  if (ok) out = static_cast<uint32_t>(v[0].n);
-  return ok;
-}
-
 }  // namespace
 
 CEvtDial::CEvtDial(IAdvWorld& world, const CEventDesc& desc, int32_t interlocutor,
@@ -601,22 +593,22 @@ bool CEvtDial::RestoreEvent() {
         Id(), key);
   };
   uint32_t value = 0;
-  if (!ReadOne("Mode", "u", value))
+  if (!ReadSavedValue("Mode", "u", value))
     warn("Mode");
   else if (value >= static_cast<uint32_t>(CSubDialBase::kTypes))
     Trace("** WARNING: CEvtDial[%u]::RestoreEvent() : 'Mode' %u hors limites, ignor\xE9...\n", Id(),
           value);
   else
     m_nMode = static_cast<int32_t>(value);
-  if (ReadOne("Sub", "u", value))
+  if (ReadSavedValue("Sub", "u", value))
     m_nSub = value;
   else
     warn("Sub");
-  if (ReadOne("Gone", "b", value))
+  if (ReadSavedValue("Gone", "b", value))
     m_bGone = value != 0;
   else
     warn("Gone");
-  if (ReadOne("Once", "b", value))
+  if (ReadSavedValue("Once", "b", value))
     m_bOnce = value != 0;
   else
     warn("Once");
@@ -625,7 +617,7 @@ bool CEvtDial::RestoreEvent() {
   while (CRestore::NextObject(true, className, subId)) {
     if (className == "SubDial") {
       uint32_t type = 0;
-      if (!ReadOne("Type", "u", type)) {
+      if (!ReadSavedValue("Type", "u", type)) {
         Trace(
             "** WARNING: CEvtDial[%u]::RestoreEvent() : \xE9"
             "chec restauration subdial #%u : pas de type...\n",

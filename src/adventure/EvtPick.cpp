@@ -77,21 +77,25 @@ void CEvtPick::PutItems() {
             static_cast<uint32_t>(p.second));
 }
 
-int32_t CEvtPick::Run(CLinker* player, CDialScript*, float, bool action, bool, int32_t*, bool) {
+bool CEvtPick::Requests(bool keepOnReset) {
   ExpireLine();
   m_bSubTitleSet = 0;
   if (m_bDisableRequest) {
     m_bFlag = 0;
     m_bDisableRequest = 0;
-    return 0;
+    return true;
   }
-  if (m_bResetRequest) {
-    // The hero stopped: the animation will not reach the states any more.
-    m_nStatus = kStatusIdle;
-    m_bResetRequest = 0;
-    m_Callbacks.Clear();
-    return 0;
-  }
+  if (!m_bResetRequest) return false;
+  m_bResetRequest = 0;
+  if (keepOnReset) return false;
+  // The hero stopped: the animation will not reach the states any more.
+  m_nStatus = kStatusIdle;
+  m_Callbacks.Clear();
+  return true;
+}
+
+int32_t CEvtPick::Run(CLinker* player, CDialScript*, float, bool action, bool, int32_t*, bool) {
+  if (Requests(false)) return 0;
   if (IsEnabled() && (m_nStatus != kStatusDone || m_bSubTitleShowing))
     return PickStep(player, action);
   return 0;
@@ -184,22 +188,8 @@ CEvtExplore::CEvtExplore(IAdvWorld& world, const CEventDesc& desc, int32_t objec
 }
 
 int32_t CEvtExplore::Run(CLinker* player, CDialScript*, float, bool action, bool, int32_t*, bool) {
-  ExpireLine();
-  m_bSubTitleSet = 0;
-  if (m_bDisableRequest) {
-    m_bFlag = 0;
-    m_bDisableRequest = 0;
-    return 0;
-  }
-  if (m_bResetRequest) {
-    m_bResetRequest = 0;
-    // Once the object's closing step is due, the stop of the hero no longer undoes it.
-    if (!(Defined(m_nObject) && m_nStatus >= kObjectClosing)) {
-      m_nStatus = kStatusIdle;
-      m_Callbacks.Clear();
-      return 0;
-    }
-  }
+  // Once the object's closing step is due, the stop of the hero no longer undoes it.
+  if (Requests(Defined(m_nObject) && m_nStatus >= kObjectClosing)) return 0;
   if (IsEnabled() && (m_nStatus != kStatusDone || m_bSubTitleShowing))
     return RunSpec(player, action);
   return 0;

@@ -42,6 +42,10 @@ class CEvtPick : public CEvent {
  protected:
   // Whether the actor already holds one of the items (a missing inventory warns and is skipped).
   bool HoldsAnItem(CLinker* player, int32_t actor) const;
+  // The requests at the start of a run (the line's flag brought up to date first): a disable
+  // request disables the event, a reset request returns it to idle unless keepOnReset. True when
+  // the run ends there.
+  bool Requests(bool keepOnReset);
   // A refused filing: what was filed comes off, and the pick goes on without animation.
   void Refused(const char* owner, const char* state);
   // Puts the items into the player's inventories (kind 1 each).

@@ -1,6 +1,7 @@
 #include "adventure/SubDial.h"
 
 #include "adventure/AEngineMsg.h"
+#include "adventure/Event.h"
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -14,14 +15,6 @@ constexpr uint32_t kStopTalking = 19;  // automaton event: the interlocutor stop
 constexpr uint32_t kPickCode = 10;
 
 bool Defined(int32_t id) { return static_cast<uint32_t>(id) != kUndef; }
-
-bool ReadOne(const char* key, const char* format, uint32_t& out) {
-  ParseValue v[1] = {};
-  int32_t count = 0;
-  const bool ok = CRestore::ReadKey(key, format, v, count) && count == 1;
-  if (ok) out = static_cast<uint32_t>(v[0].n);
-  return ok;
-}
 
 }  // namespace
 
@@ -182,25 +175,25 @@ bool CSubDial::Restore() {
         "chec restauration '%s'...\n",
         Id(), operation, key);
   };
-  if (ReadOne("Active", "b", value))
+  if (ReadSavedValue("Active", "b", value))
     SetActive(value != 0);
   else
     warn("Restore", "Active");
-  if (ReadOne("Status", "u", value))
+  if (ReadSavedValue("Status", "u", value))
     m_nStatus = static_cast<int32_t>(value);
   else
     warn("Restore", "Status");
   // A running sub-dialogue resumes at its first exchange.
   if (m_nStatus == kRunning) m_pCurrent = static_cast<CExchangeList*>(m_Exchanges.GetHead());
-  if (ReadOne("Once", "b", value))
+  if (ReadSavedValue("Once", "b", value))
     m_bOnce = value != 0;
   else
     warn("RestoreEvent", "Once");
-  if (ReadOne("FirstEc", "b", value))
+  if (ReadSavedValue("FirstEc", "b", value))
     m_bFirstEc = value != 0;
   else
     warn("RestoreEvent", "FirstEc");
-  if (ReadOne("Count", "u", value))
+  if (ReadSavedValue("Count", "u", value))
     m_nCount = value;
   else
     warn("Restore", "Count");
