@@ -28,6 +28,7 @@ CAEngine::CAEngine(const char* dialogueDir, const char* catalogDir, const char* 
       m_bSubTitles(subTitles),
       m_nVoicesLevel(voicesLevel) {
   TheAEngine = this;
+  m_SrvEvt.SetRunningLine(&m_nSubTitle);
   Restamp();
   OpenScopeSession(0);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class CEntityCallbackNode;
 class CEvent;
 class CFrame;
 class CStrn;
@@ -155,6 +156,42 @@ class IAdvWorld {
   virtual int32_t CursorEntity() = 0;
   // Whether the entity's automaton stands in a pause state (free to act).
   virtual bool InPause(int32_t id) = 0;
+
+  // Automaton-state callbacks. A filed node belongs to the entity, which calls it when its
+  // automaton reaches the node's state and drops it after the call. A refusal (no automaton, no
+  // such state: the entity's warning) files nothing and leaves the node with the caller.
+  // RegisterCallback is the entity's own filing; EntiteCallback the object manager's lookup of
+  // the entity first (-1: the controlled character).
+  virtual bool RegisterCallback(int32_t id, CEntityCallbackNode* node) = 0;
+  virtual bool EntiteCallback(CEntityCallbackNode* node, int32_t id) = 0;
+  // Removes and deletes the entity's node with that callback id; false when it has none.
+  virtual bool UnregisterCallback(int32_t id, int32_t callbackId) = 0;
+  // Brings the entity to its pause state and records the level. Refused while callbacks are
+  // filed on it, then unless the level is above the current one; -1 always passes, ends the
+  // forced pause (level 0) and clears the entity's current event.
+  virtual bool ForcePause(int32_t id, int32_t level, bool force) = 0;
+  virtual void SetPauseLevel(int32_t id, int32_t level) = 0;
+  // A timed turn toward another entity; its orientation-in-progress flag stays set until the
+  // turn is over.
+  virtual bool BeginOrientationEntiteVersEntite(int32_t id, int32_t target) = 0;
+  virtual bool OrientationInProgress(int32_t id) = 0;
+  virtual bool HasArc(int32_t id) = 0;  // the character holds the bow
+  // Inserts an automaton event (node id = code, priority 0) in the entity's event queue by
+  // priority, as the entity's own SendEvent does.
+  virtual void QueueEvent(int32_t id, uint32_t code) = 0;
+  virtual void PurgeEvtQueue(int32_t id) = 0;
+  // The name of the current automaton state; false (name empty) without automaton.
+  virtual bool EntiteState(int32_t id, CStrn& name) = 0;
+  virtual void SetEntiteState(int32_t id, const char* name) = 0;
+  virtual bool IsEntiteDead(int32_t id) = 0;
+  virtual bool EntiteActive(int32_t id) = 0;
+  // The hero's last-activity time: now.
+  virtual void TouchActivity(int32_t id) = 0;
+  // Puts the object into the character's hand.
+  virtual bool AttachMain(int32_t character, int32_t object, bool flag) = 0;
+  // The player control's hit record of the previous frame (the current one's entity is
+  // CursorEntity): the entity (-1 none) and the point hit.
+  virtual int32_t PreviousHit(float point[3]) = 0;
 };
 
 // The effect manager.

@@ -192,6 +192,68 @@ void CEvent::End(CDialScript* script, bool force) {
   m_bSubTitleShowing = 0;
 }
 
+int32_t CEvent::ActorId(CLinker* player) const {
+  return player ? static_cast<int32_t>(player->Id()) : m_World.PlayerID();
+}
+
+bool CEvent::TurnToward(int32_t actor, int32_t target, bool action, bool& started) {
+  if (!started) {
+    if (!action) return false;
+    m_World.ForcePause(actor, 2, true);
+    m_World.BeginOrientationEntiteVersEntite(actor, target);
+    started = true;
+  }
+  if (m_World.OrientationInProgress(actor)) return false;
+  started = false;
+  return true;
+}
+
+void CEvent::WarnRefusedState(const char* owner, const char* state) {
+  Trace(
+      "** WARNING: \xE9"
+      "chec %s[%u] : \xE9tat '%s' refus\xE9, action sans animation...\n",
+      owner, Id(), state ? state : "");
+}
+
+void CEvent::ShowLine() {
+  if (static_cast<uint32_t>(m_nSubTitle) == kUndef) return;
+  PostMsg(m_Messages, CAEngineMsg::kSubTitle, static_cast<uint32_t>(m_nSubTitle), 0xffffff);
+  m_fSubTitleTimer = 0.0f;
+  m_bSubTitleShowing = 1;
+  m_bSubTitleSet = 1;
+}
+
+void CEvent::PlayOnce() {
+  if (!m_pSound) return;
+  m_pSound->Play(0);
+  m_pSound->SetVolume(static_cast<uint32_t>(m_nSoundVolume));
+}
+
+void CEvent::PostNotices(int32_t entity) {
+  if (static_cast<uint32_t>(m_nBaseDocNotice) != kUndef)
+    PostMsg(m_Messages, CAEngineMsg::kBaseDoc, static_cast<uint32_t>(m_nBaseDocNotice));
+  if (static_cast<uint32_t>(m_nBaseJeuNotice) != kUndef)
+    m_Messages.Insert(new CAEngineMsg(
+        CAEngineMsg::kBaseJeu, static_cast<uint32_t>(m_nBaseJeuNotice), MakeBaseJeuEntry(entity)));
+}
+
+namespace {
+bool HoldsLine(const CNodeList& list, uint32_t line) {
+  for (CNode* n = list.GetHead(); n; n = n->GetNext()) {
+    auto* msg = static_cast<CAEngineMsg*>(n);
+    if (msg->Kind() == CAEngineMsg::kSubTitle && msg->m_nValue1 == line) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool CEvent::LineRunning() const {
+  if (!m_pRunningLine) return m_bSubTitleShowing != 0;
+  const auto line = static_cast<uint32_t>(m_nSubTitle);
+  return *m_pRunningLine == line || HoldsLine(m_Messages, line) ||
+         (m_pLineQueue && HoldsLine(*m_pLineQueue, line));
+}
+
 std::unique_ptr<CBaseJeuRecord> CEvent::MakeBaseJeuEntry(int32_t entity) {
   auto record = std::make_unique<CBaseJeuRecord>(static_cast<uint32_t>(m_nBaseJeu), Id());
   record->m_nCharacter = entity;
@@ -211,9 +273,7 @@ bool CEvent::Save() {
   return ok;
 }
 
-namespace {
-
-bool ReadOne(const char* key, const char* format, uint32_t& out) {
+bool ReadSavedValue(const char* key, const char* format, uint32_t& out) {
   ParseValue v[1] = {};
   int32_t count = 0;
   const bool ok = CRestore::ReadKey(key, format, v, count) && count == 1;
@@ -221,26 +281,24 @@ bool ReadOne(const char* key, const char* format, uint32_t& out) {
   return ok;
 }
 
-}  // namespace
-
 bool CEvent::Restore() {
   Trace("INFO: CEvent[%u]::Restore()...\n", Id());
   uint32_t value = 0;
-  if (ReadOne("Status", "u", value))
+  if (ReadSavedValue("Status", "u", value))
     m_nStatus = static_cast<int32_t>(value);
   else
     Trace(
         "** WARNING: CEvent[%u]::Restore() : \xE9"
         "chec restauration status...\n",
         Id());
-  if (ReadOne("Count", "u", value))
+  if (ReadSavedValue("Count", "u", value))
     m_nCount = value;
   else
     Trace(
         "** WARNING: CEvent[%u]::Restore() : \xE9"
         "chec restauration count...\n",
         Id());
-  if (ReadOne("Active", "b", value))
+  if (ReadSavedValue("Active", "b", value))
     m_bFlag = value != 0 ? 1 : 0;
   else
     Trace(

@@ -19,6 +19,10 @@ class CBaseJeuRecord;
 // warning when the slot is empty.
 void ReleaseStreamChannel(IAdvSound& sound, uint32_t channel);
 
+// Reads one value of a key of the save block being restored; false (out untouched) when the key
+// is missing or unreadable.
+bool ReadSavedValue(const char* key, const char* format, uint32_t& out);
+
 // An event's zone: a trigger zone (mode 0) or a distance below a threshold from the event's
 // object (mode 1). The module of the zone is looked up once, on first use.
 class CEvtCondition {
@@ -56,6 +60,17 @@ struct CEventDesc {
   // The server's session and the event's sound in it (empty: none).
   IAdvSound::ISession* session = nullptr;
   const char* soundName = "";
+};
+
+// Flags that every event of one kind shares within one engine (the event server owns them, so a
+// new game starts with them clear): a click has started the hero's turn toward a pick, explore or
+// action target; a conversation has started its turn, or is putting the hero into its stance.
+struct CEvtShared {
+  bool pickTurn = false;
+  bool exploreTurn = false;
+  bool actionTurn = false;
+  bool dialTurn = false;
+  bool dialStance = false;
 };
 
 class CEvent : public CLinker, public IAdvEvent {
@@ -110,6 +125,19 @@ class CEvent : public CLinker, public IAdvEvent {
   void RequestDisable() { m_bDisableRequest = 1; }
   IAdvSound::ISession* SoundSession() const { return m_pSession; }
   IAdvSound::ISound* Sound() const { return m_pSound; }
+  // The flags shared with the other events of the engine (set by the server; an event alone
+  // keeps its own).
+  void SetShared(CEvtShared* shared) { m_pShared = shared ? shared : &m_OwnShared; }
+  CEvtShared& Shared() { return *m_pShared; }
+  // Where the event's subtitle goes: the engine's queue and the engine's running line (the
+  // subtitle id on screen, undefined when none). Set by the server.
+  void SetLineSource(const CNodeList* queue, const uint32_t* running) {
+    m_pLineQueue = queue;
+    m_pRunningLine = running;
+  }
+  // Whether the event's subtitle is still on its way (in the event's or the engine's queue) or
+  // is the engine's running line. Without a line source: whether the flag is set.
+  bool LineRunning() const;
 
   int32_t m_nSubTitle;
   int32_t m_nBaseJeuNotice;
@@ -141,6 +169,29 @@ class CEvent : public CLinker, public IAdvEvent {
  protected:
   // Advances the run clock; answers how much it moved.
   float Tick(float elapsed);
+  // The entity that acts for the player: the player's character linker, else the controlled one.
+  int32_t ActorId(CLinker* player) const;
+  int32_t TargetId() const { return m_pCondition ? m_pCondition->m_nTarget : -1; }
+  int32_t KeepWhileActive() const {
+    return m_nStatus != kStatusIdle && m_nStatus != kStatusDone ? kResultKeep : 0;
+  }
+  // Message kind 5 with the subtitle in the narrator's colour (when defined): the subtitle timer
+  // restarts and the showing and set-this-run flags are raised.
+  void ShowLine();
+  // The event's sound once at the event's volume (when it has one).
+  void PlayOnce();
+  // The defined notices: kind 7 (documents), kind 6 (game base, recorded for the entity).
+  void PostNotices(int32_t entity);
+  // The hero's turn toward the target, started by a click (the hero's pause forced at level 2);
+  // true once it is over. started is the kind's shared flag.
+  bool TurnToward(int32_t actor, int32_t target, bool action, bool& started);
+  // A state callback the entity refused: the action goes on without animation.
+  void WarnRefusedState(const char* owner, const char* state);
+  // The subtitle-showing flag of the events that never end their own line counts as clear once
+  // the line is no longer running.
+  void ExpireLine() {
+    if (m_bSubTitleShowing && !LineRunning()) m_bSubTitleShowing = 0;
+  }
 
   IAdvWorld& m_World;
   IAdvSound* m_pStreams = nullptr;
@@ -149,4 +200,10 @@ class CEvent : public CLinker, public IAdvEvent {
   CEvtCondition* m_pCondition = nullptr;
   CNodeList m_Messages;
   uint8_t m_bDisableRequest = 0;
+
+ private:
+  CEvtShared m_OwnShared;
+  CEvtShared* m_pShared = &m_OwnShared;
+  const CNodeList* m_pLineQueue = nullptr;
+  const uint32_t* m_pRunningLine = nullptr;
 };

@@ -4,39 +4,6 @@
 #include "adventure/SrvEvt.h"
 #include "interp/Engines.h"
 
-namespace {
-
-constexpr uint32_t kUndef = interp::kUndefined;
-constexpr uint32_t kNarratorColour = 0xffffff;
-
-int32_t ActorOf(CLinker* player, IAdvWorld& world) {
-  return player ? static_cast<int32_t>(player->Id()) : world.PlayerID();
-}
-
-}  // namespace
-
-void CEvtSimpleBase::ShowLineAndPlay() {
-  if (static_cast<uint32_t>(m_nSubTitle) != kUndef) {
-    PostMsg(m_Messages, CAEngineMsg::kSubTitle, static_cast<uint32_t>(m_nSubTitle),
-            kNarratorColour);
-    m_fSubTitleTimer = 0.0f;
-    m_bSubTitleShowing = 1;
-    m_bSubTitleSet = 1;
-  }
-  if (m_pSound) {
-    m_pSound->Play(0);
-    m_pSound->SetVolume(static_cast<uint32_t>(m_nSoundVolume));
-  }
-}
-
-void CEvtSimpleBase::PostNotices(int32_t entity) {
-  if (static_cast<uint32_t>(m_nBaseDocNotice) != kUndef)
-    PostMsg(m_Messages, CAEngineMsg::kBaseDoc, static_cast<uint32_t>(m_nBaseDocNotice));
-  if (static_cast<uint32_t>(m_nBaseJeuNotice) != kUndef)
-    m_Messages.Insert(new CAEngineMsg(
-        CAEngineMsg::kBaseJeu, static_cast<uint32_t>(m_nBaseJeuNotice), MakeBaseJeuEntry(entity)));
-}
-
 // --- Comment -------------------------------------------------------------------------------
 
 CEvtComme::CEvtComme(IAdvWorld& world, const CEventDesc& desc, std::vector<Pair> pairs)
@@ -60,7 +27,7 @@ bool CEvtComme::ItemRule(const int32_t* pair) const {
 }
 
 int32_t CEvtComme::Step(CLinker* player, int32_t* pair) {
-  const int32_t actor = ActorOf(player, m_World);
+  const int32_t actor = ActorId(player);
   if (m_nStatus == kStatusIdle) {
     const int32_t cursor = m_World.CursorEntity();
     const int32_t target = m_pCondition ? m_pCondition->m_nTarget : -1;
@@ -90,7 +57,7 @@ int32_t CEvtComme::Step(CLinker* player, int32_t* pair) {
 // --- Sound ---------------------------------------------------------------------------------
 
 int32_t CEvtSound::Step(CLinker* player, int32_t*) {
-  const int32_t actor = ActorOf(player, m_World);
+  const int32_t actor = ActorId(player);
   if (m_nStatus == 1 && (!m_pSound || !m_pSound->IsPlaying())) {
     PostNotices(actor);
     m_nStatus = m_bRepeat ? kStatusIdle : kStatusDone;
@@ -107,7 +74,7 @@ int32_t CEvtSound::Step(CLinker* player, int32_t*) {
 // --- Save ----------------------------------------------------------------------------------
 
 int32_t CEvtSave::Step(CLinker* player, int32_t*) {
-  const int32_t actor = ActorOf(player, m_World);
+  const int32_t actor = ActorId(player);
   if (m_nStatus == kStatusIdle) {
     if (InZone(actor)) {
       PostMsg(m_Messages, CAEngineMsg::kAutoSave, Id());
@@ -128,16 +95,7 @@ int32_t CEvtSave::Step(CLinker* player, int32_t*) {
 // --- Factories -----------------------------------------------------------------------------
 
 bool CSrvEvt::CreateEvtComme(int32_t scope, const CEvtDesc& entry) {
-  // The item table holds (item, inventory) pairs up to the end mark (-1, -1); a count that runs
-  // past the mark or the table reads no further.
-  std::vector<CEvtComme::Pair> pairs;
-  for (int32_t i = 0; i < entry.itemCount; ++i) {
-    const size_t at = static_cast<size_t>(i) * 2;
-    if (at + 1 >= entry.items.size()) break;
-    if (entry.items[at] == -1 && entry.items[at + 1] == -1) break;
-    pairs.emplace_back(entry.items[at], entry.items[at + 1]);
-  }
-  return RegisterEntry(new CEvtComme(m_World, BaseDesc(scope, entry), std::move(pairs)), entry);
+  return RegisterEntry(new CEvtComme(m_World, BaseDesc(scope, entry), ItemPairs(entry)), entry);
 }
 
 bool CSrvEvt::CreateEvtSound(int32_t scope, const CEvtDesc& entry) {

@@ -15,12 +15,10 @@ class CEvtSimpleBase : public CEvent {
   int32_t StepActive(int32_t, int32_t, int32_t, int32_t) override { return kResultIdle; }
 
  protected:
-  // Message kind 5 with the subtitle (when defined), then the sound once at the event's volume.
-  void ShowLineAndPlay();
-  // The defined notices: kind 7 (documents), kind 6 (game base, recorded for the entity).
-  void PostNotices(int32_t entity);
-  int32_t KeepWhileActive() const {
-    return m_nStatus != kStatusIdle && m_nStatus != kStatusDone ? kResultKeep : 0;
+  // The line, then the sound once at the event's volume.
+  void ShowLineAndPlay() {
+    ShowLine();
+    PlayOnce();
   }
 };
 

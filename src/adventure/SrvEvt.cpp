@@ -45,6 +45,8 @@ bool CSrvEvt::Register(CEvent* event, uint32_t zone, uint32_t distance, int32_t 
       event->SetCondition(new CEvtCondition(static_cast<int32_t>(distance), target, extra, 1));
   }
   event->SetStreams(&m_Sound);
+  event->SetShared(&m_Shared);
+  if (m_pRunningLine) event->SetLineSource(&m_Queue, m_pRunningLine);
   CAreaNode* node = GetOrMakeAreaNode(m_Areas, event->m_nArea);
   if (!node->m_Root.Add(event, m_nQuest, m_nChapter)) {
     event->Check();

@@ -5,6 +5,8 @@
 // alone, and moves the messages the events produce to the engine's queue.
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "adventure/AdvServices.h"
 #include "adventure/DialSeams.h"
@@ -68,6 +70,20 @@ class CSrvEvt {
   bool CreateEvtComme(int32_t scope, const CEvtDesc& entry);
   bool CreateEvtSound(int32_t scope, const CEvtDesc& entry);
   bool CreateEvtSave(int32_t scope, const CEvtDesc& entry);
+  // PICK (kind 1), EXPLORE (kind 7; one with an object is refused with a warning), ACTION.
+  bool CreateEvtPick(int32_t scope, const CEvtDesc& entry);
+  bool CreateEvtExplore(int32_t scope, const CEvtDesc& entry);
+  bool CreateEvtActGen(int32_t scope, const CEvtDesc& entry);
+  // DIALOG (kind 6): registered, then given the inventory numbers.
+  bool CreateEvtDial(int32_t scope, const CDialDesc& entry);
+  // Builds the sub-dialogue of its kind and files it with AddSubDial.
+  bool CreateSubDial(int32_t level, uint32_t dialId, uint32_t area, const CSubDialDesc& entry);
+  // The (item, inventory) pairs of an entry, up to its count or the end mark.
+  static std::vector<std::pair<int32_t, int32_t>> ItemPairs(const CEvtDesc& entry);
+  // The engine's running line (the subtitle on screen), which tells the events whose line is
+  // over.
+  void SetRunningLine(const uint32_t* line) { m_pRunningLine = line; }
+  CEvtShared& Shared() { return m_Shared; }
 
   IAdvSound::ISession* Session() const { return m_pSession.get(); }
 
@@ -88,4 +104,6 @@ class CSrvEvt {
   CNodeList& m_Queue;
   CNodeList m_Areas;
   CEvent* m_pModal = nullptr;
+  CEvtShared m_Shared;
+  const uint32_t* m_pRunningLine = nullptr;
 };

@@ -4,6 +4,7 @@
 // area and state, the entities with their exit words and positions, the sound sessions. Every
 // call is logged with its arguments ("LockDoor(12, true)"); answers follow the model, and an
 // operation named in `refuse` answers false whatever the model says.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +17,7 @@
 
 #include "../interp/EngineFakes.h"
 #include "adventure/AdvServices.h"
+#include "common/EntityCallback.h"
 #include "common/Log.h"
 #include "common/Strn.h"
 #include "geometry3d/Frame.h"
@@ -204,6 +206,8 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   }
   bool SendEvent(uint32_t code, int32_t id) override {
     Rec("SendEvent", code, id);
+    if (id == -1) id = player;
+    if (automata.count(id)) automata[id].queue.push_back(code);
     return entities.count(id) != 0;
   }
   bool EntiteTargetting(int32_t id) override {
@@ -308,6 +312,130 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   int32_t cursor = -1;     // the entity under the cursor
   std::set<int32_t> busy;  // entities whose automaton is not in a pause state
 
+  // Automata: the states an entity knows (an entity without an entry has no automaton), its
+  // current state, its event queue and the callback nodes filed on it (owned).
+  struct Automaton {
+    std::set<std::string> states;
+    std::string current = "pause";
+    std::vector<uint32_t> queue;
+    std::vector<CEntityCallbackNode*> callbacks;
+    int32_t pauseLevel = 0;
+    bool turning = false;
+  };
+  std::map<int32_t, Automaton> automata;
+  std::set<int32_t> holdsBow, dead, inactive;
+  bool instantTurns = false;  // a turn is over as soon as it begins
+  int32_t previousHit = -1;
+
+  ~CFakeAdvWorld() override {
+    for (auto& a : automata)
+      for (CEntityCallbackNode* n : a.second.callbacks) delete n;
+  }
+  // An entity with an automaton that knows these states.
+  Automaton& Automate(int32_t id, std::set<std::string> states) {
+    Automaton& a = automata[id];
+    a.states = std::move(states);
+    a.states.insert("pause");
+    return a;
+  }
+  // The test plays the automaton: the state is reached and the nodes filed on it are called by
+  // priority (equal priorities in filing order); a called node is dropped.
+  void Play(int32_t id, const std::string& state) {
+    Automaton& a = automata[id];
+    a.current = state;
+    std::vector<CEntityCallbackNode*> due;
+    for (CEntityCallbackNode* n : a.callbacks)
+      if (n->GetName() && state == n->GetName()) due.push_back(n);
+    std::stable_sort(due.begin(), due.end(), [](CEntityCallbackNode* x, CEntityCallbackNode* y) {
+      return x->m_nPriority > y->m_nPriority;
+    });
+    for (CEntityCallbackNode* n : due) {
+      a.callbacks.erase(std::find(a.callbacks.begin(), a.callbacks.end(), n));
+      n->Call(id, "", n->GetOwner());
+      delete n;
+    }
+  }
+  size_t Filed(int32_t id) { return automata.count(id) ? automata[id].callbacks.size() : 0; }
+
+  bool RegisterCallback(int32_t id, CEntityCallbackNode* node) override {
+    Rec("RegisterCallback", id, node->GetName());
+    return File(id, node);
+  }
+  bool EntiteCallback(CEntityCallbackNode* node, int32_t id) override {
+    Rec("EntiteCallback", node->GetName(), id);
+    return File(id == -1 ? player : id, node);
+  }
+  bool UnregisterCallback(int32_t id, int32_t callbackId) override {
+    Rec("UnregisterCallback", id, callbackId);
+    if (id == -1) id = player;
+    auto& list = automata[id].callbacks;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if ((*it)->m_nId != callbackId) continue;
+      delete *it;
+      list.erase(it);
+      return true;
+    }
+    return false;
+  }
+  bool ForcePause(int32_t id, int32_t level, bool force) override {
+    Rec("ForcePause", id, level, force);
+    if (id == -1) id = player;
+    Automaton& a = automata[id];
+    if (!a.callbacks.empty()) {
+      Trace("** WARNING: CEntite[\"%d\"]::ForcePause() ignor\xE9 : callback(s) en cours...\n", id);
+      return false;
+    }
+    if (level != -1 && level <= a.pauseLevel) return false;
+    a.current = "pause";
+    a.pauseLevel = level == -1 ? 0 : level;
+    if (level == -1) currentEvents[id] = nullptr;
+    return true;
+  }
+  void SetPauseLevel(int32_t id, int32_t level) override {
+    Rec("SetPauseLevel", id, level);
+    automata[id == -1 ? player : id].pauseLevel = level;
+  }
+  bool BeginOrientationEntiteVersEntite(int32_t id, int32_t target) override {
+    Rec("BeginOrientation", id, target);
+    automata[id].turning = !instantTurns;
+    return true;
+  }
+  bool OrientationInProgress(int32_t id) override {
+    return automata.count(id) && automata[id].turning;
+  }
+  bool HasArc(int32_t id) override { return holdsBow.count(id) != 0; }
+  void QueueEvent(int32_t id, uint32_t code) override {
+    Rec("QueueEvent", id, code);
+    automata[id].queue.push_back(code);
+  }
+  void PurgeEvtQueue(int32_t id) override {
+    Rec("PurgeEvtQueue", id);
+    automata[id].queue.clear();
+  }
+  bool EntiteState(int32_t id, CStrn& name) override {
+    if (!automata.count(id)) {
+      name = "";
+      return false;
+    }
+    name = automata[id].current.c_str();
+    return true;
+  }
+  void SetEntiteState(int32_t id, const char* name) override {
+    Rec("SetEntiteState", id, name);
+    automata[id].current = name;
+  }
+  bool IsEntiteDead(int32_t id) override { return dead.count(id) != 0; }
+  bool EntiteActive(int32_t id) override { return !inactive.count(id); }
+  void TouchActivity(int32_t id) override { Rec("TouchActivity", id); }
+  bool AttachMain(int32_t character, int32_t object, bool flag) override {
+    Rec("AttachMain", character, object, flag);
+    return true;
+  }
+  int32_t PreviousHit(float point[3]) override {
+    point[0] = point[1] = point[2] = 0.0f;
+    return previousHit;
+  }
+
   // The frame step: its answer, or a module change to that area.
   bool tracker = true;
   int32_t runResult = 0;
@@ -323,6 +451,25 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   std::map<std::pair<int32_t, int32_t>, float> distances;
 
  private:
+  bool File(int32_t id, CEntityCallbackNode* node) {
+    auto it = automata.find(id);
+    if (it == automata.end()) {
+      Trace(
+          "** WARNING: \xE9"
+          "chec CEntite[ %d ]::RegisterCallback () : entit\xE9 n'a pas d'automate...\n",
+          id);
+      return false;
+    }
+    if (!it->second.states.count(node->GetName() ? node->GetName() : "")) {
+      Trace(
+          "** WARNING: \xE9"
+          "chec CEntite[ %d ]::RegisterCallback (), \xE9tat '%s' n'existe pas...\n",
+          id, node->GetName() ? node->GetName() : "");
+      return false;
+    }
+    it->second.callbacks.push_back(node);
+    return true;
+  }
   bool Allowed(const char* name) const { return !refuse.count(name); }
   bool Entity(const char* name, int32_t id, bool on) {
     Rec(name, id, on);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "adventure/AdvDoor.h"
 #include "adventure/AdvFX.h"
 #include "adventure/AdvSound.h"
+#include "adventure/EvtDial.h"
 #include "adventure/LinkDecor.h"
 #include "adventure/Perso.h"
 #include "adventure/SrvEvt.h"
+#include "adventure/SubDial.h"
 #include "common/File.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -368,6 +371,136 @@ TEST_F(SaveBlockTest, EventServerBlockRoundTripsEventStates) {
             "INFO: CEvent[21]::Restore()...\n\r\n"
             "** WARNING: \xE9"
             "chec CSrvEvt::Restore() : evt #22 inexistant...\n\r\n");
+  queue.DeleteAll();
+}
+
+}  // namespace
+
+namespace {
+
+// A conversation with a greeting 1 and a closing line 9, filed with its zone on character 33.
+CEvtDial* AddDial(CSrvEvt& server, CFakeAdvWorld& world, uint32_t id, bool enabled) {
+  CEventDesc d;
+  d.id = id;
+  d.area = 4;
+  d.enabled = enabled;
+  auto* dial = new CEvtDial(world, d, 33, true);
+  for (auto [sub, type] :
+       {std::pair<uint32_t, int32_t>{1, CSubDial::kStand}, {9, CSubDial::kFin}}) {
+    CNodeList none;
+    dial->SubDials(type).Insert(
+        new CSDStand(world, sub, type, 33, none, "", 0, interp::kUndefined, -1, -1, false, true));
+  }
+  EXPECT_TRUE(server.Register(dial, 50, interp::kUndefined, 33, 0));
+  return dial;
+}
+
+TEST_F(SaveBlockTest, AConversationRestoresItsSubDialoguesAndStartsOverFromTheApproach) {
+  struct Row {
+    uint32_t id;
+    int32_t status;
+    bool enabled;
+    int32_t restored;
+  };
+  const Row rows[] = {{21, 1, true, 2}, {22, 3, false, 0}, {23, 4, true, 2},
+                      {24, 5, true, 5}, {25, 2, false, 0}, {26, 0, true, 0}};
+  CNodeList queue;
+  {
+    CSrvEvt server(world, sound, queue);
+    server.ChangeLieu(4);
+    for (const Row& r : rows) {
+      CEvtDial* dial = AddDial(server, world, r.id, r.enabled);
+      dial->m_nStatus = r.status;
+      dial->m_nMode = 3;
+      dial->m_nSub = 9;
+      dial->m_bOnce = 1;
+      auto* greeting = dial->Find(CSubDial::kStand, 1);
+      greeting->SetActive(false);
+      greeting->m_nStatus = CSubDial::kFinished;
+      greeting->m_bOnce = 1;
+      greeting->m_nCount = 2;
+      dial->Find(CSubDial::kFin, 9)->m_bFirstEc = 1;
+    }
+    ASSERT_TRUE(server.Save());
+  }
+  const std::string text = Reopen();
+  for (const char* line : {"Class\t\t\"EvtDial\"", "Mode \t\t3", "Sub  \t\t9",
+                           "Class  \t\t\"SubDial\"", "Count  \t\t2", "FirstEc\t\ttrue"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+  CSrvEvt server(world, sound, queue);
+  server.ChangeLieu(4);
+  std::vector<CEvtDial*> dials;
+  for (const Row& r : rows) dials.push_back(AddDial(server, world, r.id, r.enabled));
+  world.Take();
+  CStrn className;
+  uint32_t id = 0;
+  ASSERT_TRUE(CRestore::NextObject(false, className, id));
+  EXPECT_TRUE(server.Restore());
+  for (size_t i = 0; i < dials.size(); ++i) {
+    SCOPED_TRACE(rows[i].id);
+    CEvtDial* dial = dials[i];
+    EXPECT_EQ(dial->m_nStatus, rows[i].restored);
+    EXPECT_EQ(dial->m_nMode, 3);
+    EXPECT_EQ(dial->m_nSub, 9u);
+    auto* greeting = dial->Find(CSubDial::kStand, 1);
+    EXPECT_FALSE(greeting->IsActive());
+    EXPECT_EQ(greeting->m_nStatus, CSubDial::kFinished);
+    EXPECT_EQ(greeting->m_nCount, 2u);
+    EXPECT_TRUE(greeting->IsOnce());
+    EXPECT_EQ(dial->Find(CSubDial::kFin, 9)->m_bFirstEc, 1);
+  }
+  // The interlocutors of the conversations taken back to the approach stand still.
+  const std::vector<std::string> calls = world.Take();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "PurgeEvtQueue(33)"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetEntiteState(33, \"pause\")"), 2);
+  queue.DeleteAll();
+}
+
+TEST_F(SaveBlockTest, ADamagedConversationBlockWarnsAndSkips) {
+  CNodeList queue;
+  CSrvEvt server(world, sound, queue);
+  server.ChangeLieu(4);
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", "EvtDial");
+  CSaver::WriteUInt("Mode", 9);
+  CSaver::WriteUInt("Sub", 1);
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", "SubDial");
+  CSaver::WriteUInt("ID", 1);
+  CSaver::WriteUInt("Type", 8);
+  CSaver::EndBlock();
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", "SubDial");
+  CSaver::WriteUInt("ID", 4);
+  CSaver::EndBlock();
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", "SubDial");
+  CSaver::WriteUInt("ID", 5);
+  CSaver::WriteUInt("Type", 0);
+  CSaver::EndBlock();
+  CSaver::EndBlock();
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", "Other");
+  CSaver::EndBlock();
+  Reopen();
+  CEvtDial* dial = AddDial(server, world, 21, true);
+  dial->m_nMode = 2;
+  EXPECT_TRUE(dial->RestoreEvent());
+  EXPECT_EQ(dial->m_nMode, 2);  // kept
+  EXPECT_EQ(dial->m_nSub, 1u);
+  const std::string log = trace->Take();
+  for (const char* line : {"CEvtDial[21]::RestoreEvent() : 'Mode' 9 hors limites",
+                           "\xE9"
+                           "chec restauration 'Gone'",
+                           "subdial #1 : type 8 hors limites", "subdial #4 : pas de type",
+                           "subdial #5 : subdial inexistant"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // The next block is not a conversation's.
+  EXPECT_FALSE(dial->RestoreEvent());
+  EXPECT_NE(trace->Take().find("\xE9"
+                               "chec CEvtDial[21]::RestoreEvent() : archive corrompue"),
+            std::string::npos);
   queue.DeleteAll();
 }
 
