@@ -1,10 +1,12 @@
 #include "meshsoft/MeshSoft.h"
 
+#include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "image/PixelFormat.h"
 #include "raster/RasterContext.h"
+#include "render/DeferredClip.h"
 #include "render/MeshRaster.h"
 #include "world/Texture.h"
 
@@ -16,6 +18,8 @@ constexpr uint32_t kPaletteLock = 0x20000000;
 constexpr uint32_t kKeyColour = 0xff000000;
 constexpr uint32_t kFaceCulled = 0x40;
 constexpr uint32_t kFaceCrossing = 0x30;
+constexpr uint8_t kNearCode = 0x10;
+constexpr uint8_t kFarCode = 0x20;
 constexpr float kByteScale = 0.003921569f;
 
 void SetVertexColor(RasterVertex& out, uint32_t c) {
@@ -23,23 +27,6 @@ void SetVertexColor(RasterVertex& out, uint32_t c) {
   out.c1 = float((c >> 8) & 0xff) * kByteScale;
   out.c2 = float(c & 0xff) * kByteScale;
 }
-
-// The per-face inputs of a draw, advanced one face at a time.
-struct FaceCursors {
-  const uint8_t* flags;
-  const uint16_t* positions;
-  const uint16_t* normals;
-  const CTexCoord* stage0;
-  const CTexCoord* stage1;
-
-  void Advance() {
-    ++flags;
-    positions += 3;
-    normals += 3;
-    if (stage0) stage0 += 3;
-    if (stage1) stage1 += 3;
-  }
-};
 
 }  // namespace
 
@@ -111,16 +98,126 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   return true;
 }
 
+namespace {
+
+// Where a vertex lies against the slab between the near and the far plane; the near bit is
+// tested first.
+enum class Side { kInside, kNear, kFar };
+Side SideOf(uint8_t code) {
+  return (code & kNearCode) ? Side::kNear : (code & kFarCode) ? Side::kFar : Side::kInside;
+}
+
+float Lerp(float a, float b, float t) { return a + t * (b - a); }
+
+// Builds the clipped polygon of one face in Raster's vertex list.
+struct SlabClipper {
+  const CMeshRender& r;
+  const CCamera& camera;
+  const MeshFaceCursor& face;
+  bool lit;
+
+  // Fields the variant does not carry get the same fixed values as an unclipped face.
+  void Attributes(RasterVertex& out, int k) const {
+    if (lit)
+      SetVertexColor(out, r.currentLitColors[face.normals[k]]);
+    else
+      out.c0 = out.c1 = out.c2 = 1.0f;
+    if (face.stage0) {
+      out.u = face.stage0[k].u;
+      out.v = face.stage0[k].v;
+    } else {
+      out.u = out.v = 0.0f;
+    }
+  }
+
+  void Corner(int k) const {
+    RasterVertex& out = *Raster.vertexEnd++;
+    Attributes(out, k);
+    const CVector4& s = r.screenPositions[face.positions[k]];
+    out.x = s.x;
+    out.y = s.y;
+    out.rhw = s.w;
+  }
+
+  // The point of the edge from corner p to corner c on the plane at distance d, t from p,
+  // projected in perspective whatever the camera's mode.
+  void Intersection(int p, int c, float d) const {
+    const CVector4& P = r.cameraPositions[face.positions[p]];
+    const CVector4& C = r.cameraPositions[face.positions[c]];
+    const float t = (d - P.z) / (C.z - P.z);
+    const float x = Lerp(P.x, C.x, t);
+    const float y = Lerp(P.y, C.y, t);
+    const float w = 1.0f / d;
+    RasterVertex& out = *Raster.vertexEnd++;
+    if (lit) {
+      RasterVertex a, b;
+      SetVertexColor(a, r.currentLitColors[face.normals[p]]);
+      SetVertexColor(b, r.currentLitColors[face.normals[c]]);
+      out.c0 = Lerp(a.c0, b.c0, t);
+      out.c1 = Lerp(a.c1, b.c1, t);
+      out.c2 = Lerp(a.c2, b.c2, t);
+    } else {
+      out.c0 = out.c1 = out.c2 = 1.0f;
+    }
+    if (face.stage0) {
+      out.u = Lerp(face.stage0[p].u, face.stage0[c].u, t);
+      out.v = Lerp(face.stage0[p].v, face.stage0[c].v, t);
+    } else {
+      out.u = out.v = 0.0f;
+    }
+    out.x = camera.centreX + (x * camera.focalX) * w;
+    out.y = camera.centreY + (y * camera.focalY) * w;
+    out.rhw = w;
+  }
+};
+
+}  // namespace
+
+void DrawClippedSoft(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face, bool lit) {
+  const SlabClipper clip{r, camera, face, lit && r.currentLitColors};
+  const float nearD = camera.near;
+  const float farD = camera.far;
+  Raster.ClearVertices();
+  // One pass over the edges (P, C) = (2, 0), (0, 1), (1, 2) against both planes: the polygon
+  // keeps the face's winding and holds at most five vertices.
+  for (int c = 0, p = 2; c < 3; p = c++) {
+    const Side sc = SideOf(r.vertexCodes[face.positions[c]]);
+    const Side sp = SideOf(r.vertexCodes[face.positions[p]]);
+    switch (sc) {
+      case Side::kInside:
+        if (sp == Side::kNear) clip.Intersection(p, c, nearD);
+        if (sp == Side::kFar) clip.Intersection(p, c, farD);
+        clip.Corner(c);
+        break;
+      case Side::kNear:
+        if (sp == Side::kInside) clip.Intersection(p, c, nearD);
+        if (sp == Side::kFar) {
+          clip.Intersection(p, c, farD);
+          clip.Intersection(p, c, nearD);
+        }
+        break;
+      case Side::kFar:
+        if (sp == Side::kInside) clip.Intersection(p, c, farD);
+        if (sp == Side::kNear) {
+          clip.Intersection(p, c, nearD);
+          clip.Intersection(p, c, farD);
+        }
+        break;
+    }
+  }
+  r.raster->SetClipWord(*face.flags & 0x3f);
+  r.raster->DrawRasterPolygon();
+}
+
 uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
-  (void)camera;
   if (!r.raster) return 0;
   CMeshRasterState& raster = *r.raster;
   const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
   const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
-  FaceCursors at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(), mesh.indices.data(),
-                 mesh.cornerNormalIndices.data(),
-                 (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
-                 (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+  MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
+                    mesh.indices.data(), mesh.cornerNormalIndices.data(),
+                    (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
+                    (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
   const CVector4* projected = r.screenPositions.data();
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
@@ -131,7 +228,10 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
       const uint32_t flags = *at.flags;
       if (flags & kFaceCulled) continue;
       if (flags & kFaceCrossing) {
-        // Faces crossing the near or far plane need the clipping routines, not built yet.
+        if (now)
+          DrawClippedSoft(r, camera, at, lit);
+        else
+          ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
         continue;
       }
       if (now) {

@@ -6,6 +6,7 @@
 // when the material is translucent with variable weights only.
 #include <cstdint>
 
+#include "render/DeferredClip.h"
 #include "render/MeshRender.h"
 
 struct CMaterial;
@@ -42,6 +43,13 @@ uint32_t AttributeMaskOfKey(uint32_t key);
 // number of material groups walked.
 uint32_t DrawMeshSoftVariant(CMeshRender& renderer, CCamera& camera, const CMesh& mesh,
                              uint32_t mask);
+
+// Draws an opaque face that crosses the near or the far plane (or both): cuts it against the
+// slab between them in camera space, projects the new corners in perspective and draws the
+// polygon (three to five vertices) with the routine the material selected. lit: corners carry
+// the renderer's lit colours; stage-0 coordinates come from the cursor when it has them.
+void DrawClippedSoft(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
+                     bool lit);
 
 // Fills MeshDrawersSoft() with the twelve drawers.
 void RegisterSoftDrawers();
