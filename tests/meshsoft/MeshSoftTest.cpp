@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -330,6 +331,235 @@ TEST_F(MeshSoftTest, QueuedFacesAreFlushedFarthestFirst) {
   EXPECT_EQ(raster.polygons[0][1].u, 21.0f);
   EXPECT_EQ(raster.polygons[1][1].u, 11.0f);
   EXPECT_EQ(raster.polygons[2][1].u, 31.0f);
+}
+
+// One face (0, 1, 2) whose corners lie at given camera-space depths, with a camera whose near
+// plane is at 2 and far plane at 10. A corner's projected vertex is a marker (x 1000 + k) that
+// the clipped polygon must take over as it is; an intersection must come from the camera-space
+// positions instead, so its rhw names its plane.
+class MeshSoftClipTest : public MeshSoftTest {
+ protected:
+  void SetUp() override {
+    MeshSoftTest::SetUp();
+    camera.SetNear(2.0f);
+    camera.SetFar(10.0f);
+    camera.SetFocal(100.0f, 100.0f);
+    camera.SetCenter(50.0f, 50.0f);
+  }
+  // Corner k at (x, y, z); its outcode from z; the face flag is the OR of the corners'.
+  void Face(std::array<CVector4, 3> corners) {
+    uint8_t flags = 0;
+    for (int k = 0; k < 3; ++k) {
+      const CVector4& c = corners[k];
+      renderer.cameraPositions[k] = c;
+      renderer.vertexCodes[k] = c.z < camera.near ? 0x10 : c.z > camera.far ? 0x20 : 0;
+      renderer.screenPositions[k] = {1000.0f + k, 2000.0f + k, 0.25f * k, 1.0f / c.z};
+      flags |= renderer.vertexCodes[k];
+    }
+    MakeMesh({1}, {flags}, {material});
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+  }
+  // "c<k>" for a corner, "N" or "F" for an intersection with the near or the far plane.
+  template <typename Vertex>
+  std::string Describe(const std::vector<Vertex>& polygon) const {
+    std::string text;
+    for (const Vertex& v : polygon) {
+      if (!text.empty()) text += ' ';
+      if (v.x >= 1000.0f)
+        text += "c" + std::to_string(int(v.x - 1000.0f));
+      else
+        text += v.rhw == 1.0f / camera.near ? "N" : v.rhw == 1.0f / camera.far ? "F" : "?";
+    }
+    return text;
+  }
+  std::string Drawn() const {
+    return raster.polygons.size() == 1 ? Describe(raster.polygons[0])
+                                       : "polygons: " + std::to_string(raster.polygons.size());
+  }
+  std::vector<DeferredVertex> Queued(size_t i = 0) const {
+    const DeferredFace& f = renderer.deferredFaces.at(i);
+    return {renderer.deferredVertices.begin() + f.firstVertex,
+            renderer.deferredVertices.begin() + f.firstVertex + f.vertexCount};
+  }
+
+  const CMaterial* material = nullptr;
+};
+
+constexpr float kIn = 5.0f;
+constexpr float kNearZ = 1.0f;
+constexpr float kFarZ = 20.0f;
+
+// Drawn faces are cut against both planes in one pass.
+TEST_F(MeshSoftClipTest, DrawnFacesAreCutAgainstTheSlab) {
+  struct Case {
+    const char* what;
+    float z0, z1, z2;
+    const char* polygon;
+  };
+  const Case cases[] = {
+      {"corner 0 near", kNearZ, kIn, kIn, "N N c1 c2"},
+      {"corner 1 near", kIn, kNearZ, kIn, "c0 N N c2"},
+      {"two near", kNearZ, kNearZ, kIn, "N N c2"},
+      {"near, far, inside", kNearZ, kFarZ, kIn, "N N F F c2"},
+      {"far to near edge", kFarZ, kNearZ, kIn, "F F N N c2"},
+      {"two near, one far", kNearZ, kNearZ, kFarZ, "F N N F"},
+      {"corner 0 far", kFarZ, kIn, kIn, "F F c1 c2"},
+      {"on the near plane", 2.0f, kNearZ, kIn, "c0 N N c2"},
+      {"on the far plane", 10.0f, kFarZ, kIn, "c0 F F c2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster.polygons.clear();
+    Face({CVector4{0, 0, c.z0}, CVector4{1, 0, c.z1}, CVector4{0, 1, c.z2}});
+    DrawMeshSoftVariant(renderer, camera, mesh, 5);
+    EXPECT_EQ(Drawn(), c.polygon);
+  }
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+}
+
+// An intersection takes its screen position from the interpolated camera-space point (t from P),
+// rhw 1/d, and interpolated u, v and colours; Spec and two-stage members draw the same.
+TEST_F(MeshSoftClipTest, IntersectionsAreProjectedFromCameraSpace) {
+  renderer.litColors[0] = 0x80FF4000;  // red 255, green 64, blue 0
+  renderer.litColors[1] = 0x00000000;
+  // Edge 0 -> 1 reaches the near plane (2) at t = 0.25: x = -4 + 0.25 * 8 = -2, y = 2.
+  Face({CVector4{-4, 2, 1}, CVector4{4, 2, 5}, CVector4{0, 6, 5}});
+  for (uint32_t mask : {5u, 7u, 13u, 15u}) {
+    SCOPED_TRACE(mask);
+    raster.polygons.clear();
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    DrawMeshSoftVariant(renderer, camera, mesh, mask);
+    ASSERT_EQ(Drawn(), "N N c1 c2");
+    const RasterVertex& i = raster.polygons[0][1];
+    EXPECT_EQ(i.x, 50.0f + (-2.0f * 100.0f) * 0.5f);
+    EXPECT_EQ(i.y, 50.0f + (2.0f * 100.0f) * 0.5f);
+    EXPECT_EQ(i.rhw, 0.5f);
+    EXPECT_EQ(i.c0, 0.75f);
+    EXPECT_EQ(i.c1, 0.2509804f * 0.75f);
+    EXPECT_EQ(i.c2, 0.0f);
+    // Stage 0 of face 0: u = k, v = k.
+    EXPECT_EQ(i.u, 0.25f);
+    EXPECT_EQ(i.v, 0.25f);
+    const RasterVertex& corner = raster.polygons[0][2];
+    EXPECT_EQ(corner.x, 1001.0f);
+    EXPECT_EQ(corner.rhw, 0.2f);
+    EXPECT_EQ(corner.c0, 0.0f);
+  }
+}
+
+// A crossing face all of whose corners lie beyond one plane draws nothing.
+TEST_F(MeshSoftClipTest, AFaceWithFewerThanThreeVerticesDrawsNothing) {
+  Face({CVector4{0, 0, kNearZ}, CVector4{1, 0, kNearZ}, CVector4{0, 1, kNearZ}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  EXPECT_EQ(Drawn(), "polygons: 0");
+}
+
+// Queued faces are cut against one plane: the near plane when the face has 0x10, else the far.
+TEST_F(MeshSoftClipTest, QueuedFacesAreCutAgainstOnePlane) {
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  material = &glass;
+  struct Case {
+    const char* what;
+    float z0, z1, z2;
+    const char* polygon;
+  };
+  const Case cases[] = {
+      {"corner 0 near", kNearZ, kIn, kIn, "N N c1 c2"},
+      {"corner 1 near", kIn, kNearZ, kIn, "c0 N N c2"},
+      {"two near", kNearZ, kNearZ, kIn, "N N c2"},
+      {"near and far: near only", kNearZ, kFarZ, kIn, "N N c1 c2"},
+      {"corner 2 far", kIn, kIn, kFarZ, "F c0 c1 F"},
+      {"on the plane", 2.0f, kNearZ, kIn, "c0 N N c2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer.ClearDeferred();
+    Face({CVector4{0, 0, c.z0}, CVector4{1, 0, c.z1}, CVector4{0, 1, c.z2}});
+    DrawMeshSoftVariant(renderer, camera, mesh, 7);
+    ASSERT_EQ(renderer.deferredFaces.size(), 1u);
+    EXPECT_EQ(Describe(Queued()), c.polygon);
+    const DeferredFace& f = renderer.deferredFaces[0];
+    EXPECT_EQ(f.faceFlags, renderer.faceFlags[0]);
+    EXPECT_EQ(f.attributeMask, 7u);
+    EXPECT_EQ(f.material, &glass);
+    float sum = 0.0f;
+    for (const DeferredVertex& v : Queued()) sum += v.rhw;
+    EXPECT_EQ(f.depthKey, sum / float(f.vertexCount));
+  }
+  EXPECT_TRUE(raster.polygons.empty());
+}
+
+// Device depth 0 on the near plane and 1 on the far; colours interpolated from the inner end and
+// packed by truncation; corners keep their words; members fill only their own fields.
+TEST_F(MeshSoftClipTest, QueuedIntersectionsCarryDepthAndPackedColours) {
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  material = &glass;
+  renderer.litColors[0] = 0xFFFF0000;
+  renderer.litColors[1] = 0x00000000;
+  renderer.specularValues[0] = 0x80FF0000;
+  renderer.specularValues[1] = 0x8000FF00;
+  renderer.faceTag = 9;
+  renderer.textureLevel = 1;
+  // Edge 0 -> 1: corner 0 at z 1, corner 1 at z 3: the near plane (2) is halfway.
+  Face({CVector4{0, 0, 1}, CVector4{4, 0, 3}, CVector4{0, 4, 3}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 7);
+  std::vector<DeferredVertex> v = Queued();
+  ASSERT_EQ(Describe(v), "N N c1 c2");
+  EXPECT_EQ(renderer.deferredFaces[0].faceTag, 9u);
+  EXPECT_EQ(renderer.deferredFaces[0].textureLevel, 1u);
+  EXPECT_EQ(v[1].z, 0.0f);
+  EXPECT_EQ(v[1].x, 50.0f + 0.5f * (100.0f * 2.0f));
+  EXPECT_EQ(v[1].diffuse, 0x7F7F0000u);
+  EXPECT_EQ(v[1].specular, 0x807F7F00u);
+  EXPECT_EQ(v[1].u0, 0.5f);
+  EXPECT_EQ(v[1].u1, 0.0f);
+  EXPECT_EQ(v[2].diffuse, renderer.litColors[1]);
+  EXPECT_EQ(v[2].specular, renderer.specularValues[1]);
+  EXPECT_EQ(v[2].z, 0.25f);
+
+  struct Member {
+    uint32_t mask;
+    uint32_t diffuse, specular;
+    float u0, u1;
+  };
+  const Member members[] = {{4, 0xFFFFFFFF, 0, 0.5f, 0.0f},
+                            {3, 0x7F7F0000, 0x807F7F00, 0.0f, 0.0f},
+                            {12, 0xFFFFFFFF, 0, 0.5f, 0.5f}};
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.mask);
+    renderer.ClearDeferred();
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    DrawMeshSoftVariant(renderer, camera, mesh, m.mask);
+    v = Queued();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[1].diffuse, m.diffuse);
+    EXPECT_EQ(v[1].specular, m.specular);
+    EXPECT_EQ(v[1].u0, m.u0);
+    // Stage 1 of face 0: u = 30 f + k.
+    EXPECT_EQ(v[1].u1, m.u1 == 0.0f ? 0.0f : 0.5f);
+  }
+
+  // On the far plane the device depth is 1.
+  renderer.ClearDeferred();
+  Face({CVector4{0, 0, 5}, CVector4{4, 0, 15}, CVector4{0, 4, 5}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  v = Queued();
+  ASSERT_EQ(Describe(v), "c0 F F c2");
+  EXPECT_NEAR(v[1].z, 1.0f, 1e-6f);
+  EXPECT_EQ(v[1].rhw, 0.1f);
+}
+
+// A queued face none of whose corners is on the inner side is not queued: its key would be 0/0.
+TEST_F(MeshSoftClipTest, AQueuedFaceWithNoVertexLeftIsDropped) {
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  material = &glass;
+  Face({CVector4{0, 0, kNearZ}, CVector4{1, 0, kNearZ}, CVector4{0, 1, kNearZ}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+  EXPECT_TRUE(renderer.deferredVertices.empty());
 }
 
 TEST(MeshSoftKeyTest, EachKeyGetsItsAttributeMask) {
