@@ -1,5 +1,8 @@
 #include "meshsoft/MeshSoft.h"
 
+#include <set>
+
+#include "common/Log.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
 #include "geometry3d/Material.h"
@@ -28,7 +31,24 @@ void SetVertexColor(RasterVertex& out, uint32_t c) {
   out.c2 = float(c & 0xff) * kByteScale;
 }
 
+std::set<const CMaterial*>& WarnedMaterials() {
+  static std::set<const CMaterial*> warned;
+  return warned;
+}
+
+// Requests no row serves (a colour key with add or subtract, for one) fall to record 0; they
+// are drawn as it draws them, and said once per material.
+void WarnRecordZero(const CMeshRasterState& raster, const CMaterial* m, uint32_t flags) {
+  if (!raster.SelectedRecordZero() || !WarnedMaterials().insert(m).second) return;
+  Trace(
+      "** WARNING: CMeshRender::SetMaterialSoft() : no rasterizer routine for flags 0x%x "
+      "(material '%s'), drawn as lines",
+      flags, m ? m->name.c_str() : "");
+}
+
 }  // namespace
+
+void ResetRoutineWarnings() { WarnedMaterials().clear(); }
 
 uint32_t AttributeMaskOfKey(uint32_t key) {
   key &= 0x60eff;
@@ -49,6 +69,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   if (!m) {
     raster.SetColor(0xffffffff);
     raster.SelectRoutine(kRoutineFlat);
+    WarnRecordZero(raster, m, kRoutineFlat);
     return true;
   }
   if ((m->flags & kMaterialVariable) && !(m->flags & (kMaterialAdd | kMaterialSubtract)))
@@ -57,6 +78,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   if (!m->texture) {
     // Flat colour without depth test whatever the options say.
     raster.SelectRoutine(kRoutineFlat);
+    WarnRecordZero(raster, m, kRoutineFlat);
     return true;
   }
   CMipImage& image = m->texture->image;
@@ -95,6 +117,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   else if (options && options[0])
     flags |= kRoutineShaded;
   raster.SelectRoutine(flags);
+  WarnRecordZero(raster, m, flags);
   return true;
 }
 

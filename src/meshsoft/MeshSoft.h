@@ -33,8 +33,13 @@ constexpr uint32_t kMaterialVariable = 0x2000000;
 
 // Binds the material to the renderer's rasterizer (texture locked at the renderer's texture
 // level) and selects its routine; false when the material is translucent with variable weights
-// alone, in which case nothing is bound and its faces are deferred.
+// alone, in which case nothing is bound and its faces are deferred. A configuration no routine
+// serves is drawn as the rasterizer's record 0 gives it (white lines); it is reported once per
+// material in the trace.
 bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* material);
+
+// Forgets which materials were warned about (tests).
+void ResetRoutineWarnings();
 
 // The attribute mask of a render key (DEFERRED_* bits); stage 1 without stage 0 carries none.
 uint32_t AttributeMaskOfKey(uint32_t key);

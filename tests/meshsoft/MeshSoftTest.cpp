@@ -3,9 +3,13 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "DiskFixture.h"
+#include "TestSupport.h"
+#include "common/Log.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
@@ -51,6 +55,7 @@ class RecordingRaster : public CMeshRasterState {
     Log("select " + Hex(flags));
   }
   uint32_t RoutineFlags() const override { return selected; }
+  bool SelectedRecordZero() const override { return false; }
   void DrawTriangle() override { Draw(); }
   void DrawPolygon() override { Draw(); }
 
@@ -560,6 +565,114 @@ TEST_F(MeshSoftClipTest, AQueuedFaceWithNoVertexLeftIsDropped) {
   DrawMeshSoftVariant(renderer, camera, mesh, 4);
   EXPECT_TRUE(renderer.deferredFaces.empty());
   EXPECT_TRUE(renderer.deferredVertices.empty());
+}
+
+// Every configuration the material set-up can produce, selected by the real rasterizer on a
+// 16-bit target with a depth image bound, for every processor class: those no row serves fall
+// to record 0 (wireframe) and are listed here.
+TEST(MeshSoftRoutineTest, ConfigurationsNoRowServesAreKnown) {
+  ResetRasterContext();
+  CMipImage target, depth;
+  target.Create(16, 16, CPixelFormat(PFID_R5G6B5), 0, 1);
+  depth.Create(16, 16, CPixelFormat(PFID_Z32), 0, 1);
+  CTexture plain, paletted;
+  plain.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+  paletted.image.CreatePaletted(4, 4, CPixelFormat(PFID_PALETTE8), 256, 35,
+                                CPixelFormat(PFID_R5G6B5));
+  struct Processor {
+    const char* name;
+    uint32_t features;
+  };
+  const Processor processors[] = {{"portable", 0},
+                                  {"fpu", 1},
+                                  {"mmx", 1u << 23 | 1},
+                                  {"pentium2", 1u << 23 | 1u << 15 | 1},
+                                  {"pentium3", 1u << 23 | 1u << 25 | 1u << 15 | 1},
+                                  {"k6-3d", 1u << 31 | 1u << 23 | 1}};
+  // Texture (16-bit, palette), key, depth, variable, then add / subtract / shading / none.
+  const uint32_t effects[] = {kMaterialAdd, kMaterialSubtract, 0, 0};
+  std::map<std::string, std::string> unserved;
+  for (const Processor& p : processors) {
+    RasterState state;
+    state.SetCpuClass(p.features);
+    state.SetTarget(&target);
+    state.SetZBuffer(&depth);
+    CMeshRasterState raster(state);
+    CMeshRender renderer(4, 4, 0);
+    renderer.raster = &raster;
+    uint8_t options[2] = {0, 0};
+    renderer.softOptions = options;
+    for (int texture = 0; texture < 3; ++texture)
+      for (uint32_t key : {0u, kMaterialKey})
+        for (uint8_t depthOption : {0, 1})
+          for (uint32_t variable : {0u, kMaterialVariable})
+            for (int e = 0; e < 4; ++e) {
+              CMaterial m;
+              m.texture = texture == 1 ? &plain : texture == 2 ? &paletted : nullptr;
+              m.flags = key | variable | effects[e];
+              options[0] = e == 2;
+              options[1] = depthOption;
+              ResetRoutineWarnings();
+              if (!SetMaterialSoft(renderer, &m)) continue;
+              if (raster.SelectedRecordZero())
+                unserved[p.name] += RecordingRaster::Hex(Raster.curFlags) + " ";
+              CMeshRender::UnbindTextureSoft(raster, &m);
+            }
+  }
+  ResetRoutineWarnings();
+  ResetRasterContext();
+  // A colour key (0x400000) with add (0x2000000) or subtract (0x8000000), 16-bit or palette
+  // (0x800), with or without depth (0x6 and the z32 bit 0x100) and variable weights
+  // (0x10000000): sixteen configurations, whatever the processor.
+  const std::string keyedBlends =
+      "260000a 860000a 1260000a 1860000a 260010e 860010e 1260010e 1860010e "
+      "260800a 860800a 1260800a 1860800a 260810e 860810e 1260810e 1860810e ";
+  for (const Processor& p : processors) EXPECT_EQ(unserved[p.name], keyedBlends) << p.name;
+}
+
+// A configuration that reaches record 0 is drawn as it gives it and said once per material.
+TEST(MeshSoftRoutineTest, RecordZeroIsReportedOncePerMaterial) {
+  testsupport::TempDir dir;
+  HostPathsOnDriveC hostPaths;
+  ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
+  ResetRasterContext();
+  ResetRoutineWarnings();
+  CMipImage target;
+  target.Create(16, 16, CPixelFormat(PFID_R5G6B5), 0, 1);
+  CTexture plain;
+  plain.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+  RasterState state;
+  state.SetCpuClass(0);
+  state.SetTarget(&target);
+  CMeshRasterState raster(state);
+  CMeshRender renderer(4, 4, 0);
+  renderer.raster = &raster;
+  // Depth test asked with no depth image bound: no row can serve it.
+  uint8_t options[2] = {0, 1};
+  renderer.softOptions = options;
+  CMaterial a, b, flat;
+  a.name = "A";
+  b.name = "B";
+  a.texture = b.texture = &plain;
+  for (CMaterial* m : {&a, &a, &b, &flat}) {
+    SetMaterialSoft(renderer, m);
+    CMeshRender::UnbindTextureSoft(raster, m);
+  }
+  EXPECT_FALSE(raster.SelectedRecordZero());  // the flat material has its row
+  TraceFile.Close();
+  std::string trace = dir.Read("trace.txt");
+  trace.erase(0, trace.find("**"));  // the trace's own first line
+  const std::string line =
+      "** WARNING: CMeshRender::SetMaterialSoft() : no rasterizer routine for flags 0x20000e "
+      "(material '%s'), drawn as lines\r\n";
+  auto named = [&](const char* name) {
+    std::string text = line;
+    text.replace(text.find("%s"), 2, name);
+    return text;
+  };
+  EXPECT_EQ(trace, named("A") + named("B"));
+  ResetRoutineWarnings();
+  ResetRasterContext();
 }
 
 TEST(MeshSoftKeyTest, EachKeyGetsItsAttributeMask) {
