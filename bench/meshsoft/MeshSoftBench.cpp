@@ -1,11 +1,11 @@
 // One 800 x 600 frame of 2,016 textured, lit triangles in three layers, each layer covering the
 // whole target (the reference device's benchmark scene, bench/device3d), drawn by the software
 // path: the vertex pipeline (transform, texture coordinates, lighting), DrawMeshSoft and the
-// deferred flush, on a 16-bit target with a 32-bit depth image cleared every frame. The baseline,
-// measured in the same run, is the bare span routine the frame's material selects, walked over
-// the same number of pixels (three times 600 rows of 800), both with the portable routines; the
-// frame is also drawn with the host processor's. Goal: the frame at least 0.5 times the
-// baseline's pixel rate. Items are pixels.
+// deferred flush, on a 16-bit target with the software frame's depth image, cleared every frame.
+// The baseline, measured in the same run, is the bare span routine the frame's material selects,
+// walked over the same number of pixels (three times 600 rows of 800), both with the portable
+// routines; the frame is also drawn with the host processor's. Goal: the frame at least 0.5 times
+// the baseline's pixel rate. Items are pixels.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -21,6 +21,7 @@
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "meshsoft/MeshSoft.h"
+#include "meshsoft/SoftFrame.h"
 #include "raster/RasterContext.h"
 #include "raster/RasterRoutines.h"
 #include "raster/RasterState.h"
@@ -38,8 +39,7 @@ constexpr uint32_t kSubmitFlags = 0x4700000;
 
 struct Frame {
   std::vector<uint16_t> pixels = std::vector<uint16_t>(kWidth * kHeight);
-  std::vector<uint32_t> depth = std::vector<uint32_t>(kWidth * kHeight);
-  CMemoryImage target, zBuffer;
+  CMemoryImage target;
   CTexture texture;
   CMaterial material;
   CMesh mesh;
@@ -47,9 +47,8 @@ struct Frame {
   CFrame object{RootFrame, {0, 0, 0}, CQuaternion(), 1.0f};
   CLight light;
   RasterState state;
-  CMeshRasterState raster{state};
+  meshsoft::CSoftFrame soft{state};
   CMeshRender renderer{4096, 4096, 4};
-  uint8_t options[2] = {1, 1};  // shading, depth
 
   // hostClass: the rasterizer's routines for the host's processor, else the portable ones.
   explicit Frame(bool hostClass = false) {
@@ -57,7 +56,6 @@ struct Frame {
     if (!hostClass) state.SetCpuClass(0);
     meshsoft::RegisterSoftDrawers();
     target.Attach(kWidth, kHeight, CPixelFormat(PFID_R5G6B5), pixels.data());
-    zBuffer.Attach(kWidth, kHeight, CPixelFormat(PFID_Z32), depth.data());
     texture.image.Create(256, 256, CPixelFormat(PFID_R5G6B5), 0, 1);
     texture.image.Lock(IMAGE_LOCK_WRITE, 0);
     for (uint32_t y = 0; y < 256; ++y)
@@ -79,11 +77,7 @@ struct Frame {
     light.ambient = {0.2f, 0.2f, 0.2f, 1.0f};
     renderer.AddLight(&light);
 
-    state.SetTarget(&target);
-    state.SetZBuffer(&zBuffer);
-    state.SetClipRect(CRect(0, 0, kWidth - 1, kHeight - 1));
-    renderer.raster = &raster;
-    renderer.softOptions = options;
+    soft.Connect(renderer);
   }
 
   // Three grids of 21 x 16 quads from far to near, each filling the screen, so every pixel of
@@ -129,9 +123,8 @@ struct Frame {
   // One frame as the game's software path draws it: depth cleared, the mesh submitted, the
   // deferred faces flushed. The render flags handed to the drawer.
   uint32_t Draw() {
-    std::memset(depth.data(), 0, depth.size() * sizeof(uint32_t));
     renderer.ClearDeferred();
-    state.Begin();
+    if (!soft.Begin(target)) return 0;
     uint32_t flags = kSubmitFlags;
     renderer.TransformMesh(camera, object, mesh, flags);
     if (!(renderer.clipAnd & 0x3f)) {
@@ -145,7 +138,7 @@ struct Frame {
       renderer.ResetModes();
     }
     renderer.FlushAlphaSoft();
-    state.End();
+    soft.End();
     return flags;
   }
 };
@@ -174,16 +167,22 @@ BENCHMARK(BM_SoftFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_BareSpans(benchmark::State& state) {
   Frame frame;
   // The frame's material set-up selects the routine and leaves the texture bound.
+  if (!frame.soft.Begin(frame.target)) {
+    state.SkipWithError("the target cannot be drawn");
+    return;
+  }
   meshsoft::SetMaterialSoft(frame.renderer, &frame.material);
   const RasterRoutine& record = *frame.state.routine;
   if (!record.span) {
     state.SkipWithError("no span routine for the frame's material");
     return;
   }
-  frame.state.Begin();
+  uint8_t* depth = frame.soft.Depth().Pixels();
+  const size_t depthBytes = size_t(kWidth) * kHeight * frame.soft.Depth().Format().BytesPerPixel();
+  const ptrdiff_t depthRow = frame.soft.Depth().RowStep();
   RasterEdge edge;
   for (auto _ : state) {
-    std::memset(frame.depth.data(), 0, frame.depth.size() * sizeof(uint32_t));
+    std::memset(depth, 0, depthBytes);
     for (int layer = 0; layer < kLayers; ++layer)
       for (int row = 0; row < kHeight; ++row) {
         edge = {};
@@ -196,7 +195,7 @@ void BM_BareSpans(benchmark::State& state) {
         Raster.spanStart = 0;
         Raster.spanEnd = kWidth;
         Raster.rowPtr = reinterpret_cast<uint8_t*>(frame.pixels.data() + row * kWidth);
-        Raster.zRowPtr = reinterpret_cast<uint8_t*>(frame.depth.data() + row * kWidth);
+        Raster.zRowPtr = depth + row * depthRow;
         Raster.dzdx = 1e-6f;
         Raster.dzdx32 = 32.0f * Raster.dzdx;
         Raster.dzdxFixed = uint32_t(RasterTrunc(Raster.dzdx * 2147483648.0f));
@@ -212,8 +211,8 @@ void BM_BareSpans(benchmark::State& state) {
       }
     benchmark::ClobberMemory();
   }
-  frame.state.End();
-  CMeshRender::UnbindTextureSoft(frame.raster, &frame.material);
+  frame.soft.End();
+  CMeshRender::UnbindTextureSoft(frame.soft.Raster(), &frame.material);
   state.SetLabel(record.name);
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
