@@ -34,8 +34,6 @@ namespace {
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kColumns = 21, kRows = 16, kLayers = 3;
 constexpr int64_t kPixels = int64_t(kLayers) * kWidth * kHeight;
-// Rigid mesh: transform, box test, lighting, no effect.
-constexpr uint32_t kSubmitFlags = 0x4700000;
 
 struct Frame {
   std::vector<uint16_t> pixels = std::vector<uint16_t>(kWidth * kHeight);
@@ -125,18 +123,7 @@ struct Frame {
   uint32_t Draw() {
     renderer.ClearDeferred();
     if (!soft.Begin(target)) return 0;
-    uint32_t flags = kSubmitFlags;
-    renderer.TransformMesh(camera, object, mesh, flags);
-    if (!(renderer.clipAnd & 0x3f)) {
-      renderer.BuildFaceList(mesh, flags);
-      renderer.materials.pop_back();
-      flags |= renderer.GenerateTexCoords(camera, object, mesh, flags);
-      renderer.SetupLights(camera, object, mesh, flags);
-      renderer.currentLitColors = renderer.LightVertices(camera, object, mesh, flags);
-      flags |= RenderFlags::kLitColors;
-      renderer.DrawMeshSoft(camera, mesh, flags);
-      renderer.ResetModes();
-    }
+    const uint32_t flags = meshsoft::SubmitMeshSoft(renderer, camera, object, mesh);
     renderer.FlushAlphaSoft();
     soft.End();
     return flags;
@@ -149,7 +136,7 @@ void BM_SoftFrame(benchmark::State& state) {
   const uint32_t flags = frame.Draw();
   int64_t covered = 0;
   for (uint16_t p : frame.pixels) covered += p != 0;
-  if ((flags & RenderFlags::kDrawerKeyMask) != 0x20001 || covered < kWidth * kHeight * 9 / 10) {
+  if ((flags & 0x20001) != 0x20001 || covered < kWidth * kHeight * 9 / 10) {
     state.SkipWithError("the frame does not cover the target with lit, textured faces");
     return;
   }

@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "image/Draw.h"
 #include "image/Image.h"
+#include "meshsoft/MeshSoft.h"
 #include "world/Texture.h"
 
 namespace {
@@ -68,46 +69,9 @@ bool CStandInScene::Draw(CImage& target, int frame) {
   if (!m_Frame.Begin(target)) return false;
   ClearImage(target, 0);
   for (const auto& element : m_Set.elements)
-    if (element->mesh) Submit(element->frame, *element->mesh);
+    if (element->mesh)
+      meshsoft::SubmitMeshSoft(m_Renderer, m_Camera, element->frame, *element->mesh);
   m_Renderer.FlushAlphaSoft();
   m_Frame.End();
   return true;
-}
-
-// One mesh in the order every submitter follows: transform, face list and texture coordinates,
-// lit colours, lighting, fog, draw, reset.
-void CStandInScene::Submit(CFrame& frame, const CMesh& mesh) {
-  CMeshRender& r = m_Renderer;
-  uint32_t flags = uint32_t(m_Camera.mode & 6) << 8 | 0x6700000u;
-  if (mesh.flags & CMesh::kFlagBaked) flags |= 0x1080000u;
-  if (r.lights.empty()) flags &= ~0xC00000u;
-  r.TransformMesh(m_Camera, frame, mesh, flags);
-  if (!(r.clipAnd & 0x3F)) {
-    r.BuildFaceList(mesh, flags);
-    flags |= r.GenerateTexCoords(m_Camera, frame, mesh, flags);
-    if (!(r.clipAnd & 0x3F)) {
-      if (mesh.flags & CMesh::kFlagRenderVertices) {
-        if (r.litColorMode != CGeometryPipeline::kModeOff) {
-          flags |= r.GetLitColorFlag(m_Camera, frame, mesh, flags);
-          r.currentLitColors = r.litColors.data();
-        }
-        if (flags & RenderFlags::kLight) {
-          r.SetupLights(m_Camera, frame, mesh, flags);
-          if (flags & RenderFlags::kSpecular) {
-            r.currentSpecularValues = r.LightSpecular(m_Camera, frame, mesh, flags);
-            flags |= RenderFlags::kSpecularValues;
-          }
-          r.currentLitColors = r.LightVertices(m_Camera, frame, mesh, flags);
-          flags |= RenderFlags::kLitColors;
-        } else if (r.currentLitColors || (flags & RenderFlags::kLitColorsHeld)) {
-          if (!r.currentLitColors) r.currentLitColors = r.litColors.data();
-          flags |= RenderFlags::kLitColors;
-        }
-        if (r.fogMode != CGeometryPipeline::kModeOff)
-          flags |= r.ComputeFog(m_Camera, frame, mesh, flags);
-      }
-      r.DrawMeshSoft(m_Camera, mesh, flags);
-    }
-  }
-  r.ResetModes();
 }

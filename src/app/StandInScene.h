@@ -40,8 +40,6 @@ class CStandInScene {
   const CMeshRender& Renderer() const { return m_Renderer; }
 
  private:
-  void Submit(CFrame& frame, const CMesh& mesh);
-
   CDbFile m_Db;
   CTextureTable m_Textures;
   CMaterialTable m_Materials;

@@ -9,6 +9,7 @@
 #include "render/DeferredClip.h"
 #include "render/MeshRender.h"
 
+class CFrame;
 struct CMaterial;
 
 namespace meshsoft {
@@ -55,6 +56,11 @@ uint32_t DrawMeshSoftVariant(CMeshRender& renderer, CCamera& camera, const CMesh
 // the renderer's lit colours; stage-0 coordinates come from the cursor when it has them.
 void DrawClippedSoft(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
                      bool lit);
+
+// Submits one rigid mesh placed by frame in the order every submitter follows (transform, face
+// list and texture coordinates, lit colours, lighting, fog, draw, reset) and draws it with the
+// software drawers; the render flags it was drawn with, 0 when the pipeline culled it.
+uint32_t SubmitMeshSoft(CMeshRender& renderer, CCamera& camera, CFrame& frame, const CMesh& mesh);
 
 // Fills MeshDrawersSoft() with the twelve drawers.
 void RegisterSoftDrawers();
