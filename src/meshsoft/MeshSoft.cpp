@@ -133,14 +133,16 @@ Side SideOf(uint8_t code) {
 
 float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
-// Builds the clipped polygon of one face in Raster's vertex list.
-struct SlabClipper {
+// Builds the polygon of one face in Raster's vertex list: its corners as projected, and for a
+// face crossing the near or far plane the points where its edges meet them.
+struct SoftPolygon {
   const CMeshRender& r;
   const CCamera& camera;
   const MeshFaceCursor& face;
   bool lit;
 
-  // Fields the variant does not carry get the same fixed values as an unclipped face.
+  // Fields the variant does not carry get fixed values, so no polygon depends on the one drawn
+  // before it.
   void Attributes(RasterVertex& out, int k) const {
     if (lit)
       SetVertexColor(out, r.currentLitColors[face.normals[k]]);
@@ -198,7 +200,7 @@ struct SlabClipper {
 }  // namespace
 
 void DrawClippedSoft(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face, bool lit) {
-  const SlabClipper clip{r, camera, face, lit && r.currentLitColors};
+  const SoftPolygon clip{r, camera, face, lit && r.currentLitColors};
   const float nearD = camera.near;
   const float farD = camera.far;
   Raster.ClearVertices();
@@ -261,26 +263,8 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
       if (now) {
         raster.SetClipWord(flags & 0x3f);
         Raster.ClearVertices();
-        for (int k = 0; k < 3; ++k) {
-          RasterVertex& out = *Raster.vertexEnd;
-          // Fields a variant does not carry get fixed values, so no polygon depends on the
-          // one drawn before it.
-          if (lit)
-            SetVertexColor(out, r.currentLitColors[at.normals[k]]);
-          else
-            out.c0 = out.c1 = out.c2 = 1.0f;
-          if (at.stage0) {
-            out.u = at.stage0[k].u;
-            out.v = at.stage0[k].v;
-          } else {
-            out.u = out.v = 0.0f;
-          }
-          const CVector4& p = projected[at.positions[k]];
-          out.x = p.x;
-          out.y = p.y;
-          out.rhw = p.w;
-          ++Raster.vertexEnd;
-        }
+        const SoftPolygon polygon{r, camera, at, lit};
+        for (int k = 0; k < 3; ++k) polygon.Corner(k);
         raster.DrawRasterPolygon();
       } else {
         DeferredFace face;
