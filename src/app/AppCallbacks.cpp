@@ -9,10 +9,12 @@
 #include "app/FrameworkInput.h"
 #include "app/ResidentTasks.h"
 #include "app/StandInBackground.h"
+#include "app/StandInScene.h"
 #include "common/Log.h"
 #include "common/System.h"
 #include "framework/Exceptions.h"
 #include "image/Draw.h"
+#include "image/Pixel16.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
@@ -27,7 +29,8 @@ Vexagen::CApplication App;
 
 CAppDisplay AppDisplay;
 
-// The "Game" task until the game itself exists: the sample game's first background when the
+// The "Game" task until the game itself exists: while the display draws in software, the sample
+// game's 3D scene when the installation has it; else the sample game's first background when the
 // installation has it; otherwise a plain frame whose red level follows the number of frames it has
 // drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256), green 128,
 // blue 64.
@@ -36,6 +39,7 @@ class CStandInGame : public GTask {
   CStandInGame() : GTask("Game", 1, 100, 100) {}
   bool Init() override {
     CImage& target = AppDisplay.BackBuffer();
+    if (SoftwareRendering) m_Scene.Load(int32_t(target.Width()), int32_t(target.Height()));
     m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
     // The game shows the pointer.
     if (CMouseTask* mouse = FindMouseTask()) mouse->visible = true;
@@ -44,6 +48,7 @@ class CStandInGame : public GTask {
   int Run() override { return 1; }
   bool Render() override {
     ++m_nFrames;
+    if (m_Scene.Draw(AppDisplay.BackBuffer(), m_nFrames)) return true;
     if (m_Background.Draw(AppDisplay.BackBuffer())) return true;
     uint32_t red = uint32_t(m_nFrames * 40) & 0xFF;
     ClearImage(AppDisplay.BackBuffer(), red << 16 | 0x80 << 8 | 0x40);
@@ -52,6 +57,7 @@ class CStandInGame : public GTask {
 
  private:
   int m_nFrames = 0;
+  CStandInScene m_Scene;
   CStandInBackground m_Background;
 };
 

@@ -16,7 +16,9 @@
 #include "common/System.h"
 #include "framework/Application.h"
 #include "framework/Cpu.h"
+#include "meshsoft/MeshSoft.h"
 #include "platform/MessageBox.h"
+#include "raster/RasterState.h"
 #include "render/Display.h"
 #include "world/ImageFile.h"
 
@@ -147,6 +149,10 @@ void CApp::RegisterRoot(const char* folder) {
 
 bool CApp::Init(Vexagen::CApplication& application) {
   Trace("INFO: CPU = %s - %u MHz\n", Vexagen::CpuName(), Vexagen::CpuMHz());
+  // The software rasterizer picks its routines by the processor the framework identified, and
+  // the mesh renderer's software family draws whenever the display draws in software.
+  SetRasterFeatureSource([] { return Vexagen::CpuFeatures; });
+  meshsoft::RegisterSoftDrawers();
   // A second copy ends quietly: the first one already shows the game.
   if (IsAlreadyRunning(kInstanceName)) application.ExitApplication(0);
   GetHostPlatform();

@@ -1,10 +1,16 @@
 #include "meshsoft/MeshSoft.h"
 
+#include <set>
+
+#include "common/Log.h"
+#include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
+#include "geometry3d/GeometryPipeline.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "image/PixelFormat.h"
 #include "raster/RasterContext.h"
+#include "render/DeferredClip.h"
 #include "render/MeshRaster.h"
 #include "world/Texture.h"
 
@@ -16,6 +22,8 @@ constexpr uint32_t kPaletteLock = 0x20000000;
 constexpr uint32_t kKeyColour = 0xff000000;
 constexpr uint32_t kFaceCulled = 0x40;
 constexpr uint32_t kFaceCrossing = 0x30;
+constexpr uint8_t kNearCode = 0x10;
+constexpr uint8_t kFarCode = 0x20;
 constexpr float kByteScale = 0.003921569f;
 
 void SetVertexColor(RasterVertex& out, uint32_t c) {
@@ -24,24 +32,24 @@ void SetVertexColor(RasterVertex& out, uint32_t c) {
   out.c2 = float(c & 0xff) * kByteScale;
 }
 
-// The per-face inputs of a draw, advanced one face at a time.
-struct FaceCursors {
-  const uint8_t* flags;
-  const uint16_t* positions;
-  const uint16_t* normals;
-  const CTexCoord* stage0;
-  const CTexCoord* stage1;
+std::set<const CMaterial*>& WarnedMaterials() {
+  static std::set<const CMaterial*> warned;
+  return warned;
+}
 
-  void Advance() {
-    ++flags;
-    positions += 3;
-    normals += 3;
-    if (stage0) stage0 += 3;
-    if (stage1) stage1 += 3;
-  }
-};
+// Requests no row serves (a colour key with add or subtract, for one) fall to record 0; they
+// are drawn as it draws them, and said once per material.
+void WarnRecordZero(const CMeshRasterState& raster, const CMaterial* m, uint32_t flags) {
+  if (!raster.SelectedRecordZero() || !WarnedMaterials().insert(m).second) return;
+  Trace(
+      "** WARNING: CMeshRender::SetMaterialSoft() : no rasterizer routine for flags 0x%x "
+      "(material '%s'), drawn as lines",
+      flags, m ? m->name.c_str() : "");
+}
 
 }  // namespace
+
+void ResetRoutineWarnings() { WarnedMaterials().clear(); }
 
 uint32_t AttributeMaskOfKey(uint32_t key) {
   key &= 0x60eff;
@@ -62,6 +70,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   if (!m) {
     raster.SetColor(0xffffffff);
     raster.SelectRoutine(kRoutineFlat);
+    WarnRecordZero(raster, m, kRoutineFlat);
     return true;
   }
   if ((m->flags & kMaterialVariable) && !(m->flags & (kMaterialAdd | kMaterialSubtract)))
@@ -70,6 +79,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   if (!m->texture) {
     // Flat colour without depth test whatever the options say.
     raster.SelectRoutine(kRoutineFlat);
+    WarnRecordZero(raster, m, kRoutineFlat);
     return true;
   }
   CMipImage& image = m->texture->image;
@@ -108,19 +118,132 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
   else if (options && options[0])
     flags |= kRoutineShaded;
   raster.SelectRoutine(flags);
+  WarnRecordZero(raster, m, flags);
   return true;
 }
 
+namespace {
+
+// Where a vertex lies against the slab between the near and the far plane; the near bit is
+// tested first.
+enum class Side { kInside, kNear, kFar };
+Side SideOf(uint8_t code) {
+  return (code & kNearCode) ? Side::kNear : (code & kFarCode) ? Side::kFar : Side::kInside;
+}
+
+float Lerp(float a, float b, float t) { return a + t * (b - a); }
+
+// Builds the polygon of one face in Raster's vertex list: its corners as projected, and for a
+// face crossing the near or far plane the points where its edges meet them.
+struct SoftPolygon {
+  const CMeshRender& r;
+  const CCamera& camera;
+  const MeshFaceCursor& face;
+  bool lit;
+
+  // Fields the variant does not carry get fixed values, so no polygon depends on the one drawn
+  // before it.
+  void Attributes(RasterVertex& out, int k) const {
+    if (lit)
+      SetVertexColor(out, r.currentLitColors[face.normals[k]]);
+    else
+      out.c0 = out.c1 = out.c2 = 1.0f;
+    if (face.stage0) {
+      out.u = face.stage0[k].u;
+      out.v = face.stage0[k].v;
+    } else {
+      out.u = out.v = 0.0f;
+    }
+  }
+
+  void Corner(int k) const {
+    RasterVertex& out = *Raster.vertexEnd++;
+    Attributes(out, k);
+    const CVector4& s = r.screenPositions[face.positions[k]];
+    out.x = s.x;
+    out.y = s.y;
+    out.rhw = s.w;
+  }
+
+  // The point of the edge from corner p to corner c on the plane at distance d, t from p,
+  // projected in perspective whatever the camera's mode.
+  void Intersection(int p, int c, float d) const {
+    const CVector4& P = r.cameraPositions[face.positions[p]];
+    const CVector4& C = r.cameraPositions[face.positions[c]];
+    const float t = (d - P.z) / (C.z - P.z);
+    const float x = Lerp(P.x, C.x, t);
+    const float y = Lerp(P.y, C.y, t);
+    const float w = 1.0f / d;
+    RasterVertex& out = *Raster.vertexEnd++;
+    if (lit) {
+      RasterVertex a, b;
+      SetVertexColor(a, r.currentLitColors[face.normals[p]]);
+      SetVertexColor(b, r.currentLitColors[face.normals[c]]);
+      out.c0 = Lerp(a.c0, b.c0, t);
+      out.c1 = Lerp(a.c1, b.c1, t);
+      out.c2 = Lerp(a.c2, b.c2, t);
+    } else {
+      out.c0 = out.c1 = out.c2 = 1.0f;
+    }
+    if (face.stage0) {
+      out.u = Lerp(face.stage0[p].u, face.stage0[c].u, t);
+      out.v = Lerp(face.stage0[p].v, face.stage0[c].v, t);
+    } else {
+      out.u = out.v = 0.0f;
+    }
+    out.x = camera.centreX + (x * camera.focalX) * w;
+    out.y = camera.centreY + (y * camera.focalY) * w;
+    out.rhw = w;
+  }
+};
+
+}  // namespace
+
+void DrawClippedSoft(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face, bool lit) {
+  const SoftPolygon clip{r, camera, face, lit && r.currentLitColors};
+  const float nearD = camera.near;
+  const float farD = camera.far;
+  Raster.ClearVertices();
+  // One pass over the edges (P, C) = (2, 0), (0, 1), (1, 2) against both planes: the polygon
+  // keeps the face's winding and holds at most five vertices.
+  for (int c = 0, p = 2; c < 3; p = c++) {
+    const Side sc = SideOf(r.vertexCodes[face.positions[c]]);
+    const Side sp = SideOf(r.vertexCodes[face.positions[p]]);
+    switch (sc) {
+      case Side::kInside:
+        if (sp == Side::kNear) clip.Intersection(p, c, nearD);
+        if (sp == Side::kFar) clip.Intersection(p, c, farD);
+        clip.Corner(c);
+        break;
+      case Side::kNear:
+        if (sp == Side::kInside) clip.Intersection(p, c, nearD);
+        if (sp == Side::kFar) {
+          clip.Intersection(p, c, farD);
+          clip.Intersection(p, c, nearD);
+        }
+        break;
+      case Side::kFar:
+        if (sp == Side::kInside) clip.Intersection(p, c, farD);
+        if (sp == Side::kNear) {
+          clip.Intersection(p, c, nearD);
+          clip.Intersection(p, c, farD);
+        }
+        break;
+    }
+  }
+  r.raster->SetClipWord(*face.flags & 0x3f);
+  r.raster->DrawRasterPolygon();
+}
+
 uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
-  (void)camera;
   if (!r.raster) return 0;
   CMeshRasterState& raster = *r.raster;
   const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
   const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
-  FaceCursors at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(), mesh.indices.data(),
-                 mesh.cornerNormalIndices.data(),
-                 (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
-                 (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+  MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
+                    mesh.indices.data(), mesh.cornerNormalIndices.data(),
+                    (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
+                    (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
   const CVector4* projected = r.screenPositions.data();
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
@@ -131,32 +254,17 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
       const uint32_t flags = *at.flags;
       if (flags & kFaceCulled) continue;
       if (flags & kFaceCrossing) {
-        // Faces crossing the near or far plane need the clipping routines, not built yet.
+        if (now)
+          DrawClippedSoft(r, camera, at, lit);
+        else
+          ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
         continue;
       }
       if (now) {
         raster.SetClipWord(flags & 0x3f);
         Raster.ClearVertices();
-        for (int k = 0; k < 3; ++k) {
-          RasterVertex& out = *Raster.vertexEnd;
-          // Fields a variant does not carry get fixed values, so no polygon depends on the
-          // one drawn before it.
-          if (lit)
-            SetVertexColor(out, r.currentLitColors[at.normals[k]]);
-          else
-            out.c0 = out.c1 = out.c2 = 1.0f;
-          if (at.stage0) {
-            out.u = at.stage0[k].u;
-            out.v = at.stage0[k].v;
-          } else {
-            out.u = out.v = 0.0f;
-          }
-          const CVector4& p = projected[at.positions[k]];
-          out.x = p.x;
-          out.y = p.y;
-          out.rhw = p.w;
-          ++Raster.vertexEnd;
-        }
+        const SoftPolygon polygon{r, camera, at, lit};
+        for (int k = 0; k < 3; ++k) polygon.Corner(k);
         raster.DrawRasterPolygon();
       } else {
         DeferredFace face;
@@ -195,6 +303,46 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
     if (now) CMeshRender::UnbindTextureSoft(raster, m);
   }
   return groups;
+}
+
+// One mesh in the order every submitter follows: transform, face list and texture coordinates,
+// lit colours, lighting, fog, draw, reset.
+uint32_t SubmitMeshSoft(CMeshRender& r, CCamera& camera, CFrame& frame, const CMesh& mesh) {
+  uint32_t flags = uint32_t(camera.mode & 6) << 8 | 0x6700000u;
+  if (mesh.flags & CMesh::kFlagBaked) flags |= 0x1080000u;
+  if (r.lights.empty()) flags &= ~0xC00000u;
+  uint32_t drawn = 0;
+  r.TransformMesh(camera, frame, mesh, flags);
+  if (!(r.clipAnd & 0x3F)) {
+    r.BuildFaceList(mesh, flags);
+    flags |= r.GenerateTexCoords(camera, frame, mesh, flags);
+    if (!(r.clipAnd & 0x3F)) {
+      if (mesh.flags & CMesh::kFlagRenderVertices) {
+        if (r.litColorMode != CGeometryPipeline::kModeOff) {
+          flags |= r.GetLitColorFlag(camera, frame, mesh, flags);
+          r.currentLitColors = r.litColors.data();
+        }
+        if (flags & RenderFlags::kLight) {
+          r.SetupLights(camera, frame, mesh, flags);
+          if (flags & RenderFlags::kSpecular) {
+            r.currentSpecularValues = r.LightSpecular(camera, frame, mesh, flags);
+            flags |= RenderFlags::kSpecularValues;
+          }
+          r.currentLitColors = r.LightVertices(camera, frame, mesh, flags);
+          flags |= RenderFlags::kLitColors;
+        } else if (r.currentLitColors || (flags & RenderFlags::kLitColorsHeld)) {
+          if (!r.currentLitColors) r.currentLitColors = r.litColors.data();
+          flags |= RenderFlags::kLitColors;
+        }
+        if (r.fogMode != CGeometryPipeline::kModeOff)
+          flags |= r.ComputeFog(camera, frame, mesh, flags);
+      }
+      r.DrawMeshSoft(camera, mesh, flags);
+      drawn = flags;
+    }
+  }
+  r.ResetModes();
+  return drawn;
 }
 
 namespace {

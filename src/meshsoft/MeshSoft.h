@@ -6,8 +6,10 @@
 // when the material is translucent with variable weights only.
 #include <cstdint>
 
+#include "render/DeferredClip.h"
 #include "render/MeshRender.h"
 
+class CFrame;
 struct CMaterial;
 
 namespace meshsoft {
@@ -32,8 +34,13 @@ constexpr uint32_t kMaterialVariable = 0x2000000;
 
 // Binds the material to the renderer's rasterizer (texture locked at the renderer's texture
 // level) and selects its routine; false when the material is translucent with variable weights
-// alone, in which case nothing is bound and its faces are deferred.
+// alone, in which case nothing is bound and its faces are deferred. A configuration no routine
+// serves is drawn as the rasterizer's record 0 gives it (white lines); it is reported once per
+// material in the trace.
 bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* material);
+
+// Forgets which materials were warned about (tests).
+void ResetRoutineWarnings();
 
 // The attribute mask of a render key (DEFERRED_* bits); stage 1 without stage 0 carries none.
 uint32_t AttributeMaskOfKey(uint32_t key);
@@ -42,6 +49,18 @@ uint32_t AttributeMaskOfKey(uint32_t key);
 // number of material groups walked.
 uint32_t DrawMeshSoftVariant(CMeshRender& renderer, CCamera& camera, const CMesh& mesh,
                              uint32_t mask);
+
+// Draws an opaque face that crosses the near or the far plane (or both): cuts it against the
+// slab between them in camera space, projects the new corners in perspective and draws the
+// polygon (three to five vertices) with the routine the material selected. lit: corners carry
+// the renderer's lit colours; stage-0 coordinates come from the cursor when it has them.
+void DrawClippedSoft(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
+                     bool lit);
+
+// Submits one rigid mesh placed by frame in the order every submitter follows (transform, face
+// list and texture coordinates, lit colours, lighting, fog, draw, reset) and draws it with the
+// software drawers; the render flags it was drawn with, 0 when the pipeline culled it.
+uint32_t SubmitMeshSoft(CMeshRender& renderer, CCamera& camera, CFrame& frame, const CMesh& mesh);
 
 // Fills MeshDrawersSoft() with the twelve drawers.
 void RegisterSoftDrawers();

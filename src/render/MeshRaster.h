@@ -7,6 +7,7 @@
 #include "geometry3d/Color.h"
 #include "image/Image.h"
 #include "raster/RasterContext.h"
+#include "raster/RasterRoutines.h"
 #include "raster/RasterState.h"
 
 class CMeshRasterState {
@@ -32,6 +33,8 @@ class CMeshRasterState {
   virtual void SelectRoutine(uint32_t flags) { m_State.SelectRoutine(flags); }
   // The feature flags of the routine selected last.
   virtual uint32_t RoutineFlags() const { return Raster.curFlags; }
+  // True when the selection fell to record 0 (the wireframe row a request no row serves gets).
+  virtual bool SelectedRecordZero() const { return m_State.routine == &RasterRoutineTable[0]; }
 
   // The clip outcodes (flags & 0x3f) of the face whose polygon is built next.
   void SetClipWord(uint32_t word) { m_nClipWord = word; }

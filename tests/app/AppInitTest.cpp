@@ -12,12 +12,15 @@
 #include "common/File.h"
 #include "common/System.h"
 #include "framework/Application.h"
+#include "framework/Cpu.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
+#include "raster/RasterState.h"
+#include "render/MeshRender.h"
 
 namespace {
 
@@ -457,6 +460,21 @@ TEST_F(AppInitTest, ALogoThatCannotBeOpenedIsSkipped) {
             (std::vector<std::string>{"Movie Run", "Movie Close"}));
   EXPECT_TRUE(TracedInOrder(
       {"PLAY logo vexa \n", "debut PLAY logo \n", "fin PLAY logo \n", "fini PLAY logo\n"}));
+}
+
+// The software path is wired before anything draws: the rasterizer reads the framework's
+// processor word, and the software mesh drawers are all in their table.
+TEST_F(AppInitTest, TheSoftwareRasterizerIsWiredAtStartUp) {
+  MeshDrawersSoft() = CMeshDrawerTable{};
+  SetRasterFeatureSource(nullptr);
+  const uint32_t features = Vexagen::CpuFeatures;
+  bool result = false;
+  ASSERT_EQ(RunInit(result), -1);
+  Vexagen::CpuFeatures = 0x00800001;
+  EXPECT_EQ(RasterProcessorFeatures(), 0x00800001u);
+  Vexagen::CpuFeatures = features;
+  SetRasterFeatureSource(nullptr);
+  for (MeshDrawerFunction drawer : MeshDrawersSoft().drawers) EXPECT_NE(drawer, nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "DiskFixture.h"
+#include "TestSupport.h"
+#include "common/Log.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
@@ -50,6 +55,7 @@ class RecordingRaster : public CMeshRasterState {
     Log("select " + Hex(flags));
   }
   uint32_t RoutineFlags() const override { return selected; }
+  bool SelectedRecordZero() const override { return false; }
   void DrawTriangle() override { Draw(); }
   void DrawPolygon() override { Draw(); }
 
@@ -330,6 +336,343 @@ TEST_F(MeshSoftTest, QueuedFacesAreFlushedFarthestFirst) {
   EXPECT_EQ(raster.polygons[0][1].u, 21.0f);
   EXPECT_EQ(raster.polygons[1][1].u, 11.0f);
   EXPECT_EQ(raster.polygons[2][1].u, 31.0f);
+}
+
+// One face (0, 1, 2) whose corners lie at given camera-space depths, with a camera whose near
+// plane is at 2 and far plane at 10. A corner's projected vertex is a marker (x 1000 + k) that
+// the clipped polygon must take over as it is; an intersection must come from the camera-space
+// positions instead, so its rhw names its plane.
+class MeshSoftClipTest : public MeshSoftTest {
+ protected:
+  void SetUp() override {
+    MeshSoftTest::SetUp();
+    camera.SetNear(2.0f);
+    camera.SetFar(10.0f);
+    camera.SetFocal(100.0f, 100.0f);
+    camera.SetCenter(50.0f, 50.0f);
+  }
+  // Corner k at (x, y, z); its outcode from z; the face flag is the OR of the corners'.
+  void Face(std::array<CVector4, 3> corners) {
+    uint8_t flags = 0;
+    for (int k = 0; k < 3; ++k) {
+      const CVector4& c = corners[k];
+      renderer.cameraPositions[k] = c;
+      renderer.vertexCodes[k] = c.z < camera.near ? 0x10 : c.z > camera.far ? 0x20 : 0;
+      renderer.screenPositions[k] = {1000.0f + k, 2000.0f + k, 0.25f * k, 1.0f / c.z};
+      flags |= renderer.vertexCodes[k];
+    }
+    MakeMesh({1}, {flags}, {material});
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+  }
+  // "c<k>" for a corner, "N" or "F" for an intersection with the near or the far plane.
+  template <typename Vertex>
+  std::string Describe(const std::vector<Vertex>& polygon) const {
+    std::string text;
+    for (const Vertex& v : polygon) {
+      if (!text.empty()) text += ' ';
+      if (v.x >= 1000.0f)
+        text += "c" + std::to_string(int(v.x - 1000.0f));
+      else
+        text += v.rhw == 1.0f / camera.near ? "N" : v.rhw == 1.0f / camera.far ? "F" : "?";
+    }
+    return text;
+  }
+  std::string Drawn() const {
+    return raster.polygons.size() == 1 ? Describe(raster.polygons[0])
+                                       : "polygons: " + std::to_string(raster.polygons.size());
+  }
+  std::vector<DeferredVertex> Queued(size_t i = 0) const {
+    const DeferredFace& f = renderer.deferredFaces.at(i);
+    return {renderer.deferredVertices.begin() + f.firstVertex,
+            renderer.deferredVertices.begin() + f.firstVertex + f.vertexCount};
+  }
+
+  const CMaterial* material = nullptr;
+};
+
+constexpr float kIn = 5.0f;
+constexpr float kNearZ = 1.0f;
+constexpr float kFarZ = 20.0f;
+
+// Drawn faces are cut against both planes in one pass.
+TEST_F(MeshSoftClipTest, DrawnFacesAreCutAgainstTheSlab) {
+  struct Case {
+    const char* what;
+    float z0, z1, z2;
+    const char* polygon;
+  };
+  const Case cases[] = {
+      {"corner 0 near", kNearZ, kIn, kIn, "N N c1 c2"},
+      {"corner 1 near", kIn, kNearZ, kIn, "c0 N N c2"},
+      {"two near", kNearZ, kNearZ, kIn, "N N c2"},
+      {"near, far, inside", kNearZ, kFarZ, kIn, "N N F F c2"},
+      {"far to near edge", kFarZ, kNearZ, kIn, "F F N N c2"},
+      {"two near, one far", kNearZ, kNearZ, kFarZ, "F N N F"},
+      {"corner 0 far", kFarZ, kIn, kIn, "F F c1 c2"},
+      {"on the near plane", 2.0f, kNearZ, kIn, "c0 N N c2"},
+      {"on the far plane", 10.0f, kFarZ, kIn, "c0 F F c2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster.polygons.clear();
+    Face({CVector4{0, 0, c.z0}, CVector4{1, 0, c.z1}, CVector4{0, 1, c.z2}});
+    DrawMeshSoftVariant(renderer, camera, mesh, 5);
+    EXPECT_EQ(Drawn(), c.polygon);
+  }
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+}
+
+// An intersection takes its screen position from the interpolated camera-space point (t from P),
+// rhw 1/d, and interpolated u, v and colours; Spec and two-stage members draw the same.
+TEST_F(MeshSoftClipTest, IntersectionsAreProjectedFromCameraSpace) {
+  renderer.litColors[0] = 0x80FF4000;  // red 255, green 64, blue 0
+  renderer.litColors[1] = 0x00000000;
+  // Edge 0 -> 1 reaches the near plane (2) at t = 0.25: x = -4 + 0.25 * 8 = -2, y = 2.
+  Face({CVector4{-4, 2, 1}, CVector4{4, 2, 5}, CVector4{0, 6, 5}});
+  for (uint32_t mask : {5u, 7u, 13u, 15u}) {
+    SCOPED_TRACE(mask);
+    raster.polygons.clear();
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    DrawMeshSoftVariant(renderer, camera, mesh, mask);
+    ASSERT_EQ(Drawn(), "N N c1 c2");
+    const RasterVertex& i = raster.polygons[0][1];
+    EXPECT_EQ(i.x, 50.0f + (-2.0f * 100.0f) * 0.5f);
+    EXPECT_EQ(i.y, 50.0f + (2.0f * 100.0f) * 0.5f);
+    EXPECT_EQ(i.rhw, 0.5f);
+    EXPECT_EQ(i.c0, 0.75f);
+    EXPECT_EQ(i.c1, 0.2509804f * 0.75f);
+    EXPECT_EQ(i.c2, 0.0f);
+    // Stage 0 of face 0: u = k, v = k.
+    EXPECT_EQ(i.u, 0.25f);
+    EXPECT_EQ(i.v, 0.25f);
+    const RasterVertex& corner = raster.polygons[0][2];
+    EXPECT_EQ(corner.x, 1001.0f);
+    EXPECT_EQ(corner.rhw, 0.2f);
+    EXPECT_EQ(corner.c0, 0.0f);
+  }
+}
+
+// A crossing face all of whose corners lie beyond one plane draws nothing.
+TEST_F(MeshSoftClipTest, AFaceWithFewerThanThreeVerticesDrawsNothing) {
+  Face({CVector4{0, 0, kNearZ}, CVector4{1, 0, kNearZ}, CVector4{0, 1, kNearZ}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  EXPECT_EQ(Drawn(), "polygons: 0");
+}
+
+// Queued faces are cut against one plane: the near plane when the face has 0x10, else the far.
+TEST_F(MeshSoftClipTest, QueuedFacesAreCutAgainstOnePlane) {
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  material = &glass;
+  struct Case {
+    const char* what;
+    float z0, z1, z2;
+    const char* polygon;
+  };
+  const Case cases[] = {
+      {"corner 0 near", kNearZ, kIn, kIn, "N N c1 c2"},
+      {"corner 1 near", kIn, kNearZ, kIn, "c0 N N c2"},
+      {"two near", kNearZ, kNearZ, kIn, "N N c2"},
+      {"near and far: near only", kNearZ, kFarZ, kIn, "N N c1 c2"},
+      {"corner 2 far", kIn, kIn, kFarZ, "F c0 c1 F"},
+      {"on the plane", 2.0f, kNearZ, kIn, "c0 N N c2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer.ClearDeferred();
+    Face({CVector4{0, 0, c.z0}, CVector4{1, 0, c.z1}, CVector4{0, 1, c.z2}});
+    DrawMeshSoftVariant(renderer, camera, mesh, 7);
+    ASSERT_EQ(renderer.deferredFaces.size(), 1u);
+    EXPECT_EQ(Describe(Queued()), c.polygon);
+    const DeferredFace& f = renderer.deferredFaces[0];
+    EXPECT_EQ(f.faceFlags, renderer.faceFlags[0]);
+    EXPECT_EQ(f.attributeMask, 7u);
+    EXPECT_EQ(f.material, &glass);
+    float sum = 0.0f;
+    for (const DeferredVertex& v : Queued()) sum += v.rhw;
+    EXPECT_EQ(f.depthKey, sum / float(f.vertexCount));
+  }
+  EXPECT_TRUE(raster.polygons.empty());
+}
+
+// Device depth 0 on the near plane and 1 on the far; colours interpolated from the inner end and
+// packed by truncation; corners keep their words; members fill only their own fields.
+TEST_F(MeshSoftClipTest, QueuedIntersectionsCarryDepthAndPackedColours) {
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  material = &glass;
+  renderer.litColors[0] = 0xFFFF0000;
+  renderer.litColors[1] = 0x00000000;
+  renderer.specularValues[0] = 0x80FF0000;
+  renderer.specularValues[1] = 0x8000FF00;
+  renderer.faceTag = 9;
+  renderer.textureLevel = 1;
+  // Edge 0 -> 1: corner 0 at z 1, corner 1 at z 3: the near plane (2) is halfway.
+  Face({CVector4{0, 0, 1}, CVector4{4, 0, 3}, CVector4{0, 4, 3}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 7);
+  std::vector<DeferredVertex> v = Queued();
+  ASSERT_EQ(Describe(v), "N N c1 c2");
+  EXPECT_EQ(renderer.deferredFaces[0].faceTag, 9u);
+  EXPECT_EQ(renderer.deferredFaces[0].textureLevel, 1u);
+  EXPECT_EQ(v[1].z, 0.0f);
+  EXPECT_EQ(v[1].x, 50.0f + 0.5f * (100.0f * 2.0f));
+  EXPECT_EQ(v[1].diffuse, 0x7F7F0000u);
+  EXPECT_EQ(v[1].specular, 0x807F7F00u);
+  EXPECT_EQ(v[1].u0, 0.5f);
+  EXPECT_EQ(v[1].u1, 0.0f);
+  EXPECT_EQ(v[2].diffuse, renderer.litColors[1]);
+  EXPECT_EQ(v[2].specular, renderer.specularValues[1]);
+  EXPECT_EQ(v[2].z, 0.25f);
+
+  struct Member {
+    uint32_t mask;
+    uint32_t diffuse, specular;
+    float u0, u1;
+  };
+  const Member members[] = {{4, 0xFFFFFFFF, 0, 0.5f, 0.0f},
+                            {3, 0x7F7F0000, 0x807F7F00, 0.0f, 0.0f},
+                            {12, 0xFFFFFFFF, 0, 0.5f, 0.5f}};
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.mask);
+    renderer.ClearDeferred();
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    DrawMeshSoftVariant(renderer, camera, mesh, m.mask);
+    v = Queued();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[1].diffuse, m.diffuse);
+    EXPECT_EQ(v[1].specular, m.specular);
+    EXPECT_EQ(v[1].u0, m.u0);
+    // Stage 1 of face 0: u = 30 f + k.
+    EXPECT_EQ(v[1].u1, m.u1 == 0.0f ? 0.0f : 0.5f);
+  }
+
+  // On the far plane the device depth is 1.
+  renderer.ClearDeferred();
+  Face({CVector4{0, 0, 5}, CVector4{4, 0, 15}, CVector4{0, 4, 5}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  v = Queued();
+  ASSERT_EQ(Describe(v), "c0 F F c2");
+  EXPECT_NEAR(v[1].z, 1.0f, 1e-6f);
+  EXPECT_EQ(v[1].rhw, 0.1f);
+}
+
+// A queued face none of whose corners is on the inner side is not queued: its key would be 0/0.
+TEST_F(MeshSoftClipTest, AQueuedFaceWithNoVertexLeftIsDropped) {
+  CMaterial glass;
+  glass.flags = kMaterialVariable;
+  material = &glass;
+  Face({CVector4{0, 0, kNearZ}, CVector4{1, 0, kNearZ}, CVector4{0, 1, kNearZ}});
+  DrawMeshSoftVariant(renderer, camera, mesh, 4);
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+  EXPECT_TRUE(renderer.deferredVertices.empty());
+}
+
+// Every configuration the material set-up can produce, selected by the real rasterizer on a
+// 16-bit target with a depth image bound, for every processor class: those no row serves fall
+// to record 0 (wireframe) and are listed here.
+TEST(MeshSoftRoutineTest, ConfigurationsNoRowServesAreKnown) {
+  ResetRasterContext();
+  CMipImage target, depth;
+  target.Create(16, 16, CPixelFormat(PFID_R5G6B5), 0, 1);
+  depth.Create(16, 16, CPixelFormat(PFID_Z32), 0, 1);
+  CTexture plain, paletted;
+  plain.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+  paletted.image.CreatePaletted(4, 4, CPixelFormat(PFID_PALETTE8), 256, 35,
+                                CPixelFormat(PFID_R5G6B5));
+  struct Processor {
+    const char* name;
+    uint32_t features;
+  };
+  const Processor processors[] = {{"portable", 0},
+                                  {"fpu", 1},
+                                  {"mmx", 1u << 23 | 1},
+                                  {"pentium2", 1u << 23 | 1u << 15 | 1},
+                                  {"pentium3", 1u << 23 | 1u << 25 | 1u << 15 | 1},
+                                  {"k6-3d", 1u << 31 | 1u << 23 | 1}};
+  // Texture (16-bit, palette), key, depth, variable, then add / subtract / shading / none.
+  const uint32_t effects[] = {kMaterialAdd, kMaterialSubtract, 0, 0};
+  std::map<std::string, std::string> unserved;
+  for (const Processor& p : processors) {
+    RasterState state;
+    state.SetCpuClass(p.features);
+    state.SetTarget(&target);
+    state.SetZBuffer(&depth);
+    CMeshRasterState raster(state);
+    CMeshRender renderer(4, 4, 0);
+    renderer.raster = &raster;
+    uint8_t options[2] = {0, 0};
+    renderer.softOptions = options;
+    for (int texture = 0; texture < 3; ++texture)
+      for (uint32_t key : {0u, kMaterialKey})
+        for (uint8_t depthOption : {0, 1})
+          for (uint32_t variable : {0u, kMaterialVariable})
+            for (int e = 0; e < 4; ++e) {
+              CMaterial m;
+              m.texture = texture == 1 ? &plain : texture == 2 ? &paletted : nullptr;
+              m.flags = key | variable | effects[e];
+              options[0] = e == 2;
+              options[1] = depthOption;
+              ResetRoutineWarnings();
+              if (!SetMaterialSoft(renderer, &m)) continue;
+              if (raster.SelectedRecordZero())
+                unserved[p.name] += RecordingRaster::Hex(Raster.curFlags) + " ";
+              CMeshRender::UnbindTextureSoft(raster, &m);
+            }
+  }
+  ResetRoutineWarnings();
+  ResetRasterContext();
+  // A colour key (0x400000) with add (0x2000000) or subtract (0x8000000), 16-bit or palette
+  // (0x800), with or without depth (0x6 and the z32 bit 0x100) and variable weights
+  // (0x10000000): sixteen configurations, whatever the processor.
+  const std::string keyedBlends =
+      "260000a 860000a 1260000a 1860000a 260010e 860010e 1260010e 1860010e "
+      "260800a 860800a 1260800a 1860800a 260810e 860810e 1260810e 1860810e ";
+  for (const Processor& p : processors) EXPECT_EQ(unserved[p.name], keyedBlends) << p.name;
+}
+
+// A configuration that reaches record 0 is drawn as it gives it and said once per material.
+TEST(MeshSoftRoutineTest, RecordZeroIsReportedOncePerMaterial) {
+  testsupport::TempDir dir;
+  HostPathsOnDriveC hostPaths;
+  ASSERT_TRUE(OpenTraceFile((dir / "trace.txt").c_str()));
+  ResetRasterContext();
+  ResetRoutineWarnings();
+  CMipImage target;
+  target.Create(16, 16, CPixelFormat(PFID_R5G6B5), 0, 1);
+  CTexture plain;
+  plain.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+  RasterState state;
+  state.SetCpuClass(0);
+  state.SetTarget(&target);
+  CMeshRasterState raster(state);
+  CMeshRender renderer(4, 4, 0);
+  renderer.raster = &raster;
+  // Depth test asked with no depth image bound: no row can serve it.
+  uint8_t options[2] = {0, 1};
+  renderer.softOptions = options;
+  CMaterial a, b, flat;
+  a.name = "A";
+  b.name = "B";
+  a.texture = b.texture = &plain;
+  for (CMaterial* m : {&a, &a, &b, &flat}) {
+    SetMaterialSoft(renderer, m);
+    CMeshRender::UnbindTextureSoft(raster, m);
+  }
+  EXPECT_FALSE(raster.SelectedRecordZero());  // the flat material has its row
+  TraceFile.Close();
+  std::string trace = dir.Read("trace.txt");
+  trace.erase(0, trace.find("**"));  // the trace's own first line
+  const std::string line =
+      "** WARNING: CMeshRender::SetMaterialSoft() : no rasterizer routine for flags 0x20000e "
+      "(material '%s'), drawn as lines\r\n";
+  auto named = [&](const char* name) {
+    std::string text = line;
+    text.replace(text.find("%s"), 2, name);
+    return text;
+  };
+  EXPECT_EQ(trace, named("A") + named("B"));
+  ResetRoutineWarnings();
+  ResetRasterContext();
 }
 
 TEST(MeshSoftKeyTest, EachKeyGetsItsAttributeMask) {

@@ -1,0 +1,39 @@
+#pragma once
+// The face a mesh drawer stands on, and the cut of a translucent face that crosses the near or
+// the far plane before it is queued for the back-to-front pass. Both drawer families (Direct3D and
+// software) queue such faces the same way, so the cut lives with the renderer.
+#include <cstdint>
+
+#include "geometry3d/Mesh.h"
+
+class CCamera;
+class CMeshRender;
+struct CMaterial;
+
+// The cursors of a drawer over the mesh's faces: the flag byte, the position and colour index
+// triples and the two stage-coordinate triples (null when the drawer carries no such stage).
+// They always stand on the same face.
+struct MeshFaceCursor {
+  const uint8_t* flags = nullptr;
+  const uint16_t* positions = nullptr;
+  const uint16_t* normals = nullptr;
+  const CTexCoord* stage0 = nullptr;
+  const CTexCoord* stage1 = nullptr;
+
+  void Advance() {
+    ++flags;
+    positions += 3;
+    normals += 3;
+    if (stage0) stage0 += 3;
+    if (stage1) stage1 += 3;
+  }
+};
+
+// Cuts the face under the cursor against one plane (the near plane when its flag byte has 0x10,
+// else the far plane), projects the new corners in perspective and appends the polygon to the
+// renderer's deferred lists as one DeferredFace with the attributes of mask (DEFERRED_* bits):
+// colours from the renderer's lit colours, specular from its specular values, stage 0 and 1 from
+// the cursor. The depth key is the mean rhw of the polygon's vertices. A face that keeps no
+// vertex is not queued. The cursor is not moved.
+void ClipDeferredFace(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
+                      uint32_t mask, const CMaterial* material, uint32_t faceTag);

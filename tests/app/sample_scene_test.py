@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Without a 3D device the stand-in game draws the sample game's 3D scene in software.
+
+Runs the program headless with --hal=0 on the built sample installation for 30 frames with a
+screenshot, and checks the shot is the scene: many colours (textured, shaded faces), none of them
+pure white (a request no rasterizer routine serves is drawn as white lines).
+
+Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+
+def read_shot(path):
+    """The 16-bit uncompressed TGA the program writes -> list of 15-bit words."""
+    data = open(path, "rb").read()
+    if len(data) < 18 or data[2] != 2 or data[16] != 16:
+        raise ValueError(f"{path}: not a 16-bit true-colour TGA")
+    width, height = struct.unpack_from("<HH", data, 12)
+    offset = 18 + data[0]
+    count = width * height
+    if len(data) < offset + 2 * count:
+        raise ValueError(f"{path}: pixels missing")
+    return [(data[offset + 2 * i] | data[offset + 2 * i + 1] << 8) & 0x7FFF for i in range(count)]
+
+
+def main():
+    wendrik, sample, work = sys.argv[1:4]
+    scene = os.path.join(sample, "SCENES", "SAMPLE3D.DB")
+    if not os.path.exists(scene):
+        print(f"the sample is not built: {scene} missing")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shot = os.path.join(work, "shot.tga")
+    run = subprocess.run([wendrik, "--hal=0", "--headless", "--frames", "30", "--data", sample,
+                          "--screenshot", shot], capture_output=True, text=True, timeout=300)
+    if run.returncode != 0:
+        print(f"program ended with {run.returncode}\n{run.stderr}")
+        return 1
+    pixels = read_shot(shot)
+    colours = set(pixels)
+    if len(colours) < 64:
+        print(f"the screenshot is not the scene: {len(colours)} colours")
+        return 1
+    white = sum(1 for p in pixels if p == 0x7FFF)
+    if white:
+        print(f"{white} white pixels: a face was drawn as lines")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
