@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "ui/widgets/GestionInt.h"
+#include "ui/widgets/MessageBox.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
     GTask* mouse = Mouse();
     return mouse ? AppMouseTasks().CursorHeight(*mouse) : 0;
   }
+  void SetCursor(int32_t kind) override {
+    if (Mouse()) CApp::SetCursor(kind);
+  }
 
  private:
   static GTask* Mouse() { return CApp::FindTaskByName("Mouse"); }
@@ -54,6 +58,14 @@ class CAppGestionInt : public IGestionInt {
   }
   void SetRightToLeft(bool on) override { CGestionInt::SetRightToLeft(on ? 1 : 0); }
   void Exit() override { CGestionInt::Exit(); }
+  // The interface's own box; without its template (no interface installed) the system's box asks
+  // instead, so a question can always be answered.
+  int MessageBoxModal(const char* templateName, const char16_t* text, int style) override {
+    if (!CWidgetMessageBox::TemplateExists(templateName))
+      return IGestionInt::MessageBoxModal(templateName, text, style);
+    CWidgetMessageBox box(templateName, text, style);
+    return box.DoModal();
+  }
 };
 CAppGestionInt gestionInt;
 
