@@ -20,7 +20,8 @@ std::unique_ptr<CImage> LoadRawPicture(const char* fileName, const RawImageMaker
     return nullptr;
   };
   CFile file;
-  if (!file.Open(name, CFile::kAccessRead | CFile::kShareRead)) return refuse("fichier introuvable");
+  if (!file.Open(name, CFile::kAccessRead | CFile::kShareRead))
+    return refuse("fichier introuvable");
   uint32_t length = 0;
   uint8_t header[4];
   if (!file.GetLength(length) || !file.Read(header, sizeof header))

@@ -39,7 +39,13 @@ void CWidgetMessageBox::End(uint8_t result) {
   m_bEndRequest = 1;
 }
 
+int CWidgetMessageBox::OnRun() {
+  if (m_bNoAnswer) End(0);
+  return 1;
+}
+
 void CWidgetMessageBox::OnInit() {
+  m_bNoAnswer = 0;
   m_pButton1 = FindWidget(3);
   m_pButton2 = FindWidget(4);
   if (CWidgetObjet* text = FindWidgetByName("Texte")) text->SetText(m_Text.GetBuffer());
@@ -47,7 +53,8 @@ void CWidgetMessageBox::OnInit() {
     // Nothing could answer the box: it answers no at once rather than wait forever.
     Trace("** WARNING: CWidgetMessageBox::OnInit - %s sans bouton 3 !\n",
           m_TemplateName.GetBuffer());
-    End(0);
+    // The modal run clears an end asked before it starts: the first frame ends it.
+    m_bNoAnswer = 1;
     return;
   }
   m_pButton1->ForceFocus();

@@ -24,6 +24,7 @@ class CWidgetMessageBox : public CWidgetInterface {
   ~CWidgetMessageBox() override;
 
   void OnInit() override;
+  int OnRun() override;
   uint8_t OnEvent(CWidgetObjet* widget, int32_t type, int32_t a, int32_t b) override;
 
   const CStrnW& GetMessageText() const { return m_Text; }
@@ -38,5 +39,6 @@ class CWidgetMessageBox : public CWidgetInterface {
   CWidgetObjet* m_pButton2 = nullptr;
   int32_t m_nFlags;
   uint8_t m_bTwoButtons = 0;
+  uint8_t m_bNoAnswer = 0;  // the template has no button 3
   CStrnW m_Text;
 };
