@@ -90,23 +90,47 @@ TEST_F(MessageBoxTest, KeysAndClicksAnswerTheBox) {
   }
 }
 
+// The shell of the program with the cursor kinds asked of it noted.
+class CursorShell : public ui::IInterfaceShell {
+ public:
+  explicit CursorShell(ui::IInterfaceShell& inner) : m_inner(inner) {}
+  GTask* FindTaskById(int32_t id) override { return m_inner.FindTaskById(id); }
+  GTask* FindModalTaskById(int32_t id) override { return m_inner.FindModalTaskById(id); }
+  uint8_t AddTask(GTask* task, bool super, bool modal, bool exitOnFailure) override {
+    return m_inner.AddTask(task, super, modal, exitOnFailure);
+  }
+  void RemTask(GTask* task) override { m_inner.RemTask(task); }
+  bool HasMouseTask() override { return m_inner.HasMouseTask(); }
+  bool IsWaitCursor() override { return m_inner.IsWaitCursor(); }
+  void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
+  void GetMousePosition(int32_t& x, int32_t& y) override { m_inner.GetMousePosition(x, y); }
+  int32_t CursorHeight() override { return m_inner.CursorHeight(); }
+  void SetCursor(int32_t kind) override {
+    kinds.push_back(kind);
+    m_inner.SetCursor(kind);
+  }
+  std::vector<int32_t> kinds;
+
+ private:
+  ui::IInterfaceShell& m_inner;
+};
+
 TEST_F(MessageBoxTest, RolloverSetsCursor104AndLeavingOrClosingSets103) {
   AddMouse();
+  ui::IInterfaceShell& program = ui::InterfaceShell();
+  CursorShell shell(program);
+  ui::SetInterfaceShell(&shell);
   {
     CWidgetMessageBox box("Box", u"Quitter ?", 0);
     RunModal(box, 4, [&](int frame) {
       if (frame == 1) InputDispatch(5, 0, 365, 315, 0);  // over "non"
       if (frame == 2) InputDispatch(5, 0, 20, 20, 0);    // away
     });
-    std::vector<std::string> cursors;
-    for (const std::string& line : Only({"SetCursor"}))
-      cursors.push_back(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(cursors, (std::vector<std::string>{"104", "103"}));
-    log.clear();
+    EXPECT_EQ(shell.kinds, (std::vector<int32_t>{104, 103}));
   }
-  std::vector<std::string> closing = Only({"SetCursor"});
-  ASSERT_EQ(closing.size(), 1u);
-  EXPECT_EQ(closing[0].substr(closing[0].rfind(' ') + 1), "103");
+  // Closing the box puts the normal cursor back.
+  EXPECT_EQ(shell.kinds, (std::vector<int32_t>{104, 103, 103}));
+  ui::SetInterfaceShell(&program);
 }
 
 TEST_F(MessageBoxTest, AnUnknownTextIdWarnsAndTheBoxGoesOnWithoutText) {
