@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ResidentTasks.h"
 #include "ui/widgets/GestionInt.h"
+#include "ui/widgets/MessageBox.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
     CMouseTask* mouse = Mouse();
     return mouse ? mouse->cursorHeight : 0;
   }
+  void SetCursor(int32_t kind) override {
+    if (Mouse()) CApp::SetCursor(kind);
+  }
 
  private:
   static CMouseTask* Mouse() { return FindMouseTask(); }
@@ -55,6 +59,14 @@ class CAppGestionInt : public IGestionInt {
   }
   void SetRightToLeft(bool on) override { CGestionInt::SetRightToLeft(on ? 1 : 0); }
   void Exit() override { CGestionInt::Exit(); }
+  // The interface's own box; without its template (no interface installed) the system's box asks
+  // instead, so a question can always be answered.
+  int MessageBoxModal(const char* templateName, const char16_t* text, int style) override {
+    if (!CWidgetMessageBox::TemplateExists(templateName))
+      return IGestionInt::MessageBoxModal(templateName, text, style);
+    CWidgetMessageBox box(templateName, text, style);
+    return box.DoModal();
+  }
 };
 CAppGestionInt gestionInt;
 

@@ -48,6 +48,7 @@ const Tool kTools[] = {
     {"spr", SPR_COMMAND, "list missing.in", "list ."},
     {"bgbake", BGBAKE_COMMAND, "missing.in C01 out", ". C01 out"},
     {"wavgen", WAVGEN_COMMAND, nullptr, nullptr},
+    {"rawimg", RAWIMG_COMMAND, "decode missing.in out.tga", "encode . out.raw"},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {
@@ -240,6 +241,7 @@ TEST(ToolCommandLine, HostileInputsAreRefusedWithoutASignalOrAHang) {
       {&kTools[3], "dump IN"},           {&kTools[4], "decode IN out.wav"},
       {&kTools[5], "decode IN out.zbf"}, {&kTools[5], "smc-decode IN out.tga"},
       {&kTools[6], "list IN"},           {&kTools[7], "IN C01 out"},
+      {&kTools[9], "decode IN out.bin"}, {&kTools[9], "encode IN out.bin"},
   };
   struct Hostile {
     const char* name;

@@ -108,6 +108,8 @@ TEST(TemplateKinds, KeywordsAndTable) {
   EXPECT_EQ(ui::TemplateKindKeyword("MAIN"), "");
   EXPECT_EQ(ui::TemplateKindKeyword("BOUTONS"), "");
 
+  // The toolkit's own entry (put back by the next start of the interface manager) makes way.
+  ui::UnregisterWidgetKind("BITMAP");
   EXPECT_EQ(ui::FindWidgetKind("BITMAP"), nullptr);
   ui::RegisterWidgetKind("bitmap", [](ui::ISoundSession*) { return new CWidgetObjet; });
   const ui::WidgetFactory* factory = ui::FindWidgetKind("BITMAP");

@@ -2,39 +2,8 @@
 
 #include <cstdlib>
 
-#include "ui/widgets/WidgetTemplate.h"
-
 namespace {
 constexpr int32_t kKeyEscape = 1, kKeyOne = 2, kKeyTwo = 3, kKeyEnter = 28, kKeyNumpadEnter = 102;
-}
-
-bool SameKeyword(const std::string& word, const char* keyword) {
-  size_t i = 0;
-  for (; keyword[i]; ++i) {
-    if (i >= word.size()) return false;
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (c != keyword[i]) return false;
-  }
-  return i == word.size();
-}
-
-int32_t SectionReader::Int() {
-  if (size_t(index) + 1 >= args.size()) return 0;
-  return int32_t(std::strtol(args[size_t(++index)].c_str(), nullptr, 10));
-}
-std::string SectionReader::Word() {
-  if (size_t(index) + 1 >= args.size()) return {};
-  return args[size_t(++index)];
-}
-
-WidgetPoint LocalPointerPosition(const CWidgetObjet& widget) {
-  WidgetPoint p = widget.GetPointerPosition();
-  if (const CWidgetObjet* parent = widget.GetParentWidget()) {
-    p.x -= parent->GetRect().left;
-    p.y -= parent->GetRect().top;
-  }
-  return p;
 }
 
 CWidgetBouton::CWidgetBouton(ui::ISoundSession* soundSession) : CWidgetObjet(soundSession) {}
@@ -42,31 +11,14 @@ CWidgetBouton::CWidgetBouton(ui::ISoundSession* soundSession) : CWidgetObjet(sou
 CWidgetBouton::~CWidgetBouton() { RemoveSound(m_pClickSound); }
 
 void CWidgetBouton::ParseParams(const std::vector<std::string>& args) {
-  auto at = [&](size_t i) {
-    return i < args.size() ? int32_t(std::strtol(args[i].c_str(), nullptr, 10)) : 0;
-  };
-  SetPlacement(args.empty() ? nullptr : args[0].c_str(), at(1), at(2), at(3), at(4), at(5));
+  PlaceFromArguments(*this, args);
   for (int32_t i = 6; i < int32_t(args.size()); ++i) {
     if (ParseBaseSection(args, i)) continue;
     const std::string& word = args[size_t(i)];
     SectionReader r{args, i};
     const bool texte = SameKeyword(word, "TEXTE"), texte2 = SameKeyword(word, "TEXTE2");
     if (texte || texte2) {
-      int32_t id = r.Int(), red = r.Int(), green = r.Int(), blue = r.Int();
-      std::string font = r.Word();
-      int32_t size = r.Int();
-      uint8_t style[9];
-      for (uint8_t& s : style) s = uint8_t(r.Int() != 0);
-      int32_t alignment = 1, margin = 2;
-      uint8_t multiLine = 0;
-      if (texte2) {
-        alignment = r.Int();
-        multiLine = uint8_t(r.Int() != 0);
-        margin = r.Int();
-      }
-      SetTextParams(id, red, green, blue, font.c_str(), size, style[0], style[1], style[2],
-                    style[3], style[4], style[5], style[6], style[7], style[8], alignment,
-                    multiLine, margin);
+      ReadTextSection(*this, r, texte2);
     } else if (SameKeyword(word, "BITMAPS")) {
       for (CStrn& name : m_Names) name = r.Word().c_str();
     } else if (SameKeyword(word, "ICONES")) {
@@ -232,11 +184,4 @@ void CWidgetBouton::Update() {
     Click();
     m_RepeatStart = now;
   }
-}
-
-void ui::RegisterButtonKinds() {
-  // A kind already in the table (a test's own) stays.
-  if (!FindWidgetKind("BOUTON"))
-    RegisterWidgetKind("BOUTON",
-                       [](ISoundSession* s) -> CWidgetObjet* { return new CWidgetBouton(s); });
 }

@@ -8,18 +8,7 @@
 #include <vector>
 
 #include "ui/widgets/Widget.h"
-
-// Values of a template section, read from `index` + 1 on; a section cut short by the end of its
-// line reads nothing past it (missing numbers are 0, missing names empty). `index` ends on the
-// section's last value.
-struct SectionReader {
-  const std::vector<std::string>& args;
-  int32_t& index;
-  int32_t Int();
-  std::string Word();
-};
-// A template keyword compared without regard to case.
-bool SameKeyword(const std::string& word, const char* keyword);
+#include "ui/widgets/WidgetKinds.h"
 
 class CWidgetBouton : public CWidgetObjet {
  public:
@@ -74,11 +63,3 @@ class CWidgetBouton : public CWidgetObjet {
   uint8_t m_bPressedColourShown = 0;
   ui::IWidgetSound* m_pClickSound = nullptr;
 };
-
-// The pointer relative to the widget's parent (its own rectangle for a root).
-WidgetPoint LocalPointerPosition(const CWidgetObjet& widget);
-
-namespace ui {
-// Puts "BOUTON" in the kind table unless it is there (the interface manager does it when started).
-void RegisterButtonKinds();
-}  // namespace ui

@@ -3,8 +3,8 @@
 #include "common/Log.h"
 #include "image/Pixel16.h"
 #include "render/Display.h"
-#include "ui/widgets/Button.h"
 #include "ui/widgets/WidgetInterface.h"
+#include "ui/widgets/WidgetKinds.h"
 #include "ui/widgets/WidgetSound.h"
 
 namespace ui {
@@ -71,7 +71,7 @@ void CGestionInt::Init(const char* interfaceFolder, const char* templateExtensio
   s_FontName = fontName;
   s_nFontSize = fontSize;
   s_PixelFormat = ScreenPixelFormat;
-  ui::RegisterButtonKinds();
+  ui::RegisterWidgetKinds();
   OnResolutionChange(-1);
 }
 

@@ -31,6 +31,8 @@ class IInterfaceShell {
   virtual void SetWaitCursor(bool on) = 0;
   virtual void GetMousePosition(int32_t& x, int32_t& y) = 0;
   virtual int32_t CursorHeight() = 0;
+  // The "Mouse" task's cursor kind; nothing without that task.
+  virtual void SetCursor(int32_t kind) { (void)kind; }
 };
 void SetInterfaceShell(IInterfaceShell* shell);
 IInterfaceShell& InterfaceShell();

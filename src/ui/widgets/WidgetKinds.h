@@ -1,0 +1,36 @@
+#pragma once
+// What every widget kind shares: reading its template line (placement, sections cut short by the
+// end of the line, keywords in any case), the pointer position its events carry, and the kind
+// table's entries for the kinds of the toolkit.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/widgets/Widget.h"
+
+// Values of a template section, read from `index` + 1 on; a section cut short by the end of its
+// line reads nothing past it (missing numbers are 0, missing names empty). `index` ends on the
+// section's last value.
+struct SectionReader {
+  const std::vector<std::string>& args;
+  int32_t& index;
+  int32_t Int();
+  std::string Word();
+};
+// Reads the 15 values of a TEXTE section (with `layout`, also TEXTE2's alignment, multi-line flag
+// and margin; else centred, single line, margin 2) into SetTextParams. Answers the text id read.
+int32_t ReadTextSection(CWidgetObjet& widget, SectionReader& reader, bool layout);
+// A template keyword compared without regard to case.
+bool SameKeyword(const std::string& word, const char* keyword);
+// Places the widget from the first six words of its line: name, id, x, y, width, height (missing
+// numbers are 0).
+void PlaceFromArguments(CWidgetObjet& widget, const std::vector<std::string>& args);
+
+// The pointer relative to the widget's parent (its own rectangle for a root).
+WidgetPoint LocalPointerPosition(const CWidgetObjet& widget);
+
+namespace ui {
+// Puts the toolkit's kinds ("BOUTON", "BITMAP", "COMMUTATEUR", "GROUPECOMMUTATEURS") in the kind
+// table; a kind already there (a test's own) stays. The interface manager does it when started.
+void RegisterWidgetKinds();
+}  // namespace ui
