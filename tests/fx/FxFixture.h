@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DbText.h"
 #include "DbWriter.h"
@@ -128,6 +129,29 @@ class FxTest : public WorldDiskTest {
     CFXScriptAnalyse analyse(dialect, lexer, owner);
     analyse.Analyse([](CFXScriptAnalyse::MainSection&) {});
     return analyse.m_Definitions;
+  }
+  // The trace since the last call, without the lines every file open writes.
+  std::string Warnings() {
+    std::string all = trace->Take(), out;
+    size_t at = 0;
+    while (at < all.size()) {
+      size_t end = all.find("\r\n", at);
+      end = end == std::string::npos ? all.size() : end + 2;
+      const std::string line = all.substr(at, end - at);
+      if (line.rfind("-- ok --", 0) != 0 && line.rfind("** \xE9"
+                                                       "chec **",
+                                                       0) != 0)
+        out += line;
+      at = end;
+    }
+    return out;
+  }
+  // The names of the entity's mesh-bearing elements, in element-slot order.
+  std::vector<std::string> MeshNames(CEntite* e) {
+    std::vector<std::string> names;
+    for (auto& element : e->m_MeshSet.elements)
+      if (element->mesh) names.push_back(element->name);
+    return names;
   }
   const CElementMaterial& Material(CEntite* e, size_t slot) { return e->m_ElementMaterials[slot]; }
 
