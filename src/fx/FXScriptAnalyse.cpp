@@ -140,12 +140,21 @@ bool CFXScriptAnalyse::MainBlock(const std::function<void(MainSection&)>& onMain
 
 bool CFXScriptAnalyse::Block(CFXScriptNode* parent, int64_t offset) {
   if (m_Lex.m_nToken != Lex::TK_LBRACE) return false;
+  const char* method = Method("CFXPerso::Block()", "CObjetEffets::Block()");
+  if (m_nDepth >= kMaxDepth) {
+    Error(method, "blocs trop imbriqu\xE9s !!");
+    return false;
+  }
   m_Lex.NextToken();
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } depth(m_nDepth);
   CFXScriptStep step;
   step.kind = CFXScriptStep::kSequence;
   step.start = offset;
   CFXScriptNode* sequence = parent->Add(step);
-  const char* method = Method("CFXPerso::Block()", "CObjetEffets::Block()");
   while (Instruction(sequence, offset)) {
     if (m_Lex.m_nToken != Lex::TK_SEMICOLON) {
       Error(method, "';' manquant !!");

@@ -18,6 +18,8 @@ class CFXScriptLexico;
 class CFXScriptAnalyse {
  public:
   enum class Dialect { Character, Object };
+  // Blocks nested deeper than this fail: the programs are walked recursively.
+  static constexpr int kMaxDepth = 200;
 
   // One main section as read: its element names, its program root and the calls it made.
   struct MainSection {
@@ -55,4 +57,5 @@ class CFXScriptAnalyse {
   CEntite* m_pEntity;
   CFXChampList m_Fields;
   std::vector<CFXEffetRef> m_Calls;
+  int m_nDepth = 0;
 };

@@ -196,3 +196,25 @@ TEST_F(ObjectScriptTest, MessagesNameNoFileAndAnUnreadableMainIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Programs are walked recursively: nesting beyond the limit is refused, not followed.
+TEST_F(ObjectScriptTest, BlocksNestedTooDeepAreRefused) {
+  const auto nested = [](int depth) {
+    std::string text = std::string(kFade) + "main : x tete ";
+    for (int i = 1; i < depth; ++i) text += "{ loop(1) ";
+    text += "{ fade(30); }";
+    for (int i = 1; i < depth; ++i) text += "; }";
+    return text;
+  };
+  EXPECT_TRUE(Analyse(nested(CFXScriptAnalyse::kMaxDepth)));
+  EXPECT_EQ(result.size(), 1u);
+  Warnings();
+  EXPECT_FALSE(Analyse(nested(CFXScriptAnalyse::kMaxDepth + 1)));
+  EXPECT_EQ(Warnings().find("** WARNING: CObjetEffets::Block()\nFichier  : blocs trop "
+                            "imbriqu\xE9s !! Ligne : 2\r\n"),
+            0u);
+}
+
+}  // namespace

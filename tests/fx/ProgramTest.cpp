@@ -32,8 +32,7 @@ CFXScriptStep Step(int32_t kind, int64_t start = 0) {
 // root { parallelEffects { Frame at: { x_a; } } }
 std::unique_ptr<CFXScriptNode> ParallelStart(int64_t at, FakeTarget* target) {
   auto root = std::make_unique<CFXScriptNode>(Step(CFXScriptStep::kSequence));
-  CFXScriptNode* parallel =
-      root->Add(Step(CFXScriptStep::kParallel, CFXScriptStep::kUnsetStart));
+  CFXScriptNode* parallel = root->Add(Step(CFXScriptStep::kParallel, CFXScriptStep::kUnsetStart));
   CFXScriptNode* entry = parallel->Add(Step(CFXScriptStep::kSequence, at));
   CFXScriptStep start = Step(CFXScriptStep::kElementStart, at);
   start.name = "x_a";
@@ -64,9 +63,7 @@ TEST(ProgramTest, AnElementStartStartsItsTargetAndIsDoneAFrameLater) {
 }
 
 TEST(ProgramTest, ParallelEntriesBeginPastSixteenBitTimes) {
-  const struct {
-    uint32_t parallelStart;
-  } cases[] = {{0}, {65530}, {70000}, {4000000000u}};
+  const struct { uint32_t parallelStart; } cases[] = {{0}, {65530}, {70000}, {4000000000u}};
   for (const auto& c : cases) {
     FakeTarget target;
     auto root = ParallelStart(10, &target);
