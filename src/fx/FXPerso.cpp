@@ -176,27 +176,19 @@ bool CFXPerso::HasSlot(size_t slot) const {
 }
 
 void CFXPerso::ApplyMapping() {
-  for (size_t i = 0; i < m_Instances.size(); ++i) {
-    if (!HasSlot(i)) continue;
-    for (const CFXEffetRef& ref : m_Instances[i].refs)
-      if (ref.kind == CFXEffetRef::kMapping && ref.effect && ref.effect->m_bRunning) {
-        const auto [u, v] = ref.effect->GetUVOffset();
+  for (size_t i = 0; i < m_Instances.size(); ++i)
+    if (HasSlot(i))
+      if (CFXBase* mapping = m_Instances[i].FirstEffect(CFXEffetRef::kMapping, true)) {
+        const auto [u, v] = mapping->GetUVOffset();
         m_pEntity->SetElementUVOffset(int32_t(i), u, v);
-        break;
       }
-  }
 }
 
 void CFXPerso::ApplyTransparency() {
-  for (size_t i = 0; i < m_Instances.size(); ++i) {
-    if (!HasSlot(i)) continue;
-    for (const CFXEffetRef& ref : m_Instances[i].refs)
-      if (ref.kind == CFXEffetRef::kTransparency && ref.effect && !ref.effect->m_bFinished) {
-        m_pEntity->SetElementColour(int32_t(i),
-                                    static_cast<CFXTransparency*>(ref.effect.get())->m_Colour);
-        break;
-      }
-  }
+  for (size_t i = 0; i < m_Instances.size(); ++i)
+    if (HasSlot(i))
+      if (CFXBase* t = m_Instances[i].FirstEffect(CFXEffetRef::kTransparency, false))
+        m_pEntity->SetElementColour(int32_t(i), static_cast<CFXTransparency*>(t)->m_Colour);
 }
 
 bool CFXPerso::Save() {

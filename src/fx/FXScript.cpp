@@ -34,6 +34,14 @@ CFXElementScript CFXElementScript::Instantiate(CEntite* entity, int32_t ownerKin
   return copy;
 }
 
+CFXBase* CFXElementScript::FirstEffect(int32_t kind, bool running) const {
+  for (const CFXEffetRef& ref : refs)
+    if (ref.kind == kind && ref.effect &&
+        (running ? ref.effect->m_bRunning : !ref.effect->m_bFinished))
+      return ref.effect.get();
+  return nullptr;
+}
+
 bool CFXProgram::RunStep(CFXScriptNode* node, int32_t mode, uint32_t now, uint32_t base,
                          CFrameElement* element, int32_t index, double dt) {
   return Run(node, mode, now, base, element, index, dt, false);

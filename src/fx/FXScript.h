@@ -83,6 +83,9 @@ struct CFXElementScript {
   // was called twice the first copy takes all its steps. The element is looked up by name among
   // the entity's mesh elements.
   CFXElementScript Instantiate(CEntite* entity, int32_t ownerKind) const;
+  // The parameter object of the first call of that kind that is running, or (running false)
+  // that is not finished; null when none.
+  CFXBase* FirstEffect(int32_t kind, bool running) const;
 };
 
 // The program runner. Times are frames (32-bit); "now" is the program's clock.

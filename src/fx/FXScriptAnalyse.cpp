@@ -21,6 +21,20 @@ void CFXScriptAnalyse::Error(const char* method, const char* what, bool blank) {
         m_Lex.GetFileName().c_str(), what, m_Lex.GetLine());
 }
 
+bool CFXScriptAnalyse::Expect(int32_t kind, const char* method, const char* what) {
+  if (m_Lex.m_nToken != kind) {
+    Error(method, what);
+    return false;
+  }
+  m_Lex.NextToken();
+  return true;
+}
+
+bool CFXScriptAnalyse::ExpectNumber(const char* method, int32_t& value) {
+  value = m_Lex.m_nValue;
+  return Expect(Lex::TK_NUMBER, method, kNumber);
+}
+
 bool CFXScriptAnalyse::Analyse(const std::function<void(MainSection&)>& onMain) {
   while (m_Lex.m_nToken != Lex::TK_END) {
     switch (m_Lex.m_nToken) {
@@ -156,18 +170,9 @@ bool CFXScriptAnalyse::Block(CFXScriptNode* parent, int64_t offset) {
   step.start = offset;
   CFXScriptNode* sequence = parent->Add(step);
   while (Instruction(sequence, offset)) {
-    if (m_Lex.m_nToken != Lex::TK_SEMICOLON) {
-      Error(method, "';' manquant !!");
-      return false;
-    }
-    m_Lex.NextToken();
+    if (!Expect(Lex::TK_SEMICOLON, method, "';' manquant !!")) return false;
   }
-  if (m_Lex.m_nToken != Lex::TK_RBRACE) {
-    Error(method, "'}' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
-  return true;
+  return Expect(Lex::TK_RBRACE, method, "'}' manquante !!");
 }
 
 bool CFXScriptAnalyse::Instruction(CFXScriptNode* parent, int64_t offset) {
@@ -205,37 +210,23 @@ bool CFXScriptAnalyse::AppelEffet(CFXScriptNode* parent, int64_t offset) {
     return false;
   }
   m_Lex.NextToken();
-  if (m_Lex.m_nToken != Lex::TK_LPAREN) {
-    Error(method, "'(' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
+  if (!Expect(Lex::TK_LPAREN, method, "'(' manquante !!")) return false;
   if (m_Dialect == Dialect::Object) {
     // One token is always taken: a number is the rate, anything else gives 30.
     def->effect->SetRate(m_Lex.m_nToken == Lex::TK_NUMBER ? m_Lex.m_nValue : 30);
     m_Lex.NextToken();
   } else {
-    if (m_Lex.m_nToken != Lex::TK_NUMBER) {
-      Error(method, kNumber);
-      return false;
-    }
-    def->effect->SetRate(m_Lex.m_nValue);
-    m_Lex.NextToken();
+    int32_t rate = 0;
+    if (!ExpectNumber(method, rate)) return false;
+    def->effect->SetRate(rate);
   }
   if (m_Lex.m_nToken == Lex::TK_COMMA) {
     m_Lex.NextToken();
-    if (m_Lex.m_nToken != Lex::TK_NUMBER) {
-      Error(method, kNumber);
-      return false;
-    }
-    def->effect->SetRate(m_Lex.m_nValue);
-    m_Lex.NextToken();
+    int32_t rate = 0;
+    if (!ExpectNumber(method, rate)) return false;
+    def->effect->SetRate(rate);
   }
-  if (m_Lex.m_nToken != Lex::TK_RPAREN) {
-    Error(method, "')' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
+  if (!Expect(Lex::TK_RPAREN, method, "')' manquante !!")) return false;
   CFXScriptStep step;
   step.kind = CFXScriptStep::kEffectCall;
   step.start = offset;
@@ -248,56 +239,31 @@ bool CFXScriptAnalyse::AppelEffet(CFXScriptNode* parent, int64_t offset) {
 bool CFXScriptAnalyse::EffetParallel(CFXScriptNode* parent, int64_t) {
   const char* method = Method("CFXPerso::effet_parallel()", "CObjetEffets::effet_parallel()");
   m_Lex.NextToken();
-  if (m_Lex.m_nToken != Lex::TK_LBRACE) {
-    Error(method, "'{' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
+  if (!Expect(Lex::TK_LBRACE, method, "'{' manquante !!")) return false;
   CFXScriptStep step;
   step.kind = CFXScriptStep::kParallel;
   step.start = CFXScriptStep::kUnsetStart;
   CFXScriptNode* parallel = parent->Add(step);
   while (m_Lex.m_nToken == Lex::TK_FRAME) {
     m_Lex.NextToken();
-    if (m_Lex.m_nToken != Lex::TK_NUMBER) {
-      Error(method, kNumber);
-      return false;
-    }
-    const int64_t at = m_Lex.m_nValue;
-    m_Lex.NextToken();
-    if (m_Lex.m_nToken != Lex::TK_COLON) {
-      Error(method, "':' manquants !!");
-      return false;
-    }
-    m_Lex.NextToken();
+    int32_t at = 0;
+    if (!ExpectNumber(method, at)) return false;
+    if (!Expect(Lex::TK_COLON, method, "':' manquants !!")) return false;
     if (!Block(parallel, at)) return false;
   }
-  if (m_Lex.m_nToken != Lex::TK_RBRACE) {
-    Error(method, "'}' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
-  return true;
+  return Expect(Lex::TK_RBRACE, method, "'}' manquante !!");
 }
 
 bool CFXScriptAnalyse::Boucle(CFXScriptNode* parent, int64_t offset) {
   const char* method = Method("CFXPerso::Boucle()", "CObjetEffets::Boucle()");
   m_Lex.NextToken();
-  if (m_Lex.m_nToken != Lex::TK_LPAREN) {
-    Error(method, "'(' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
+  if (!Expect(Lex::TK_LPAREN, method, "'(' manquante !!")) return false;
   int32_t count = CFXScriptStep::kEndless;
   if (m_Lex.m_nToken == Lex::TK_NUMBER) {
     count = m_Lex.m_nValue;
     m_Lex.NextToken();
   }
-  if (m_Lex.m_nToken != Lex::TK_RPAREN) {
-    Error(method, "')' manquante !!");
-    return false;
-  }
-  m_Lex.NextToken();
+  if (!Expect(Lex::TK_RPAREN, method, "')' manquante !!")) return false;
   CFXScriptStep step;
   step.kind = CFXScriptStep::kLoop;
   step.start = offset;

@@ -46,6 +46,9 @@ class CFXScriptAnalyse {
   bool AppelEffet(CFXScriptNode* parent, int64_t offset);
   bool EffetParallel(CFXScriptNode* parent, int64_t offset);
   bool Boucle(CFXScriptNode* parent, int64_t offset);
+  // Consumes the token of that kind; any other is reported and fails.
+  bool Expect(int32_t kind, const char* method, const char* what);
+  bool ExpectNumber(const char* method, int32_t& value);
   // "** WARNING: <method>\nFichier <file> : <what> Ligne : <line>".
   void Error(const char* method, const char* what, bool blank = false);
   const char* Method(const char* character, const char* object) const {
