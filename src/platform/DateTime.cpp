@@ -150,6 +150,8 @@ SystemTime GetSystemTime() {
   return FromMillis(ms);
 }
 
+int64_t TimeSeconds() { return ToMillis(GetSystemTime()) / 1000; }
+
 bool SystemTimeToLocal(const SystemTime& utc, SystemTime& local) {
   if (!Valid(utc)) {
     SetLastError(ERROR_INVALID_PARAMETER);

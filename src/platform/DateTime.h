@@ -31,6 +31,8 @@ void UseHostTimeZone();
 void SetDateTimeFormats(const std::string& shortDate, const std::string& time);
 
 SystemTime GetSystemTime();  // UTC
+// Whole seconds since 1970-01-01 UTC on the same clock (the C library's time()).
+int64_t TimeSeconds();
 // False when the fields are not a valid date and time.
 bool SystemTimeToLocal(const SystemTime& utc, SystemTime& local);
 // The time written with the short date / time picture; the count of characters written with the

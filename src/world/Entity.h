@@ -293,6 +293,21 @@ class CEntite : public CGFrameNode {
   // The automaton in force: the entity's own, else (unless Simple) its type's.
   CAutomate* CurrentAutomaton() const;
 
+  // Effect overrides, read by the render pass. The element slot counts the type's mesh-bearing
+  // elements; a slot out of range is ignored. Each form also writes every element of the
+  // entities held in the attachment slots, recursively.
+  void SetElementColour(int32_t index, const CColor& colour);
+  void SetElementFlags(int32_t index, uint32_t flags);
+  void SetElementTransparency(int32_t index, float transparency);
+  void SetAllElementsColour(const CColor& colour);
+  void SetAllElementsFlags(uint32_t flags);
+  void SetAllElementsTransparency(float transparency);
+  void SetElementUVOffset(int32_t index, float u, float v);
+  // Frames spent in the current automaton state or plain animation; -1 (traced) without either.
+  double CurrentStateTime();
+  // The current state's length in frames; 0 (traced) without an automaton or plain animation.
+  int32_t CurrentStateLen();
+
   // Adventure link and type.
   void* m_pCurrentEvent = nullptr;
   CObjet* m_pType;
@@ -431,6 +446,8 @@ class CEntite : public CGFrameNode {
   // Loading.
   std::vector<CElementMaterial> m_ElementMaterials;
   std::vector<std::pair<float, float>> m_TextureOffsets;
+  // The texture scale pair the effects set with the offsets.
+  std::pair<float, float> m_TextureScale{1.0f, 1.0f};
   bool m_bPelvisFound = false;
   // The adventure event driving the entity was interrupted by StopMove.
   bool m_bCurrentEventInterrupted = false;
