@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
 #include "render/Display.h"
+#include "sound/SoundStartup.h"
 
 int AppFrames = 0;
 
@@ -29,16 +30,22 @@ CAppDisplay AppDisplay;
 // The "Game" task until the game itself exists: the sample game's first background when the
 // installation has it; otherwise a plain frame whose red level follows the number of frames it has
 // drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256), green 128,
-// blue 64.
+// blue 64. It plays the sound demo of the installation's sounds folder (a voice, then a music
+// fading in) and runs the stream channels every frame, as the engines will.
 class CStandInGame : public GTask {
  public:
   CStandInGame() : GTask("Game", 1, 100, 100) {}
+  ~CStandInGame() override { m_Sound.Stop(); }
   bool Init() override {
     CImage& target = AppDisplay.BackBuffer();
     m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
+    m_Sound.Start(CConfig::GetDataPath(CConfig::PATH_SOUND));
     return true;
   }
-  int Run() override { return 1; }
+  int Run() override {
+    m_Sound.Run();
+    return 1;
+  }
   bool Render() override {
     ++m_nFrames;
     if (m_Background.Draw(AppDisplay.BackBuffer())) return true;
@@ -50,6 +57,7 @@ class CStandInGame : public GTask {
  private:
   int m_nFrames = 0;
   CStandInBackground m_Background;
+  CSoundDemo m_Sound;
 };
 
 class CStandInGameFactory : public IGameFactory {
