@@ -15,7 +15,8 @@ import struct
 import subprocess
 import sys
 
-FRAMES = 240  # the voice lasts 2.1 s
+FRAMES = 240  # 5.7 s of the headless clock; the voice lasts 1.7 s, the music's fade-in 2 s
+RATE = 22050
 
 
 def wav_data(path):
@@ -50,6 +51,13 @@ def run(args, env, timeout=300):
     return result
 
 
+def peak(pcm, start_seconds, end_seconds):
+    """The largest magnitude of the 16-bit stereo samples between the two times."""
+    part = pcm[int(start_seconds * RATE) * 4:int(end_seconds * RATE) * 4]
+    values = struct.unpack(f"<{len(part) // 2}h", part[:len(part) // 2 * 2])
+    return max((abs(v) for v in values), default=0)
+
+
 def check_holds(name, output, voice, music_after=True):
     at = output.find(voice)
     if at < 0:
@@ -57,9 +65,12 @@ def check_holds(name, output, voice, music_after=True):
         return False
     print(f"{name}: the voice starts at byte {at}")
     if music_after:
+        # The music follows, fading in: quiet at first, louder two seconds on.
         rest = output[at + len(voice):]
-        if not any(rest[i:i + 2] != b"\0\0" for i in range(0, len(rest), 2)):
-            print(f"{name}: nothing after the voice (no music)")
+        early, later = peak(rest, 0.05, 0.25), peak(rest, 2.2, 2.6)
+        print(f"{name}: music peaks {early} then {later}")
+        if later < 2000 or early * 2 > later:
+            print(f"{name}: no music fading in after the voice")
             return False
     return True
 
