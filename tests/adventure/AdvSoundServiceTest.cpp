@@ -133,7 +133,7 @@ TEST_F(AdvSoundServiceTest, ChannelsAreTheGameStreamChannels) {
   ASSERT_TRUE(service.PlayChannel(1));
   EXPECT_EQ(service.ChannelState(1), IAdvSound::kPlaying);
   EXPECT_EQ(service.ChannelVolume(1), 50.0f);  // played without a fade
-  CSndStream::Run();                             // the first run counts no time
+  CSndStream::Run();                           // the first run counts no time
   // A fade to 30 at 50 units a second: 0.4 s.
   EXPECT_TRUE(service.SetChannelVolume(1, 30, true));
   Frames(10);
