@@ -6,6 +6,7 @@
 
 #include "app/Config.h"
 #include "app/CopyVoicesTask.h"
+#include "app/ResidentTasks.h"
 #include "common/BigFile.h"
 #include "common/File.h"
 #include "common/Log.h"
@@ -193,11 +194,17 @@ void ReplaceMouseTask(bool mustExist) {
     CApp::RemTask(mouse);
     delete mouse;
   }
-  if (GTask* fresh = AppMouseTasks().Create()) CApp::AddTask(fresh, true, false, true);
+  CApp::AddTask(NewMouseTask(), true, false, true);
 }
 
 void SetMouseVisible(bool visible) {
-  if (GTask* mouse = CApp::FindTaskByName("Mouse")) AppMouseTasks().SetVisible(*mouse, visible);
+  if (CMouseTask* mouse = FindMouseTask()) mouse->visible = visible;
+}
+
+CMouseTask& RequiredMouseTask() {
+  CMouseTask* mouse = FindMouseTask();
+  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
+  return *mouse;
 }
 
 }  // namespace
@@ -353,17 +360,9 @@ GTask* CApp::FindModalTaskById(int32_t id, GTask* after) {
   return static_cast<GTask*>(ModalStack.FindById(id, after));
 }
 
-void CApp::SetCursor(int kind) {
-  GTask* mouse = FindTaskByName("Mouse");
-  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
-  AppMouseTasks().SetCursor(*mouse, kind);
-}
+void CApp::SetCursor(int kind) { RequiredMouseTask().SetCursor(kind); }
 
-void CApp::SetWaitCursor(bool on) {
-  GTask* mouse = FindTaskByName("Mouse");
-  VX_ASSERT_MSG(mouse != nullptr, "Mouse task");
-  AppMouseTasks().SetWaitCursor(*mouse, on);
-}
+void CApp::SetWaitCursor(bool on) { RequiredMouseTask().SetWaitCursor(on); }
 
 void CApp::GetMousePosition(int& x, int& y) {
   x = InputSource().MouseX();

@@ -7,6 +7,7 @@
 #include "app/AppInterface.h"
 #include "app/AppSound.h"
 #include "app/FrameworkInput.h"
+#include "app/ResidentTasks.h"
 #include "app/StandInBackground.h"
 #include "common/Log.h"
 #include "common/System.h"
@@ -39,6 +40,8 @@ class CStandInGame : public GTask {
   bool Init() override {
     CImage& target = AppDisplay.BackBuffer();
     m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
+    // The game shows the pointer.
+    if (CMouseTask* mouse = FindMouseTask()) mouse->visible = true;
     m_Sound.Start(CConfig::GetDataPath(CConfig::PATH_SOUND));
     return true;
   }

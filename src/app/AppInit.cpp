@@ -7,6 +7,7 @@
 #include "app/AppServices.h"
 #include "app/Config.h"
 #include "app/Locale.h"
+#include "app/ResidentTasks.h"
 #include "common/BigFile.h"
 #include "common/Catalog.h"
 #include "common/File.h"
@@ -229,10 +230,9 @@ bool CApp::Init(Vexagen::CApplication& application) {
 }
 
 void CApp::AddStartTasks() {
-  if (GTask* master = AppResidentTasks().CreateMasterInput()) AddTask(master, false, false, true);
-  // The pointer stays hidden until a screen shows it.
-  if (GTask* mouse = AppMouseTasks().Create()) AddTask(mouse, true, false, true);
-  if (GTask* bulle = AppResidentTasks().CreateBulle()) AddTask(bulle, true, false, true);
+  AddTask(new CMasterInputTask, false, false, true);
+  AddTask(NewMouseTask(), true, false, true);
+  AddTask(new CBulleTask, true, false, true);
 }
 
 void CApp::PlayLogos() {
@@ -270,10 +270,10 @@ bool CApp::CheckCD() {
   folder += display != nullptr && display->Width() != 640 ? "800x600\\" : "640x480\\";
   GTask* cover = AppScreenTasks().Create(folder, "Couv", false, false, false, true);
   if (cover) AddTask(cover, true, false, true);
-  GTask* mouse = FindTaskByName("mouse");
+  CMouseTask* mouse = FindMouseTask();
   if (mouse == nullptr) {
-    mouse = AppMouseTasks().Create();
-    if (mouse) AddTask(mouse, true, false, true);
+    mouse = NewMouseTask();
+    AddTask(mouse, true, false, true);
     Trace(
         "** WARNING: CAPP::CheckCD() : t\xE2"
         "che 'Mouse' inexistante...\n");
@@ -281,9 +281,9 @@ bool CApp::CheckCD() {
 
   bool found;
   while (!(found = IsDataDiscPresent(kDiscLabel))) {
-    if (mouse) AppMouseTasks().SetVisible(*mouse, true);
+    mouse->visible = true;
     const int answer = AppGestionInt().MessageBoxModal("c8msb", prompt.GetBuffer(), 130);
-    if (mouse) AppMouseTasks().SetVisible(*mouse, false);
+    mouse->visible = false;
     if (answer == 0) break;
   }
 

@@ -1,6 +1,7 @@
 #include "app/AppInterface.h"
 
 #include "app/App.h"
+#include "app/ResidentTasks.h"
 #include "ui/widgets/GestionInt.h"
 
 namespace {
@@ -15,8 +16,8 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
   void RemTask(GTask* task) override { CApp::RemTask(task); }
   bool HasMouseTask() override { return Mouse() != nullptr; }
   bool IsWaitCursor() override {
-    GTask* mouse = Mouse();
-    return mouse && AppMouseTasks().IsWaitCursor(*mouse);
+    CMouseTask* mouse = Mouse();
+    return mouse && mouse->waiting;
   }
   void SetWaitCursor(bool on) override {
     if (Mouse()) CApp::SetWaitCursor(on);
@@ -28,12 +29,12 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
     y = iy;
   }
   int32_t CursorHeight() override {
-    GTask* mouse = Mouse();
-    return mouse ? AppMouseTasks().CursorHeight(*mouse) : 0;
+    CMouseTask* mouse = Mouse();
+    return mouse ? mouse->cursorHeight : 0;
   }
 
  private:
-  static GTask* Mouse() { return CApp::FindTaskByName("Mouse"); }
+  static CMouseTask* Mouse() { return FindMouseTask(); }
 };
 CAppInterfaceShell interfaceShell;
 

@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/App.h"
+#include "app/ScreenTask.h"
 #include "common/System.h"
 #include "framework/GTask.h"
 #include "platform/MessageBox.h"
@@ -17,12 +18,10 @@ int IGestionInt::MessageBoxModal(const char*, const char16_t* text, int) {
   return WarningBoxW(u"%s", text) == platform::IDOK ? 1 : 0;
 }
 
-GTask* IScreenTasks::Create(const char*, const char*, bool, bool, bool, bool) { return nullptr; }
-
-GTask* IMouseTasks::Create() { return nullptr; }
-void IMouseTasks::SetVisible(GTask&, bool) {}
-void IMouseTasks::SetCursor(GTask&, int) {}
-void IMouseTasks::SetWaitCursor(GTask&, bool) {}
+GTask* IScreenTasks::Create(const char* folder, const char* name, bool fade, bool endOnClick,
+                            bool endWhenDone, bool redraw) {
+  return new CScreenTask(folder, name, fade, endOnClick, endWhenDone, redraw);
+}
 
 std::unique_ptr<IAccueil> IGameFactory::CreateAccueil(int) { return nullptr; }
 
@@ -30,9 +29,7 @@ namespace {
 CAppServices services;
 IAppSound defaultSound;
 IGestionInt defaultGestionInt;
-IMouseTasks defaultMouseTasks;
 IScreenTasks defaultScreenTasks;
-IResidentTasks defaultResidentTasks;
 IAppVideo defaultVideo;
 }  // namespace
 
@@ -41,9 +38,5 @@ IAppSound& AppSound() { return services.sound ? *services.sound : defaultSound; 
 IGestionInt& AppGestionInt() {
   return services.gestionInt ? *services.gestionInt : defaultGestionInt;
 }
-IMouseTasks& AppMouseTasks() { return services.mouse ? *services.mouse : defaultMouseTasks; }
 IScreenTasks& AppScreenTasks() { return services.screens ? *services.screens : defaultScreenTasks; }
-IResidentTasks& AppResidentTasks() {
-  return services.resident ? *services.resident : defaultResidentTasks;
-}
 IAppVideo& AppVideo() { return services.video ? *services.video : defaultVideo; }

@@ -1,7 +1,6 @@
 #pragma once
 // What the shell asks of its neighbours (display, fades, sound, the interface manager, the
-// full-screen pictures, the resident tasks, the video player, the home sequencer, the mouse task
-// and the game), each as a narrow
+// full-screen pictures, the video player, the home sequencer and the game), each as a narrow
 // interface. Their modules implement them; until then the defaults below stand in, and tests
 // install recording fakes.
 #include <cstdint>
@@ -98,19 +97,10 @@ class IGestionInt {
 class IScreenTasks {
  public:
   virtual ~IScreenTasks() = default;
-  // A task showing picture `name` of `folder`; null when there is none.
+  // A task showing picture `name` of `folder` (by default a CScreenTask); null when there is
+  // none.
   virtual GTask* Create(const char* folder, const char* name, bool fade, bool endOnClick,
                         bool endWhenDone, bool redraw);
-};
-
-// The resident tasks added at start-up besides the mouse task; null when there is none.
-class IResidentTasks {
- public:
-  virtual ~IResidentTasks() = default;
-  // "Master Input": id 2, priority 500, render priority 100.
-  virtual GTask* CreateMasterInput() { return nullptr; }
-  // The tooltip bubble task.
-  virtual GTask* CreateBulle() { return nullptr; }
 };
 
 // One video played to its end (the logos).
@@ -147,22 +137,6 @@ class IAccueil {
   virtual int ChosenUser() = 0;
   virtual int SecondUser() = 0;
   virtual int ChosenSlot() = 0;
-};
-
-// The "Mouse" task.
-class IMouseTasks {
- public:
-  virtual ~IMouseTasks() = default;
-  // A new mouse task with its pointer hidden, or null when there is none.
-  virtual GTask* Create();
-  virtual void SetVisible(GTask& mouse, bool visible);
-  // Cursor kinds 100 to 110, then one per inventory item.
-  virtual void SetCursor(GTask& mouse, int kind);
-  virtual void SetWaitCursor(GTask& mouse, bool on);
-  // Whether the wait cursor shows, and the height of the current cursor frame (the interface
-  // places the tooltip bubble below it).
-  virtual bool IsWaitCursor(GTask&) { return false; }
-  virtual int CursorHeight(GTask&) { return 0; }
 };
 
 struct CNewGameArgs {
@@ -202,10 +176,8 @@ struct CAppServices {
   IAppDisplay* display = nullptr;
   IAppSound* sound = nullptr;
   IGestionInt* gestionInt = nullptr;
-  IMouseTasks* mouse = nullptr;
   IGameFactory* game = nullptr;
   IScreenTasks* screens = nullptr;
-  IResidentTasks* resident = nullptr;
   IAppVideo* video = nullptr;
 };
 
@@ -213,7 +185,5 @@ struct CAppServices {
 CAppServices& AppServices();
 IAppSound& AppSound();
 IGestionInt& AppGestionInt();
-IMouseTasks& AppMouseTasks();
 IScreenTasks& AppScreenTasks();
-IResidentTasks& AppResidentTasks();
 IAppVideo& AppVideo();

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/AppServices.h"
 #include "app/Config.h"
+#include "app/ResidentTasks.h"
 #include "common/Catalog.h"
 #include "common/Log.h"
 #include "common/System.h"
@@ -119,15 +120,15 @@ bool CCopyVoicesTask::AskForDisc(uint32_t number) {
   text += digits;
   text += u'\n';
   text += m_sPromptAfter;
-  GTask* mouse = CApp::FindTaskByName("mouse");
+  CMouseTask* mouse = FindMouseTask();
   if (mouse)
-    AppMouseTasks().SetVisible(*mouse, true);
+    mouse->visible = true;
   else
     Trace(
         "** WARNING: CCopyVoicesTask::Run () : t\xE2"
         "che souris inexistante...");
   int answer = AppGestionInt().MessageBoxModal("c8msb", text, kPromptStyle);
-  if (mouse) AppMouseTasks().SetVisible(*mouse, false);
+  if (mouse) mouse->visible = false;
   return answer == 0;
 }
 

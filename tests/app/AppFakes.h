@@ -18,9 +18,9 @@
 #include "app/AppCallbacks.h"
 #include "app/AppServices.h"
 #include "app/Config.h"
-#include "framework/GTask.h"
 #include "common/Log.h"
 #include "framework/Application.h"
+#include "framework/GTask.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "platform/Clock.h"
@@ -214,28 +214,6 @@ class FakeGestionInt : public IGestionInt {
   EventLog& m_log;
 };
 
-// Mouse tasks are recording tasks named "Mouse"; visibility changes are logged.
-class FakeMouseTasks : public IMouseTasks {
- public:
-  explicit FakeMouseTasks(EventLog& log) : m_log(log) {}
-  GTask* Create() override {
-    m_log.push_back("NewMouse");
-    return new CRecTask(m_log, "Mouse", -1, 100, 30200);
-  }
-  void SetVisible(GTask& mouse, bool visible) override {
-    m_log.push_back("MouseVisible " + std::to_string(mouse.m_nId) + (visible ? " 1" : " 0"));
-  }
-  void SetCursor(GTask& mouse, int kind) override {
-    m_log.push_back("SetCursor " + std::to_string(mouse.m_nId) + " " + std::to_string(kind));
-  }
-  void SetWaitCursor(GTask& mouse, bool on) override {
-    m_log.push_back("SetWaitCursor " + std::to_string(mouse.m_nId) + (on ? " 1" : " 0"));
-  }
-
- private:
-  EventLog& m_log;
-};
-
 // Full-screen picture tasks: recording tasks named "Cover"; each creation is logged with its
 // folder, name and flags (fade, end on click, end when done, redraw as four digits).
 class CoverScreens : public IScreenTasks {
@@ -350,7 +328,6 @@ class ShellFixture : public ::testing::Test {
     services.display = &display;
     services.sound = &sound;
     services.gestionInt = &gestionInt;
-    services.mouse = &mouse;
     // The settings: a flat installation in the test's folder, with its own registry.
     platform::SetRegistryFile(dir.Path() / "registry.txt");
     CConfig::Reset();
@@ -446,6 +423,5 @@ class ShellFixture : public ::testing::Test {
   FakeDisplay display{log};
   FakeSound sound{log};
   FakeGestionInt gestionInt{log};
-  FakeMouseTasks mouse{log};
   FakeGameFactory game{log};
 };

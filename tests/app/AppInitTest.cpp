@@ -21,17 +21,6 @@
 
 namespace {
 
-// The resident tasks as recording tasks with the ids and priorities of the real ones.
-class FakeResidentTasks : public IResidentTasks {
- public:
-  explicit FakeResidentTasks(EventLog& log) : m_log(log) {}
-  GTask* CreateMasterInput() override { return new CRecTask(m_log, "Master Input", 2, 500, 100); }
-  GTask* CreateBulle() override { return new CRecTask(m_log, "Bulle", -1, 100, 30100); }
-
- private:
-  EventLog& m_log;
-};
-
 class FakeMovie : public IAppMovie {
  public:
   FakeMovie(EventLog& log, const std::set<std::string>& missing) : m_log(log), m_missing(missing) {}
@@ -86,7 +75,6 @@ class AppInitTest : public ShellFixture {
     Disc('D', "WENDRIK");
     platform::SetDrive(
         {'E', platform::DriveType::Removable, (dir.Path() / "usb").string(), "USB", true, false});
-    AppServices().resident = &resident;
     AppServices().video = &video;
     Vexagen::SetExitCallback(Vexagen::CFunctionCallback<Vexagen::CApplication&>(OnAppExit));
     platform::TakeBoxRecords();
@@ -156,7 +144,6 @@ class AppInitTest : public ShellFixture {
   }
 
   Vexagen::CApplication application;
-  FakeResidentTasks resident{log};
   FakeVideo video{log};
 };
 
@@ -174,12 +161,11 @@ TEST_F(AppInitTest, AFlatStartRunsItsStepsInOrder) {
                                     "Wendrik.cat arial 18";
   const std::string movies = "Movies\\ ";
   EXPECT_EQ(Only({"Open", "IconBig", "Sound", "OpenDevice", "SetReverse", "Stream", "GestionInt",
-                  "Init", "NewMouse", "Player", "Movie"}),
+                  "Init", "Player", "Movie"}),
             (std::vector<std::string>{
                 "Open display 800x600 full=0 \"Demo_Wendrik\" 1 mode=0", "IconBig",
                 "SoundInitialize 2.00 30.00 1.00", "OpenDevice 1 3D", "SetReverseStereo 1",
-                "StreamInitialize", interfaceInit, "Init Master Input", "NewMouse", "Init Mouse",
-                "Init Bulle", "Player 800x600 640x480",
+                "StreamInitialize", interfaceInit, "Player 800x600 640x480",
                 "Movie Init Movies\\ vexa 0x8000 " +
                     std::string(CConfig::GetCatalogPath().GetBuffer()) + " Movies\\ movie 13 15 1",
                 "Movie Run",
@@ -188,9 +174,10 @@ TEST_F(AppInitTest, AFlatStartRunsItsStepsInOrder) {
                 "Movie Run", "Movie Close", "Movie delete"}));
   EXPECT_TRUE(TracedInOrder({"INFO: CPU = ", "Load Config : ",
                              "INFO: AddTask \"Master Input\" id=2 pri=500 rpri=100  [ASYNC]",
-                             "INFO: AddTask \"Mouse\" id=", " [SUP] [ASYNC]",
-                             "INFO: AddTask \"Bulle\" id=", "PLAY logo\n", "PLAY logo vexa \n",
-                             "debut PLAY logo \n", "fin PLAY logo \n", "fini PLAY logo\n"}));
+                             "INFO: AddTask \"Mouse\" id=", " pri=100 rpri=30200 [SUP] [ASYNC]",
+                             "INFO: AddTask \"Bulle\" id=", " pri=100 rpri=30190 [SUP] [ASYNC]",
+                             "PLAY logo\n", "PLAY logo vexa \n", "debut PLAY logo \n",
+                             "fin PLAY logo \n", "fini PLAY logo\n"}));
   EXPECT_EQ(Traced().rfind("INFO: CPU = ", 0), 0u);
   EXPECT_EQ(Traced().find("pas de gestionnaire"), std::string::npos);
   // No App Paths entry: the installation is the current folder; the data are on it.
@@ -205,11 +192,12 @@ TEST_F(AppInitTest, AFlatStartRunsItsStepsInOrder) {
 
   // The end of the program releases what the start built, in order.
   CApp::AddTask(new CRecTask(log, "Game", 1, 100, 100), false, false, false);
+  EXPECT_EQ(CApp::TaskList.GetCount(), 4);
   log.clear();
   OnAppExit(application);
   EXPECT_EQ(log, (std::vector<std::string>{"delete Game", "StreamRelease", "SoundTerminate",
-                                           "delete Master Input", "delete Mouse", "delete Bulle",
                                            "GestionInt Exit"}));
+  EXPECT_EQ(CApp::TaskList.GetCount(), 0);  // the resident tasks are deleted too
   EXPECT_EQ(CFile::GetRootList().GetCount(), 0);
   EXPECT_FALSE(IsAlreadyRunning("_WENDRIK_")) << "the marker is released";
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AppFakes.h"
+#include "app/ResidentTasks.h"
 #include "image/Draw.h"
 #include "platform/DebugOutput.h"
 #include "platform/Drives.h"
@@ -278,12 +279,16 @@ TEST_F(AppTest, CursorsGoThroughTheMouseTask) {
   testsupport::AssertionsThrow asserts;
   EXPECT_THROW(CApp::SetCursor(101), testsupport::AssertionFailure);
   EXPECT_THROW(CApp::SetWaitCursor(true), testsupport::AssertionFailure);
-  CRecTask* mouseTask = Add("mouse", 100, 30200, true);
-  log.clear();
-  CApp::SetCursor(101);
+  // A task of that name that is not the cursor task does not stand in for it.
+  Add("mouse", 100, 30200, true);
+  EXPECT_THROW(CApp::SetCursor(101), testsupport::AssertionFailure);
+  ResetShell();
+  CMouseTask* mouse = NewMouseTask();
+  ASSERT_TRUE(CApp::AddTask(mouse, true, false, false));
   CApp::SetWaitCursor(true);
-  std::string id = std::to_string(mouseTask->m_nId);
-  EXPECT_EQ(log, (Events{"SetCursor " + id + " 101", "SetWaitCursor " + id + " 1"}));
+  CApp::SetCursor(101);
+  EXPECT_TRUE(mouse->waiting);
+  EXPECT_EQ(mouse->savedKind, 101);
 }
 
 TEST_F(AppTest, AFrameWithoutADisplayIsAnAssertion) {
@@ -545,6 +550,8 @@ TEST_F(FrontEndTest, AMissingDiscCreatesNoGameThisFrame) {
   CConfig::DiscPath = "D:\\";
   platform::SetDrive({'D', platform::DriveType::CdRom, "", "", false, false});
   platform::PushBoxAnswer(platform::IDCANCEL);
+  CoverScreens covers{log};  // the installation has no cover picture
+  AppServices().screens = &covers;
   RunFrame();
   platform::RemoveDrive('D');
   EXPECT_TRUE(Only({"NewGame"}).empty());
@@ -586,33 +593,44 @@ TEST_F(FrontEndTest, TheHomeScreenRunsAt800x600AndTheGameAtItsOwnSize) {
   game.choice = 3;
   log.clear();
   RunFrame();
-  EXPECT_EQ(
-      Only({"MarkClosed", "Open", "IconBig", "OnResolution", "NewMouse", "delete", "Mouse",
-            "MouseVisible", "CAccueil", "Run Accueil", "Sound", "Restore", "NewGame"}),
-      (Events{"MarkClosed", "Open display 800x600 full=1 \"Demo_Wendrik\" 1 mode=3", "IconBig",
-              "OnResolutionChange -1 136", "delete Mouse", "NewMouse", "CAccueil 1", "Run Accueil",
-              "delete Accueil", "MouseVisible 22 0",
-              // the game runs at 640 x 480: the display is opened again
-              "MarkClosed", "Open display 640x480 full=1 \"Demo_Wendrik\" 1 mode=3", "IconBig",
-              "OnResolutionChange -1 136", "delete Mouse", "NewMouse", "SoundTerminate",
-              "RestoreGame slot=0 auto=1 shadow=1 shadowSize=256 warp=1 bilinear=0 "
-              "movies=100 lightSoft=0"}));
+  EXPECT_EQ(Only({"MarkClosed", "Open", "IconBig", "OnResolution", "delete", "Mouse", "CAccueil",
+                  "Run Accueil", "Sound", "Restore", "NewGame"}),
+            (Events{"MarkClosed", "Open display 800x600 full=1 \"Demo_Wendrik\" 1 mode=3",
+                    "IconBig", "OnResolutionChange -1 136", "delete Mouse", "CAccueil 1",
+                    "Run Accueil", "delete Accueil",
+                    // the game runs at 640 x 480: the display is opened again
+                    "MarkClosed", "Open display 640x480 full=1 \"Demo_Wendrik\" 1 mode=3",
+                    "IconBig", "OnResolutionChange -1 136", "SoundTerminate",
+                    "RestoreGame slot=0 auto=1 shadow=1 shadowSize=256 warp=1 bilinear=0 "
+                    "movies=100 lightSoft=0"}));
   std::string traced = Traced();
   EXPECT_NE(traced.find("INFO: PushTask \"Accueil\" id=23 pri=100 rpri=100 [MODAL]\n\r\n"),
             std::string::npos);
+  // Each opening replaced the cursor task by a new one, hidden.
+  EXPECT_NE(traced.find("INFO: AddTask \"Mouse\" id=22 pri=100 rpri=30200 [SUP] [ASYNC]"),
+            std::string::npos);
+  EXPECT_NE(traced.find("INFO: AddTask \"Mouse\" id=24 pri=100 rpri=30200 [SUP] [ASYNC]"),
+            std::string::npos);
+  ASSERT_NE(FindMouseTask(), nullptr);
+  EXPECT_EQ(FindMouseTask()->m_nId, 24);
+  EXPECT_FALSE(FindMouseTask()->visible);
 }
 
 TEST_F(FrontEndTest, AnOpen800WideDisplayShowsTheMouseAndIsKept) {
   Ini("[Debug]\r\nAccueil=1\r\n[Options]\r\ndisplay size=1\r\n[Sound]\r\nsound drv=Primary\r\n");
   display.Resize(800, 600);
-  CRecTask* mouseTask = Add("Mouse", 100, 30200, true);
+  CMouseTask* mouse = NewMouseTask();
+  ASSERT_TRUE(CApp::AddTask(mouse, true, false, false));
   game.choice = 4;
   log.clear();
+  // The pointer as each frame leaves it: the home screen's, then the main frame's.
+  std::vector<bool> shown;
+  CApp::FrameHook = [&] { shown.push_back(mouse->visible); };
   RunFrame();
-  std::string id = std::to_string(mouseTask->m_nId);
-  EXPECT_EQ(Only({"MarkClosed", "Open", "MouseVisible", "Sound", "Restore"}),
-            (Events{"MouseVisible " + id + " 1", "MouseVisible " + id + " 0",
-                    "RestoreGame slot=7 auto=0 shadow=1 shadowSize=256 warp=1 bilinear=0 "
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(FindMouseTask(), mouse);
+  EXPECT_EQ(Only({"MarkClosed", "Open", "Sound", "Restore"}),
+            (Events{"RestoreGame slot=7 auto=0 shadow=1 shadowSize=256 warp=1 bilinear=0 "
                     "movies=100 lightSoft=0"}));
 }
 

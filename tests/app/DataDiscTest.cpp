@@ -7,6 +7,7 @@
 
 #include "AppFakes.h"
 #include "app/Config.h"
+#include "app/ResidentTasks.h"
 #include "common/File.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
@@ -100,8 +101,9 @@ class PromptedDisc : public IGestionInt {
   PromptedDisc(EventLog& log, std::function<void(int)> duringPrompt)
       : m_log(log), m_duringPrompt(std::move(duringPrompt)) {}
   int MessageBoxModal(const char* templateName, const char16_t* text, int style) override {
+    CMouseTask* mouse = FindMouseTask();
     m_log.push_back(std::string("Box ") + templateName + " " + std::to_string(style) + " " +
-                    platform::WideToNarrow(text));
+                    platform::WideToNarrow(text) + (mouse && mouse->visible ? " (pointer)" : ""));
     ++prompts;
     m_duringPrompt(prompts);
     return answers.empty() ? 1 : answers[size_t(prompts - 1) % answers.size()];
@@ -153,15 +155,13 @@ TEST_F(DataDiscTest, CheckCDAsksUntilTheDataDiscIsInOrThePlayerGivesUp) {
       continue;
     }
     // The cover behind the prompt, a mouse task made for it, the pointer shown around each box.
-    std::vector<std::string> expected{"Screen Screens\\640x480\\ Couv 0001", "Init Cover",
-                                      "NewMouse", "Init Mouse"};
-    for (int i = 0; i < c.prompts; ++i) {
-      expected.push_back("MouseVisible 22 1");
-      expected.push_back("Box c8msb 130 Please insert\nWendrik CD \nin your CD player");
-      expected.push_back("MouseVisible 22 0");
-    }
+    std::vector<std::string> expected{"Screen Screens\\640x480\\ Couv 0001", "Init Cover"};
+    for (int i = 0; i < c.prompts; ++i)
+      expected.push_back("Box c8msb 130 Please insert\nWendrik CD \nin your CD player (pointer)");
     expected.push_back("delete Cover");
-    EXPECT_EQ(Only({"Screen", "Init", "NewMouse", "MouseVisible", "Box", "delete"}), expected);
+    EXPECT_EQ(Only({"Screen", "Init", "Box", "delete"}), expected);
+    ASSERT_NE(FindMouseTask(), nullptr);
+    EXPECT_FALSE(FindMouseTask()->visible);
     EXPECT_NE(Traced().find("** WARNING: CAPP::CheckCD() : t\xE2"
                             "che 'Mouse' inexistante..."),
               std::string::npos);

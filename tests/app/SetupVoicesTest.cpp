@@ -17,6 +17,7 @@ class SetupVoicesTest : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
+    AppServices().screens = &covers;  // the installation has no cover picture
     platform::SetRegistryFile(dir.Path() / "registry.txt");
     CConfig::Reset();
     CConfig::InstallPath = Folder("inst").c_str();
@@ -49,6 +50,7 @@ class SetupVoicesTest : public ShellFixture {
   }
   void Settings(const std::string& text) { dir.Write("inst/System/WENDRIK.INI", text); }
 
+  CoverScreens covers{log};
   std::string voices;
 };
 

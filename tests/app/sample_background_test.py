@@ -3,50 +3,21 @@
 
 Runs the program headless on the built sample installation with a screenshot, gives the background
 back with `bgbake --dump`, and compares the two pictures pixel by pixel: they may differ only by
-the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5). The
-shot must also not be the stand-in's plain frame (a single colour).
+the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5), except
+under the mouse pointer in the top-left corner. The shot must also not be the stand-in's plain
+frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 
+from tga_pictures import read_tga
+
 TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
-
-
-def read_tga(path):
-    """Uncompressed true-colour TGA (types 2) in 16, 24 or 32 bits -> (w, h, rows of (r, g, b))."""
-    data = open(path, "rb").read()
-    if len(data) < 18:
-        raise ValueError(f"{path}: too short")
-    id_len, cmap_type, image_type = data[0], data[1], data[2]
-    cmap_len, cmap_bits = struct.unpack_from("<H", data, 5)[0], data[7]
-    width, height, bits, desc = struct.unpack_from("<HHBB", data, 12)
-    if image_type != 2:
-        raise ValueError(f"{path}: image type {image_type}, expected 2")
-    offset = 18 + id_len + (cmap_len * ((cmap_bits + 7) // 8) if cmap_type else 0)
-    step = bits // 8
-    if len(data) < offset + width * height * step:
-        raise ValueError(f"{path}: pixels missing")
-    rows = []
-    for y in range(height):
-        row = []
-        base = offset + y * width * step
-        for x in range(width):
-            p = base + x * step
-            if bits == 16:
-                w = data[p] | data[p + 1] << 8
-                r, g, b = (w >> 10) & 31, (w >> 5) & 31, w & 31
-                row.append((r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2))
-            else:
-                row.append((data[p + 2], data[p + 1], data[p]))
-        rows.append(row)
-    if not desc & 0x20:  # bottom-up
-        rows.reverse()
-    return width, height, rows
+POINTER = (12, 19)  # the game shows the mouse pointer over it, at (0, 0) while the mouse rests
 
 
 def main():
@@ -79,6 +50,8 @@ def main():
         return 1
     for y in range(sh):
         for x in range(sw):
+            if x < POINTER[0] and y < POINTER[1]:
+                continue
             a, b = shot_rows[y][x], bg_rows[y][x]
             if any(abs(a[i] - b[i]) > TOLERANCE for i in range(3)):
                 print(f"pixel {x},{y}: screenshot {a}, background {b}")

@@ -333,6 +333,46 @@ TEST_F(PlatformAudioTest, HalfRateResamplesLinearlyAndSumsSaturate) {
   EXPECT_EQ(got[1], 32767);
 }
 
+TEST_F(PlatformAudioTest, ALoneVoiceSoundsAsItDoesAmongOthers) {
+  // A voice playing alone is written straight to the output; with a silent voice beside it, it
+  // goes through the sums and the saturating pass. Both must give the same bytes, at the
+  // extremes of the sample range, after a one-shot's end, and in every source format.
+  std::vector<int16_t> s;
+  for (int i = 0; i < 300; ++i)
+    s.push_back(int16_t(i % 3 == 0 ? -32768 : i % 3 == 1 ? 32767 : i * 211));
+  std::vector<uint8_t> bytes(s.size() * 2);
+  std::memcpy(bytes.data(), s.data(), bytes.size());
+  struct Row {
+    WaveFormatEx format;
+    int32_t volume, pan;
+    uint32_t frequency;
+  };
+  const Row rows[] = {
+      {PcmFormat(22050, 16, 2), 0, 0, 0},      {PcmFormat(22050, 16, 2), -350, 1200, 0},
+      {PcmFormat(22050, 16, 1), -1, -9000, 0}, {PcmFormat(22050, 8, 2), -2000, 300, 0},
+      {PcmFormat(22050, 8, 1), 0, 0, 0},       {PcmFormat(22050, 16, 2), -100, 0, 15000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format.wBitsPerSample * 10 + row.format.nChannels);
+    std::vector<uint8_t> heard[2];
+    for (int companion = 0; companion < 2; ++companion) {
+      SoundBufferPtr b = Buffer(row.format, bytes);
+      SoundBufferPtr quiet = Buffer(PcmFormat(22050, 16, 2), std::vector<uint8_t>(400, 0));
+      ASSERT_EQ(b->SetVolume(row.volume), DS_OK);
+      ASSERT_EQ(b->SetPan(row.pan), DS_OK);
+      ASSERT_EQ(b->SetFrequency(row.frequency), DS_OK);
+      null->TakeCaptured();
+      ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+      if (companion) ASSERT_EQ(quiet->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+      Advance(40);  // past the end of every row's sound (600 frames at most)
+      heard[companion] = null->TakeCaptured();
+      EXPECT_EQ(Status(b), 0u);
+    }
+    ASSERT_FALSE(heard[0].empty());
+    EXPECT_EQ(heard[0], heard[1]);
+  }
+}
+
 TEST_F(PlatformAudioTest, DuplicatesShareSamplesNotCursorsOrControls) {
   std::vector<uint8_t> data = Ramp(1000);
   SoundBufferPtr a = Buffer(PcmFormat(22050, 16, 2), data);

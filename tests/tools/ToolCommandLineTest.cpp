@@ -164,6 +164,48 @@ TEST(ToolCommandLine, RefusedInputsWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
 }
 
+TEST(ToolCommandLine, TgawriteDrawsATextPicture) {
+  testsupport::TempDir dir;
+  const Tool& tga = kTools[2];
+  // Three rows; the short one ends in clear pixels.
+  dir.Write("art.txt", "#o.\r\nrg\nyb#\n\n");
+  Outcome run = Shell(dir, Cmd(tga, "pic.tga --art art.txt"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string file = dir.Read("pic.tga");
+  ASSERT_EQ(file.size(), 18u + 3 * 3 * 4);
+  EXPECT_EQ(file[2], 2);               // true colour
+  EXPECT_EQ(uint8_t(file[12]), 3);     // width
+  EXPECT_EQ(uint8_t(file[14]), 3);     // height
+  EXPECT_EQ(uint8_t(file[16]), 32);    // bits
+  EXPECT_EQ(uint8_t(file[17]), 0x28);  // top row first, 8 alpha bits
+  const uint32_t expected[9] = {0xFF000000, 0xFFFFFFFF, 0,          0xFFE02020, 0xFF808080,
+                                0,          0xFFF0D020, 0xFF2040E0, 0xFF000000};
+  for (int i = 0; i < 9; ++i) {
+    uint32_t argb = 0;
+    for (int b = 0; b < 4; ++b) argb |= uint32_t(uint8_t(file[18 + 4 * i + b])) << (8 * b);
+    EXPECT_EQ(argb, expected[i]) << i;
+  }
+
+  struct Refusal {
+    const char* art;
+    const char* arguments;
+    int code;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"#x#\n", "", 1, "line 1: no colour for 'x'"},
+      {"\n\n", "", 1, "the art has no pixel"},
+      {"##\n", " --size 4x4", 2, "--art takes no other option"},
+  };
+  for (const Refusal& r : refusals) {
+    dir.Write("bad.txt", r.art);
+    run = Shell(dir, Cmd(tga, std::string("bad.tga --art bad.txt") + r.arguments));
+    EXPECT_EQ(run.code, r.code) << r.message;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.tga")) << r.message;
+  }
+}
+
 TEST(ToolCommandLine, BfExtractsAWholeArchive) {
   testsupport::TempDir dir;
   const Tool& bf = kTools[0];

@@ -215,7 +215,7 @@ TEST_F(ScreenTest, AZeroSizeTakesTheTextsAtLayout) {
 TEST_F(ScreenTest, TheBubbleFlipsAboveAndMovesLeftInsideTheInterface) {
   CGestionInt::OnResolutionChange(640);
   AddMouse();
-  uiMouse.cursorHeight = 10;
+  mouse->cursorHeight = 10;
   CWidgetObjet root;
   root.SetPlacement("root", 0, 0, 0, 640, 480);
   auto* w = new CWidgetObjet;
@@ -418,14 +418,14 @@ TEST_F(ScreenTest, AModalScreenShowsTheWaitCursorOutsideItsRoot) {
   TestScreen screen("Box", -1, log);
   std::vector<bool> waiting;
   RunModal(screen, 4, [&](int frame) {
-    waiting.push_back(uiMouse.waiting);
+    waiting.push_back(mouse->waiting);
     if (frame == 1) InputDispatch(5, 0, 250, 250, 0);  // inside
     if (frame == 2) InputDispatch(5, 0, 10, 10, 0);    // outside
     if (frame == 3) InputDispatch(5, 0, 260, 260, 0);  // back inside
   });
   // The pointer starts at (0, 0), outside the root.
   EXPECT_EQ(waiting, (std::vector<bool>{true, false, true, false}));
-  EXPECT_FALSE(uiMouse.waiting);
+  EXPECT_FALSE(mouse->waiting);
 }
 
 TEST_F(ScreenTest, SoundsGoThroughTheScreensSession) {

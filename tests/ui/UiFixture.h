@@ -2,8 +2,8 @@
 // Support for the interface tests (the widget kinds and screens reuse it): the shell's fixture
 // with a headless display of 800 x 600 (or 640 x 480) in either 16-bit format, the built-in font
 // and a font of exact metrics, sprite banks written by the test under the interface folder,
-// recording sound and mouse fakes, the virtual clock, and a modal run of a screen in the real
-// shell loop for a number of frames with events sent through the input dispatch.
+// recording sound fakes, the real "Mouse" task, the virtual clock, and a modal run of a screen in
+// the real shell loop for a number of frames with events sent through the input dispatch.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 
 #include "../app/AppFakes.h"
 #include "app/AppInterface.h"
+#include "app/ResidentTasks.h"
 #include "framework/DirectDraw.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -91,20 +92,6 @@ class RecSoundSystem : public ui::ISoundSystem {
   EventLog& m_log;
 };
 
-// The mouse fake of the shell's tests, with the wait cursor's state and a cursor height.
-class UiMouseTasks : public FakeMouseTasks {
- public:
-  explicit UiMouseTasks(EventLog& log) : FakeMouseTasks(log) {}
-  void SetWaitCursor(GTask& mouse, bool on) override {
-    FakeMouseTasks::SetWaitCursor(mouse, on);
-    waiting = on;
-  }
-  bool IsWaitCursor(GTask&) override { return waiting; }
-  int CursorHeight(GTask&) override { return cursorHeight; }
-  bool waiting = false;
-  int cursorHeight = 0;
-};
-
 // Characters advance 10 pixels, the cell is 20 high: "abcd" is 40 x 20.
 inline platform::TestFontMetrics ExactMetrics() {
   platform::TestFontMetrics m;
@@ -167,7 +154,6 @@ class UiFixture : public ShellFixture {
   // interface manager started on the test's folder with the font "Exact".
   void Start(int width, bool r5g6b5) {
     ShellFixture::SetUp();
-    services().mouse = &uiMouse;
     Widgets().Reset();
     // Widget time on the virtual clock, which the tests step.
     Widgets().timeSource = VirtualSeconds;
@@ -213,8 +199,11 @@ class UiFixture : public ShellFixture {
     CGestionInt::Init(folder.c_str(), ".txt", folder.c_str(), GameFolder("Wendrik.cat").c_str(),
                       "Exact", 16);
   }
-  // Adds the "Mouse" task (the wait cursor and the cursor height come from uiMouse).
-  void AddMouse() { CApp::AddTask(uiMouse.Create(), true, false, true); }
+  // Adds a "Mouse" task (its pointer hidden), kept in `mouse`.
+  void AddMouse() {
+    mouse = NewMouseTask();
+    CApp::AddTask(mouse, true, false, true);
+  }
 
   // Runs the screen modally in the shell's loop. Before each frame `frame`(n) may send events
   // through InputDispatch; after `frames` frames the run ends with result `timeout` unless the
@@ -248,7 +237,7 @@ class UiFixture : public ShellFixture {
   int displayWidth = 800;
   bool displayR5G6B5 = true;
   platform::ScriptedProcessor cpu;
-  UiMouseTasks uiMouse{log};
+  CMouseTask* mouse = nullptr;
   RecSoundSystem soundSystem{log};
   std::string folder;
 };

@@ -1,5 +1,6 @@
 // tgawrite: writes a test picture as a TGA file of the given type, depth and row order.
 // Colour-mapped files (types 1 and 9) are 8-bit with a 256-entry grey map of 24-bit entries.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,12 +13,16 @@ namespace {
 
 const toolcli::Command kCommand{
     "tgawrite",
-    "usage: tgawrite OUT [--type 1|2|9|10] [--depth 8|15|16|24|32] [--size WxH] [--bottom-up]\n",
+    "usage: tgawrite OUT [--type 1|2|9|10] [--depth 8|15|16|24|32] [--size WxH] [--bottom-up]\n"
+    "       tgawrite OUT --art TEXT\n",
     "Writes a test picture of diagonal bands as a TGA file (OUT may be '-' for standard\n"
     "output). Types: 1 colour-mapped, 2 true colour, 9 and 10 their run-length forms.\n"
     "Types 1 and 9 take depth 8 only; types 2 and 10 take 15, 16, 24 or 32 (default 24).\n"
-    "The size defaults to 64x48; each side is 1 to 65535 and the pixels at most 256 MiB.\n",
-    {{"--type", "T"}, {"--depth", "D"}, {"--size", "WxH"}, {"--bottom-up", ""}}};
+    "The size defaults to 64x48; each side is 1 to 65535 and the pixels at most 256 MiB.\n"
+    "--art draws the picture of a text file instead, one character a pixel, one line a row, as\n"
+    "32-bit true colour with alpha: '.' or ' ' transparent, '#' black, 'o' white, 'g' grey,\n"
+    "'r' red, 'y' yellow, 'b' blue; shorter lines end in transparent pixels.\n",
+    {{"--type", "T"}, {"--depth", "D"}, {"--size", "WxH"}, {"--bottom-up", ""}, {"--art", "TEXT"}}};
 
 constexpr uint64_t kMaxPixelBytes = uint64_t(256) << 20;
 
@@ -26,6 +31,82 @@ bool ParseWhole(const std::string& text, unsigned long max, unsigned long& value
     return false;
   value = std::stoul(text);
   return value <= max;
+}
+
+// The colour of an art character (0xAARRGGBB); false for a character without one.
+bool ArtColour(char c, uint32_t& argb) {
+  switch (c) {
+    case '.':
+    case ' ':
+      argb = 0;
+      return true;
+    case '#':
+      argb = 0xFF000000;
+      return true;
+    case 'o':
+      argb = 0xFFFFFFFF;
+      return true;
+    case 'g':
+      argb = 0xFF808080;
+      return true;
+    case 'r':
+      argb = 0xFFE02020;
+      return true;
+    case 'y':
+      argb = 0xFFF0D020;
+      return true;
+    case 'b':
+      argb = 0xFF2040E0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The picture of an art text; false with `error` for an empty text, a line too long or an
+// unknown character.
+bool DrawArt(const std::string& text, tgawrite::TgaFixture& f, std::string& error) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string row = text.substr(start, end - start);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    rows.push_back(row);
+    start = end + 1;
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  size_t width = 0;
+  for (const std::string& row : rows) width = std::max(width, row.size());
+  if (rows.empty() || width == 0) {
+    error = "the art has no pixel";
+    return false;
+  }
+  if (width > 4096 || rows.size() > 4096) {
+    error = "the art is larger than 4096 x 4096";
+    return false;
+  }
+  f.imageType = 2;
+  f.pixelDepth = 32;
+  f.otherDescriptorBits = 8;  // alpha bits
+  f.width = uint16_t(width);
+  f.height = uint16_t(rows.size());
+  f.topDown = true;
+  f.pixels.clear();
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      uint32_t argb = 0;
+      const char c = x < rows[y].size() ? rows[y][x] : '.';
+      if (!ArtColour(c, argb)) {
+        error = "line " + std::to_string(y + 1) + ": no colour for " +
+                toolcli::Quote(std::string(1, c));
+        return false;
+      }
+      for (int b = 0; b < 4; ++b) f.pixels.push_back(uint8_t(argb >> (8 * b)));
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -37,6 +118,18 @@ int main(int argc, char** argv) {
     return toolcli::UsageError(kCommand,
                                args.operands.empty() ? "missing OUT" : "only one OUT is written");
   tgawrite::TgaFixture f;
+  if (args.Has("--art")) {
+    if (args.Has("--type") || args.Has("--depth") || args.Has("--size") || args.Has("--bottom-up"))
+      return toolcli::UsageError(kCommand, "--art takes no other option");
+    std::string text, error;
+    if (!toolcli::ReadInput(args.Value("--art"), text, error))
+      return toolcli::Fail("tgawrite", error);
+    if (!DrawArt(text, f, error))
+      return toolcli::Fail("tgawrite", toolcli::Quote(args.Value("--art")) + ": " + error);
+    if (!toolcli::WriteOutput(args.operands[0], tgawrite::WriteTga(f), error))
+      return toolcli::Fail("tgawrite", error);
+    return 0;
+  }
   f.width = 64;
   f.height = 48;
   unsigned long type = 2, depth = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "platform/DirectXVersion.h"
@@ -238,18 +239,36 @@ struct Mixer {
 
   // Equal rates: `run` frames from `frame` on, none past the end. Kept simple so the compiler
   // turns it into vector code.
-  template <bool Store>
-  static void Put(int32_t& sum, int32_t value) {
+  // `Sum` is int32_t for the sums of several voices, or int16_t when a lone voice writes the
+  // output directly: one voice at a gain of at most 65536 always fits 16 bits, since
+  // (s * g + 32768) >> 16 stays within s's own range.
+  template <bool Store, typename Sum>
+  static void Put(Sum& sum, int32_t value) {
     if constexpr (Store)
-      sum = value;
+      sum = Sum(value);
     else
       sum += value;
   }
 
-  template <int Bits, int Channels, bool Store>
-  static void MixRun(const SoundSamples& samples, uint32_t frame, int32_t* __restrict sums,
+  template <int Bits, int Channels, bool Store, typename Sum>
+  static void MixRun(const SoundSamples& samples, uint32_t frame, Sum* __restrict sums,
                      uint32_t run, int32_t gl, int32_t gr) {
-    if constexpr (Bits == 16 && Channels == 2) {
+    if constexpr (Bits == 16 && Channels == 2 && std::is_same_v<Sum, int16_t>) {
+      // A lone voice: the same rounding in 16-bit lanes, so that it vectorises without 32-bit
+      // multiplies. With g' the gain's low 16 bits read as signed, s * g = s * g' + 65536 * s
+      // when g >= 32768; s * g' splits into its high half h (floored) and low half l, and
+      // (s * g + 32768) >> 16 = h + (l >> 15) + (g >= 32768 ? s : 0), exactly, for g <= 65536.
+      const int16_t* __restrict src = samples.Words() + size_t(frame) * 2;
+      const int16_t hl = int16_t(uint16_t(gl)), hr = int16_t(uint16_t(gr));
+      const int16_t ml = gl >= 32768 ? -1 : 0, mr = gr >= 32768 ? -1 : 0;
+      for (size_t i = 0; i < size_t(run); ++i) {
+        int16_t a = src[2 * i], b = src[2 * i + 1];
+        int32_t pa = int32_t(a) * hl, pb = int32_t(b) * hr;
+        sums[2 * i] = int16_t(int16_t(pa >> 16) + int16_t(uint16_t(pa) >> 15) + int16_t(a & ml));
+        sums[2 * i + 1] =
+            int16_t(int16_t(pb >> 16) + int16_t(uint16_t(pb) >> 15) + int16_t(b & mr));
+      }
+    } else if constexpr (Bits == 16 && Channels == 2) {
       const int16_t* __restrict src = samples.Words() + size_t(frame) * 2;
       for (size_t i = 0; i < size_t(run); ++i) {
         Put<Store>(sums[2 * i], (int32_t(src[2 * i]) * gl + 32768) >> 16);
@@ -277,9 +296,9 @@ struct Mixer {
   // Mixes one voice into the sums (Store: the first voice of a block writes them, so they need
   // no clearing); the voice's cursor moves on. `produced` is the frames it gave; returns false
   // when a one-shot reached its end.
-  template <int Bits, int Channels, bool Store>
-  static bool MixVoice(DirectSoundBuffer& b, int32_t* sums, uint32_t frames, uint32_t step,
-                       int32_t gl, int32_t gr, uint32_t& produced) {
+  template <int Bits, int Channels, bool Store, typename Sum>
+  static bool MixVoice(DirectSoundBuffer& b, Sum* sums, uint32_t frames, uint32_t step, int32_t gl,
+                       int32_t gr, uint32_t& produced) {
     constexpr uint32_t block = Bits / 8 * Channels;
     const SoundSamples& samples = *b.m_samples;
     const uint32_t count = b.m_bytes / block;
@@ -292,7 +311,7 @@ struct Mixer {
     if (step == 65536 && phase == 0) {
       while (i < frames) {
         uint32_t run = std::min(frames - i, count - frame);
-        MixRun<Bits, Channels, Store>(samples, frame, sums + 2 * size_t(i), run, gl, gr);
+        MixRun<Bits, Channels, Store, Sum>(samples, frame, sums + 2 * size_t(i), run, gl, gr);
         i += run;
         produced = i;
         frame += run;
@@ -340,43 +359,73 @@ struct Mixer {
     return true;
   }
 
-  template <bool Store>
-  static bool MixFormat(DirectSoundBuffer& b, int32_t* sums, uint32_t frames, uint32_t step,
-                        int32_t gl, int32_t gr, uint32_t& produced) {
+  template <bool Store, typename Sum>
+  static bool MixFormat(DirectSoundBuffer& b, Sum* sums, uint32_t frames, uint32_t step, int32_t gl,
+                        int32_t gr, uint32_t& produced) {
     switch (b.m_format.wBitsPerSample * 10 + b.m_format.nChannels) {
       case 81:
-        return MixVoice<8, 1, Store>(b, sums, frames, step, gl, gr, produced);
+        return MixVoice<8, 1, Store, Sum>(b, sums, frames, step, gl, gr, produced);
       case 82:
-        return MixVoice<8, 2, Store>(b, sums, frames, step, gl, gr, produced);
+        return MixVoice<8, 2, Store, Sum>(b, sums, frames, step, gl, gr, produced);
       case 161:
-        return MixVoice<16, 1, Store>(b, sums, frames, step, gl, gr, produced);
+        return MixVoice<16, 1, Store, Sum>(b, sums, frames, step, gl, gr, produced);
       default:
-        return MixVoice<16, 2, Store>(b, sums, frames, step, gl, gr, produced);
+        return MixVoice<16, 2, Store, Sum>(b, sums, frames, step, gl, gr, produced);
     }
   }
 
+  static bool Audible(const DirectSoundBuffer& b) {
+    return b.m_playing && !b.m_lost && !b.m_primary && b.m_samples;
+  }
+
+  // The step and gains a voice plays with in this block.
+  static void Controls(MixerState& m, DirectSoundBuffer& b, uint32_t outRate, uint32_t& step,
+                       int32_t& gl, int32_t& gr) {
+    uint32_t rate = b.m_frequency ? b.m_frequency : b.m_format.nSamplesPerSec;
+    step = uint32_t((uint64_t(rate) << 16) / outRate);
+    if (step == 0) step = 1;
+    if (b.m_flags & DSBCAPS_CTRL3D) {
+      Gains(b, m.listener, gl, gr);
+      return;
+    }
+    if (b.m_gainVolume != b.m_volume || b.m_gainPan != b.m_pan) {
+      Gains(b, m.listener, b.m_gainLeft, b.m_gainRight);
+      b.m_gainVolume = b.m_volume;
+      b.m_gainPan = b.m_pan;
+    }
+    gl = b.m_gainLeft;
+    gr = b.m_gainRight;
+  }
+
   static void MixAll(MixerState& m, uint8_t* out, uint32_t frames) {
+    const uint32_t outRate = m.primary.nSamplesPerSec ? m.primary.nSamplesPerSec : 22050;
+    const bool mono = m.primary.nChannels == 1;
+    const bool eight = m.primary.wBitsPerSample == 8;
+    DirectSoundBuffer* lone = nullptr;
+    int audible = 0;
+    for (DirectSoundBuffer* b : m.voices)
+      if (Audible(*b) && ++audible == 1) lone = b;
+    if (audible == 1 && !mono && !eight &&
+        reinterpret_cast<uintptr_t>(out) % alignof(int16_t) == 0) {
+      // A lone voice into the usual primary format: no sums and no saturation pass (it cannot
+      // overflow), the same bytes as the general path.
+      uint32_t step, produced = 0;
+      int32_t gl, gr;
+      Controls(m, *lone, outRate, step, gl, gr);
+      int16_t* to = reinterpret_cast<int16_t*>(out);
+      if (!MixFormat<true>(*lone, to, frames, step, gl, gr, produced)) lone->m_playing = false;
+      std::fill(to + 2 * size_t(produced), to + 2 * size_t(frames), int16_t(0));
+      m.mixedBytes += uint64_t(frames) * m.primary.nBlockAlign;
+      return;
+    }
     m.sums.resize(size_t(frames) * 2);
     int32_t* sums = m.sums.data();
-    const uint32_t outRate = m.primary.nSamplesPerSec ? m.primary.nSamplesPerSec : 22050;
     bool stored = false;
     for (DirectSoundBuffer* b : m.voices) {
-      if (!b->m_playing || b->m_lost || b->m_primary || !b->m_samples) continue;
-      uint32_t rate = b->m_frequency ? b->m_frequency : b->m_format.nSamplesPerSec;
-      uint32_t step = uint32_t((uint64_t(rate) << 16) / outRate);
-      if (step == 0) step = 1;
+      if (!Audible(*b)) continue;
+      uint32_t step;
       int32_t gl, gr;
-      if (b->m_flags & DSBCAPS_CTRL3D) {
-        Gains(*b, m.listener, gl, gr);
-      } else {
-        if (b->m_gainVolume != b->m_volume || b->m_gainPan != b->m_pan) {
-          Gains(*b, m.listener, b->m_gainLeft, b->m_gainRight);
-          b->m_gainVolume = b->m_volume;
-          b->m_gainPan = b->m_pan;
-        }
-        gl = b->m_gainLeft;
-        gr = b->m_gainRight;
-      }
+      Controls(m, *b, outRate, step, gl, gr);
       uint32_t produced = 0;
       bool on;
       if (!stored) {
@@ -390,8 +439,6 @@ struct Mixer {
       if (!on) b->m_playing = false;
     }
     if (!stored) std::fill(sums, sums + 2 * size_t(frames), 0);
-    const bool mono = m.primary.nChannels == 1;
-    const bool eight = m.primary.wBitsPerSample == 8;
     if (!mono && !eight) {
       // The usual primary format: one saturating pass straight into the output (a byte pointer
       // of any alignment; the compiler turns the small copies into vector stores).

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cassert>
 #include <cfenv>
+#include <cstring>
 
+#include "platform/ProcessorLanes.h"
 #include "platform/ProcessorMath.h"
 #include "raster/mmx_p2/MxRoutines.h"
 
@@ -65,8 +67,7 @@ uint16_t MxShadeTexel(uint16_t texel, uint32_t level, uint16_t redBlueMask, uint
 }
 
 uint16_t MxAddSaturate(uint16_t lane, uint16_t step) {
-  const int32_t sum = int32_t(int16_t(lane)) + int16_t(step);
-  return uint16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+  return uint16_t(platform::Lanes<platform::LanePath::Scalar>::AddsS16(lane, step));
 }
 
 void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2], uint16_t redBlueMask,
@@ -173,7 +174,10 @@ struct Walker {
         for (int j = 0; j < 4; ++j)
           if (t[j] == in.colorKey) draw &= ~(1 << j);
       if (draw == 0xF) {
-        for (int j = 0; j < 4; ++j) target[k + j] = Tex8 ? in.palette[t[j]] : uint16_t(t[j]);
+        uint64_t four = 0;
+        for (int j = 0; j < 4; ++j)
+          four |= uint64_t(Tex8 ? in.palette[t[j]] : uint16_t(t[j])) << (16 * j);
+        std::memcpy(target + k, &four, sizeof four);
         if constexpr (Z) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + k), vz);
       } else if (draw) {
         alignas(16) uint32_t z[4];
@@ -198,9 +202,8 @@ struct Walker {
     if constexpr (Gouraud) {
       if constexpr (Sse2) {
 #ifdef RASTER_MX_SSE2
-        const __m128i lanes = _mm_cvtsi32_si128(int(uint32_t(laneA) | uint32_t(laneB) << 16));
-        const __m128i step = _mm_set1_epi16(int16_t(laneStep));
-        const uint32_t r = uint32_t(_mm_cvtsi128_si32(_mm_adds_epi16(lanes, step)));
+        const uint32_t r = uint32_t(platform::Lanes<platform::LanePath::Sse2>::AddsS16(
+            uint32_t(laneA) | uint32_t(laneB) << 16, uint32_t(laneStep) * 0x10001u));
         laneA = uint16_t(r);
         laneB = uint16_t(r >> 16);
         return;
@@ -292,23 +295,40 @@ void SpanPath(int32_t first, int32_t end, RasterEdge* left) {
       m = n % 32;
       if (m == 0) --fullRuns, m = 32;
     }
-    // Boundaries do not depend on pixels, so each is computed just before its run: any width
-    // draws what an unbounded boundary array would.
+    // Boundaries do not depend on pixels, so each is computed one run ahead: its division
+    // overlaps the pixels of the run before it, and any width draws what an unbounded boundary
+    // array would.
+    struct Boundary {
+      double q, Pu, Sv, u, v;
+      uint32_t U, V;
+    };
+    const auto advance = [&c](Boundary b) {
+      b.q = b.q + double(c.dzdx32);
+      b.Pu = b.Pu + double(c.dudx32);
+      b.Sv = b.Sv + double(c.dvdx32);
+      const double rb = 1.0 / b.q;
+      b.u = rb * b.Pu;
+      b.v = rb * b.Sv;
+      b.U = uint32_t(RasterTrunc(b.u));
+      b.V = uint32_t(RasterTrunc(b.v));
+      return b;
+    };
+    Boundary entry{q, Pu, Sv, u, v, entryU, entryV};
+    Boundary next = fullRuns > 0 ? advance(entry) : entry;
     for (int32_t run = 1; run <= fullRuns; ++run) {
-      q = q + double(c.dzdx32);
-      Pu = Pu + double(c.dudx32);
-      Sv = Sv + double(c.dvdx32);
-      r = 1.0 / q;
-      u = r * Pu;
-      v = r * Sv;
-      const uint32_t nextU = uint32_t(RasterTrunc(u)), nextV = uint32_t(RasterTrunc(v));
-      const uint32_t du = 64u * ((nextU >> 5) - (entryU >> 5));
-      const uint32_t dv = 64u * ((nextV >> 5) - (entryV >> 5));
-      w.Run(entryU << 6, entryV << 6, du, dv, 32, k);
-      entryU = nextU;
-      entryV = nextV;
-      if (run == fullRuns) lastRunU = Store(u), lastRunV = Store(v);
+      const Boundary after = run < fullRuns ? advance(next) : next;
+      const uint32_t du = 64u * ((next.U >> 5) - (entry.U >> 5));
+      const uint32_t dv = 64u * ((next.V >> 5) - (entry.V >> 5));
+      w.Run(entry.U << 6, entry.V << 6, du, dv, 32, k);
+      entry = next;
+      next = after;
     }
+    if (fullRuns > 0) lastRunU = Store(entry.u), lastRunV = Store(entry.v);
+    q = entry.q;
+    Pu = entry.Pu;
+    Sv = entry.Sv;
+    entryU = entry.U;
+    entryV = entry.V;
     const double t = double(kRuns.lengths[m - 1]);
     const double qe = q + double(c.dzdx) * t;
     const double re = 1.0 / qe;

@@ -1,0 +1,132 @@
+#include "app/ScreenTask.h"
+
+#include "app/AppServices.h"
+#include "common/Log.h"
+#include "image/Blit.h"
+#include "image/PixelFormat.h"
+#include "world/ImageFile.h"
+
+namespace {
+
+IAppDisplay& Display() {
+  IAppDisplay* display = AppServices().display;
+  if (display == nullptr || !display->Exists()) VX_ASSERT_MSG(false, "Display");
+  return *display;
+}
+
+bool ScreenIsR5G6B5() {
+  IAppDisplay* display = AppServices().display;
+  return display != nullptr && display->PixelFormat().GetId() == PFID_R5G6B5;
+}
+
+constexpr int32_t kFadeMilliseconds = 1000;
+
+}  // namespace
+
+CScreenTask::CScreenTask(const char* folderName, const char* name, bool fadeInOut, bool onClick,
+                         bool whenDone, bool redraw)
+    : GTask(name, -1, 100, 100),
+      folder(folderName),
+      fade(ScreenIsR5G6B5()),
+      useFade(fadeInOut),
+      endOnClick(onClick),
+      endWhenDone(whenDone),
+      redrawShown(redraw) {}
+
+CScreenTask::~CScreenTask() = default;
+
+void CScreenTask::MakeSnapshot() {
+  IAppDisplay& display = Display();
+  snapshot.Create(uint32_t(display.Width()), uint32_t(display.Height()), display.PixelFormat(), 0,
+                  1);
+}
+
+void CScreenTask::PrepareFade() {
+  fade.SetFade(kFadeMilliseconds, false);
+  MakeSnapshot();
+  CopyImage(snapshot, Display().BackBuffer());
+}
+
+bool CScreenTask::Init() {
+  if (useFade) PrepareFade();
+  return Load();
+}
+
+bool CScreenTask::Load() {
+  CStrn path = folder;
+  path += GetName() ? GetName() : "";
+  if (LoadImageFile(path, picture, kImageCreate | kImageToScreen, false)) return true;
+  Trace(
+      "** WARNING: \xE9"
+      "chec CScreenTask::Load() : ouverture '%s.tga' impossible...\n",
+      path.GetBuffer());
+  return false;
+}
+
+void CScreenTask::Reset() {
+  state = kFadingIn;
+  clicked = false;
+  fading = false;
+  fade.SetFade(kFadeMilliseconds, false);
+  // Without PrepareFade there is no snapshot yet: it is made at the display's size and format.
+  if (snapshot.Pixels() == nullptr) MakeSnapshot();
+  CopyImage(snapshot, Display().BackBuffer());
+}
+
+int CScreenTask::Run() {
+  if (useFade) {
+    if (state == kShown && clicked) {
+      state = kFadingOut;
+      fade.SetFade(kFadeMilliseconds, false);
+    }
+    if (state == kFadedOut && endWhenDone) {
+      m_nResult = 1;
+      m_bEndRequest = 1;
+    }
+  } else if (endWhenDone && clicked) {
+    m_nResult = 1;
+    m_bEndRequest = 1;
+  }
+  return 1;
+}
+
+bool CScreenTask::OnLButtonUp(int, int, uint32_t) {
+  if (endOnClick) clicked = true;
+  return false;
+}
+
+bool CScreenTask::Render() {
+  IAppDisplay& display = Display();
+  CImage& back = display.BackBuffer();
+  picture.Lock(IMAGE_LOCK_READ, 0);
+  back.Lock(IMAGE_LOCK_WRITE, 0);
+  if (!useFade) {
+    CopyImage(back, picture);
+  } else {
+    switch (state) {
+      case kFadingIn:
+      case kFadingOut: {
+        const bool in = state == kFadingIn;
+        snapshot.Lock(IMAGE_LOCK_READ, 0);
+        const bool running = in ? fade.Step(back, snapshot, &picture, nullptr)
+                                : fade.Step(back, picture, &snapshot, nullptr);
+        if (!running) {
+          // The fade's last level only nears its target: the last step shows the target itself.
+          CopyImage(back, in ? picture : snapshot);
+          state = in ? kShown : kFadedOut;
+          fading = false;
+        }
+        snapshot.UnlockAll();
+        break;
+      }
+      case kShown:
+        if (redrawShown) CopyImage(back, picture);
+        break;
+      default:
+        break;
+    }
+  }
+  back.UnlockAll();
+  picture.UnlockAll();
+  return true;
+}
