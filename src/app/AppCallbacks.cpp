@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
 #include "render/Display.h"
+#include "sound/SoundStartup.h"
 
 int AppFrames = 0;
 
@@ -33,19 +34,25 @@ CAppDisplay AppDisplay;
 // game's 3D scene when the installation has it; else the sample game's first background when the
 // installation has it; otherwise a plain frame whose red level follows the number of frames it has
 // drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256), green 128,
-// blue 64.
+// blue 64. It plays the sound demo of the installation's sounds folder (a voice, then a music
+// fading in) and runs the stream channels every frame, as the engines will.
 class CStandInGame : public GTask {
  public:
   CStandInGame() : GTask("Game", 1, 100, 100) {}
+  ~CStandInGame() override { m_Sound.Stop(); }
   bool Init() override {
     CImage& target = AppDisplay.BackBuffer();
     if (SoftwareRendering) m_Scene.Load(int32_t(target.Width()), int32_t(target.Height()));
     m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
     // The game shows the pointer.
     if (CMouseTask* mouse = FindMouseTask()) mouse->visible = true;
+    m_Sound.Start(CConfig::GetDataPath(CConfig::PATH_SOUND));
     return true;
   }
-  int Run() override { return 1; }
+  int Run() override {
+    m_Sound.Run();
+    return 1;
+  }
   bool Render() override {
     ++m_nFrames;
     if (m_Scene.Draw(AppDisplay.BackBuffer(), m_nFrames)) return true;
@@ -59,6 +66,7 @@ class CStandInGame : public GTask {
   int m_nFrames = 0;
   CStandInScene m_Scene;
   CStandInBackground m_Background;
+  CSoundDemo m_Sound;
 };
 
 class CStandInGameFactory : public IGameFactory {

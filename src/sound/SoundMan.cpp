@@ -551,6 +551,16 @@ bool CSoundMan::CSndSession::Rem(int32_t id) {
   return true;
 }
 
+bool CSoundMan::CSndSession::RemSound(CSound* sound) {
+  for (CNode* n = m_Sounds.GetHead(); n; n = n->GetNext()) {
+    if (n == sound) {
+      DeleteSound(m_Sounds, sound);
+      return true;
+    }
+  }
+  return false;
+}
+
 void CSoundMan::CSndSession::StopAll() {
   for (CNode* n = m_Sounds.GetHead(); n; n = n->GetNext()) static_cast<CSound*>(n)->Stop();
 }

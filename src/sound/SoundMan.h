@@ -136,6 +136,9 @@ class CSoundMan {
     CSound* AddSound(int32_t group, const char* name, int32_t id, bool quiet);
     CSound3D* AddSound3D(int32_t group, const char* name, int32_t id, bool quiet);
     bool Rem(int32_t id);
+    // Removes that very sound (outside the groups), for callers whose sounds share an id; false
+    // when the session does not hold it.
+    bool RemSound(CSound* sound);
     void StopAll();
     bool AddGroup(const char* name, int32_t id);
     bool RemGroup(int32_t id);

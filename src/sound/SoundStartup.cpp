@@ -72,3 +72,10 @@ void CSoundDemo::Run() {
     StartMusic();
   }
 }
+
+void CSoundDemo::Stop() {
+  const int32_t channel = m_nPhase == kVoice ? 0 : m_nPhase == kMusic ? 1 : -1;
+  m_nPhase = kIdle;
+  if (channel >= 0 && CSndStream::GetChannel(uint32_t(channel)))
+    CSndStream::ReleaseChannel(uint32_t(channel));
+}

@@ -37,6 +37,8 @@ class CSoundDemo {
   bool Start(const char* folder);
   // Every frame: CSndStream::Run, then the music once the voice has ended.
   void Run();
+  // Releases the channel the demo plays on (idle afterwards).
+  void Stop();
   Phase GetPhase() const { return m_nPhase; }
 
  private:

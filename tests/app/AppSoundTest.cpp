@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "ConfigFixture.h"
+#include "Wav.h"
 #include "app/AppSound.h"
 #include "framework/Window.h"
 #include "platform/audio/DirectSound.h"
 #include "platform/backend/headless/NullAudio.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
+#include "ui/widgets/WidgetSound.h"
 
 namespace {
 
@@ -119,6 +121,52 @@ TEST_F(AppSoundTest, TheFramesListenerChangesAreCommitted) {
   platform::KeepSoundCalls(false);
   ASSERT_FALSE(calls.empty());
   EXPECT_NE(calls.back().find("SetAllParameters"), std::string::npos) << calls.back();
+}
+
+TEST_F(AppSoundTest, TheScreensSoundsAreSessionsOfTheManager) {
+  ui::SetSoundSystem(nullptr);
+  InstallSound();
+  ASSERT_EQ(ui::SoundSystem(), &ScreenSoundService());
+  ui::ISoundSystem& screens = ScreenSoundService();
+  EXPECT_FALSE(screens.IsOpen());
+  apctool::PcmSound tick;
+  tick.samples.assign(4410, 3000);
+  const std::vector<uint8_t> wav = apctool::WriteWav(tick);
+  tmp.Write("install/GAME/Sounds/click.wav", std::string(wav.begin(), wav.end()));
+  IAppSound& sound = SoundManagerService();
+  ASSERT_TRUE(sound.Initialize(3.0f, 30.0f, 1.0f));
+  ASSERT_TRUE(sound.OpenDevice(0, false));
+  ASSERT_TRUE(screens.IsOpen());
+
+  std::unique_ptr<ui::ISoundSession> session = screens.CreateSession("Sounds\\");
+  // The screens give all their sounds the id -1: each is removed by itself.
+  ui::IWidgetSound* first = session->AddSound("click", -1);
+  ui::IWidgetSound* second = session->AddSound("CLICK", -1);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(session->AddSound("absent", -1), nullptr);
+  first->Play(1);
+  first->SetVolume(50);
+  second->Play(0);
+  session->RemoveSound(second);
+  session->RemoveSound(second);  // gone already: nothing happens
+  session->RemoveSound(nullptr);
+  EXPECT_TRUE(first->Stop());  // the first still played
+  EXPECT_FALSE(first->Stop());
+  session->RemoveSound(first);
+  session.reset();
+  sound.Terminate();
+  EXPECT_FALSE(screens.IsOpen());
+
+  // A test's own sound system is kept.
+  struct Silent : ui::ISoundSystem {
+    bool IsOpen() override { return false; }
+    std::unique_ptr<ui::ISoundSession> CreateSession(const char*) override { return nullptr; }
+  } own;
+  ui::SetSoundSystem(&own);
+  InstallSound();
+  EXPECT_EQ(ui::SoundSystem(), &own);
+  ui::SetSoundSystem(nullptr);
 }
 
 TEST_F(AppSoundTest, TheSoundSettingsFollowTheLoadedFile) {

@@ -391,6 +391,16 @@ TEST_F(SoundManTest, SessionsShareBuffersByNameAndFallBack) {
   EXPECT_EQ(trace.Take(),
             "** WARNING: \xE9"
             "chec CSoundMan::CSndSession::Rem (2) : son inexistant...\n\r\n");
+  // Sounds sharing an id go one by one, each by itself.
+  CSoundMan::CSound* c = session.AddSound("door", -1, true);
+  CSoundMan::CSound* d = session.AddSound("door", -1, true);
+  ASSERT_TRUE(c && d);
+  EXPECT_TRUE(session.RemSound(d));
+  EXPECT_EQ(session.m_Sounds.GetCount(), 1);
+  EXPECT_EQ(session.m_Sounds.FindById(-1), c);
+  EXPECT_FALSE(session.RemSound(nullptr));
+  EXPECT_TRUE(session.RemSound(c));
+  EXPECT_EQ(session.m_Buffers.GetCount(), 0);
 
   // From the fallback folder; the primary's failure is only traced.
   ASSERT_TRUE(session.AddSound("wind", 3, false));

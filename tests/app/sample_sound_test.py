@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The stand-in game plays the sample's sound demo: the voice, then the music fading in.
+
+Runs the program headless on the built sample installation with --audio-capture, twice: each
+capture must hold the voice's decoded PCM (given back by `apc decode`, each mono sample on both
+sides) as one contiguous run, then the music fading in. (The two captures are not compared byte
+for byte: a headless frame does not yet last the same virtual time from run to run, so the voice
+may start one 5 ms mixing step later.) Then, when a virtual X display can be had, runs it in a
+window with SDL's "disk" audio driver: the driver's output file must hold the same contiguous run.
+
+Usage: sample_sound_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+HEADLESS_FRAMES = 300  # at least 5 s of the headless clock: the voice (1.7 s), the music's fade-in
+WINDOW_FRAMES = 240
+RATE = 22050
+
+
+def wav_data(path):
+    """(channels, sample bytes) of a PCM WAV file."""
+    data = open(path, "rb").read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError(f"{path}: not a WAV file")
+    at, channels, samples = 12, None, None
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        if tag == b"fmt ":
+            channels = struct.unpack_from("<H", data, at + 10)[0]
+        elif tag == b"data":
+            samples = data[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    if channels is None or samples is None:
+        raise ValueError(f"{path}: no format or no data")
+    return channels, samples
+
+
+def heard(channels, pcm):
+    """What the output plays of a sound at full volume in the centre (16-bit stereo)."""
+    if channels == 2:
+        return pcm
+    return b"".join(pcm[i:i + 2] * 2 for i in range(0, len(pcm), 2))
+
+
+def run(args, env, timeout=300):
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        raise RuntimeError(f"{args[0]} ended with {result.returncode}\n{result.stderr[-2000:]}")
+    return result
+
+
+def peak(pcm, start_seconds, end_seconds):
+    """The largest magnitude of the 16-bit stereo samples between the two times."""
+    part = pcm[int(start_seconds * RATE) * 4:int(end_seconds * RATE) * 4]
+    values = struct.unpack(f"<{len(part) // 2}h", part[:len(part) // 2 * 2])
+    return max((abs(v) for v in values), default=0)
+
+
+def check_holds(name, output, voice, music_after=True):
+    at = output.find(voice)
+    if at < 0:
+        print(f"{name}: the voice's PCM is not there as one run ({len(output)} bytes)")
+        return False
+    print(f"{name}: the voice starts at byte {at}")
+    if music_after:
+        # The music follows, fading in: quiet at first, louder two seconds on.
+        rest = output[at + len(voice):]
+        early, later = peak(rest, 0.05, 0.25), peak(rest, 2.2, 2.6)
+        print(f"{name}: music peaks {early} then {later}")
+        if later < 2000 or early * 2 > later:
+            print(f"{name}: no music fading in after the voice")
+            return False
+    return True
+
+
+def main():
+    wendrik, apc, sample, work = sys.argv[1:5]
+    voice_apc = os.path.join(sample, "Sound", "voice.apc")
+    if not os.path.exists(voice_apc) or not os.path.exists(os.path.join(sample, "Sound",
+                                                                         "music.apc")):
+        print(f"the sample is not built: {voice_apc} missing")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    for key in ("WENDRIK_HEADLESS", "WENDRIK_FRAMES", "WENDRIK_INPUT", "WENDRIK_AUDIO",
+                "WENDRIK_AUDIO_CAPTURE"):
+        env.pop(key, None)
+
+    decoded = os.path.join(work, "voice.wav")
+    run([apc, "decode", voice_apc, decoded], env)
+    channels, pcm = wav_data(decoded)
+    voice = heard(channels, pcm)
+
+    for k in (1, 2):
+        capture = os.path.join(work, f"run{k}.wav")
+        run([wendrik, "--headless", "--frames", str(HEADLESS_FRAMES), "--data", sample,
+             "--audio-capture", capture], env)
+        channels, output = wav_data(capture)
+        if channels != 2 or not check_holds(f"headless capture {k}", output, voice):
+            return 1
+
+    # In a window, through SDL2's "disk" driver.
+    if not shutil.which("xvfb-run") or not shutil.which("xauth"):
+        print("NOTE: window run skipped: xvfb-run or xauth is missing")
+        return 0
+    disk = os.path.join(work, "disk.raw")
+    env["SDL_AUDIODRIVER"] = "disk"
+    env["SDL_DISKAUDIOFILE"] = disk
+    run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", wendrik, "--audio", "sdl",
+         "--frames", str(WINDOW_FRAMES), "--data", sample], env)
+    output = open(disk, "rb").read()
+    if not check_holds("disk driver output", output, voice, music_after=False):
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
