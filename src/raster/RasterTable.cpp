@@ -242,106 +242,106 @@ const RasterRoutine RasterRoutineTable[RasterRoutineCount] = {
     RASTER_MX(0x4030810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveGouraudmono1516MX),  // 319
     RASTER_MX(0x50810e, Zi32LinearGouraud, Zi32Texture8LinearOpacityGouraudmono1516MX),  // 320
     RASTER_MX(0x4070810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveOpacityGouraudmono1516MX),  // 321
-    RASTER_PROCESSOR(0x604, 0x200810e, "Zi32Texture8LinearAddTransparency1516MX"),  // 322
-    RASTER_PROCESSOR(0x604, 0x4220810e, "Zi32Texture8FastPerspectiveAddTransparency1516MX"),  // 323
-    RASTER_PROCESSOR(0x604, 0x1010810e, "Zi32Texture8LinearVarTransparencyGouraudmono1516MX"),  // 324
-    RASTER_PROCESSOR(0x604, 0x5030810e, "Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516MX"),  // 325
-    RASTER_PROCESSOR(0x604, 0x1050810e, "Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516MX"),  // 326
-    RASTER_PROCESSOR(0x604, 0x5070810e, "Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156MX"),  // 327
+    RASTER_MX(0x200810e, Zi32Linear, Zi32Texture8LinearAddTransparency1516MX),  // 322
+    RASTER_MX(0x4220810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveAddTransparency1516MX),  // 323
+    RASTER_MX(0x1010810e, Zi32LinearGouraud, Zi32Texture8LinearVarTransparencyGouraudmono1516MX),  // 324
+    RASTER_MX(0x5030810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516MX),  // 325
+    RASTER_MX(0x1050810e, Zi32LinearGouraud, Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516MX),  // 326
+    RASTER_MX(0x5070810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156MX),  // 327
     RASTER_MX(0x810e, Zi32Linear, Zi32Texture8Linear1516MX),  // 328
     RASTER_MX(0x4020810e, Zi32FastPerspective, Zi32Texture8FastPerspective1516MX),  // 329
     RASTER_MX(0x40810e, Zi32Linear, Zi32Texture8LinearOpacity1516MX),  // 330
     RASTER_MX(0x4060810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveOpacity1516MX),  // 331
-    RASTER_PROCESSOR(0x604, 0x210810e, "Zi32Texture8LinearAddTransparencyGouraudmono1516MX"),  // 332
-    RASTER_PROCESSOR(0x604, 0x4230810e, "Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516MX"),  // 333
-    RASTER_PROCESSOR(0x604, 0x400810e, "Zi32Texture8LinearSrcSubDestTransparency1516MX"),  // 334
-    RASTER_PROCESSOR(0x604, 0x4420810e, "Zi32Texture8FastPerspectiveSrcSubDestTransparency1516MX"),  // 335
-    RASTER_PROCESSOR(0x604, 0x800810e, "Zi32Texture8LinearDestSubSrcTransparency1516MX"),  // 336
-    RASTER_PROCESSOR(0x604, 0x4820810e, "Zi32Texture8FastPerspectiveDestSubSrcTransparency1516MX"),  // 337
-    RASTER_PROCESSOR(0x604, 0x1200810e, "Zi32Texture8LinearAddVarTransparency1516MX"),  // 338
-    RASTER_PROCESSOR(0x604, 0x5220810e, "Zi32Texture8FastPerspectiveAddVarTransparency1516MX"),  // 339
-    RASTER_PROCESSOR(0x604, 0x1400810e, "Zi32Texture8LinearSrcSubDestVarTransparency1516MX"),  // 340
-    RASTER_PROCESSOR(0x604, 0x5420810e, "Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 341
-    RASTER_PROCESSOR(0x604, 0x1800810e, "Zi32Texture8LinearDestSubSrcVarTransparency1516MX"),  // 342
-    RASTER_PROCESSOR(0x604, 0x5820810e, "Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 343
-    RASTER_PROCESSOR(0x604, 0x12008008, "Texture8LinearAddVarTransparency1516MX"),  // 344
-    RASTER_PROCESSOR(0x604, 0x5220800a, "Texture8FastPerspectiveAddVarTransparency1516MX"),  // 345
-    RASTER_PROCESSOR(0x604, 0x14008008, "Texture8LinearSrcSubDestVarTransparency1516MX"),  // 346
-    RASTER_PROCESSOR(0x604, 0x5420800a, "Texture8FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 347
-    RASTER_PROCESSOR(0x604, 0x18008008, "Texture8LinearDestSubSrcVarTransparency1516MX"),  // 348
-    RASTER_PROCESSOR(0x604, 0x5820800a, "Texture8FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 349
+    RASTER_MX(0x210810e, Zi32LinearGouraud, Zi32Texture8LinearAddTransparencyGouraudmono1516MX),  // 332
+    RASTER_MX(0x4230810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516MX),  // 333
+    RASTER_MX(0x400810e, Zi32Linear, Zi32Texture8LinearSrcSubDestTransparency1516MX),  // 334
+    RASTER_MX(0x4420810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveSrcSubDestTransparency1516MX),  // 335
+    RASTER_MX(0x800810e, Zi32Linear, Zi32Texture8LinearDestSubSrcTransparency1516MX),  // 336
+    RASTER_MX(0x4820810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveDestSubSrcTransparency1516MX),  // 337
+    RASTER_MX(0x1200810e, Zi32Linear, Zi32Texture8LinearAddVarTransparency1516MX),  // 338
+    RASTER_MX(0x5220810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveAddVarTransparency1516MX),  // 339
+    RASTER_MX(0x1400810e, Zi32Linear, Zi32Texture8LinearSrcSubDestVarTransparency1516MX),  // 340
+    RASTER_MX(0x5420810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516MX),  // 341
+    RASTER_MX(0x1800810e, Zi32Linear, Zi32Texture8LinearDestSubSrcVarTransparency1516MX),  // 342
+    RASTER_MX(0x5820810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516MX),  // 343
+    RASTER_MX(0x12008008, Linear, Texture8LinearAddVarTransparency1516MX),  // 344
+    RASTER_MX(0x5220800a, FastPerspective, Texture8FastPerspectiveAddVarTransparency1516MX),  // 345
+    RASTER_MX(0x14008008, Linear, Texture8LinearSrcSubDestVarTransparency1516MX),  // 346
+    RASTER_MX(0x5420800a, FastPerspective, Texture8FastPerspectiveSrcSubDestVarTransparency1516MX),  // 347
+    RASTER_MX(0x18008008, Linear, Texture8LinearDestSubSrcVarTransparency1516MX),  // 348
+    RASTER_MX(0x5820800a, FastPerspective, Texture8FastPerspectiveDestSubSrcVarTransparency1516MX),  // 349
     RASTER_MX(0x108008, LinearGouraud, Texture8LinearGouraudmono1516MX),  // 350
     RASTER_MX(0x4030800a, FastPerspectiveGouraud, Texture8FastPerspectiveGouraudmono1516MX),  // 351
     RASTER_MX(0x508008, LinearGouraud, Texture8LinearGouraudmonoOpacity1516MX),  // 352
     RASTER_MX(0x4070800a, FastPerspectiveGouraud, Texture8FastPerspectiveOpacityGouraudmono1516MX),  // 353
-    RASTER_PROCESSOR(0x604, 0x2008008, "Texture8LinearAddTransparency1516MX"),  // 354
-    RASTER_PROCESSOR(0x604, 0x4220800a, "Texture8FastPerspectiveAddTransparency1516MX"),  // 355
-    RASTER_PROCESSOR(0x604, 0x10108008, "Texture8LinearVarTransparencyGouraudmono1516MX"),  // 356
-    RASTER_PROCESSOR(0x604, 0x5030800a, "Texture8FastPerspectiveVarTransparencyGouraudmono1516MX"),  // 357
-    RASTER_PROCESSOR(0x604, 0x10508008, "Texture8LinearVarTransparencyOpacityGouraudmono1516MX"),  // 358
-    RASTER_PROCESSOR(0x604, 0x5070800a, "Texture8FastPerspectiveVarTransparencyOpacityGourdmon5MX"),  // 359
+    RASTER_MX(0x2008008, Linear, Texture8LinearAddTransparency1516MX),  // 354
+    RASTER_MX(0x4220800a, FastPerspective, Texture8FastPerspectiveAddTransparency1516MX),  // 355
+    RASTER_MX(0x10108008, LinearGouraud, Texture8LinearVarTransparencyGouraudmono1516MX),  // 356
+    RASTER_MX(0x5030800a, FastPerspectiveGouraud, Texture8FastPerspectiveVarTransparencyGouraudmono1516MX),  // 357
+    RASTER_MX(0x10508008, LinearGouraud, Texture8LinearVarTransparencyOpacityGouraudmono1516MX),  // 358
+    RASTER_MX(0x5070800a, FastPerspectiveGouraud, Texture8FastPerspectiveVarTransparencyOpacityGourdmon5MX),  // 359
     RASTER_MX(0x8008, Linear, Texture8Linear1516MX),  // 360
     RASTER_MX(0x4020800a, FastPerspective, Texture8FastPerspective1516MX),  // 361
     RASTER_MX(0x408008, Linear, Texture8LinearOpacity1516MX),  // 362
     RASTER_MX(0x4060800a, FastPerspective, Texture8FastPerspectiveOpacity1516MX),  // 363
-    RASTER_PROCESSOR(0x604, 0x2108008, "Texture8LinearAddTransparencyGouraudmono1516MX"),  // 364
-    RASTER_PROCESSOR(0x604, 0x4230800a, "Texture8FastPerspectiveAddTransparencyGouraudmono1516MX"),  // 365
-    RASTER_PROCESSOR(0x604, 0x4008008, "Texture8LinearSrcSubDestTransparency1516MX"),  // 366
-    RASTER_PROCESSOR(0x604, 0x4420800a, "Texture8FastPerspectiveSrcSubDestTransparency1516MX"),  // 367
-    RASTER_PROCESSOR(0x604, 0x8008008, "Texture8LinearDestSubSrcTransparency1516MX"),  // 368
-    RASTER_PROCESSOR(0x604, 0x4820800a, "Texture8FastPerspectiveDestSubSrcTransparency1516MX"),  // 369
+    RASTER_MX(0x2108008, LinearGouraud, Texture8LinearAddTransparencyGouraudmono1516MX),  // 364
+    RASTER_MX(0x4230800a, FastPerspectiveGouraud, Texture8FastPerspectiveAddTransparencyGouraudmono1516MX),  // 365
+    RASTER_MX(0x4008008, Linear, Texture8LinearSrcSubDestTransparency1516MX),  // 366
+    RASTER_MX(0x4420800a, FastPerspective, Texture8FastPerspectiveSrcSubDestTransparency1516MX),  // 367
+    RASTER_MX(0x8008008, Linear, Texture8LinearDestSubSrcTransparency1516MX),  // 368
+    RASTER_MX(0x4820800a, FastPerspective, Texture8FastPerspectiveDestSubSrcTransparency1516MX),  // 369
     RASTER_MX(0x10010e, Zi32LinearGouraud, Zi32Texture16LinearGouraudmono1516MX),  // 370
     RASTER_MX(0x4030010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveGouraudmono1516MX),  // 371
     RASTER_MX(0x50010e, Zi32LinearGouraud, Zi32Texture16LinearOpacityGouraudmono1516MX),  // 372
     RASTER_MX(0x4070010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveOpacityGouraudmono1516MX),  // 373
-    RASTER_PROCESSOR(0x604, 0x200010e, "Zi32Texture16LinearAddTransparency1516MX"),  // 374
-    RASTER_PROCESSOR(0x604, 0x4220010e, "Zi32Texture16FastPerspectiveAddTransparency1516MX"),  // 375
-    RASTER_PROCESSOR(0x604, 0x1010010e, "Zi32Texture16LinearVarTransparencyGouraudmono1516MX"),  // 376
-    RASTER_PROCESSOR(0x604, 0x5030010e, "Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516MX"),  // 377
-    RASTER_PROCESSOR(0x604, 0x1050010e, "Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516MX"),  // 378
-    RASTER_PROCESSOR(0x604, 0x5070010e, "Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156MX"),  // 379
+    RASTER_MX(0x200010e, Zi32Linear, Zi32Texture16LinearAddTransparency1516MX),  // 374
+    RASTER_MX(0x4220010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveAddTransparency1516MX),  // 375
+    RASTER_MX(0x1010010e, Zi32LinearGouraud, Zi32Texture16LinearVarTransparencyGouraudmono1516MX),  // 376
+    RASTER_MX(0x5030010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516MX),  // 377
+    RASTER_MX(0x1050010e, Zi32LinearGouraud, Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516MX),  // 378
+    RASTER_MX(0x5070010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156MX),  // 379
     RASTER_MX(0x10e, Zi32Linear, Zi32Texture16Linear1516MX),  // 380
     RASTER_MX(0x4020010e, Zi32FastPerspective, Zi32Texture16FastPerspective1516MX),  // 381
     RASTER_MX(0x40010e, Zi32Linear, Zi32Texture16LinearOpacity1516MX),  // 382
     RASTER_MX(0x4060010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveOpacity1516MX),  // 383
-    RASTER_PROCESSOR(0x604, 0x210010e, "Zi32Texture16LinearAddTransparencyGouraudmono1516MX"),  // 384
-    RASTER_PROCESSOR(0x604, 0x4230010e, "Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516MX"),  // 385
-    RASTER_PROCESSOR(0x604, 0x400010e, "Zi32Texture16LinearSrcSubDestTransparency1516MX"),  // 386
-    RASTER_PROCESSOR(0x604, 0x4420010e, "Zi32Texture16FastPerspectiveSrcSubDestTransparency1516MX"),  // 387
-    RASTER_PROCESSOR(0x604, 0x800010e, "Zi32Texture16LinearDestSubSrcTransparency1516MX"),  // 388
-    RASTER_PROCESSOR(0x604, 0x4820010e, "Zi32Texture16FastPerspectiveDestSubSrcTransparency1516MX"),  // 389
-    RASTER_PROCESSOR(0x604, 0x1200010e, "Zi32Texture16LinearAddVarTransparency1516MX"),  // 390
-    RASTER_PROCESSOR(0x604, 0x5220010e, "Zi32Texture16FastPerspectiveAddVarTransparency1516MX"),  // 391
-    RASTER_PROCESSOR(0x604, 0x1400010e, "Zi32Texture16LinearSrcSubDestVarTransparency1516MX"),  // 392
-    RASTER_PROCESSOR(0x604, 0x5420010e, "Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 393
-    RASTER_PROCESSOR(0x604, 0x1800010e, "Zi32Texture16LinearDestSubSrcVarTransparency1516MX"),  // 394
-    RASTER_PROCESSOR(0x604, 0x5820010e, "Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 395
-    RASTER_PROCESSOR(0x604, 0x12000008, "Texture16LinearAddVarTransparency1516MX"),  // 396
-    RASTER_PROCESSOR(0x604, 0x5220000a, "Texture16FastPerspectiveAddVarTransparency1516MX"),  // 397
-    RASTER_PROCESSOR(0x604, 0x14000008, "Texture16LinearSrcSubDestVarTransparency1516MX"),  // 398
-    RASTER_PROCESSOR(0x604, 0x5420000a, "Texture16FastPerspectiveSrcSubDestVarTransparency1516MX"),  // 399
-    RASTER_PROCESSOR(0x604, 0x18000008, "Texture16LinearDestSubSrcVarTransparency1516MX"),  // 400
-    RASTER_PROCESSOR(0x604, 0x5820000a, "Texture16FastPerspectiveDestSubSrcVarTransparency1516MX"),  // 401
+    RASTER_MX(0x210010e, Zi32LinearGouraud, Zi32Texture16LinearAddTransparencyGouraudmono1516MX),  // 384
+    RASTER_MX(0x4230010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516MX),  // 385
+    RASTER_MX(0x400010e, Zi32Linear, Zi32Texture16LinearSrcSubDestTransparency1516MX),  // 386
+    RASTER_MX(0x4420010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveSrcSubDestTransparency1516MX),  // 387
+    RASTER_MX(0x800010e, Zi32Linear, Zi32Texture16LinearDestSubSrcTransparency1516MX),  // 388
+    RASTER_MX(0x4820010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveDestSubSrcTransparency1516MX),  // 389
+    RASTER_MX(0x1200010e, Zi32Linear, Zi32Texture16LinearAddVarTransparency1516MX),  // 390
+    RASTER_MX(0x5220010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveAddVarTransparency1516MX),  // 391
+    RASTER_MX(0x1400010e, Zi32Linear, Zi32Texture16LinearSrcSubDestVarTransparency1516MX),  // 392
+    RASTER_MX(0x5420010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516MX),  // 393
+    RASTER_MX(0x1800010e, Zi32Linear, Zi32Texture16LinearDestSubSrcVarTransparency1516MX),  // 394
+    RASTER_MX(0x5820010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516MX),  // 395
+    RASTER_MX(0x12000008, Linear, Texture16LinearAddVarTransparency1516MX),  // 396
+    RASTER_MX(0x5220000a, FastPerspective, Texture16FastPerspectiveAddVarTransparency1516MX),  // 397
+    RASTER_MX(0x14000008, Linear, Texture16LinearSrcSubDestVarTransparency1516MX),  // 398
+    RASTER_MX(0x5420000a, FastPerspective, Texture16FastPerspectiveSrcSubDestVarTransparency1516MX),  // 399
+    RASTER_MX(0x18000008, Linear, Texture16LinearDestSubSrcVarTransparency1516MX),  // 400
+    RASTER_MX(0x5820000a, FastPerspective, Texture16FastPerspectiveDestSubSrcVarTransparency1516MX),  // 401
     RASTER_MX(0x100008, LinearGouraud, Texture16LinearGouraudmono1516MX),  // 402
     RASTER_MX(0x4030000a, FastPerspectiveGouraud, Texture16FastPerspectiveGouraudmono1516MX),  // 403
     RASTER_MX(0x500008, LinearGouraud, Texture16LinearGouraudmonoOpacity1516MX),  // 404
     RASTER_MX(0x4070000a, FastPerspectiveGouraud, Texture16FastPerspectiveOpacityGouraudmono1516MX),  // 405
-    RASTER_PROCESSOR(0x604, 0x2000008, "Texture16LinearAddTransparency1516MX"),  // 406
-    RASTER_PROCESSOR(0x604, 0x4220000a, "Texture16FastPerspectiveAddTransparency1516MX"),  // 407
-    RASTER_PROCESSOR(0x604, 0x10100008, "Texture16LinearVarTransparencyGouraudmono1516MX"),  // 408
-    RASTER_PROCESSOR(0x604, 0x5030000a, "Texture16FastPerspectiveVarTransparencyGouraudmono1516MX"),  // 409
-    RASTER_PROCESSOR(0x604, 0x10500008, "Texture16LinearVarTransparencyOpacityGouraudmono1516MX"),  // 410
-    RASTER_PROCESSOR(0x604, 0x5070000a, "Texture16FastPerspectiveVarTransparencyOpacityGourdmon5MX"),  // 411
+    RASTER_MX(0x2000008, Linear, Texture16LinearAddTransparency1516MX),  // 406
+    RASTER_MX(0x4220000a, FastPerspective, Texture16FastPerspectiveAddTransparency1516MX),  // 407
+    RASTER_MX(0x10100008, LinearGouraud, Texture16LinearVarTransparencyGouraudmono1516MX),  // 408
+    RASTER_MX(0x5030000a, FastPerspectiveGouraud, Texture16FastPerspectiveVarTransparencyGouraudmono1516MX),  // 409
+    RASTER_MX(0x10500008, LinearGouraud, Texture16LinearVarTransparencyOpacityGouraudmono1516MX),  // 410
+    RASTER_MX(0x5070000a, FastPerspectiveGouraud, Texture16FastPerspectiveVarTransparencyOpacityGourdmon5MX),  // 411
     RASTER_MX(0x8, Linear, Texture16Linear1516MX),  // 412
     RASTER_MX(0x4020000a, FastPerspective, Texture16FastPerspective1516MX),  // 413
     RASTER_MX(0x400008, Linear, Texture16LinearOpacity1516MX),  // 414
     RASTER_MX(0x4060000a, FastPerspective, Texture16FastPerspectiveOpacity1516MX),  // 415
-    RASTER_PROCESSOR(0x604, 0x2100008, "Texture16LinearAddTransparencyGouraudmono1516MX"),  // 416
-    RASTER_PROCESSOR(0x604, 0x4230000a, "Texture16FastPerspectiveAddTransparencyGouraudmono1516MX"),  // 417
-    RASTER_PROCESSOR(0x604, 0x4000008, "Texture16LinearSrcSubDestTransparency1516MX"),  // 418
-    RASTER_PROCESSOR(0x604, 0x4420000a, "Texture16FastPerspectiveSrcSubDestTransparency1516MX"),  // 419
-    RASTER_PROCESSOR(0x604, 0x8000008, "Texture16LinearDestSubSrcTransparency1516MX"),  // 420
-    RASTER_PROCESSOR(0x604, 0x4820000a, "Texture16FastPerspectiveDestSubSrcTransparency1516MX"),  // 421
+    RASTER_MX(0x2100008, LinearGouraud, Texture16LinearAddTransparencyGouraudmono1516MX),  // 416
+    RASTER_MX(0x4230000a, FastPerspectiveGouraud, Texture16FastPerspectiveAddTransparencyGouraudmono1516MX),  // 417
+    RASTER_MX(0x4000008, Linear, Texture16LinearSrcSubDestTransparency1516MX),  // 418
+    RASTER_MX(0x4420000a, FastPerspective, Texture16FastPerspectiveSrcSubDestTransparency1516MX),  // 419
+    RASTER_MX(0x8000008, Linear, Texture16LinearDestSubSrcTransparency1516MX),  // 420
+    RASTER_MX(0x4820000a, FastPerspective, Texture16FastPerspectiveDestSubSrcTransparency1516MX),  // 421
 };
 // clang-format on
 
