@@ -237,7 +237,7 @@ const RasterRoutine RasterRoutineTable[RasterRoutineCount] = {
     RASTER_PROCESSOR(0x628, 0x4420000a, "Texture16FastPerspectiveSrcSubDestTransparency1516II"),  // 314
     RASTER_PROCESSOR(0x628, 0x8000008, "Texture16LinearDestSubSrcTransparency1516II"),  // 315
     RASTER_PROCESSOR(0x628, 0x4820000a, "Texture16FastPerspectiveDestSubSrcTransparency1516II"),  // 316
-    RASTER_PROCESSOR(0x604, 0x806, "Zi32b15AsmMMX3"),  // 317
+    {0x604, 0x806, TriangleZOnlyMX, StepZOnlyMX, Zi32b15AsmMMX3, "Zi32b15AsmMMX3"},  // 317
     RASTER_MX(0x10810e, Zi32LinearGouraud, Zi32Texture8LinearGouraudmono1516MX),  // 318
     RASTER_MX(0x4030810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveGouraudmono1516MX),  // 319
     RASTER_MX(0x50810e, Zi32LinearGouraud, Zi32Texture8LinearOpacityGouraudmono1516MX),  // 320

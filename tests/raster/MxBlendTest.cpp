@@ -289,3 +289,55 @@ TEST_F(MxBlendSpanTest, ScalarAndSse2SpansBlendTheSamePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+class MxDepthOnlyTest : public rastertest::RasterFixture {};
+
+TEST_F(MxDepthOnlyTest, DepthOnlyRowWritesTheDepthOfThePortableRowAndLeavesTheTarget) {
+  // A square at depth 0.5 over a buffer holding lower, equal and higher entries; the MMX row
+  // writes what the portable row writes (equal entries are rewritten unchanged) and the target
+  // keeps every byte.
+  using rastertest::TestImage;
+  std::vector<uint16_t> depths[2];
+  for (int family = 0; family < 2; ++family) {
+    ResetRasterContext();
+    SetRasterFeatureSource(family ? [] { return rastertest::kFeaturesMmx; }
+                                  : [] { return rastertest::kFeaturesPortable; });
+    RasterState state;
+    TestImage target(40, 40, PFID_R5G6B5), zBuffer(40, 40, PFID_Z16);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        target.At<uint16_t>(x, y) = uint16_t(x * 40 + y);
+        zBuffer.At<uint16_t>(x, y) = uint16_t(x % 3 == 0 ? 0x3FFF : x % 3 == 1 ? 0x4000 : 0x4001);
+      }
+    state.SetTarget(&target);
+    state.SetZBuffer(&zBuffer);
+    state.SetClipRect(CRect(0, 0, 39, 39));
+    state.Begin();
+    state.SelectRoutine(0x806);
+    EXPECT_EQ(RowOf(state), family ? 317 : 1);
+    const float corners[4][2] = {
+        {4.125f, 3.25f}, {20.125f, 3.25f}, {20.125f, 19.25f}, {4.125f, 19.25f}};
+    Raster.ClearVertices();
+    for (const auto& c : corners) {
+      RasterVertex v;
+      v.x = c[0] - 0.5f;
+      v.y = c[1] - 0.5f;
+      v.rhw = 0.5f;
+      Raster.AddVertex(v);
+    }
+    Raster.triangleRoutine();
+    int written = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        ASSERT_EQ(target.At<uint16_t>(x, y), uint16_t(x * 40 + y));
+        depths[family].push_back(zBuffer.At<uint16_t>(x, y));
+        written += x % 3 == 0 && zBuffer.At<uint16_t>(x, y) == 0x4000;
+      }
+    EXPECT_GT(written, 0);
+  }
+  EXPECT_EQ(depths[0], depths[1]);
+}
+
+}  // namespace

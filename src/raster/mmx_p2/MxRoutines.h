@@ -44,6 +44,14 @@ void TriangleZi32FastPerspectiveMX();
 void TriangleZi32LinearGouraudMX();
 void TriangleZi32FastPerspectiveGouraudMX();
 
+// Depth-only drawing: depth is the only interpolant and the target is never touched.
+void TriangleZOnlyMX();
+void StepZOnlyMX(RasterEdge* left, RasterEdge* right, int32_t endRow);
+// Depth-only spans: the entry takes the depth (z >> 16 for 16-bit entries) when it is at least
+// the entry, so an equal depth is rewritten unchanged.
+void Zi32b15AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void Zi32b32AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+
 // Step routines: gradients once per triangle, then the rows.
 void StepLinearMX(RasterEdge* left, RasterEdge* right, int32_t endRow);
 void StepFastPerspectiveMX(RasterEdge* left, RasterEdge* right, int32_t endRow);

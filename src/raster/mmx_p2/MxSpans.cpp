@@ -480,3 +480,35 @@ constexpr MxBlend BlendOf(uint32_t flags) {
   }
 RASTER_MX_BLEND_SPANS(RASTER_MX_DEFINE_BLEND_SPAN)
 #undef RASTER_MX_DEFINE_BLEND_SPAN
+
+namespace {
+
+// Start depths of 1.0 or more do not fit the signed conversion and give 0x80000000 (0x8000 in a
+// 16-bit entry), as the processor's conversion does.
+template <typename Entry>
+void DepthOnlySpan(int32_t first, int32_t end, RasterEdge* left) {
+  if (!platform::RoundingTowardZero()) {
+    platform::ScopedRoundTowardZero rounding;
+    DepthOnlySpan<Entry>(first, end, left);
+    return;
+  }
+  const RasterContext& c = Raster;
+  RasterScratch& s = MxScratch;
+  s.spanStart = first + 1;
+  uint32_t z = uint32_t(
+      RasterTrunc(double(left->z) + double(c.dzdx) * (double(s.spanStart) - double(left->x))));
+  Entry* row = reinterpret_cast<Entry*>(s.zLineAddress);
+  for (int32_t x = first; x < end; ++x, z += s.zStepFixed) {
+    const Entry value = sizeof(Entry) == 2 ? Entry(z >> 16) : Entry(z);
+    if (value >= row[x]) row[x] = value;
+  }
+}
+
+}  // namespace
+
+void Zi32b15AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {
+  DepthOnlySpan<uint16_t>(first, end, left);
+}
+void Zi32b32AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {
+  DepthOnlySpan<uint32_t>(first, end, left);
+}
