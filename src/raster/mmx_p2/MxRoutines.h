@@ -44,9 +44,30 @@ void TriangleZi32FastPerspectiveMX();
 void TriangleZi32LinearGouraudMX();
 void TriangleZi32FastPerspectiveGouraudMX();
 
+// The Pentium II/III twins (class 0x628): the same operations, except that left and right are
+// chosen by comparing values as numbers (ties fixed per case, slopes for a lone lower section)
+// and the first column is clamped against clipLeftF before its truncation.
+void TriangleLinearII();
+void StepLinearII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleFastPerspectiveII();
+void StepFastPerspectiveII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleLinearGouraudII();
+void StepLinearGouraudII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleFastPerspectiveGouraudII();
+void StepFastPerspectiveGouraudII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleZi32LinearII();
+void StepZi32LinearII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleZi32FastPerspectiveII();
+void StepZi32FastPerspectiveII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleZi32LinearGouraudII();
+void StepZi32LinearGouraudII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleZi32FastPerspectiveGouraudII();
+void StepZi32FastPerspectiveGouraudII(RasterEdge* left, RasterEdge* right, int32_t endRow);
 // Depth-only drawing: depth is the only interpolant and the target is never touched.
 void TriangleZOnlyMX();
 void StepZOnlyMX(RasterEdge* left, RasterEdge* right, int32_t endRow);
+void TriangleZOnlyII();
+void StepZOnlyII(RasterEdge* left, RasterEdge* right, int32_t endRow);
 // Depth-only spans: the entry takes the depth (z >> 16 for 16-bit entries) when it is at least
 // the entry, so an equal depth is rewritten unchanged.
 void Zi32b15AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);

@@ -31,7 +31,7 @@ struct Group {
 // Stored single, rounded toward zero (the rounding mode of the guard).
 inline float Store(double value) { return float(value); }
 
-template <bool P, bool G, bool Z, bool O = false>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 int32_t PrepareVertex(RasterVertex& v) {
   const RasterContext& c = Raster;
   const double y = double(v.y) + 0.5;
@@ -90,7 +90,7 @@ void HandOver(RasterEdge* left, RasterEdge* right, int32_t endRow) {
 }
 
 // One triangle of the fan: a, b, cv in buffer order with their rows.
-template <bool P, bool G, bool Z, bool O = false>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& cv, int32_t ra,
              int32_t rb, int32_t rc) {
   RasterContext& c = Raster;
@@ -116,7 +116,8 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
     SetupEdge<P, G, Z, O>(e[0], *top, *bot, t, bo);
     if (m > clipTop) {
       SetupEdge<P, G, Z, O>(e[1], *top, *mid, t, m);
-      if (MxRightOf(e[0].slope, e[1].slope)) {
+      // The long edge is right: bit order (MMX class) or as numbers, ties right (II class).
+      if (II ? e[0].slope >= e[1].slope : MxRightOf(e[0].slope, e[1].slope)) {
         // The middle vertex lies on the left: the left edge changes at the split.
         if (m != clipBottom) {
           SetupEdge<P, G, Z, O>(e[2], *mid, *bot, m, bo);
@@ -136,7 +137,8 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
     } else {
       // The upper section is wholly above the clip: only the lower one.
       SetupEdge<P, G, Z, O>(e[1], *mid, *bot, m > clipTop ? m : clipTop, bo);
-      if (MxRightOf(e[0].x, e[1].x))
+      // The II class compares the slopes (ties: long edge left), the MMX class the first x.
+      if (II ? e[1].slope > e[0].slope : MxRightOf(e[0].x, e[1].x))
         HandOver<Z, O>(&e[1], &e[0], bo);
       else
         HandOver<Z, O>(&e[0], &e[1], bo);
@@ -163,7 +165,7 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
     if (bo > clipBottom) bo = clipBottom;
     SetupEdge<P, G, Z, O>(e[1], *first, *single, t, bo);
     SetupEdge<P, G, Z, O>(e[0], *second, *single, t, bo);
-    if (MxRightOf(e[0].x, e[1].x))
+    if (II ? e[0].x >= e[1].x : MxRightOf(e[0].x, e[1].x))
       HandOver<Z, O>(&e[1], &e[0], bo);
     else
       HandOver<Z, O>(&e[0], &e[1], bo);
@@ -175,7 +177,7 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
     if (bo > clipBottom) bo = clipBottom;
     const RasterVertex* tested = testFirst ? first : second;
     const RasterVertex* other = testFirst ? second : first;
-    const bool testedRight = MxRightOf(tested->x, other->x);
+    const bool testedRight = II ? tested->x > other->x : MxRightOf(tested->x, other->x);
     const RasterVertex* leftV = testedRight ? other : tested;
     const RasterVertex* rightV = testedRight ? tested : other;
     SetupEdge<P, G, Z, O>(e[0], *single, *leftV, t, bo);
@@ -184,7 +186,7 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
   }
 }
 
-template <bool P, bool G, bool Z, bool O = false>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 void Triangle() {
   platform::ScopedRoundTowardZero rounding;
   RasterContext& c = Raster;
@@ -195,12 +197,12 @@ void Triangle() {
   s.vertexRow1 = PrepareVertex<P, G, Z, O>(a[1]);
   for (RasterVertex* third = a + 2; third < c.vertexEnd; ++third) {
     s.vertexRow2 = PrepareVertex<P, G, Z, O>(*third);
-    DrawOne<P, G, Z, O>(a[0], third[-1], *third, s.vertexRow0, s.vertexRow1, s.vertexRow2);
+    DrawOne<P, G, Z, O, II>(a[0], third[-1], *third, s.vertexRow0, s.vertexRow1, s.vertexRow2);
     s.vertexRow1 = s.vertexRow2;
   }
 }
 
-template <bool P, bool G, bool Z, bool O = false>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 inline void StepLeft(RasterEdge& l) {
   l.x = Store(double(l.x) + double(l.slope));
   if constexpr (Group<P, G, Z>::kZ) l.z = Store(double(l.z) + double(l.dz));
@@ -210,12 +212,12 @@ inline void StepLeft(RasterEdge& l) {
   if constexpr (G) l.intensity = Store(double(l.intensity) + double(l.dIntensity));
 }
 
-template <bool P, bool G, bool Z, bool O = false>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   // Normally under the triangle routine's rounding already; a direct call gets its own.
   if (!platform::RoundingTowardZero()) {
     platform::ScopedRoundTowardZero rounding;
-    Step<P, G, Z, O>(left, right, endRow);
+    Step<P, G, Z, O, II>(left, right, endRow);
     return;
   }
   RasterContext& c = Raster;
@@ -256,9 +258,15 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   s.rowsLeft = endRow - left->start;
   for (;;) {
     for (;;) {
-      int32_t first = RasterTrunc(left->x), end = RasterTrunc(right->x);
+      int32_t first, end = RasterTrunc(right->x);
       if (end > c.clipRightEnd) end = c.clipRightEnd;
-      if (first <= c.clipLeft) first = c.clipLeft;
+      if constexpr (II) {
+        // Clamped before the truncation; clipLeftF holds clipLeft exactly, so the columns agree.
+        first = RasterTrunc(left->x > c.clipLeftF ? double(left->x) : double(c.clipLeftF));
+      } else {
+        first = RasterTrunc(left->x);
+        if (first <= c.clipLeft) first = c.clipLeft;
+      }
       s.spanStart = first;
       s.spanEnd = end;
       if (first < end) c.spanRoutine(first, end, left, right);
@@ -284,6 +292,10 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   void Triangle##name##MX() { Triangle<P, G, Z>(); }                         \
   void Step##name##MX(RasterEdge* left, RasterEdge* right, int32_t endRow) { \
     Step<P, G, Z>(left, right, endRow);                                      \
+  }                                                                          \
+  void Triangle##name##II() { Triangle<P, G, Z, false, true>(); }            \
+  void Step##name##II(RasterEdge* left, RasterEdge* right, int32_t endRow) { \
+    Step<P, G, Z, false, true>(left, right, endRow);                         \
   }
 RASTER_MX_GROUP(Linear, false, false, false)
 RASTER_MX_GROUP(FastPerspective, true, false, false)
@@ -298,4 +310,8 @@ RASTER_MX_GROUP(Zi32FastPerspectiveGouraud, true, true, true)
 void TriangleZOnlyMX() { Triangle<false, false, true, true>(); }
 void StepZOnlyMX(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   Step<false, false, true, true>(left, right, endRow);
+}
+void TriangleZOnlyII() { Triangle<false, false, true, true, true>(); }
+void StepZOnlyII(RasterEdge* left, RasterEdge* right, int32_t endRow) {
+  Step<false, false, true, true, true>(left, right, endRow);
 }
