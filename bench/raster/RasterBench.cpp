@@ -306,6 +306,59 @@ void BM_MxSpan(benchmark::State& state) {
 BENCHMARK(BM_MxSpan)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args(
     {2, 1});
 
+// MMX-class blend spans over 640-pixel rows (SSE2 pixel path) against the portable row of the
+// same flags in the same run. Goal: no blend slower than its portable row. Args: blend (0 add,
+// 1 variable-factor add, 2 interpolating with shading), 1 for the portable row.
+void BM_MxBlendSpan(benchmark::State& state) {
+  TexturedImages images;
+  using Span = void (*)(int32_t, int32_t, RasterEdge*, RasterEdge*);
+  const Span spans[] = {Zi32Texture16LinearAddTransparency1516MX,
+                        Zi32Texture16LinearAddVarTransparency1516MX,
+                        Zi32Texture16LinearVarTransparencyGouraudmono1516MX};
+  const char* portable[] = {"Zi32Texture1516LinearAddTransparency1516C",
+                            "Zi32Texture1516LinearAddVarTransparencyGouraudmono1516C",
+                            "Zi32Texture1516LinearVarTransparencyGouraudmono1516C"};
+  const int which = int(state.range(0));
+  const RasterRoutine* record = nullptr;
+  for (const RasterRoutine& r : RasterRoutineTable)
+    if (r.name && std::string(r.name) == portable[which]) record = &r;
+  if (state.range(1) && !record) {
+    state.SkipWithError("no portable row of these flags");
+    return;
+  }
+  RasterState factors;
+  factors.SetBlendFactors(0.5f, 0.75f, 0.25f, 0);
+  FillDepth(images.depth, kAllPass);
+  images.SetTexture(false);
+  int targetRow = 0;
+  for (auto _ : state) {
+    images.SetSpan(targetRow, kWidth);
+    if (state.range(1)) {
+      record->span(0, kWidth, &images.edge, &images.edge);
+    } else {
+      MxScratch.lineAddress = reinterpret_cast<uint8_t*>(images.pixels.data() + targetRow * kWidth);
+      MxScratch.zLineAddress = reinterpret_cast<uint8_t*>(images.depth.data() + targetRow * kWidth);
+      MxScratch.uStepFixed = uint32_t(RasterTrunc(Raster.dudx)) << 6;
+      MxScratch.vStepFixed = uint32_t(RasterTrunc(Raster.dvdx)) << 6;
+      MxScratch.zStepFixed = uint32_t(RasterTrunc(Raster.dzdx));
+      MxScratch.intensityStepFixed = 3;
+      for (uint16_t& lane : MxScratch.intensityStepQuad) lane = 6;
+      spans[which](0, kWidth, &images.edge, &images.edge);
+    }
+    benchmark::ClobberMemory();
+    targetRow = (targetRow + 1) % kRows;
+  }
+  state.SetLabel(state.range(1) ? portable[which] : "MX");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth);
+}
+BENCHMARK(BM_MxBlendSpan)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1});
+
 // Small textured triangles (about 4 and 16 pixels) per second through the whole set-up, MMX class
 // against the portable rows. Args: pixels, processor class (1 portable, 4 MMX).
 void BM_TexturedTriangle(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "RasterTestUtil.h"
@@ -314,6 +315,141 @@ TEST_F(MxTriangleTest, TheContinuingEdgeIsSteppedOnceAcrossTheSplit) {
   for (const Call& c : g_calls) EXPECT_EQ(c.leftX, 0.5f) << c.row;
   EXPECT_EQ(g_calls[2].row, 2);
   EXPECT_EQ(g_calls[2].end, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The Pentium II/III twins: their choices on ties and their column clamps.
+class IiTriangleTest : public MxTriangleTest {};
+
+TEST_F(IiTriangleTest, TiesGoAsTheirTableSays) {
+  // u rises along each edge at a different rate, so the left edge's u step names it.
+  struct Case {
+    const char* what;
+    float x[3], y[3], u[3];
+    int32_t clipTop;
+    float leftDu;
+  } cases[] = {
+      // A, B, C on one line: long and upper (or lower) edges of equal slope.
+      {"equal slopes: long edge right", {2, 3, 4}, {0, 4, 8}, {0, 10, 40}, 0, 10.0f / 4},
+      {"one section, equal slopes: long edge left",
+       {2, 3, 4},
+       {0, 4, 8},
+       {0, 10, 40},
+       5,
+       40.0f / 8},
+      {"flat top, equal x: earlier vertex's edge left",
+       {2, 2, 2},
+       {0, 0.25f, 4},
+       {0, 10, 40},
+       0,
+       40.0f / 4},
+      {"flat bottom B, C: edge to C left", {2, 6, 6}, {0, 4, 4.25f}, {0, 10, 20}, 0, 20.0f / 4.25f},
+      {"flat bottom B, C negative: edge to C left",
+       {-2, -6, -6},
+       {0, 4, 4.25f},
+       {0, 10, 20},
+       0,
+       20.0f / 4.25f},
+      {"flat bottom A, C: edge to C left",
+       {-6, -2, -6},
+       {4, 0, 4.25f},
+       {10, 0, 20},
+       0,
+       20.0f / 4.25f},
+      {"flat bottom A, B: edge to A left",
+       {-6, -6, -2},
+       {4.25f, 4, 0},
+       {20, 10, 0},
+       0,
+       20.0f / 4.25f},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_step = StepLinearII;
+    Clip(c.clipTop, 64);
+    for (int i = 0; i < 3; ++i) Vertex(c.x[i] - 0.5f, c.y[i] - 0.5f, 0.5f, c.u[i]);
+    TriangleLinearII();
+    EXPECT_EQ(g_steps, 1) << c.what;
+    EXPECT_NEAR(g_leftDu, c.leftDu, 1e-4f) << c.what;
+  }
+}
+
+TEST_F(IiTriangleTest, FirstColumnIsClampedBeforeItsTruncation) {
+  Raster.clipLeft = 0;
+  Raster.clipLeftF = 0;
+  Raster.clipRightEnd = 640;
+  const struct {
+    float leftX, rightX;
+    int32_t first, end;
+  } cases[] = {{12.9f, 700.6f, 12, 640}, {-3.2f, 20.5f, 0, 20}};
+  for (const auto& c : cases) {
+    g_calls.clear();
+    RasterEdge left{}, right{};
+    left.x = c.leftX;
+    right.x = c.rightX;
+    MxScratch.lineAddress = reinterpret_cast<uint8_t*>(g_rows);
+    MxScratch.nextLeftEdge = nullptr;
+    StepLinearII(&left, &right, 1);
+    EXPECT_EQ(Rows(), (std::vector<std::array<int32_t, 3>>{{0, c.first, c.end}})) << c.leftX;
+  }
+  // A row whose first column is not below its end calls no span.
+  g_calls.clear();
+  RasterEdge left{}, right{};
+  left.x = 30.2f;
+  right.x = 30.9f;
+  MxScratch.lineAddress = reinterpret_cast<uint8_t*>(g_rows);
+  StepLinearII(&left, &right, 1);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(IiTriangleTest, TwinRowsDrawTheSamePixelsOnRandomTriangles) {
+  std::mt19937 random(57);
+  const auto coordinate = [&random] { return float(random() % 48000) / 1000.0f - 4.0f; };
+  const auto unit = [&random] { return float(random() % 900 + 50) / 1000.0f; };
+  const uint32_t requests[] = {0x10e, 0x4020010e, 0x10810e & ~0x8000u, 0x2000008, 0x1050010e};
+  for (int trial = 0; trial < 40; ++trial) {
+    float v[3][6];
+    for (auto& p : v)
+      p[0] = coordinate(), p[1] = coordinate(), p[2] = unit(), p[3] = unit(), p[4] = unit(),
+      p[5] = unit();
+    for (uint32_t flags : requests) {
+      std::vector<uint16_t> pixels[2];
+      std::vector<uint32_t> depths[2];
+      for (int family = 0; family < 2; ++family) {
+        ResetRasterContext();
+        SetRasterFeatureSource(family ? [] { return kFeaturesPentium2; }
+                                      : [] { return kFeaturesMmx; });
+        RasterState state;
+        TestImage target(40, 40, PFID_R5G6B5), zBuffer(40, 40, PFID_Z32),
+            texture(16, 16, PFID_R5G6B5);
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 16; ++x) texture.At<uint16_t>(x, y) = uint16_t(y * 4099 + x * 131);
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 40; ++x) target.At<uint16_t>(x, y) = uint16_t(x * 977 + y * 31);
+        state.SetTarget(&target);
+        state.SetZBuffer(&zBuffer);
+        state.SetTexture(&texture);
+        state.SetBlendFactors(0.5f, 0.75f, 0.25f, 0);
+        state.SetClipRect(CRect(0, 0, 39, 39));
+        state.Begin();
+        state.SelectRoutine(flags);
+        ASSERT_EQ(RasterRoutineTable[RowOf(state)].classWord, family ? 0x628u : 0x604u) << flags;
+        Raster.ClearVertices();
+        for (const auto& p : v) Vertex(p[0], p[1], p[2], p[3], p[4], p[5]);
+        Raster.triangleRoutine();
+        for (int y = 0; y < 40; ++y)
+          for (int x = 0; x < 40; ++x) {
+            pixels[family].push_back(target.At<uint16_t>(x, y));
+            depths[family].push_back(zBuffer.At<uint32_t>(x, y));
+          }
+      }
+      ASSERT_EQ(pixels[0], pixels[1]) << "trial " << trial << " flags " << flags;
+      ASSERT_EQ(depths[0], depths[1]) << "trial " << trial << " flags " << flags;
+    }
+  }
 }
 
 }  // namespace

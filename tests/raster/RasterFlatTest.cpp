@@ -235,7 +235,8 @@ TEST_F(RasterWireframeTest, RecordZeroWithoutATargetDrawsNothing) {
 }
 
 TEST_F(RasterWireframeTest, StandInRowsDrawWithThePortableRecordOfTheirFlags) {
-  // Depth-only rows of the Pentium III class draw as the portable depth-only row does.
+  // Depth-only rows of the Pentium III class (their own routines) and of the K6-3D class (still
+  // the stand-in) draw what the portable depth-only row draws.
   for (uint32_t cpuClass : {0x20u, 0x10u}) {
     SCOPED_TRACE(cpuClass);
     TestImage depth(16, 16, PFID_Z16), reference(16, 16, PFID_Z16);
@@ -254,12 +255,16 @@ TEST_F(RasterWireframeTest, StandInRowsDrawWithThePortableRecordOfTheirFlags) {
       Draw(state);
       return RowOf(state);
     };
-    EXPECT_TRUE(IsRasterStandIn(RasterRoutineTable[draw(FeaturesOfClass(cpuClass), depth)]));
+    EXPECT_EQ(IsRasterStandIn(RasterRoutineTable[draw(FeaturesOfClass(cpuClass), depth)]),
+              cpuClass == 0x10u);
     EXPECT_EQ(draw(kFeaturesPortable, reference), 1);
     int written = 0;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
-        EXPECT_EQ(depth.At<uint16_t>(x, y), reference.At<uint16_t>(x, y));
+        // The processor rows step depth with their own toward-zero arithmetic: on sloped depth
+        // an entry may lie one unit below the portable row's.
+        const int slack = cpuClass == 0x20u ? 1 : 0;
+        EXPECT_NEAR(depth.At<uint16_t>(x, y), reference.At<uint16_t>(x, y), slack);
         written += depth.At<uint16_t>(x, y) != 0;
       }
     EXPECT_GT(written, 40);

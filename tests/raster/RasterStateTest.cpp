@@ -326,19 +326,20 @@ TEST_F(RasterStateTest, TexturesAndPalettesTheSpansCannotAddressAreNotMadeAvaila
 }
 
 TEST_F(RasterStateTest, DrawTriangleDrawsNarrowPolygonsWithTheLinearTwin) {
-  // A narrow draw leaves the record's own class word current; a wide one the request's.
+  // A narrow draw leaves the record's own class word current; a wide one the request's. (The
+  // K6-3D rows still draw through the stand-in, which names the record that drew.)
   const struct {
     float x1;
     const char* drawnBy;
     uint32_t curClass;
   } cases[] = {
-      {42.9f, "Zi32Texture16Linear1516II", 0x628},
-      {43.0f, "Zi32Texture16FastPerspective1516II", 0x408},
+      {42.9f, "Zi32Texture16Linear1516K63D", 0x610},
+      {43.0f, "Zi32Texture16FastPerspective1516K63D", 0x410},
   };
   for (auto [x1, drawnBy, curClass] : cases) {
     SCOPED_TRACE(x1);
     RasterState state;
-    state.SetCpuClass(kFeaturesPentium2);
+    state.SetCpuClass(kFeaturesK63D);
     TestImage target(64, 32, PFID_R5G6B5), zBuffer(64, 32, PFID_Z32), texture(16, 16, PFID_R5G6B5);
     state.SetTarget(&target);
     state.SetZBuffer(&zBuffer);
@@ -346,7 +347,7 @@ TEST_F(RasterStateTest, DrawTriangleDrawsNarrowPolygonsWithTheLinearTwin) {
     state.SetClipRect(CRect(0, 0, 63, 31));
     state.Begin();
     state.SelectRoutine(0x4020000e);
-    ASSERT_EQ(RowOf(state), 276);
+    ASSERT_EQ(RowOf(state), 168);
     EXPECT_EQ(Raster.curFlags, 0x4020010eu);
     Raster.ClearVertices();
     Vertex(10.0f, 2.0f);
@@ -355,7 +356,7 @@ TEST_F(RasterStateTest, DrawTriangleDrawsNarrowPolygonsWithTheLinearTwin) {
     Draw(state);
     EXPECT_STREQ(RasterStandInLastName(), drawnBy);
     // The selected record is current again, with its own flags.
-    EXPECT_EQ(RowOf(state), 276);
+    EXPECT_EQ(RowOf(state), 168);
     EXPECT_EQ(Raster.curFlags, 0x4020010eu);
     EXPECT_EQ(Raster.curClass, curClass);
     state.End();

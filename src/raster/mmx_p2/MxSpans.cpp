@@ -92,6 +92,78 @@ void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2], ui
 
 namespace {
 
+// The blends work on one pixel in the low lanes of a 64-bit register: the red-and-blue part in
+// word 0 and the green part in word 1, the layout of the factor words.
+template <platform::LanePath P>
+uint16_t BlendLanes(MxBlend mode, uint16_t d, uint16_t t, const MxBlendInputs& in) {
+  using L = platform::Lanes<P>;
+  const uint64_t m0 = in.redBlueMask, m1 = in.greenMask;
+  const uint64_t dRB = d & m0, dG = d & m1;
+  const auto join = [&](uint64_t rb, uint64_t g) { return uint16_t((rb & m0) | (g & m1)); };
+  switch (mode) {
+    case MxBlend::Opaque:
+      return t;
+    case MxBlend::Add:
+      // The fills set the texel's bits above each channel within its byte or word, so a sum
+      // past the channel's maximum carries out and saturates the whole byte or word.
+      return join(L::AddsU8(dRB, t | in.redBlueFill), L::AddsU16(dG, t | in.greenFill));
+    case MxBlend::SrcSub:
+      return join(L::SubsU8(t & m0, dRB), L::SubsU16(t & m1, dG));
+    case MxBlend::DestSub:
+      return join(L::SubsU8(dRB, t & m0), L::SubsU16(dG, t & m1));
+    case MxBlend::Interpolate:
+      break;
+    default: {
+      // Weighted texel: green above red-and-blue, shifted left by 5 so red reaches the upper
+      // half; blue times fb in the lower half, red times fr in the upper, then doubled bytewise.
+      const uint64_t tRB = t & m0, tG = t & m1;
+      const uint64_t w = ((tG << 16) | tRB) << 5 & 0xFFFFFFFFu;
+      const uint64_t products = L::MulLo16(w, uint64_t(in.red) << 16 | in.blue);
+      const uint64_t half = L::Srl32(products, 10) & m0;
+      uint64_t rb = L::AddsU8(half, half);
+      uint64_t g = L::Srl16(L::MulLo16(tG, in.green), 4);
+      if (mode == MxBlend::AddVar)
+        return join(L::AddsU8(dRB | in.redBlueFill, rb), L::AddsU16(dG | in.greenFill, g));
+      // The subtractions clamp the terms at the channel maxima first.
+      rb = L::AddsU8(rb, in.redBlueFill) & m0;
+      g = L::AddsU16(g, in.greenFill) & m1;
+      if (mode == MxBlend::SrcSubVar) return join(L::SubsU8(rb, dRB), L::SubsU16(g, dG));
+      return join(L::SubsU8(dRB, rb), L::SubsU16(dG, g));
+    }
+  }
+  // Interpolation: each channel's difference in a signed 16-bit lane (blue, green, red), times
+  // its factor, shifted right arithmetically by 5 and added back to the target's channel. On a
+  // 5-5-5 target red moves on its upper four bits and keeps the target's lowest red bit.
+  const bool x555 = in.redBlueMask == 0x7C1F;
+  const unsigned redAt = x555 ? 10 : 11;
+  const uint32_t tR = (t >> redAt) & 31, dR = (d >> redAt) & 31;
+  const uint32_t greenMax = x555 ? 31 : 63;
+  const uint32_t tRed = x555 ? tR >> 1 : tR, dRed = x555 ? dR >> 1 : dR;
+  const uint64_t tl = uint64_t(t & 31) | uint64_t((t >> 5) & greenMax) << 16 | uint64_t(tRed) << 32;
+  const uint64_t dl = uint64_t(d & 31) | uint64_t((d >> 5) & greenMax) << 16 | uint64_t(dRed) << 32;
+  const uint64_t factors = uint64_t(in.blue) | uint64_t(in.green) << 16 | uint64_t(in.red) << 32;
+  // Lane differences wrap modulo 2^16: the signed value of each is the difference.
+  const uint64_t diff = (tl | 0x0000'8000'8000'8000ull) - dl ^ 0x0000'8000'8000'8000ull;
+  const uint64_t moved = L::Sra16(L::MulLo16(diff, factors), 5);
+  // The sums lie within each channel's range: the saturation never acts.
+  const uint64_t sum = L::AddsS16(dl, moved);
+  const uint32_t blue = uint32_t(sum) & 0xFFFF, green = uint32_t(sum >> 16) & 0xFFFF;
+  uint32_t red = uint32_t(sum >> 32) & 0xFFFF;
+  if (x555) red = red << 1 | (dR & 1);
+  return uint16_t(((red & 31) << redAt) | ((green & greenMax) << 5) | (blue & 31));
+}
+
+}  // namespace
+
+uint16_t MxBlendPixel(MxBlend mode, uint16_t d, uint16_t t, const MxBlendInputs& in,
+                      MxPixelPath path) {
+  if (path == MxPixelPath::Sse2 && MxSse2Available())
+    return BlendLanes<platform::LanePath::Sse2>(mode, d, t, in);
+  return BlendLanes<platform::LanePath::Scalar>(mode, d, t, in);
+}
+
+namespace {
+
 // What one pixel needs beyond its coordinates, read from the context once per span.
 struct SpanInputs {
   const uint8_t* texels;
@@ -112,9 +184,10 @@ inline uint32_t Texel(const SpanInputs& in, uint32_t U, uint32_t V) {
 }
 
 // The walk's state: pixel k of the span, coordinates of the current run, depth, lanes.
-template <bool Tex8, bool Z, bool Opacity, bool Gouraud, bool Sse2>
+template <bool Tex8, bool Z, bool Opacity, bool Gouraud, bool Sse2, MxBlend Mode>
 struct Walker {
   SpanInputs in;
+  MxBlendInputs blend;
   uint16_t* target;
   uint32_t* zrow;
   uint32_t depth = 0, zStep = 0;
@@ -124,7 +197,7 @@ struct Walker {
   void Run(uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
     int32_t i = 0;
 #ifdef RASTER_MX_SSE2
-    if constexpr (Sse2 && !Gouraud) i = Blocks(U, V, du, dv, m, k);
+    if constexpr (Sse2 && !Gouraud && Mode == MxBlend::Opaque) i = Blocks(U, V, du, dv, m, k);
 #endif
     // Pixels in pairs: the lanes give pixel 2j lane A and 2j + 1 lane B, stepped after each pair.
     for (; i < m; ++i, ++k) {
@@ -238,16 +311,29 @@ struct Walker {
     } else {
       colour = uint16_t(t);
     }
+    if constexpr (Mode != MxBlend::Opaque) {
+      // Blends read the target and leave the depth buffer as it was.
+      constexpr auto path = Sse2 ? platform::LanePath::Sse2 : platform::LanePath::Scalar;
+      target[k] = BlendLanes<path>(Mode, target[k], colour, blend);
+      return;
+    }
     if constexpr (Z) zrow[k] = z;
     target[k] = colour;
   }
 };
 
-template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud, bool Sse2>
+template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud, MxBlend Mode, bool Sse2>
 void SpanPath(int32_t first, int32_t end, RasterEdge* left) {
   const RasterContext& c = Raster;
   RasterScratch& s = MxScratch;
-  Walker<Tex8, Z, Opacity, Gouraud, Sse2> w;
+  Walker<Tex8, Z, Opacity, Gouraud, Sse2, Mode> w;
+  w.blend.redBlueMask = uint16_t(c.splitMask);
+  w.blend.greenMask = uint16_t(c.splitMask >> 16);
+  w.blend.redBlueFill = uint16_t(c.splitHighMask);
+  w.blend.greenFill = uint16_t(c.splitHighMask >> 16);
+  w.blend.red = c.blendRed;
+  w.blend.green = c.blendGreen;
+  w.blend.blue = c.blendBlue;
   w.in.texels = c.texPixels;
   w.in.uMask = uint32_t(c.uMask);
   w.in.vMask = uint32_t(c.vMask);
@@ -341,19 +427,19 @@ void SpanPath(int32_t first, int32_t end, RasterEdge* left) {
   }
 }
 
-template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud>
+template <bool Tex8, bool Z, bool P, bool Opacity, bool Gouraud, MxBlend Mode = MxBlend::Opaque>
 void Span(int32_t first, int32_t end, RasterEdge* left) {
   // A span called on its own (tests, benchmarks) computes under the same rounding as under its
   // triangle routine, which has already set it.
   if (!platform::RoundingTowardZero()) {
     platform::ScopedRoundTowardZero rounding;
-    Span<Tex8, Z, P, Opacity, Gouraud>(first, end, left);
+    Span<Tex8, Z, P, Opacity, Gouraud, Mode>(first, end, left);
     return;
   }
   if (s_path == MxPixelPath::Sse2)
-    SpanPath<Tex8, Z, P, Opacity, Gouraud, true>(first, end, left);
+    SpanPath<Tex8, Z, P, Opacity, Gouraud, Mode, true>(first, end, left);
   else
-    SpanPath<Tex8, Z, P, Opacity, Gouraud, false>(first, end, left);
+    SpanPath<Tex8, Z, P, Opacity, Gouraud, Mode, false>(first, end, left);
 }
 
 constexpr bool HasWord(const char* name, const char* word) {
@@ -374,3 +460,55 @@ constexpr bool HasWord(const char* name, const char* word) {
   }
 RASTER_MX_OPAQUE_SPANS(RASTER_MX_DEFINE_SPAN)
 #undef RASTER_MX_DEFINE_SPAN
+
+namespace {
+
+constexpr MxBlend BlendOf(uint32_t flags) {
+  const bool var = flags & 0x10000000u;
+  if (flags & 0x2000000u) return var ? MxBlend::AddVar : MxBlend::Add;
+  if (flags & 0x4000000u) return var ? MxBlend::SrcSubVar : MxBlend::SrcSub;
+  if (flags & 0x8000000u) return var ? MxBlend::DestSubVar : MxBlend::DestSub;
+  return var ? MxBlend::Interpolate : MxBlend::Opaque;
+}
+
+}  // namespace
+
+#define RASTER_MX_DEFINE_BLEND_SPAN(flags, group, name)                                       \
+  void name(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {                      \
+    Span<((flags)&0x8000) != 0, ((flags)&0x100) != 0, ((flags)&0x200000) != 0,                \
+         ((flags)&0x400000) != 0, ((flags)&0x100000) != 0, BlendOf(flags)>(first, end, left); \
+  }
+RASTER_MX_BLEND_SPANS(RASTER_MX_DEFINE_BLEND_SPAN)
+#undef RASTER_MX_DEFINE_BLEND_SPAN
+
+namespace {
+
+// Start depths of 1.0 or more do not fit the signed conversion and give 0x80000000 (0x8000 in a
+// 16-bit entry), as the processor's conversion does.
+template <typename Entry>
+void DepthOnlySpan(int32_t first, int32_t end, RasterEdge* left) {
+  if (!platform::RoundingTowardZero()) {
+    platform::ScopedRoundTowardZero rounding;
+    DepthOnlySpan<Entry>(first, end, left);
+    return;
+  }
+  const RasterContext& c = Raster;
+  RasterScratch& s = MxScratch;
+  s.spanStart = first + 1;
+  uint32_t z = uint32_t(
+      RasterTrunc(double(left->z) + double(c.dzdx) * (double(s.spanStart) - double(left->x))));
+  Entry* row = reinterpret_cast<Entry*>(s.zLineAddress);
+  for (int32_t x = first; x < end; ++x, z += s.zStepFixed) {
+    const Entry value = sizeof(Entry) == 2 ? Entry(z >> 16) : Entry(z);
+    if (value >= row[x]) row[x] = value;
+  }
+}
+
+}  // namespace
+
+void Zi32b15AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {
+  DepthOnlySpan<uint16_t>(first, end, left);
+}
+void Zi32b32AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge*) {
+  DepthOnlySpan<uint32_t>(first, end, left);
+}

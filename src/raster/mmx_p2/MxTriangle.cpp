@@ -31,13 +31,14 @@ struct Group {
 // Stored single, rounded toward zero (the rounding mode of the guard).
 inline float Store(double value) { return float(value); }
 
-template <bool P, bool G, bool Z>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 int32_t PrepareVertex(RasterVertex& v) {
   const RasterContext& c = Raster;
   const double y = double(v.y) + 0.5;
   v.x = Store(double(v.x) + 0.5);
   v.y = Store(y);
-  if constexpr (P) {
+  if constexpr (O) {
+  } else if constexpr (P) {
     v.u = Store(double(v.u) * double(c.uScale) * double(v.rhw));
     v.v = Store(double(v.v) * double(c.vScale) * double(v.rhw));
   } else {
@@ -54,7 +55,7 @@ int32_t PrepareVertex(RasterVertex& v) {
 
 // One edge from the upper vertex p to the lower vertex q over rows first..end-1, its values
 // prestepped from p to the centre of row first (biased row first + 1).
-template <bool P, bool G, bool Z, bool XOnly = false>
+template <bool P, bool G, bool Z, bool O, bool XOnly = false>
 void SetupEdge(RasterEdge& e, const RasterVertex& p, const RasterVertex& q, int32_t first,
                int32_t end) {
   RasterScratch& s = MxScratch;
@@ -71,22 +72,25 @@ void SetupEdge(RasterEdge& e, const RasterVertex& p, const RasterVertex& q, int3
   fill(p.x, q.x, e.x, e.slope);
   if constexpr (XOnly) return;
   if constexpr (Group<P, G, Z>::kZ) fill(p.rhw, q.rhw, e.z, e.dz);
+  if constexpr (O) return;
   fill(p.u, q.u, e.u, e.du);
   fill(p.v, q.v, e.v, e.dv);
   if constexpr (G) fill(p.c2, q.c2, e.intensity, e.dIntensity);
 }
 
-template <bool Z>
+template <bool Z, bool O>
 void HandOver(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   RasterContext& c = Raster;
   RasterScratch& s = MxScratch;
-  s.lineAddress = RasterAdvance(c.targetBase, ptrdiff_t(c.targetPitch) * left->start);
+  // Depth-only drawing never touches the target.
+  if constexpr (!O)
+    s.lineAddress = RasterAdvance(c.targetBase, ptrdiff_t(c.targetPitch) * left->start);
   if constexpr (Z) s.zLineAddress = RasterAdvance(c.zBase, ptrdiff_t(c.zPitch) * left->start);
   c.stepRoutine(left, right, endRow);
 }
 
 // One triangle of the fan: a, b, cv in buffer order with their rows.
-template <bool P, bool G, bool Z>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& cv, int32_t ra,
              int32_t rb, int32_t rc) {
   RasterContext& c = Raster;
@@ -109,33 +113,35 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
       bo = clipBottom;
       if (m > clipBottom) m = clipBottom;
     }
-    SetupEdge<P, G, Z>(e[0], *top, *bot, t, bo);
+    SetupEdge<P, G, Z, O>(e[0], *top, *bot, t, bo);
     if (m > clipTop) {
-      SetupEdge<P, G, Z>(e[1], *top, *mid, t, m);
-      if (MxRightOf(e[0].slope, e[1].slope)) {
+      SetupEdge<P, G, Z, O>(e[1], *top, *mid, t, m);
+      // The long edge is right: bit order (MMX class) or as numbers, ties right (II class).
+      if (II ? e[0].slope >= e[1].slope : MxRightOf(e[0].slope, e[1].slope)) {
         // The middle vertex lies on the left: the left edge changes at the split.
         if (m != clipBottom) {
-          SetupEdge<P, G, Z>(e[2], *mid, *bot, m, bo);
+          SetupEdge<P, G, Z, O>(e[2], *mid, *bot, m, bo);
           s.nextLeftEdge = &e[2];
           s.nextRightEdge = &e[0];
         }
-        HandOver<Z>(&e[1], &e[0], m);
+        HandOver<Z, O>(&e[1], &e[0], m);
       } else {
         if (m != clipBottom) {
           // Only the right edge changes: the gradients come from the first section.
-          SetupEdge<P, G, Z, true>(e[2], *mid, *bot, m, bo);
+          SetupEdge<P, G, Z, O, true>(e[2], *mid, *bot, m, bo);
           s.nextLeftEdge = &e[0];
           s.nextRightEdge = &e[2];
         }
-        HandOver<Z>(&e[0], &e[1], m);
+        HandOver<Z, O>(&e[0], &e[1], m);
       }
     } else {
       // The upper section is wholly above the clip: only the lower one.
-      SetupEdge<P, G, Z>(e[1], *mid, *bot, m > clipTop ? m : clipTop, bo);
-      if (MxRightOf(e[0].x, e[1].x))
-        HandOver<Z>(&e[1], &e[0], bo);
+      SetupEdge<P, G, Z, O>(e[1], *mid, *bot, m > clipTop ? m : clipTop, bo);
+      // The II class compares the slopes (ties: long edge left), the MMX class the first x.
+      if (II ? e[1].slope > e[0].slope : MxRightOf(e[0].x, e[1].x))
+        HandOver<Z, O>(&e[1], &e[0], bo);
       else
-        HandOver<Z>(&e[0], &e[1], bo);
+        HandOver<Z, O>(&e[0], &e[1], bo);
     }
     return;
   }
@@ -157,12 +163,12 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
     if (t >= clipBottom || bo <= clipTop) return;
     if (t < clipTop) t = clipTop;
     if (bo > clipBottom) bo = clipBottom;
-    SetupEdge<P, G, Z>(e[1], *first, *single, t, bo);
-    SetupEdge<P, G, Z>(e[0], *second, *single, t, bo);
-    if (MxRightOf(e[0].x, e[1].x))
-      HandOver<Z>(&e[1], &e[0], bo);
+    SetupEdge<P, G, Z, O>(e[1], *first, *single, t, bo);
+    SetupEdge<P, G, Z, O>(e[0], *second, *single, t, bo);
+    if (II ? e[0].x >= e[1].x : MxRightOf(e[0].x, e[1].x))
+      HandOver<Z, O>(&e[1], &e[0], bo);
     else
-      HandOver<Z>(&e[0], &e[1], bo);
+      HandOver<Z, O>(&e[0], &e[1], bo);
   } else {
     // Flat bottom.
     int32_t t = singleRow, bo = pairRow;
@@ -171,55 +177,59 @@ void DrawOne(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
     if (bo > clipBottom) bo = clipBottom;
     const RasterVertex* tested = testFirst ? first : second;
     const RasterVertex* other = testFirst ? second : first;
-    const bool testedRight = MxRightOf(tested->x, other->x);
+    const bool testedRight = II ? tested->x > other->x : MxRightOf(tested->x, other->x);
     const RasterVertex* leftV = testedRight ? other : tested;
     const RasterVertex* rightV = testedRight ? tested : other;
-    SetupEdge<P, G, Z>(e[0], *single, *leftV, t, bo);
-    SetupEdge<P, G, Z>(e[1], *single, *rightV, t, bo);
-    HandOver<Z>(&e[0], &e[1], bo);
+    SetupEdge<P, G, Z, O>(e[0], *single, *leftV, t, bo);
+    SetupEdge<P, G, Z, O>(e[1], *single, *rightV, t, bo);
+    HandOver<Z, O>(&e[0], &e[1], bo);
   }
 }
 
-template <bool P, bool G, bool Z>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 void Triangle() {
   platform::ScopedRoundTowardZero rounding;
   RasterContext& c = Raster;
   RasterScratch& s = MxScratch;
   RasterVertex* a = c.vertices;
   if (c.vertexEnd - a < 3) return;
-  s.vertexRow0 = PrepareVertex<P, G, Z>(a[0]);
-  s.vertexRow1 = PrepareVertex<P, G, Z>(a[1]);
+  s.vertexRow0 = PrepareVertex<P, G, Z, O>(a[0]);
+  s.vertexRow1 = PrepareVertex<P, G, Z, O>(a[1]);
   for (RasterVertex* third = a + 2; third < c.vertexEnd; ++third) {
-    s.vertexRow2 = PrepareVertex<P, G, Z>(*third);
-    DrawOne<P, G, Z>(a[0], third[-1], *third, s.vertexRow0, s.vertexRow1, s.vertexRow2);
+    s.vertexRow2 = PrepareVertex<P, G, Z, O>(*third);
+    DrawOne<P, G, Z, O, II>(a[0], third[-1], *third, s.vertexRow0, s.vertexRow1, s.vertexRow2);
     s.vertexRow1 = s.vertexRow2;
   }
 }
 
-template <bool P, bool G, bool Z>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 inline void StepLeft(RasterEdge& l) {
   l.x = Store(double(l.x) + double(l.slope));
   if constexpr (Group<P, G, Z>::kZ) l.z = Store(double(l.z) + double(l.dz));
+  if constexpr (O) return;
   l.u = Store(double(l.u) + double(l.du));
   l.v = Store(double(l.v) + double(l.dv));
   if constexpr (G) l.intensity = Store(double(l.intensity) + double(l.dIntensity));
 }
 
-template <bool P, bool G, bool Z>
+template <bool P, bool G, bool Z, bool O = false, bool II = false>
 void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   // Normally under the triangle routine's rounding already; a direct call gets its own.
   if (!platform::RoundingTowardZero()) {
     platform::ScopedRoundTowardZero rounding;
-    Step<P, G, Z>(left, right, endRow);
+    Step<P, G, Z, O, II>(left, right, endRow);
     return;
   }
   RasterContext& c = Raster;
   RasterScratch& s = MxScratch;
   const double k = 1.0 / (double(right->slope) - double(left->slope));
-  const double ug = (double(right->du) - double(left->du)) * k;
-  const double vg = (double(right->dv) - double(left->dv)) * k;
-  c.dudx = Store(ug);
-  c.dvdx = Store(vg);
+  // Depth-only drawing works out the depth gradient alone.
+  const double ug = O ? 0 : (double(right->du) - double(left->du)) * k;
+  const double vg = O ? 0 : (double(right->dv) - double(left->dv)) * k;
+  if constexpr (!O) {
+    c.dudx = Store(ug);
+    c.dvdx = Store(vg);
+  }
   double zg = 0;
   if constexpr (Group<P, G, Z>::kZ) {
     zg = (double(right->dz) - double(left->dz)) * k;
@@ -229,7 +239,7 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
     c.dudx32 = Store(32.0 * ug);
     c.dvdx32 = Store(32.0 * vg);
     c.dzdx32 = Store(32.0 * zg);
-  } else {
+  } else if constexpr (!O) {
     s.uStepFixed = uint32_t(RasterTrunc(ug)) << 6;
     s.vStepFixed = uint32_t(RasterTrunc(vg)) << 6;
     s.uStepPair[0] = s.uStepPair[1] = 2 * s.uStepFixed;
@@ -248,21 +258,27 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   s.rowsLeft = endRow - left->start;
   for (;;) {
     for (;;) {
-      int32_t first = RasterTrunc(left->x), end = RasterTrunc(right->x);
+      int32_t first, end = RasterTrunc(right->x);
       if (end > c.clipRightEnd) end = c.clipRightEnd;
-      if (first <= c.clipLeft) first = c.clipLeft;
+      if constexpr (II) {
+        // Clamped before the truncation; clipLeftF holds clipLeft exactly, so the columns agree.
+        first = RasterTrunc(left->x > c.clipLeftF ? double(left->x) : double(c.clipLeftF));
+      } else {
+        first = RasterTrunc(left->x);
+        if (first <= c.clipLeft) first = c.clipLeft;
+      }
       s.spanStart = first;
       s.spanEnd = end;
       if (first < end) c.spanRoutine(first, end, left, right);
-      s.lineAddress = RasterAdvance(s.lineAddress, c.targetPitch);
+      if constexpr (!O) s.lineAddress = RasterAdvance(s.lineAddress, c.targetPitch);
       if constexpr (Z) s.zLineAddress = RasterAdvance(s.zLineAddress, c.zPitch);
       if (--s.rowsLeft <= 0) break;
       right->x = Store(double(right->x) + double(right->slope));
-      StepLeft<P, G, Z>(*left);
+      StepLeft<P, G, Z, O>(*left);
     }
     right->x = Store(double(right->x) + double(right->slope));
     if (!s.nextLeftEdge) return;
-    if (s.nextLeftEdge == left) StepLeft<P, G, Z>(*left);
+    if (s.nextLeftEdge == left) StepLeft<P, G, Z, O>(*left);
     left = s.nextLeftEdge;
     right = s.nextRightEdge;
     s.nextLeftEdge = nullptr;
@@ -276,6 +292,10 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
   void Triangle##name##MX() { Triangle<P, G, Z>(); }                         \
   void Step##name##MX(RasterEdge* left, RasterEdge* right, int32_t endRow) { \
     Step<P, G, Z>(left, right, endRow);                                      \
+  }                                                                          \
+  void Triangle##name##II() { Triangle<P, G, Z, false, true>(); }            \
+  void Step##name##II(RasterEdge* left, RasterEdge* right, int32_t endRow) { \
+    Step<P, G, Z, false, true>(left, right, endRow);                         \
   }
 RASTER_MX_GROUP(Linear, false, false, false)
 RASTER_MX_GROUP(FastPerspective, true, false, false)
@@ -286,3 +306,12 @@ RASTER_MX_GROUP(Zi32FastPerspective, true, false, true)
 RASTER_MX_GROUP(Zi32LinearGouraud, false, true, true)
 RASTER_MX_GROUP(Zi32FastPerspectiveGouraud, true, true, true)
 #undef RASTER_MX_GROUP
+
+void TriangleZOnlyMX() { Triangle<false, false, true, true>(); }
+void StepZOnlyMX(RasterEdge* left, RasterEdge* right, int32_t endRow) {
+  Step<false, false, true, true>(left, right, endRow);
+}
+void TriangleZOnlyII() { Triangle<false, false, true, true, true>(); }
+void StepZOnlyII(RasterEdge* left, RasterEdge* right, int32_t endRow) {
+  Step<false, false, true, true, true>(left, right, endRow);
+}
