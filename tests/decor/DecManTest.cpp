@@ -274,7 +274,6 @@ TEST_F(DecManSaveTest, RestoreBringsBackTheModuleAndTheSwitchedOffObjects) {
   hall->EnableObjet(1, true);
   Save();
   hall->EnableObjet(1, false);
-  Reopen();
   man.m_pArea->m_bNew = false;
   Reopen();
   ASSERT_TRUE(man.Restore());
