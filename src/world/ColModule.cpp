@@ -42,15 +42,6 @@ uint32_t ClassOf(const std::string& name) {
   return 0;
 }
 
-// Where a world point lies in frame's own coordinates.
-CVector ToLocal(CFrame& frame, const CVector& world) {
-  CTransform t;
-  t.SetRelative(&frame, RootFrame, CTransform::kRotationTranslationScale);
-  CVector out;
-  t.Apply(out, world);
-  return out;
-}
-
 CVector WorldPosition(CFrame& frame) {
   CVector p;
   frame.GetPosition(p, RootFrame);
@@ -60,6 +51,14 @@ CVector WorldPosition(CFrame& frame) {
 float Length(const CVector& v) { return std::sqrt(v.SquaredLength()); }
 
 }  // namespace
+
+CVector ToFrameCoordinates(CFrame& frame, const CVector& world) {
+  CTransform t;
+  t.SetRelative(&frame, RootFrame, CTransform::kRotationTranslationScale);
+  CVector out;
+  t.Apply(out, world);
+  return out;
+}
 
 namespace {
 
@@ -169,8 +168,8 @@ bool CColBase::TestSegment(CFrame& from, CFrame& to, float* nearest) {
     if (!e->mesh || !(e->flags & (kColWall | kColGlass))) continue;
     const CCollisionMesh* cm = CollisionMeshOf(*e);
     if (!cm) continue;
-    const CVector la = ToLocal(e->frame, a);
-    const CVector lb = ToLocal(e->frame, b);
+    const CVector la = ToFrameCoordinates(e->frame, a);
+    const CVector lb = ToFrameCoordinates(e->frame, b);
     query.QuerySegment(cm->tree, la, lb);
     for (uint16_t tri : query.hits) {
       const CContact c = IntersectSegmentFace(la, lb, cm->mesh, tri, kSideBoth);
@@ -247,6 +246,11 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       if (!e->mesh || !(e->flags & 7)) continue;
       const CCollisionMesh* cm = CollisionMeshOf(*e);
       if (!cm) continue;
+      if (!m_bUseBoxTree) {
+        for (uint32_t tri = 0; tri < e->mesh->faceCount && tri <= 0xFFFF; ++tri)
+          m_Candidates.push_back({e.get(), uint16_t(tri)});
+        continue;
+      }
       const CBoundingBox local = TransformBoundingBox(&e->frame, RootFrame, query);
       m_Query.QueryBox(cm->tree, local);
       for (uint16_t tri : m_Query.hits) m_Candidates.push_back({e.get(), tri});
@@ -257,8 +261,8 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       CVector keptL, keptH;
       float best = 0.0f;
       for (const Candidate& c : m_Candidates) {
-        const CVector L = ToLocal(c.element->frame, C);
-        const CVector V = ToLocal(c.element->frame, C + CVector{0, 6 * r, 0}) - L;
+        const CVector L = ToFrameCoordinates(c.element->frame, C);
+        const CVector V = ToFrameCoordinates(c.element->frame, C + CVector{0, 6 * r, 0}) - L;
         const CContact hit = IntersectSegmentFace(L, L + V, *c.element->mesh, c.triangle, 9);
         if (!hit.flags) continue;
         const float k = DotProduct(L - hit.point, V);
@@ -288,7 +292,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
 
     for (uint32_t mask : {9u, 5u}) {
       for (const Candidate& c : m_Candidates) {
-        const CVector L = ToLocal(c.element->frame, C);
+        const CVector L = ToFrameCoordinates(c.element->frame, C);
         float s = 1.0f, scaled = 1.0f, localR = 1.0f;
         c.element->frame.GetScale(s, RootFrame);
         ScaleDiv(localR, s, ScaleMul(scaled, rootScale, rr));
@@ -313,7 +317,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       copy.Assign(o->frame);
       copy.Translate(RootFrame, {0, -kLift, 0});
       for (uint32_t mask : {9u, 5u}) {
-        const CVector L = ToLocal(copy, C);
+        const CVector L = ToFrameCoordinates(copy, C);
         const CContact hit = IntersectSphereBox(L, rr, *o->box, mask);
         if (!hit.flags) continue;
         const CVector diff = L - hit.point;

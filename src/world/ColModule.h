@@ -26,6 +26,9 @@ inline constexpr uint32_t kColWall = 2;
 inline constexpr uint32_t kColGlass = 4;
 inline constexpr uint32_t kColOff = 0x8000;
 
+// Where a world point lies in frame's own coordinates (position, rotation and scale).
+CVector ToFrameCoordinates(CFrame& frame, const CVector& world);
+
 struct CCollisionMesh {
   CMesh mesh;
   std::unique_ptr<CBoxTreeNode> tree;
@@ -109,6 +112,9 @@ class CColModule : public CColBase, public IColModule {
   std::vector<Contact> m_Contacts;
   // Number of passes the latest Collide ran (for tests and the benchmark).
   uint32_t m_nLastPasses = 0;
+  // Off: every triangle of every element is a candidate (the benchmark's baseline; the result
+  // is the same, only slower).
+  bool m_bUseBoxTree = true;
 
  private:
   struct Candidate {

@@ -46,7 +46,50 @@ enum : int32_t {
 };
 
 class CEntite;
+class CSoundDef;
+class ISound;
 class ISndSession;
+
+// How the sound step plays one of an entity's sounds. Plain records (continuous and state
+// groups) use chance, period, volume, enabled, playing and timer; weighted records (random
+// groups) the range [rangeStart, rangeEnd) of the draw, period and volume; transition records
+// (entry and end sounds) chance, loop and volume. State groups, named groups and transitions
+// keep the state they belong to.
+struct CSoundPlay {
+  int32_t chance = 0;
+  int32_t period = 0;
+  int32_t volume = 100;
+  bool enabled = true;
+  bool playing = false;
+  double timer = 0.0;
+  int32_t rangeStart = 0;
+  int32_t rangeEnd = 0;
+  bool loop = false;
+  std::string state;
+};
+
+// A sound of one of the entity's groups (the session owns the sound itself).
+struct CEntitySound {
+  ISound* sound;
+  int32_t id;
+  CSoundPlay play;
+};
+
+// A group of sounds drawn by weight, at most one playing at a time: the animation sounds and the
+// named random groups. The node's id is the session group.
+class CRandomSoundGroup : public CNode {
+ public:
+  CRandomSoundGroup(const char* name, int32_t id) : CNode(name, id, 0) {}
+  // The sound drawn last (-1: none), the sum of the weights, the seconds to wait after a sound
+  // ended and the seconds waited so far.
+  int32_t m_nCurrent = -1;
+  int32_t m_nTotalWeight = 0;
+  int32_t m_nWait = 0;
+  double m_dTimer = 0.0;
+  std::vector<CEntitySound> m_Sounds;
+
+  CEntitySound* Find(int32_t id);
+};
 
 // A waypoint of an entity's path: "> DEPART <" or "> CIBLE <" and its world point.
 class CWaypointNode : public CNode {
@@ -102,6 +145,8 @@ struct CHitZones {
 class CEntite : public CGFrameNode {
  public:
   static constexpr int kSlots = 7;
+  // Sound descriptions: three rows (family, type, entity) of five columns (SoundDefList), list
+  // row x 5 + column.
   static constexpr int kSoundLists = 15;
 
   // The object manager's entity.
@@ -221,9 +266,26 @@ class CEntite : public CGFrameNode {
   void ResetFrameCache();
   // Queues an event behind those already waiting.
   void SendEvent(int32_t code);
-  // Sounds: no entity has sound groups yet, so there is nothing to stop or refresh.
-  void StopSounds() {}
-  void RefreshSoundDistances() {}
+  // Sounds. Groups of the session, with B the sound id base: B continuous sounds, B + 1 the
+  // animation sounds (random), B + 100... one per state, B + 200... named random groups, B + 300
+  // state-entry sounds, B + 301 state-end sounds.
+  void LoadSounds();
+  void ReleaseSounds();
+  void UpdateSounds(double elapsed);
+  void UpdateSound(CEntitySound& s, double elapsed, bool positional);
+  CEntitySound* PickRandom(CRandomSoundGroup& group, double elapsed, bool& started);
+  void StopCurrent(CRandomSoundGroup& group);
+  void RefreshSoundDistances();
+  void StopSounds();
+  // Adds the description's sound (its variant for the audio environment first, then its plain
+  // name) to the random group with a weighted record; null when neither loads. The named
+  // variant keeps the description's state name.
+  CEntitySound* AddWeightedSound(CRandomSoundGroup& group, const CSoundDef& sound, int32_t env);
+  CEntitySound* AddWeightedSoundNamed(CRandomSoundGroup& group, const CSoundDef& sound,
+                                      int32_t env);
+  // The collision step of characters that collide as cylinders (run by the object manager after
+  // Run, then the sound step).
+  void CollisionStep(double elapsed);
 
   void TypeFromName();
   void BuildHitZones(int32_t count);
@@ -289,8 +351,11 @@ class CEntite : public CGFrameNode {
   uint32_t m_nLightColour = 0;
   ISndSession* m_pSoundSession;
   CNodeList* m_pSoundLists[kSoundLists] = {};
-  CNode* m_pAnimSoundGroup = nullptr;
+  CRandomSoundGroup* m_pAnimSoundGroup = nullptr;
+  // The named random groups (CRandomSoundGroup).
   CNodeList m_SoundGroups;
+  // The plain and transition groups by session id (continuous, state, entry and end groups).
+  std::map<int32_t, std::vector<CEntitySound>> m_GroupSounds;
   CEntite* m_pHolder = nullptr;
   CEntite* m_pAttached[kSlots] = {};
   bool m_bStateLeft = false;
@@ -416,4 +481,12 @@ class CEntite : public CGFrameNode {
   // The hero is pushed out of the decor of the module's collision base.
   void CollisionPlacement(int32_t module);
   void Placed();
+  // A sound added to a group of the session (variant name first), or null.
+  ISound* AddGroupSound(int32_t group, const CSoundDef& sound, int32_t env);
+  void PlaceSound(ISound* sound);
+  // The state groups B + 100... that exist, in id order.
+  int32_t StateGroupCount() const;
+  // The feeler from probe point first to first + 1 against the other entity's repere box in its
+  // pelvis frame; true on a hit, with hit := the distance from the feeler's start.
+  bool FeelerHitsEntity(CEntite& other, int first, float& hit);
 };

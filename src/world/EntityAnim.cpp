@@ -247,10 +247,12 @@ bool CEntite::Load(CNodeList* const* soundLists, const char* automatonName,
   else
     m_bColDec = false;
   if (m_fRadius > 0) m_fRadius *= 0.001f;
-  // 13: sounds come with the sound step.
-  m_nSoundIdBase = m_nId * 2000 + (m_bAltSounds ? 1000 : 0);
-  if (m_pSoundSession && soundLists)
+  // 13. Unsigned arithmetic: an id beyond the game's range wraps instead of overflowing.
+  m_nSoundIdBase = int32_t(uint32_t(m_nId) * 2000u + (m_bAltSounds ? 1000u : 0u));
+  if (m_pSoundSession && soundLists) {
     for (int i = 0; i < kSoundLists; ++i) m_pSoundLists[i] = soundLists[i];
+    LoadSounds();
+  }
   // 14-16.
   const COrientedBox& box = GetBoundingBox();
   m_fBoundingRadius = box.radius;
@@ -534,7 +536,7 @@ bool CEntite::Run(double elapsed) {
       return true;
     }
   }
-  // The sound step comes with the entity sounds.
+  UpdateSounds(elapsed);
   RegisterCollider();
   return true;
 }

@@ -27,6 +27,17 @@ class IEntityDecor {
     (void)module, (void)key, (void)fallback;
     return 1.0f;
   }
+  // The 3D sound distances of the module; false when they cannot be had (the entity then takes
+  // 3 and 30).
+  virtual bool ModuleSoundDistances(float& minimum, float& maximum, int32_t module) {
+    (void)minimum, (void)maximum, (void)module;
+    return false;
+  }
+  // The audio environment of the module (0 to 6 choose the sound files' variants).
+  virtual int32_t ModuleAudioEnv(int32_t module) {
+    (void)module;
+    return 0;
+  }
   // A trigger volume of the current place: -1 when it does not exist, else 1 when the point
   // lies inside it and 0 when not.
   virtual int32_t TriggerContains(int32_t trigger, const CVector& point) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "TestSupport.h"
 #include "TraceCapture.h"
 #include "WorldTestSupport.h"
 #include "common/Saver.h"
@@ -16,39 +17,14 @@ namespace {
 
 constexpr float kR = 10.0f;  // mover radius
 
-void AddQuad(CDbFile& db, const std::string& name, const CVector& a, const CVector& b,
-             const CVector& c, const CVector& d) {
-  // Two triangles a-b-c and a-c-d; their front side is the one the order runs clockwise on.
-  CDbMesh& m = db.meshes[name];
-  m.name = name;
-  m.vertices = {a, b, c, d};
-  m.vertexCount = 4;
-  m.indices = {0, 1, 2, 0, 2, 3};
-  m.faceCount = 2;
-  m.cornerCount = 6;
-}
-
-void AddFrame(CDbFile& db, const std::string& name, const std::string& mesh,
-              const CVector& position = {0, 0, 0}) {
-  CDbFrame& f = db.frames[name];
-  f.name = name;
-  f.meshName = mesh;
-  f.position = position;
-  f.rotation = CQuaternion(0, 0, 0, 1);
-}
-
-// A floor at y = 0 (up is -Y), a wall at x = 10 facing -X, and a decoy floor at y = -5 whose
-// element name has no underscore.
+// The dbtool scene data/colscene.txt: a floor at y = 0 (up is -Y), a wall at x = 10 facing -X,
+// a decoy floor at y = -5 whose element name has no underscore, and a mesh that is not a
+// collision mesh.
 CDbFile Scene() {
+  const std::string bytes =
+      testsupport::ReadFileBytes(std::string(WORLD_DATA_DIR) + "/colscene.db");
   CDbFile db;
-  AddQuad(db, "COL_sol_a01", {-100, 0, -100}, {100, 0, -100}, {100, 0, 100}, {-100, 0, 100});
-  AddQuad(db, "COL_mur_a03", {10, -50, -50}, {10, -50, 50}, {10, 50, 50}, {10, 50, -50});
-  AddQuad(db, "COLsol", {-100, -5, -100}, {100, -5, -100}, {100, -5, 100}, {-100, -5, 100});
-  AddQuad(db, "Mesh_other", {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1});
-  AddFrame(db, "COL_sol_a01", "COL_sol_a01");
-  AddFrame(db, "COL_mur_a03", "COL_mur_a03");
-  AddFrame(db, "COLsol", "COLsol");
-  AddFrame(db, "Other", "Mesh_other");
+  db.Read(bytes.data(), bytes.size());
   return db;
 }
 
@@ -116,23 +92,26 @@ TEST_F(ColModuleTest, CollidePassesFloorAndWall) {
       {"floor = false", {-30, -60, 0}, {-30, -60, 0}, false, 1, {-30, -60, 0}, false, -1},
       {"wall push", {0, -10, 0}, {5, -10, 0}, true, 1, {-0.05f, -10, 0}, true, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Mover m(c.to);
-    bool noFloor = c.noFloor == 1 ? false : true;
-    const bool initial = noFloor;
-    const bool pushed = col.Collide(c.from, m.frame, kR, c.floor, 1, false, &noFloor);
-    EXPECT_EQ(col.m_nLastPasses, c.passes);
-    EXPECT_EQ(pushed, c.pushed);
-    const CVector p = At(m.frame);
-    EXPECT_NEAR(p.x, c.expected.x, 1e-3f);
-    EXPECT_NEAR(p.y, c.expected.y, 1e-3f);
-    EXPECT_NEAR(p.z, c.expected.z, 1e-3f);
-    if (c.noFloor < 0)
-      EXPECT_EQ(noFloor, initial);
-    else
-      EXPECT_EQ(noFloor, c.noFloor == 1);
-  }
+  // The box trees only narrow the candidates: every triangle gives the same placements.
+  for (const Case& c : cases)
+    for (bool tree : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (tree ? "" : ", every triangle"));
+      col.m_bUseBoxTree = tree;
+      Mover m(c.to);
+      bool noFloor = c.noFloor == 1 ? false : true;
+      const bool initial = noFloor;
+      const bool pushed = col.Collide(c.from, m.frame, kR, c.floor, 1, false, &noFloor);
+      EXPECT_EQ(col.m_nLastPasses, c.passes);
+      EXPECT_EQ(pushed, c.pushed);
+      const CVector p = At(m.frame);
+      EXPECT_NEAR(p.x, c.expected.x, 1e-3f);
+      EXPECT_NEAR(p.y, c.expected.y, 1e-3f);
+      EXPECT_NEAR(p.z, c.expected.z, 1e-3f);
+      if (c.noFloor < 0)
+        EXPECT_EQ(noFloor, initial);
+      else
+        EXPECT_EQ(noFloor, c.noFloor == 1);
+    }
 }
 
 TEST_F(ColModuleTest, SwitchingAWallOffAndOnAgain) {

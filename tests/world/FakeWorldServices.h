@@ -4,6 +4,7 @@
 // and a decor module's collision module.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,9 @@ class FakeSndSession : public ISndSession {
       : clock(clock), folder(std::move(folder)) {}
   ISound* AddSound(const char* file, int32_t id) override { return Add(file, id, false, -1); }
   ISound* AddSound3D(const char* file, int32_t id) override { return Add(file, id, true, -1); }
-  ISound* AddSound3D(int32_t group, const char* file, int32_t id, bool) override {
-    if (!groups.count(group)) return nullptr;
+  ISound* AddSound3D(int32_t group, const char* file, int32_t id, bool quiet) override {
+    tries.push_back(std::string(file) + (quiet ? " (quiet)" : ""));
+    if (!groups.count(group) || missing.count(file)) return nullptr;
     return Add(file, id, true, group);
   }
   void AddGroup(const char* name, int32_t id) override { groups[id] = name; }
@@ -79,6 +81,7 @@ class FakeSndSession : public ISndSession {
     std::erase_if(sounds, [id](const auto& s) { return s->group == id; });
   }
   void StopGroup(int32_t id) override {
+    stops.push_back(id);
     for (auto& s : sounds)
       if (s->group == id) s->Stop();
   }
@@ -91,6 +94,10 @@ class FakeSndSession : public ISndSession {
   std::string folder;
   std::map<int32_t, std::string> groups;
   std::vector<std::unique_ptr<FakeSound>> sounds;
+  // Files that cannot be loaded, the group additions tried and the groups stopped, in order.
+  std::set<std::string> missing;
+  std::vector<std::string> tries;
+  std::vector<int32_t> stops;
 
  private:
   ISound* Add(const char* file, int32_t id, bool is3D, int32_t group) {
