@@ -1,5 +1,6 @@
 #include "decor/DecMan.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/Log.h"
@@ -296,4 +297,35 @@ bool CDecMan::Restore() {
   CRestore::PopPosition();
   Trace("INFO: fin CDecMan::Restore()...\n");
   return true;
+}
+
+bool CDecMan::ModuleSoundDistances(float& minimum, float& maximum, int32_t module) {
+  if (!m_pArea) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CDecMan::ModuleSoundDistances (%d) : aucun lieu charg\xE9...\n",
+        module);
+    return false;
+  }
+  return m_pArea->ModuleSoundDistances(minimum, maximum, module);
+}
+
+int32_t CDecMan::ModuleAudioEnv(int32_t module) {
+  if (!m_pArea) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CDecMan::ModuleAudioEnv (%d) : aucun lieu charg\xE9...\n",
+        module);
+    return 0;
+  }
+  return m_pArea->ModuleAudioEnv(module);
+}
+
+float CDecMan::ModuleValue(int32_t module, const char* key, float fallback) {
+  if (!m_pArea) return 1.0f;
+  if (!key) return fallback;
+  if (std::strcmp(key, "ROTSPEED") == 0) return float(m_pArea->ModuleRotSpeed(module));
+  if (std::strcmp(key, "ROTSPEEDINI") == 0) return float(m_pArea->ModuleRotSpeedIni(module));
+  if (std::strcmp(key, "LGANTENNE") == 0) return float(m_pArea->ModuleAntenna(module));
+  return fallback;
 }

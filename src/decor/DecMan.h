@@ -53,6 +53,10 @@ class CDecMan : public IEntityDecor {
   bool ShadowFrame(int32_t module, CFrame& frame, float& factor) override;
   IColModule* GetColBase(int32_t module) override;
   int32_t TriggerContains(int32_t trigger, const CVector& point) override;
+  bool ModuleSoundDistances(float& minimum, float& maximum, int32_t module) override;
+  int32_t ModuleAudioEnv(int32_t module) override;
+  // ROTSPEED, ROTSPEEDINI and LGANTENNE of the module; fallback for other keys; 1 without place.
+  float ModuleValue(int32_t module, const char* key, float fallback) override;
 
   CGFrameNode* GetFirstInBox(int32_t module);
   int32_t ModuleRotSpeed(int32_t module);

@@ -189,6 +189,16 @@ TEST_F(DecManTest, WithoutAPlaceQueriesAnswerTheirFailureValues) {
   EXPECT_EQ(man.GetPosBox(1, -1), nullptr);
   EXPECT_EQ(man.GetColBase(-1), nullptr);
   EXPECT_EQ(man.TriggerContains(1, CVector()), -1);
+  EXPECT_EQ(man.ModuleValue(-1, "ROTSPEED", 5.0f), 1.0f);
+  float minimum = 0.0f, maximum = 0.0f;
+  EXPECT_FALSE(man.ModuleSoundDistances(minimum, maximum, 4));
+  EXPECT_TRUE(
+      Has("** WARNING: \xE9"
+          "chec CDecMan::ModuleSoundDistances (4) : aucun lieu charg\xE9..."));
+  EXPECT_EQ(man.ModuleAudioEnv(4), 0);
+  EXPECT_TRUE(
+      Has("** WARNING: \xE9"
+          "chec CDecMan::ModuleAudioEnv (4) : aucun lieu charg\xE9..."));
   EXPECT_FALSE(man.ShadowFrame(-1, frame, factor));
   EXPECT_TRUE(
       Has("** WARNING: \xE9"
