@@ -84,7 +84,16 @@ bool CDecMan::LoadArea(int32_t place, bool keep, bool keepOld) {
         uint32_t(place));
     return false;
   }
-  if (m_pArea && place != m_nPlace) DropArea(!keepOld);
+  if (m_pArea && place != m_nPlace) {
+    // Kept when the caller asks for it or when the place itself is a kept one.
+    if (keepOld || m_pArea->m_bFlag) {
+      m_pArea->DeactivateCurrentModule();
+      m_KeptAreas.Insert(m_pArea.release());
+    } else {
+      m_pArea.reset();
+    }
+    m_nPlace = -1;
+  }
   if (!m_pArea) {
     Trace("INFO: chargement lieu #%u...\n", uint32_t(place));
     m_pScript->m_pBlockCursor =

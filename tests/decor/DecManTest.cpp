@@ -112,6 +112,16 @@ TEST_F(DecManTest, KeptPlacesComeBackWithoutLoadAndActiveAgain) {
   man.SetCurrentModule(4);
   EXPECT_TRUE(first->GetModule(4)->m_bActive);
   EXPECT_TRUE(first->ShadeMap(4));
+
+  // A place without the keep flag is kept when the caller asks for it, and only then.
+  ASSERT_TRUE(man.LoadArea(2, false, false));
+  CDecArea* second = man.m_pArea.get();
+  ASSERT_TRUE(man.LoadArea(1, false, true));
+  EXPECT_EQ(man.m_KeptAreas.FindById(2), second);
+  ASSERT_TRUE(man.LoadArea(2, false, false));
+  EXPECT_EQ(man.m_pArea.get(), second);
+  ASSERT_TRUE(man.LoadArea(1, false, false));
+  EXPECT_EQ(man.m_KeptAreas.FindById(2), nullptr);
 }
 
 TEST_F(DecManTest, PlacesThatCannotLoadAreNotMadeCurrent) {
