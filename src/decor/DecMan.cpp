@@ -338,3 +338,99 @@ float CDecMan::ModuleValue(int32_t module, const char* key, float fallback) {
   if (std::strcmp(key, "LGANTENNE") == 0) return float(m_pArea->ModuleAntenna(module));
   return fallback;
 }
+
+namespace {
+void NoPlace(const char* what) {
+  Trace(
+      "** WARNING: \xE9"
+      "chec CDecMan::%s : aucun lieu charg\xE9...\n",
+      what);
+}
+void NoPlace(const char* what, int32_t module) {
+  Trace(
+      "** WARNING: \xE9"
+      "chec CDecMan::%s (%d) : aucun lieu charg\xE9...\n",
+      what, module);
+}
+}  // namespace
+
+CGFrameNode* CDecMan::GetFirstPosBox(int32_t module) {
+  if (!m_pArea) return NoPlace("GetFirstPosBox", module), nullptr;
+  return m_pArea->GetFirstPosBox(module);
+}
+bool CDecMan::AreaDoorsAngle(int32_t module, uint32_t& angle) {
+  if (!m_pArea) return NoPlace("AreaDoorsAngle()"), false;
+  return m_pArea->GetModuleDoorsAngle(module, angle);
+}
+bool CDecMan::InTrigger(CGFrameNode& entity, int32_t trigger) {
+  return m_pArea && m_pArea->InTrigger(entity, trigger);
+}
+bool CDecMan::TriggerModule(int32_t trigger, int32_t& module) {
+  return m_pArea && m_pArea->TriggerModule(trigger, module);
+}
+CTrigger* CDecMan::GetTrigger(int32_t trigger, int32_t module) {
+  return m_pArea ? m_pArea->GetTrigger(trigger, module) : nullptr;
+}
+bool CDecMan::EnableCameraTrigger(int32_t id, bool on) {
+  return m_pArea && m_pArea->EnableCameraTrigger(id, on);
+}
+bool CDecMan::EnableExitToMod(int32_t id, bool on) {
+  return m_pArea && m_pArea->EnableExitToMod(id, on);
+}
+bool CDecMan::ExitToModActive(int32_t id) { return m_pArea && m_pArea->ExitToModActive(id); }
+bool CDecMan::ResetExitToMod(int32_t id) {
+  CExitToMod* exit = m_pArea ? m_pArea->FindExitToMod(id, -1) : nullptr;
+  if (!exit || !exit->m_bCrossed) return false;
+  exit->m_bCrossed = false;
+  return true;
+}
+CExitToMod* CDecMan::FindExitContaining(CGFrameNode& entity) {
+  return m_pArea ? m_pArea->FindExitContaining(entity) : nullptr;
+}
+CExitToMod* CDecMan::GetExitAt(CGFrameNode& entity, CFrame& frame) {
+  return m_pArea ? m_pArea->GetExitAt(entity, frame) : nullptr;
+}
+CNodeList* CDecMan::GetModuleExits(int32_t module) {
+  return m_pArea ? m_pArea->GetModuleExits(module) : nullptr;
+}
+bool CDecMan::IsModuleLinked(int32_t b, int32_t a) {
+  return m_pArea && m_pArea->IsModuleLinked(b, a);
+}
+bool CDecMan::PurgeCollisionsLists() { return m_pArea && m_pArea->PurgeCollisionsLists(); }
+bool CDecMan::EnableSound(int32_t id, bool on) { return m_pArea && m_pArea->EnableSound(id, on); }
+bool CDecMan::SoundActive(int32_t id) { return m_pArea && m_pArea->SoundActive(id); }
+bool CDecMan::StopSounds() {
+  if (!m_pArea) return false;
+  m_pArea->StopSounds();
+  return true;
+}
+bool CDecMan::ModuleRolloff(float& rolloff) { return m_pArea && m_pArea->ModuleRolloff(rolloff); }
+CGLight* CDecMan::GetAmbientLight(int32_t module) {
+  if (!m_pArea) return NoPlace("GetAmbientLight()"), nullptr;
+  return m_pArea->GetAmbientLight(module);
+}
+CGLight* CDecMan::GetFirstLight(int32_t module) {
+  return m_pArea ? m_pArea->GetFirstLight(module) : nullptr;
+}
+CGLight* CDecMan::GetNextLight(int32_t module) {
+  return m_pArea ? m_pArea->GetNextLight(module) : nullptr;
+}
+CGLight* CDecMan::GetFirstMapLight(int32_t module) {
+  return m_pArea ? m_pArea->GetFirstMapLight(module) : nullptr;
+}
+CGLight* CDecMan::GetNextMapLight(int32_t module) {
+  return m_pArea ? m_pArea->GetNextMapLight(module) : nullptr;
+}
+bool CDecMan::ShadowLightFrame(int32_t module, CFrame& frame) {
+  if (!m_pArea) return NoPlace("ShadowLightFrame()"), false;
+  return m_pArea->ShadowLightFrame(module, frame);
+}
+bool CDecMan::ShadeMap(int32_t module) {
+  if (!m_pArea) return NoPlace("ShadeMap()"), false;
+  return m_pArea->ShadeMap(module);
+}
+CNodeList* CDecMan::GetModuleCopies() { return m_pArea ? m_pArea->GetModuleCopies() : nullptr; }
+CNodeList* CDecMan::GetDecorObjects() { return m_pArea ? &m_pArea->m_DecorObjects : nullptr; }
+CNodeList* CDecMan::GetFixedDecorObjects() { return m_pArea ? &m_pArea->m_FixedObjects : nullptr; }
+CNodeList* CDecMan::GetDoors() { return m_pArea ? &m_pArea->m_Doors : nullptr; }
+CWayPointTable* CDecMan::GetWayPoints() { return m_pArea ? &m_pArea->m_WayPoints : nullptr; }

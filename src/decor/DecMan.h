@@ -6,10 +6,14 @@
 #include <memory>
 
 #include "common/Node.h"
+#include "decor/Decor.h"
 #include "world/EntityDecor.h"
 
 class CDecArea;
+class CExitToMod;
+class CGLight;
 class CScriptDec;
+class CTrigger;
 
 // A place-change callback, owned by the manager once added; the game driver derives it.
 class CAreaCallback : public CNode {
@@ -59,6 +63,37 @@ class CDecMan : public IEntityDecor {
   float ModuleValue(int32_t module, const char* key, float fallback) override;
 
   CGFrameNode* GetFirstInBox(int32_t module);
+  CGFrameNode* GetFirstPosBox(int32_t module);
+  bool AreaDoorsAngle(int32_t module, uint32_t& angle);
+  bool InTrigger(CGFrameNode& entity, int32_t trigger);
+  bool TriggerModule(int32_t trigger, int32_t& module);
+  CTrigger* GetTrigger(int32_t trigger, int32_t module);
+  bool EnableCameraTrigger(int32_t id, bool on);
+  bool EnableExitToMod(int32_t id, bool on);
+  bool ExitToModActive(int32_t id);
+  // True when the exit's crossed flag was set; it is cleared.
+  bool ResetExitToMod(int32_t id);
+  CExitToMod* FindExitContaining(CGFrameNode& entity);
+  CExitToMod* GetExitAt(CGFrameNode& entity, CFrame& frame);
+  CNodeList* GetModuleExits(int32_t module);
+  bool IsModuleLinked(int32_t b, int32_t a);
+  bool PurgeCollisionsLists();
+  bool EnableSound(int32_t id, bool on);
+  bool SoundActive(int32_t id);
+  bool StopSounds();
+  bool ModuleRolloff(float& rolloff);
+  CGLight* GetAmbientLight(int32_t module);
+  CGLight* GetFirstLight(int32_t module);
+  CGLight* GetNextLight(int32_t module);
+  CGLight* GetFirstMapLight(int32_t module);
+  CGLight* GetNextMapLight(int32_t module);
+  bool ShadowLightFrame(int32_t module, CFrame& frame);
+  bool ShadeMap(int32_t module);
+  CNodeList* GetModuleCopies();
+  CNodeList* GetDecorObjects();
+  CNodeList* GetFixedDecorObjects();
+  CNodeList* GetDoors();
+  CWayPointTable* GetWayPoints();
   int32_t ModuleRotSpeed(int32_t module);
   int32_t ModuleRotSpeedIni(int32_t module);
   int32_t ModuleAntenna(int32_t module);

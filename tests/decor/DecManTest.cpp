@@ -2,6 +2,7 @@
 // Hall (with a shade map) and Annex, joined by a linked exit; place 2 has one module.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,20 @@ TEST_F(DecManTest, NewQueteLoadsTheFirstPlaceAndModulesSwitch) {
   EXPECT_EQ(man.GetPosBox(21, -1)->m_nMod, 5);
   EXPECT_TRUE(area.IsModuleLinked(5, 4));
   EXPECT_FALSE(area.IsModuleLinked(6, 4));
+
+  // Exits crossed, records gathered, copies for the tracker.
+  ASSERT_NE(area.FindExitToMod(20, -1), nullptr);
+  EXPECT_FALSE(man.ResetExitToMod(20));
+  area.FindExitToMod(20, -1)->m_bCrossed = true;
+  EXPECT_TRUE(man.ResetExitToMod(20));
+  EXPECT_FALSE(area.FindExitToMod(20, -1)->m_bCrossed);
+  std::unique_ptr<CNodeList> copies(man.GetModuleCopies());
+  ASSERT_EQ(copies->GetCount(), 2);
+  auto* copy = static_cast<CModuleCopy*>(copies->GetHead());
+  EXPECT_STREQ(copy->GetName(), "Hall");
+  EXPECT_EQ(copy->m_Cameras.GetCount(), hall->m_Cameras.GetCount());
+  EXPECT_EQ(copy->m_CameraTriggers.GetCount(), hall->m_CameraTriggers.GetCount());
+  ASSERT_NE(man.GetWayPoints(), nullptr);
 
   man.SetCurrentModule(5);
   EXPECT_FALSE(hall->m_bActive);
@@ -221,6 +236,40 @@ TEST_F(DecManTest, WithoutAPlaceQueriesAnswerTheirFailureValues) {
   EXPECT_TRUE(
       Has("** WARNING: \xE9"
           "chec CDecMan::GetFirstInBox (2) : aucun lieu charg\xE9..."));
+  // The table's texts for the look-ups that log one.
+  struct Logged {
+    const char* text;
+    bool (*call)(CDecMan&);
+  };
+  const Logged logged[] = {
+      {"AreaDoorsAngle() :",
+       [](CDecMan& m) {
+         uint32_t a = 0;
+         return m.AreaDoorsAngle(-1, a);
+       }},
+      {"GetFirstPosBox (3) :", [](CDecMan& m) { return m.GetFirstPosBox(3) != nullptr; }},
+      {"GetAmbientLight() :", [](CDecMan& m) { return m.GetAmbientLight(-1) != nullptr; }},
+      {"ShadowLightFrame() :",
+       [](CDecMan& m) {
+         CFrame f;
+         return m.ShadowLightFrame(-1, f);
+       }},
+      {"ShadeMap() :", [](CDecMan& m) { return m.ShadeMap(-1); }},
+  };
+  for (const Logged& c : logged) {
+    EXPECT_FALSE(c.call(man)) << c.text;
+    EXPECT_TRUE(Has(std::string("** WARNING: \xE9"
+                                "chec CDecMan::") +
+                    c.text + " aucun lieu charg\xE9..."))
+        << c.text;
+  }
+  float rolloff = 0.0f;
+  EXPECT_FALSE(man.ModuleRolloff(rolloff));
+  EXPECT_FALSE(man.StopSounds());
+  EXPECT_FALSE(man.ResetExitToMod(20));
+  EXPECT_EQ(man.GetDoors(), nullptr);
+  EXPECT_EQ(man.GetWayPoints(), nullptr);
+  EXPECT_EQ(man.GetModuleCopies(), nullptr);
   man.FinalizeArea();
   std::string t = trace->Take();
   EXPECT_NE(t.find("** WARNING: \xE9"
