@@ -188,18 +188,16 @@ TEST_F(DecManTest, AmbientSoundsFollowTheDecorClock) {
     int before = sound->plays;
     for (int s = 1; s <= 10; ++s) {
       services.sound.clock.now += 1.0;  // every sound ends after two seconds
-      rain->state->playing = sound->IsPlaying() && rain->state->playing;
       area.Update(i * 10.0 + s);
       if (s < 10) EXPECT_EQ(sound->plays, before) << i << " " << s;
     }
     EXPECT_EQ(sound->plays - before, expected[i] ? 1 : 0) << i;
   }
-  // Continuous in Annex: stopped, it starts again at the next update.
+  // Continuous in Annex: stopped from outside, it starts again at the next update.
   man.SetCurrentModule(5);
   area.Update(100.0);
   EXPECT_TRUE(sound->looping && sound->playing);
   sound->Stop();
-  rain->state->playing = false;
   area.Update(101.0);
   EXPECT_TRUE(sound->playing);
 }
