@@ -280,8 +280,6 @@ TEST_F(DecManTest, WithoutAPlaceQueriesAnswerTheirFailureValues) {
       std::string::npos);
 }
 
-// Disabled for now: the archive written in this fixture's disk does not open again for reading
-// (CRestore::Open fails); the fixture needs the save folder set-up of the adventure tests.
 class DecManSaveTest : public DecManTest {
  protected:
   void TearDown() override {
@@ -293,12 +291,16 @@ class DecManSaveTest : public DecManTest {
   void Save() {
     Put(0, "SAVES/USER03/readme.txt", "");
     ASSERT_TRUE(CSaver::Create("SAVES\\", 3, 7, nullptr, false));
+    // The interpreter's section comes first in every save.
+    CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 1);
     CSaver::WriteSection("Eng");
     ASSERT_TRUE(man.Save());
     ASSERT_TRUE(CSaver::Close());
   }
   void Reopen() {
-    ASSERT_TRUE(CRestore::Open("SAVES\\", 3, 7, false));
+    ASSERT_TRUE(CRestore::Open("SAVES\\", 3, 7, false)) << trace->Take();
     ASSERT_TRUE(CRestore::FindSection("Eng", false));
     CStrn className;
     uint32_t id = 0;
@@ -314,7 +316,7 @@ class DecManSaveTest : public DecManTest {
   }
 };
 
-TEST_F(DecManSaveTest, DISABLED_RestoreBringsBackTheModuleAndTheSwitchedOffObjects) {
+TEST_F(DecManSaveTest, RestoreBringsBackTheModuleAndTheSwitchedOffObjects) {
   ASSERT_TRUE(man.NewQuete(1, true));
   man.SetCurrentModule(4);
   CColModule* hall = man.m_pArea->GetModule(4)->m_pColBase.get();
@@ -352,7 +354,7 @@ TEST_F(DecManSaveTest, DISABLED_RestoreBringsBackTheModuleAndTheSwitchedOffObjec
   EXPECT_TRUE(man.m_pArea->m_bNew);  // saved false, the module unchanged: true
 }
 
-TEST_F(DecManSaveTest, DISABLED_ASavedPlaceOtherThanTheCurrentOneRestoresNothingOfIt) {
+TEST_F(DecManSaveTest, ASavedPlaceOtherThanTheCurrentOneRestoresNothingOfIt) {
   ASSERT_TRUE(man.NewQuete(1, true));
   man.SetCurrentModule(4);
   Save();
