@@ -6,7 +6,9 @@
 #include "world/EntitySound.h"
 
 void RunDecorSoundStep(ISound& sound, CDecorSoundState& state, double dt) {
-  if (!state.enabled || state.playing) return;
+  // The flag alone would never clear: a sound that ended (an occasional one, or a continuous one
+  // stopped from outside) is tried again.
+  if (!state.enabled || (state.playing && sound.IsPlaying())) return;
   if (state.Continuous()) {
     sound.Play(1);
     sound.SetVolume(state.volume);
