@@ -71,7 +71,7 @@ class MeshD3DTest : public DisplayTest {
   }
 
   // Faces alternate (0, 1, 2) and (0, 2, 3); stage coordinates (10 f + k, 20 f + k) for stage
-  // 0 and (30 f + k, 40 f + k) for stage 1.
+  // 0 and (30 + 10 f + k, 40 + 20 f + k) for stage 1.
   void MakeMesh(std::vector<uint16_t> groupFaces, std::vector<uint8_t> flags,
                 std::vector<const CMaterial*> materials) {
     mesh.materialFaceCounts = groupFaces;
@@ -82,7 +82,7 @@ class MeshD3DTest : public DisplayTest {
       renderer.faceFlags[f] = flags[f];
       for (int k = 0; k < 3; ++k) {
         renderer.stageCoords[0][3 * f + k] = {float(10 * f + k), float(20 * f + k)};
-        renderer.stageCoords[1][3 * f + k] = {float(30 * f + k), float(40 * f + k)};
+        renderer.stageCoords[1][3 * f + k] = {float(30 + 10 * f + k), float(40 + 20 * f + k)};
       }
     }
     mesh.cornerNormalIndices = mesh.indices;
@@ -296,7 +296,7 @@ TEST_F(MeshD3DTest, SkippedFacesEmptyGroupsAndOneDrawPerGroup) {
   // Face 1 is (0, 2, 3) with its own stage coordinates: the cursors passed the skipped face.
   EXPECT_EQ(draws[0][2].sx, renderer.screenPositions[3].x);
   EXPECT_EQ(draws[0][2].tu, 12.0f);
-  EXPECT_EQ(draws[0][2].tu2, 32.0f);
+  EXPECT_EQ(draws[0][2].tu2, 42.0f);
   EXPECT_EQ(draws[0][2].diffuse, renderer.litColors[3]);
   EXPECT_EQ(draws[2][0].tu, 30.0f);
   // The stage cursors are the pipeline's; the drawer leaves them.
@@ -316,11 +316,11 @@ TEST_F(MeshD3DTest, ColourAndAlphaRulesReachLitVertices) {
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
   for (const GameVertex& v : draws[0]) EXPECT_EQ(v.diffuse, 0xFF00FF00u);
-  // A keyed material leaves the alpha rule as it stands: the lit RGB stays, the alpha is the
-  // buffer's.
+  // A keyed additive material leaves the alpha rule as it stands: the lit RGB stays, the alpha
+  // is the buffer's.
   CMaterial keyed;
   keyed.texture = &alpha;
-  keyed.flags = 0x1;
+  keyed.flags = 0x3;
   MakeMesh({1}, {0}, {&keyed});
   buffer.m_bColorMode = 0;
   buffer.m_bAlphaOnly = 1;
@@ -345,7 +345,7 @@ TEST_F(MeshD3DTest, GroupsWithoutTextureAreDrawnFlat) {
   // The lit variant shows the lit colours.
   device.ClearCalls();
   DrawMeshD3DVariant(renderer, camera, mesh, DEFERRED_DIFFUSE);
-  EXPECT_EQ(Draws()[1][2].diffuse, renderer.litColors[2]);
+  EXPECT_EQ(Draws()[1][2].diffuse, renderer.litColors[3]);
 }
 
 TEST_F(MeshD3DTest, DeferredFacesAreQueuedWithTheirKeyAndDefaults) {
