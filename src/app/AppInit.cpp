@@ -16,6 +16,7 @@
 #include "common/System.h"
 #include "framework/Application.h"
 #include "framework/Cpu.h"
+#include "meshd3d/MeshD3D.h"
 #include "meshsoft/MeshSoft.h"
 #include "platform/MessageBox.h"
 #include "raster/RasterState.h"
@@ -153,6 +154,7 @@ bool CApp::Init(Vexagen::CApplication& application) {
   // the mesh renderer's software family draws whenever the display draws in software.
   SetRasterFeatureSource([] { return Vexagen::CpuFeatures; });
   meshsoft::RegisterSoftDrawers();
+  meshd3d::RegisterD3DDrawers();
   // A second copy ends quietly: the first one already shows the game.
   if (IsAlreadyRunning(kInstanceName)) application.ExitApplication(0);
   GetHostPlatform();

@@ -1,0 +1,354 @@
+#include "meshd3d/MeshD3D.h"
+
+#include "geometry3d/Camera.h"
+#include "geometry3d/Color.h"
+#include "geometry3d/Material.h"
+#include "geometry3d/Mesh.h"
+#include "image/PixelFormat.h"
+#include "render/PolyBuffer.h"
+#include "world/Texture.h"
+
+namespace meshd3d {
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t kMaterialKey = 0x1;
+constexpr uint32_t kMaterialAdd = 0x2;
+constexpr uint32_t kMaterialSubtract = 0x4;
+constexpr uint32_t kMaterialIgnoreAlpha = 0x10000;
+constexpr uint32_t kMaterialBlendColour = 0x2000000;
+constexpr uint32_t kFalseColourStep = 0x102030;
+constexpr uint32_t kFaceCulled = 0x40;
+constexpr uint32_t kFaceCrossing = 0x30;
+constexpr uint8_t kNearCode = 0x10;
+constexpr uint8_t kFarCode = 0x20;
+// A clipped face takes at most nine slots (five vertices as a fan).
+constexpr uint32_t kFaceRoom = 9;
+
+struct Device {
+  IDirect3DDevice* device;
+  void Render(uint32_t state, uint32_t value) const {
+    if (device) device->SetRenderState(state, value);
+  }
+  void Stage(uint32_t type, uint32_t value) const {
+    if (device) device->SetTextureStageState(0, type, value);
+  }
+};
+
+uint32_t DepthEnable(const CD3DDrawState& s) { return s.m_bDepthTest ? s.m_nDepthMode : 0; }
+
+// The tail of the additive and subtractive set-up.
+void BlendColourRule(const Device& d, CD3DPolyBuffer& buffer, const CD3DDrawState& s,
+                     const CMaterial& m) {
+  if (m.flags & kMaterialBlendColour) {
+    // The material record has no colour of its own for the blend: the diffuse colour serves.
+    buffer.SetColor(m.diffuse.ToARGB());
+    buffer.m_bColorMode = 1;
+    d.Stage(D3DTSS_COLOROP,
+            (s.m_nCaps & DRAWCAPS_MODULATE2X) ? D3DTOP_MODULATE2X : D3DTOP_MODULATE);
+  } else {
+    buffer.m_bColorMode = 0;
+    d.Stage(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  }
+  d.Render(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+  d.Render(D3DRENDERSTATE_ZWRITEENABLE, 0);
+  d.Render(D3DRENDERSTATE_ZENABLE, DepthEnable(s));
+}
+
+}  // namespace
+
+uint32_t SetGroupMaterialD3D(CMeshRender& r, CD3DPolyBuffer& buffer, const CMaterial* m) {
+  static CD3DDrawState fallback;
+  CD3DDrawState& s = r.drawState ? *r.drawState : fallback;
+  const Device d{buffer.Device()};
+  if (!m) {
+    s.m_nFalseColor += kFalseColourStep;
+    buffer.SetColor(s.m_nFalseColor);
+    buffer.m_bColorMode = 1;
+    d.Stage(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    d.Render(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+    return kGroupFlat;
+  }
+  if ((m->flags & kMaterialBlendColour) && !(m->flags & (kMaterialAdd | kMaterialSubtract)))
+    return kGroupDefer;
+  const CTexture* t = m->texture;
+  if (!(m->flags & kMaterialKey)) {
+    if (t && CountMaskBits(t->surface.Format().alphaMask) > 0 && !(m->flags & kMaterialIgnoreAlpha))
+      return kGroupDefer;
+    buffer.m_bAlphaOnly = 0;
+  }
+  if (!t) {
+    d.Stage(D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    return kGroupFlat;
+  }
+  if (d.device) d.device->SetTexture(0, t->surface.Texture());
+  if (m->flags & kMaterialAdd) {
+    d.Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    d.Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    d.Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    BlendColourRule(d, buffer, s, *m);
+    return kGroupDraw;
+  }
+  if (m->flags & kMaterialSubtract) {
+    d.Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
+    d.Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    d.Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    BlendColourRule(d, buffer, s, *m);
+    return kGroupDraw;
+  }
+  d.Render(D3DRENDERSTATE_ZWRITEENABLE, s.m_bDepthTest ? 1 : 0);
+  d.Render(D3DRENDERSTATE_ZENABLE, DepthEnable(s));
+  buffer.m_bColorMode = 0;
+  buffer.m_bAlphaOnly = 0;
+  d.Stage(D3DTSS_COLOROP, s.m_bModulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+  if (m->flags & kMaterialKey) {
+    d.Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    d.Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    d.Stage(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d.Render(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+    d.Render(D3DRENDERSTATE_ALPHAREF, 1);
+    d.Render(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  } else {
+    d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    d.Render(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+  }
+  return kGroupDraw;
+}
+
+namespace {
+
+enum class Side { kInside, kNear, kFar };
+Side SideOf(uint8_t code) {
+  return (code & kNearCode) ? Side::kNear : (code & kFarCode) ? Side::kFar : Side::kInside;
+}
+
+float Lerp(float a, float b, float t) { return a + t * (b - a); }
+CColor Lerp(const CColor& a, const CColor& b, float t) {
+  return CColor(Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t));
+}
+
+// The polygon of one drawn face crossing the near or the far plane, added to the buffer.
+struct D3DClip {
+  CMeshRender& r;
+  CD3DPolyBuffer& buffer;
+  const CCamera& camera;
+  const MeshFaceCursor& face;
+  bool lit;
+  bool spec;
+  uint32_t mask;
+
+  void Corner(int c, const CColor& diffuse, const CColor& specular) const {
+    CD3DPolyBuffer::Vertex& out = buffer.Current();
+    if (lit) out.diffuse = diffuse.ToARGB();
+    if (spec) out.specular = specular.ToARGB();
+    if (face.stage0) buffer.SetUV0(face.stage0[c].u, face.stage0[c].v);
+    if (face.stage1) buffer.SetUV1(face.stage1[c].u, face.stage1[c].v);
+    const CVector4& s = r.screenPositions[face.positions[c]];
+    buffer.AddVertex(s.x, s.y, s.z, s.w);
+  }
+
+  void PlanePoint(int p, int c, float d, const CColor* colours) const {
+    const CVector4& P = r.cameraPositions[face.positions[p]];
+    const CVector4& C = r.cameraPositions[face.positions[c]];
+    const float t = (d - P.z) / (C.z - P.z);
+    const float x = Lerp(P.x, C.x, t);
+    const float y = Lerp(P.y, C.y, t);
+    CD3DPolyBuffer::Vertex& out = buffer.Current();
+    // colours: prev diffuse, prev specular, cur diffuse, cur specular.
+    if (lit) out.diffuse = Lerp(colours[0], colours[2], t).ToARGB();
+    if (spec) out.specular = Lerp(colours[1], colours[3], t).ToARGB();
+    if (face.stage0)
+      buffer.SetUV0(Lerp(face.stage0[p].u, face.stage0[c].u, t),
+                    Lerp(face.stage0[p].v, face.stage0[c].v, t));
+    if (face.stage1)
+      buffer.SetUV1(Lerp(face.stage1[p].u, face.stage1[c].u, t),
+                    Lerp(face.stage1[p].v, face.stage1[c].v, t));
+    const float rhw = 1.0f / d;
+    const float sx = camera.centreX + x * camera.focalX * rhw;
+    const float sy = camera.centreY + y * camera.focalY * rhw;
+    // The camera keeps the depth map as depthScale - depthOffset / z: 0 near, 1 far.
+    const float sz = camera.depthScale - camera.depthOffset * rhw;
+    buffer.AddVertex(sx, sy, sz, rhw);
+  }
+
+  void Unpack(int k, CColor& diffuse, CColor& specular) const {
+    if (lit) diffuse = CColor::FromARGB(r.currentLitColors[face.normals[k]]);
+    if (spec) specular = CColor::FromARGB(r.currentSpecularValues[face.normals[k]]);
+  }
+};
+
+}  // namespace
+
+void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
+                    uint32_t mask) {
+  if (!r.polyBuffer) return;
+  CD3DPolyBuffer& buffer = *r.polyBuffer;
+  const D3DClip clip{r,
+                     buffer,
+                     camera,
+                     face,
+                     (mask & DEFERRED_DIFFUSE) && r.currentLitColors,
+                     (mask & DEFERRED_SPECULAR) && r.currentSpecularValues,
+                     mask};
+  buffer.BeginFan();
+  // colours: prev diffuse, prev specular, cur diffuse, cur specular.
+  CColor colours[4];
+  clip.Unpack(2, colours[0], colours[1]);
+  const float nearD = camera.near;
+  const float farD = camera.far;
+  for (int c = 0, p = 2; c < 3; p = c++) {
+    clip.Unpack(c, colours[2], colours[3]);
+    const Side sc = SideOf(r.vertexCodes[face.positions[c]]);
+    const Side sp = SideOf(r.vertexCodes[face.positions[p]]);
+    switch (sc) {
+      case Side::kNear:
+        if (sp == Side::kFar) clip.PlanePoint(p, c, farD, colours);
+        if (sp != Side::kNear) clip.PlanePoint(p, c, nearD, colours);
+        break;
+      case Side::kFar:
+        if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, colours);
+        if (sp != Side::kFar) clip.PlanePoint(p, c, farD, colours);
+        break;
+      case Side::kInside:
+        if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, colours);
+        if (sp == Side::kFar) clip.PlanePoint(p, c, farD, colours);
+        clip.Corner(c, colours[2], colours[3]);
+        break;
+    }
+    colours[0] = colours[2];
+    colours[1] = colours[3];
+  }
+}
+
+namespace {
+
+// A group without a material or texture gets a flat colour: the false colour already made the
+// buffer colour (colour rule on); an untextured material its lit colour in the lit variants,
+// else its own colour.
+void SetFlatColour(CMeshRender& r, CD3DPolyBuffer& buffer, const CMaterial* m, bool lit) {
+  if (!m) return;
+  static CD3DDrawState fallback;
+  const CD3DDrawState& s = r.drawState ? *r.drawState : fallback;
+  const Device d{buffer.Device()};
+  buffer.SetColor(m->diffuse.ToARGB());
+  buffer.m_bColorMode = lit ? 0 : 1;
+  buffer.m_bAlphaOnly = 0;
+  d.Render(D3DRENDERSTATE_ZWRITEENABLE, s.m_bDepthTest ? 1 : 0);
+  d.Render(D3DRENDERSTATE_ZENABLE, DepthEnable(s));
+  d.Render(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+  d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+}
+
+void QueueFace(CMeshRender& r, const MeshFaceCursor& at, uint32_t mask, const CMaterial* m,
+               bool lit, bool spec) {
+  DeferredFace face;
+  face.faceFlags = *at.flags;
+  face.attributeMask = mask;
+  face.vertexCount = 3;
+  face.material = m;
+  face.faceTag = r.faceTag;
+  face.firstVertex = uint32_t(r.deferredVertices.size());
+  face.textureLevel = r.textureLevel;
+  float key = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const CVector4& p = r.screenPositions[at.positions[k]];
+    DeferredVertex v;
+    if (lit) v.diffuse = r.currentLitColors[at.normals[k]];
+    if (spec) v.specular = r.currentSpecularValues[at.normals[k]];
+    if (at.stage0) {
+      v.u0 = at.stage0[k].u;
+      v.v0 = at.stage0[k].v;
+    }
+    if (at.stage1) {
+      v.u1 = at.stage1[k].u;
+      v.v1 = at.stage1[k].v;
+    }
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    v.rhw = p.w;
+    r.deferredVertices.push_back(v);
+    key += p.w;
+  }
+  face.depthKey = key * 0.33333334f;
+  r.deferredFaces.push_back(face);
+}
+
+}  // namespace
+
+uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
+  if (!r.polyBuffer) return 0;
+  CD3DPolyBuffer& buffer = *r.polyBuffer;
+  const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
+  const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
+  MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
+                    mesh.indices.data(), mesh.cornerNormalIndices.data(),
+                    (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
+                    (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+  const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
+  for (uint32_t g = 0; g < groups; ++g) {
+    const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
+    const uint32_t n = mesh.materialFaceCounts[g];
+    const uint32_t result = SetGroupMaterialD3D(r, buffer, m);
+    if (result == kGroupFlat) SetFlatColour(r, buffer, m, lit);
+    for (uint32_t f = 0; f < n; at.Advance(), ++f) {
+      const uint32_t flags = *at.flags;
+      if (flags & kFaceCulled) continue;
+      if (result == kGroupDefer) {
+        if (flags & kFaceCrossing)
+          ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
+        else
+          QueueFace(r, at, mask, m, lit, spec);
+        continue;
+      }
+      // Room for the largest clipped polygon; a full buffer draws what it holds first.
+      if (CD3DPolyBuffer::kCapacity - buffer.Count() < kFaceRoom) buffer.Flush();
+      if (flags & kFaceCrossing) {
+        DrawClippedD3D(r, camera, at, mask);
+        continue;
+      }
+      buffer.BeginFan();
+      for (int k = 0; k < 3; ++k) {
+        CD3DPolyBuffer::Vertex& out = buffer.Current();
+        if (lit) out.diffuse = r.currentLitColors[at.normals[k]];
+        if (spec) out.specular = r.currentSpecularValues[at.normals[k]];
+        if (at.stage0) buffer.SetUV0(at.stage0[k].u, at.stage0[k].v);
+        if (at.stage1) buffer.SetUV1(at.stage1[k].u, at.stage1[k].v);
+        const CVector4& s = r.screenPositions[at.positions[k]];
+        buffer.AddVertex(s.x, s.y, s.z, s.w);
+      }
+    }
+    if (result != kGroupDefer) buffer.Flush();
+  }
+  return groups;
+}
+
+namespace {
+template <uint32_t kMask>
+uint32_t Drawer(CMeshRender& r, CCamera& camera, const CMesh& mesh) {
+  return DrawMeshD3DVariant(r, camera, mesh, kMask);
+}
+}  // namespace
+
+void RegisterD3DDrawers() {
+  CMeshDrawerTable& table = MeshDrawersD3D();
+  table.drawers[kDrawBasic] = Drawer<0>;
+  table.drawers[kDrawLit] = Drawer<1>;
+  table.drawers[kDrawSpec] = Drawer<2>;
+  table.drawers[kDrawLitSpec] = Drawer<3>;
+  table.drawers[kDrawTexGen1] = Drawer<4>;
+  table.drawers[kDrawTexGen1Lit] = Drawer<5>;
+  table.drawers[kDrawTexGen1Spec] = Drawer<6>;
+  table.drawers[kDrawTexGen1LitSpec] = Drawer<7>;
+  table.drawers[kDrawTexGen2] = Drawer<12>;
+  table.drawers[kDrawTexGen2Lit] = Drawer<13>;
+  table.drawers[kDrawTexGen2Spec] = Drawer<14>;
+  table.drawers[kDrawTexGen2LitSpec] = Drawer<15>;
+}
+
+}  // namespace meshd3d
