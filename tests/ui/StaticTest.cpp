@@ -39,9 +39,10 @@ TEST_F(StaticTest, TemplateLinesGiveTextBitmapAndCentredIcon) {
   const WidgetPoint at = label->GetPosition();
   EXPECT_EQ(label->GetBitmapSprite()->m_nX, at.x);
   EXPECT_EQ(label->GetBitmapSprite()->m_nY, at.y);
-  // 60 x 30 widget, 10 x 6 icon: centre minus half the icon.
-  EXPECT_EQ(label->GetIconSprite()->m_nX, at.x + 30 - 5);
-  EXPECT_EQ(label->GetIconSprite()->m_nY, at.y + 15 - 3);
+  // 60 x 30 widget (inclusive right and bottom: centre at +29, +14), 10 x 6 icon: centre minus
+  // half the icon.
+  EXPECT_EQ(label->GetIconSprite()->m_nX, at.x + 29 - 5);
+  EXPECT_EQ(label->GetIconSprite()->m_nY, at.y + 14 - 3);
 
   // A section cut short by the end of its line reads nothing and makes no sprite.
   auto* bare = dynamic_cast<CWidgetStatique*>(screen.FindWidget(4));
