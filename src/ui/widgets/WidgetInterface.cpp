@@ -6,6 +6,7 @@
 #include "render/Display.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/GestionInt.h"
+#include "ui/widgets/Static.h"
 
 namespace {
 CStrn SoundFolderOf() {
@@ -243,4 +244,19 @@ CWidgetBouton* CWidgetInterface::CreateBouton(
                     italic, underline, strikeout, antialiased, quiet, shadow, outline, alignment,
                     normal, pressed, disabled, icon, disabledIcon, autoRepeat, multiLine, margin);
   return button;
+}
+
+CWidgetStatique* CWidgetInterface::CreateStatique(
+    const char* name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+    uint8_t applyText, const char16_t* text, int32_t textId, int32_t red, int32_t green,
+    int32_t blue, const char* fontName, int32_t size, uint8_t loadFontFile, uint8_t bold,
+    uint8_t italic, uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+    uint8_t shadow, uint8_t outline, int32_t alignment, const char* bitmap, const char* icon,
+    int32_t options, uint8_t multiLine, int32_t margin) {
+  auto* label = new CWidgetStatique(GetSoundSession());
+  label->SetPlacement(name, id, x, y, width, height);
+  label->Configure(applyText, text, textId, red, green, blue, fontName, size, loadFontFile, bold,
+                   italic, underline, strikeout, antialiased, quiet, shadow, outline, alignment,
+                   bitmap, icon, options, multiLine, margin);
+  return label;
 }

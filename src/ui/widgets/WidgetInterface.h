@@ -14,6 +14,7 @@
 #include "ui/widgets/WidgetTemplate.h"
 
 class CWidgetBouton;
+class CWidgetStatique;
 
 class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
  public:
@@ -95,6 +96,16 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
                               int32_t alignment, const char* normal, const char* pressed,
                               const char* disabled, const char* icon, const char* disabledIcon,
                               uint8_t autoRepeat, uint8_t multiLine, int32_t margin);
+  // A label made in code the same way, set up as CWidgetStatique::Configure does.
+  CWidgetStatique* CreateStatique(const char* name, int32_t id, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, uint8_t applyText, const char16_t* text,
+                                  int32_t textId, int32_t red, int32_t green, int32_t blue,
+                                  const char* fontName, int32_t size, uint8_t loadFontFile,
+                                  uint8_t bold, uint8_t italic, uint8_t underline,
+                                  uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+                                  uint8_t shadow, uint8_t outline, int32_t alignment,
+                                  const char* bitmap, const char* icon, int32_t options,
+                                  uint8_t multiLine, int32_t margin);
   const CStrn& GetSoundFolder() const { return m_SoundFolder; }
 
  protected:

@@ -4,6 +4,7 @@
 
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/Static.h"
 #include "ui/widgets/Toggle.h"
 #include "ui/widgets/WidgetTemplate.h"
 
@@ -77,6 +78,7 @@ void RegisterWidgetKinds() {
   Register<CWidgetBitmap>("BITMAP");
   Register<CWidgetCommutateur>("COMMUTATEUR");
   Register<CWidgetGroupeCommutateurs>("GROUPECOMMUTATEURS");
+  Register<CWidgetStatique>("STATIQUE");
 }
 
 }  // namespace ui

@@ -30,7 +30,8 @@ void PlaceFromArguments(CWidgetObjet& widget, const std::vector<std::string>& ar
 WidgetPoint LocalPointerPosition(const CWidgetObjet& widget);
 
 namespace ui {
-// Puts the toolkit's kinds ("BOUTON", "BITMAP", "COMMUTATEUR", "GROUPECOMMUTATEURS") in the kind
-// table; a kind already there (a test's own) stays. The interface manager does it when started.
+// Puts the toolkit's kinds ("BOUTON", "BITMAP", "COMMUTATEUR", "GROUPECOMMUTATEURS", "STATIQUE") in
+// the kind table; a kind already there (a test's own) stays. The interface manager does it when
+// started.
 void RegisterWidgetKinds();
 }  // namespace ui
