@@ -48,6 +48,7 @@ const Tool kTools[] = {
     {"spr", SPR_COMMAND, "list missing.in", "list ."},
     {"bgbake", BGBAKE_COMMAND, "missing.in C01 out", ". C01 out"},
     {"wavgen", WAVGEN_COMMAND, nullptr, nullptr},
+    {"vid", VID_COMMAND, "info missing.in", "info ."},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {
