@@ -147,8 +147,10 @@ bool CBink::Init(const char* videoFolder, const char* name, int spare, IBinkDisp
     if (format == "r5g6b5") m_nCopyType = platform::BINKSURFACE565;
     // The library writes 16-bit pixels only: another back buffer plays nothing.
     if (m_nCopyType == 0)
-      Trace("** WARNING: CBink::Init : échec, back buffer format %s not played\n",
-            format.c_str());
+      Trace(
+          "** WARNING: CBink::Init : \xE9"
+          "chec, back buffer format %s not played\n",
+          format.c_str());
     for (int i = 0; i < 2; ++i) {
       m_pDisplay->Clear();
       m_pDisplay->Flip();
@@ -282,9 +284,8 @@ void CBink::DrawSubtitle() {
   Trace("*** BINK : Affichage du sous - titre\n");
   if (!m_pDisplay) return;
   const bool narrow = m_pDisplay->Width() == 640;
-  m_pDisplay->DrawSubtitle(subtitle->m_Text, m_FontFace, m_nFontSize,
-                           m_pDisplay->IsRightToLeft(), 8, narrow ? 624 : 784, -1,
-                           narrow ? 460 : 574);
+  m_pDisplay->DrawSubtitle(subtitle->m_Text, m_FontFace, m_nFontSize, m_pDisplay->IsRightToLeft(),
+                           8, narrow ? 624 : 784, -1, narrow ? 460 : 574);
 }
 
 void CBink::IdleWait(int32_t microseconds) {
@@ -298,8 +299,7 @@ void CBink::IdleWait(int32_t microseconds) {
   const uint64_t before = platform::QueryPerformanceCounter();
   platform::SleepMs(unsigned(PacingAccumulated > 0 ? PacingAccumulated / 1000 : 0));
   const uint64_t after = platform::QueryPerformanceCounter();
-  const int32_t slept =
-      PacingFrequency ? int32_t((after - before) * 1000000 / PacingFrequency) : 0;
+  const int32_t slept = PacingFrequency ? int32_t((after - before) * 1000000 / PacingFrequency) : 0;
   PacingOversleep = slept - PacingAccumulated;
   PacingAccumulated %= 1000;
 }

@@ -50,8 +50,8 @@ class CBink {
   ~CBink();
 
   bool Init(const char* videoFolder, const char* name, int spare, IBinkDisplay* display,
-            const char* catalogFolder, const char* timingFolder, const char* fontFace,
-            int fontSize, int spareInt, bool subtitlesOn);
+            const char* catalogFolder, const char* timingFolder, const char* fontFace, int fontSize,
+            int spareInt, bool subtitlesOn);
   bool Run();
   void Close();
   void Play(const char* videoFolder, const char* name, int spare, const char* catalogFolder,
