@@ -196,8 +196,10 @@ bool WriteVideo(const std::string& path, const VideoSpec& spec, std::string& err
 
 bool ReadVideoInfo(const std::string& path, VideoInfo& info, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+  // The containers the game's video library opens, and no other.
+  AVFormatContext* format = avformat_alloc_context();
+  if (format) format->format_whitelist = av_strdup("matroska,webm,avi,mov,mp4,m4a,3gp,3g2,mj2,ogg");
+  if (!format || avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
       avformat_find_stream_info(format, nullptr) < 0) {
     avformat_close_input(&format);
     error = "not a video file";
