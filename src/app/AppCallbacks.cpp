@@ -6,6 +6,7 @@
 #include "app/AppDisplay.h"
 #include "app/AppInterface.h"
 #include "app/AppSound.h"
+#include "app/AppVideo.h"
 #include "app/FrameworkInput.h"
 #include "app/ResidentTasks.h"
 #include "app/StandInBackground.h"
@@ -101,6 +102,7 @@ void OnAppInit(Vexagen::CApplication& application) {
   SetInputSource(&FrameworkInput());
   InstallInterface();
   InstallSound();
+  InstallVideo();
   CApp::FrameHook = CountFrame;
   // The player gave up the start (the insert-disc prompt): nothing runs, the end is a failure.
   if (!CApp::Init(application)) App.ExitApplication(1);

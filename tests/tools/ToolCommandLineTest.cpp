@@ -49,6 +49,7 @@ const Tool kTools[] = {
     {"bgbake", BGBAKE_COMMAND, "missing.in C01 out", ". C01 out"},
     {"wavgen", WAVGEN_COMMAND, nullptr, nullptr},
     {"rawimg", RAWIMG_COMMAND, "decode missing.in out.tga", "encode . out.raw"},
+    {"vid", VID_COMMAND, "info missing.in", "info ."},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {
