@@ -204,7 +204,7 @@ CShotCallback::~CShotCallback() {
 
 void CShotCallback::Invoke(int32_t report) {
   if (!m_pEvent) return;
-  m_pEvent->Callback(static_cast<int32_t>(GetId()) + report);
+  m_pEvent->Callback(m_nId + report);
 }
 
 CEvtTir::CEvtTir(IAdvWorld& world, const CEventDesc& desc, const CActionDesc& action,

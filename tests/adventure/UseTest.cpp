@@ -303,7 +303,7 @@ TEST_F(TirTest, AVolleyTakesTheBowAimsAndLaunches) {
   EXPECT_EQ(tir.m_nStatus, CEvtTir::kInFlight);
   ASSERT_EQ(world.shots.size(), 1u);
   EXPECT_STREQ(world.shots[0]->GetName(), "Tir");
-  EXPECT_EQ(world.shots[0]->GetId(), 6003u);
+  EXPECT_EQ(world.shots[0]->m_nId, 6003);
 
   // A reset while the projectile flies does not undo the shot.
   tir.m_bResetRequest = 1;
@@ -328,7 +328,7 @@ TEST_F(TirTest, AVolleyTakesTheBowAimsAndLaunches) {
     world.shots.back()->Invoke(r.report);
     EXPECT_EQ(tir.m_nStatus, r.report ? CEvtTir::kHit : CEvtTir::kMissed);
     world.Take();
-    EXPECT_EQ(Shoot(tir, false), 0);
+    EXPECT_EQ(Shoot(tir, false), CEvent::kResultKeep);  // decided before the report's step
     EXPECT_EQ(Messages(tir), r.message);
     EXPECT_EQ(Hands(), Calls{"AttachMain(-1, 499, false)"});
     EXPECT_EQ(tir.m_nStatus, 0);  // repeatable
@@ -352,7 +352,7 @@ TEST_F(TirTest, TheArmedShotNeedsNoBowAndKeepsTheHand) {
   world.shots.back()->Invoke(1000);
   Messages(tir);
   // Not repeatable: the arrow is used up, done; no entity 499 for the armed shot.
-  EXPECT_EQ(Shoot(tir, false), 2);
+  EXPECT_EQ(Shoot(tir, false), CEvent::kResultKeep | 2);
   EXPECT_EQ(Messages(tir), "21(600,20,1) 2(7,1,0) ");
   EXPECT_EQ(Hands(), Calls{});
   EXPECT_EQ(tir.m_nStatus, CEvent::kStatusDone);
@@ -385,7 +385,6 @@ TEST_F(TirTest, WhatKeepsAShotFromBeingOffered) {
     Shoot(tir, true);
     EXPECT_EQ(tir.m_nStatus != 0, c.starts);
     world.automata[9].pauseLevel = 0;
-    world.automata[9].callbacks.clear();
   }
   // A missing inventory warns and does not offer.
   CActionDesc a = Bow();
