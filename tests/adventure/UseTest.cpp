@@ -387,6 +387,7 @@ TEST_F(TirTest, WhatKeepsAShotFromBeingOffered) {
     world.automata[9].pauseLevel = 0;
   }
   // A missing inventory warns and does not offer.
+  world.cursor = -1;
   CActionDesc a = Bow();
   a.inventory = 5;
   CEvtTir tir(world, Desc(3), a, "");
