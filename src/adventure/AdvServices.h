@@ -13,6 +13,7 @@ class CEntityCallbackNode;
 class CEvent;
 class CFrame;
 class CStrn;
+class CShotCallback;
 
 // Sound sessions and their sounds.
 class IAdvSound {
@@ -192,6 +193,26 @@ class IAdvWorld {
   // The player control's hit record of the previous frame (the current one's entity is
   // CursorEntity): the entity (-1 none) and the point hit.
   virtual int32_t PreviousHit(float point[3]) = 0;
+
+  // The hand and the bow. DetachMain takes what the character holds out of its hand;
+  // PrendArcForce makes it take the bow; the bow zone is the trigger zone it may not leave while
+  // it holds the bow (-1: none).
+  virtual bool DetachMain(int32_t character, bool flag) = 0;
+  virtual bool PrendArcForce(int32_t id, bool force) = 0;
+  virtual void SetBowZone(int32_t id, int32_t zone) = 0;
+  // Turns the entity toward the other one (at once with immediate).
+  virtual bool OrienteEntiteVersEntite(int32_t id, int32_t target, bool immediate, bool flag) = 0;
+  // Whether the first entity list (the projectiles) holds the entity; for -1: whether that list
+  // holds any entity.
+  virtual bool InFirstList(int32_t id) = 0;
+  // The projectiles stuck in the target are taken out of it.
+  virtual void ClearStuckProjectiles(int32_t target) = 0;
+  // Launches the projectile entity from the shooter toward the target at that speed, aimed at the
+  // point (the target's reference frame). The world takes the callback node (may be null) and
+  // calls it with the result: 0 for a miss, 1000 for a hit. False: nothing launched, the node
+  // stays with the caller.
+  virtual bool AddProjectile(int32_t shooter, int32_t projectile, int32_t target, int32_t speed,
+                             const float aim[3], CShotCallback* callback) = 0;
 };
 
 // The effect manager.

@@ -71,6 +71,7 @@ struct CEvtShared {
   bool actionTurn = false;
   bool dialTurn = false;
   bool dialStance = false;
+  bool useTurn = false;
 };
 
 class CEvent : public CLinker, public IAdvEvent {

@@ -74,6 +74,10 @@ class CSrvEvt {
   bool CreateEvtPick(int32_t scope, const CEvtDesc& entry);
   bool CreateEvtExplore(int32_t scope, const CEvtDesc& entry);
   bool CreateEvtActGen(int32_t scope, const CEvtDesc& entry);
+  // USE (kind 0), TIR (kind 4), GIVE (kind 2; its first item pair, the height as its code).
+  bool CreateEvtUse(int32_t scope, const CEvtDesc& entry);
+  bool CreateEvtTir(int32_t scope, const CEvtDesc& entry);
+  bool CreateEvtGive(int32_t scope, const CEvtDesc& entry);
   // DIALOG (kind 6): registered, then given the inventory numbers.
   bool CreateEvtDial(int32_t scope, const CDialDesc& entry);
   // Builds the sub-dialogue of its kind and files it with AddSubDial.

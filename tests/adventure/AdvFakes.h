@@ -17,6 +17,7 @@
 
 #include "../interp/EngineFakes.h"
 #include "adventure/AdvServices.h"
+#include "adventure/EvtUse.h"
 #include "common/EntityCallback.h"
 #include "common/Log.h"
 #include "common/Strn.h"
@@ -432,9 +433,40 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     return true;
   }
   int32_t PreviousHit(float point[3]) override {
-    point[0] = point[1] = point[2] = 0.0f;
+    for (int i = 0; i < 3; ++i) point[i] = hitPoint[i];
     return previousHit;
   }
+  float hitPoint[3] = {0.0f, 0.0f, 0.0f};
+
+  bool DetachMain(int32_t character, bool flag) override {
+    Rec("DetachMain", character, flag);
+    return true;
+  }
+  bool PrendArcForce(int32_t id, bool force) override {
+    Rec("PrendArcForce", id, force);
+    holdsBow.insert(id);
+    return true;
+  }
+  void SetBowZone(int32_t id, int32_t zone) override { Rec("SetBowZone", id, zone); }
+  bool OrienteEntiteVersEntite(int32_t id, int32_t target, bool immediate, bool flag) override {
+    Rec("OrienteEntiteVersEntite", id, target, immediate, flag);
+    return true;
+  }
+  bool InFirstList(int32_t id) override {
+    return id == -1 ? !firstList.empty() : firstList.count(id) != 0;
+  }
+  void ClearStuckProjectiles(int32_t target) override { Rec("ClearStuckProjectiles", target); }
+  // A launch keeps the callback node (owned) until the test reports the projectile's result.
+  bool AddProjectile(int32_t shooter, int32_t projectile, int32_t target, int32_t speed,
+                     const float aim[3], CShotCallback* callback) override {
+    Rec("AddProjectile", shooter, projectile, target, speed, static_cast<int32_t>(aim[0]),
+        static_cast<int32_t>(aim[1]), static_cast<int32_t>(aim[2]));
+    if (!Allowed("AddProjectile")) return false;
+    shots.emplace_back(callback);
+    return true;
+  }
+  std::set<int32_t> firstList;  // the projectile entities
+  std::vector<std::unique_ptr<CShotCallback>> shots;
 
   // The frame step: its answer, or a module change to that area.
   bool tracker = true;
