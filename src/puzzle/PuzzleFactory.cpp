@@ -1,0 +1,51 @@
+#include "puzzle/PuzzleFactory.h"
+
+#include <array>
+
+#include "common/Log.h"
+
+namespace {
+std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1>& Makers() {
+  static std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> makers;
+  return makers;
+}
+}  // namespace
+
+void CPuzzleFactory::SetMaker(uint32_t type, Maker maker) {
+  if (type >= kFirstType && type <= kLastType) Makers()[type] = std::move(maker);
+}
+
+std::unique_ptr<CPuzzle> CPuzzleFactory::CreatePuzzle(uint32_t type,
+                                                      puzzle::IPuzzleInterp& interp) {
+  if (type < kFirstType || type > kLastType || !Makers()[type]) {
+    Warning("CPuzzleFactory::CreatePuzzle() : type de puzzle %u inconnu\n", type);
+    return nullptr;
+  }
+  return Makers()[type](interp);
+}
+
+bool CPuzzleFactory::RunRequested(puzzle::IPuzzleInterp& interp, puzzle::IPuzzleEngines& engines,
+                                  puzzle::IPuzzleTaskRunner& runner,
+                                  std::unique_ptr<CPuzzle>& kept) {
+  uint32_t type = 0;
+  if (!interp.GetPuzzle(type)) return false;
+  engines.PauseWorld();
+  engines.FreezeAdventureTime(true);
+  interp.FreezeTime(true);
+  if (!kept) kept = CreatePuzzle(type, interp);
+  if (!kept) {
+    interp.EndPuzzle(false);
+  } else {
+    runner.AddModalTask(*kept);
+    if (kept->GetStatus() == CPuzzle::kLeft) {
+      interp.EndPuzzleLeft();
+    } else {
+      interp.EndPuzzle(kept->GetStatus() == CPuzzle::kWon);
+      kept.reset();
+    }
+  }
+  interp.FreezeTime(false);
+  engines.FreezeAdventureTime(false);
+  engines.ResumeWorld();
+  return true;
+}
