@@ -14,6 +14,9 @@ import subprocess
 import sys
 
 
+POINTER = (12, 19)  # width and height of the sample's pointer picture
+
+
 def read_shot(path):
     """The 16-bit uncompressed TGA the program writes -> list of 15-bit words."""
     data = open(path, "rb").read()
@@ -24,7 +27,9 @@ def read_shot(path):
     count = width * height
     if len(data) < offset + 2 * count:
         raise ValueError(f"{path}: pixels missing")
-    return [(data[offset + 2 * i] | data[offset + 2 * i + 1] << 8) & 0x7FFF for i in range(count)]
+    pixels = [(data[offset + 2 * i] | data[offset + 2 * i + 1] << 8) & 0x7FFF for i in range(count)]
+    top_down = data[17] & 0x20
+    return width, height, top_down, pixels
 
 
 def main():
@@ -41,12 +46,18 @@ def main():
     if run.returncode != 0:
         print(f"program ended with {run.returncode}\n{run.stderr}")
         return 1
-    pixels = read_shot(shot)
+    width, height, top_down, pixels = read_shot(shot)
     colours = set(pixels)
     if len(colours) < 64:
         print(f"the screenshot is not the scene: {len(colours)} colours")
         return 1
-    white = sum(1 for p in pixels if p == 0x7FFF)
+    # The game shows the mouse pointer (white inside) at (0, 0) while the mouse rests.
+    def under_pointer(i):
+        x, row = i % width, i // width
+        y = row if top_down else height - 1 - row
+        return x < POINTER[0] and y < POINTER[1]
+
+    white = sum(1 for i, p in enumerate(pixels) if p == 0x7FFF and not under_pointer(i))
     if white:
         print(f"{white} white pixels: a face was drawn as lines")
         return 1
