@@ -24,7 +24,8 @@ if [ "${1:-}" = "--inner" ]; then
   [ "$width" = 640 ] && [ "$height" = 480 ] || { kill "$pid"; fail "window of ${width}x${height}, not 640x480"; }
   left=$(printf '%s\n' "$info" | awk '/Absolute upper-left X:/ {print $4}')
   top=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y:/ {print $4}')
-  sleep 2
+  # Start-up fades the cover in from black: let it finish (slow under the sanitizers).
+  sleep 10
   # What the screen shows where the window is (a rendered window need not keep its own copy).
   import -window root -crop "${width}x${height}+${left}+${top}" +repage capture.png ||
     { kill "$pid"; fail "no capture"; }
