@@ -5,28 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "MappedTga.h"
 #include "image/Tga.h"
 #include "rawimg/RawImg.h"
 #include "tgawrite/TgaWrite.h"
 
 namespace {
-
-// A 3 x 2 colour-mapped picture stored bottom row first and run-length coded: top row red,
-// green, blue; bottom row white.
-std::vector<uint8_t> MappedTga() {
-  tgawrite::TgaFixture f;
-  f.imageType = 9;
-  f.width = 3;
-  f.height = 2;
-  f.pixelDepth = 8;
-  f.topDown = false;
-  f.colorMapType = 1;
-  f.colorMapEntrySize = 24;
-  f.colorMapLength = 5;
-  f.colorMap = {0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF};
-  f.pixels = {1, 2, 3, 4, 4, 4};
-  return tgawrite::WriteTga(f);
-}
 
 TEST(RawImg, EncodesTopRowFirstInTheDisplayFormatAndDecodesBack) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MappedTga.h"
 #include "TestSupport.h"
 #include "image/Tgp.h"
 #include "lzpack/TgpWrite.h"
@@ -18,23 +19,6 @@ std::vector<uint16_t> Unpacked(const std::vector<uint8_t>& file) {
   EXPECT_TRUE(
       UnpackTgpPixels(file.data(), file.size(), header, reinterpret_cast<uint8_t*>(pixels.data())));
   return pixels;
-}
-
-// A 3 x 2 colour-mapped picture stored bottom row first and run-length coded: top row red,
-// green, blue; bottom row white.
-std::vector<uint8_t> MappedTga() {
-  tgawrite::TgaFixture f;
-  f.imageType = 9;
-  f.width = 3;
-  f.height = 2;
-  f.pixelDepth = 8;
-  f.topDown = false;
-  f.colorMapType = 1;
-  f.colorMapEntrySize = 24;
-  f.colorMapLength = 5;
-  f.colorMap = {0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF};
-  f.pixels = {1, 2, 3, 4, 4, 4};
-  return tgawrite::WriteTga(f);
 }
 
 TEST(TgpWriter, AnyTgaBecomesPackedR5G6B5TopRowFirst) {
