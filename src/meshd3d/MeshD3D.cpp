@@ -143,9 +143,8 @@ struct D3DClip {
   uint32_t mask;
 
   void Corner(int c, const CColor& diffuse, const CColor& specular) const {
-    CD3DPolyBuffer::Vertex& out = buffer.Current();
-    if (lit) out.diffuse = diffuse.ToARGB();
-    if (spec) out.specular = specular.ToARGB();
+    if (lit) buffer.SetDiffuse(diffuse);
+    if (spec) buffer.SetSpecular(specular);
     if (face.stage0) buffer.SetUV0(face.stage0[c].u, face.stage0[c].v);
     if (face.stage1) buffer.SetUV1(face.stage1[c].u, face.stage1[c].v);
     const CVector4& s = r.screenPositions[face.positions[c]];
@@ -158,10 +157,9 @@ struct D3DClip {
     const float t = (d - P.z) / (C.z - P.z);
     const float x = Lerp(P.x, C.x, t);
     const float y = Lerp(P.y, C.y, t);
-    CD3DPolyBuffer::Vertex& out = buffer.Current();
     // colours: prev diffuse, prev specular, cur diffuse, cur specular.
-    if (lit) out.diffuse = Lerp(colours[0], colours[2], t).ToARGB();
-    if (spec) out.specular = Lerp(colours[1], colours[3], t).ToARGB();
+    if (lit) buffer.SetDiffuse(Lerp(colours[0], colours[2], t));
+    if (spec) buffer.SetSpecular(Lerp(colours[1], colours[3], t));
     if (face.stage0)
       buffer.SetUV0(Lerp(face.stage0[p].u, face.stage0[c].u, t),
                     Lerp(face.stage0[p].v, face.stage0[c].v, t));
@@ -244,41 +242,6 @@ void SetFlatColour(CMeshRender& r, CD3DPolyBuffer& buffer, const CMaterial* m, b
   d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
 }
 
-void QueueFace(CMeshRender& r, const MeshFaceCursor& at, uint32_t mask, const CMaterial* m,
-               bool lit, bool spec) {
-  DeferredFace face;
-  face.faceFlags = *at.flags;
-  face.attributeMask = mask;
-  face.vertexCount = 3;
-  face.material = m;
-  face.faceTag = r.faceTag;
-  face.firstVertex = uint32_t(r.deferredVertices.size());
-  face.textureLevel = r.textureLevel;
-  float key = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    const CVector4& p = r.screenPositions[at.positions[k]];
-    DeferredVertex v;
-    if (lit) v.diffuse = r.currentLitColors[at.normals[k]];
-    if (spec) v.specular = r.currentSpecularValues[at.normals[k]];
-    if (at.stage0) {
-      v.u0 = at.stage0[k].u;
-      v.v0 = at.stage0[k].v;
-    }
-    if (at.stage1) {
-      v.u1 = at.stage1[k].u;
-      v.v1 = at.stage1[k].v;
-    }
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    v.rhw = p.w;
-    r.deferredVertices.push_back(v);
-    key += p.w;
-  }
-  face.depthKey = key * 0.33333334f;
-  r.deferredFaces.push_back(face);
-}
-
 }  // namespace
 
 uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
@@ -303,7 +266,7 @@ uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, 
         if (flags & kFaceCrossing)
           ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
         else
-          QueueFace(r, at, mask, m, lit, spec);
+          QueueDeferredFace(r, at, mask, m, r.faceTag);
         continue;
       }
       // Room for the largest clipped polygon; a full buffer draws what it holds first.

@@ -1,5 +1,6 @@
 #include "meshsoft/MeshSoft.h"
 
+#include <algorithm>
 #include <set>
 
 #include "common/Log.h"
@@ -65,25 +66,27 @@ uint32_t AttributeMaskOfKey(uint32_t key) {
   return mask;
 }
 
-bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
+uint32_t SetMaterialSoft(CMeshRender& renderer, const CMaterial* m, const CMaterial* /*stage1*/,
+                         uint32_t level) {
   CMeshRasterState& raster = *renderer.raster;
   if (!m) {
     raster.SetColor(0xffffffff);
     raster.SelectRoutine(kRoutineFlat);
     WarnRecordZero(raster, m, kRoutineFlat);
-    return true;
+    return kSoftDrawNow;
   }
   if ((m->flags & kMaterialVariable) && !(m->flags & (kMaterialAdd | kMaterialSubtract)))
-    return false;
+    return kSoftDefer;
   raster.SetColor(m->diffuse.ToARGB());
   if (!m->texture) {
     // Flat colour without depth test whatever the options say.
     raster.SelectRoutine(kRoutineFlat);
     WarnRecordZero(raster, m, kRoutineFlat);
-    return true;
+    return kSoftDrawNow;
   }
   CMipImage& image = m->texture->image;
-  raster.LockImage(image, kTextureLock, renderer.textureLevel);
+  // A level past the chain would lock memory outside the image: the last level serves.
+  raster.LockImage(image, kTextureLock, std::min(level, std::max(image.Levels(), 1u) - 1));
   raster.SetTexture(&image);
   const bool keyed = m->flags & kMaterialKey;
   uint32_t flags;
@@ -119,7 +122,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
     flags |= kRoutineShaded;
   raster.SelectRoutine(flags);
   WarnRecordZero(raster, m, flags);
-  return true;
+  return kSoftDrawNow;
 }
 
 namespace {
@@ -239,17 +242,16 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
   if (!r.raster) return 0;
   CMeshRasterState& raster = *r.raster;
   const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
-  const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
   MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
                     mesh.indices.data(), mesh.cornerNormalIndices.data(),
                     (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
                     (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
-  const CVector4* projected = r.screenPositions.data();
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
     const uint32_t n = mesh.materialFaceCounts[g];
-    const bool now = SetMaterialSoft(r, m);
+    // Nothing sets a stage-1 material.
+    const bool now = SetMaterialSoft(r, m, nullptr, r.textureLevel) == kSoftDrawNow;
     for (uint32_t f = 0; f < n; at.Advance(), ++f) {
       const uint32_t flags = *at.flags;
       if (flags & kFaceCulled) continue;
@@ -267,37 +269,7 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
         for (int k = 0; k < 3; ++k) polygon.Corner(k);
         raster.DrawRasterPolygon();
       } else {
-        DeferredFace face;
-        face.faceFlags = flags;
-        face.attributeMask = mask;
-        face.vertexCount = 3;
-        face.material = m;
-        face.faceTag = r.faceTag;
-        face.firstVertex = uint32_t(r.deferredVertices.size());
-        face.textureLevel = r.textureLevel;
-        float key = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-          const CVector4& p = projected[at.positions[k]];
-          DeferredVertex v;
-          v.x = p.x;
-          v.y = p.y;
-          v.z = p.z;
-          v.rhw = p.w;
-          if (lit) v.diffuse = r.currentLitColors[at.normals[k]];
-          if (spec) v.specular = r.currentSpecularValues[at.normals[k]];
-          if (at.stage0) {
-            v.u0 = at.stage0[k].u;
-            v.v0 = at.stage0[k].v;
-          }
-          if (at.stage1) {
-            v.u1 = at.stage1[k].u;
-            v.v1 = at.stage1[k].v;
-          }
-          r.deferredVertices.push_back(v);
-          key += p.w;
-        }
-        face.depthKey = key * 0.33333334f;
-        r.deferredFaces.push_back(face);
+        QueueDeferredFace(r, at, mask, m, r.faceTag);
       }
     }
     if (now) CMeshRender::UnbindTextureSoft(raster, m);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "geometry3d/Color.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/display/Direct3D.h"
 
@@ -44,6 +45,9 @@ class CD3DPolyBuffer {
     m_pCursor->tu2 = u;
     m_pCursor->tv2 = v;
   }
+  // Packs c into the diffuse or the specular word of the vertex being built (CColor::ToARGB).
+  void SetDiffuse(const CColor& c) { m_pCursor->diffuse = c.ToARGB(); }
+  void SetSpecular(const CColor& c) { m_pCursor->specular = c.ToARGB(); }
   // Buffer colour := argb; buffer alpha := argb & 0xff000000.
   void SetColor(uint32_t argb) {
     m_nColor = argb;
