@@ -1,10 +1,14 @@
 #include "meshd3d/MeshD3D.h"
 
+#include <array>
+#include <utility>
+
 #include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "image/PixelFormat.h"
+#include "render/DrawerTable.h"
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
 
@@ -244,15 +248,21 @@ void SetFlatColour(CMeshRender& r, CD3DPolyBuffer& buffer, const CMaterial* m, b
 
 }  // namespace
 
-uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
-  if (!r.polyBuffer) return 0;
+namespace {
+
+// The drawer of one member: mask is the member's attribute set (what its deferred faces and
+// clipped polygons carry), kHeld the attributes the renderer holds for this mesh, fixed at compile
+// time so that no face tests which fields it writes.
+template <uint32_t kHeld>
+uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
   CD3DPolyBuffer& buffer = *r.polyBuffer;
-  const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
-  const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
+  constexpr bool lit = kHeld & DEFERRED_DIFFUSE;
+  constexpr bool spec = kHeld & DEFERRED_SPECULAR;
+  constexpr bool uv0 = kHeld & DEFERRED_UV0;
+  constexpr bool uv1 = kHeld & DEFERRED_UV1;
   MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
                     mesh.indices.data(), mesh.cornerNormalIndices.data(),
-                    (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
-                    (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+                    uv0 ? r.stageResults[0] : nullptr, uv1 ? r.stageResults[1] : nullptr};
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
@@ -276,42 +286,51 @@ uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, 
         continue;
       }
       buffer.BeginFan();
-      for (int k = 0; k < 3; ++k) {
-        CD3DPolyBuffer::Vertex& out = buffer.Current();
-        if (lit) out.diffuse = r.currentLitColors[at.normals[k]];
-        if (spec) out.specular = r.currentSpecularValues[at.normals[k]];
-        if (at.stage0) buffer.SetUV0(at.stage0[k].u, at.stage0[k].v);
-        if (at.stage1) buffer.SetUV1(at.stage1[k].u, at.stage1[k].v);
+      CD3DPolyBuffer::Vertex* out = buffer.TriangleSlots();
+      for (int k = 0; k < 3; ++k, ++out) {
         const CVector4& s = r.screenPositions[at.positions[k]];
-        buffer.AddVertex(s.x, s.y, s.z, s.w);
+        out->sx = s.x;
+        out->sy = s.y;
+        out->sz = s.z;
+        out->rhw = s.w;
+        if constexpr (lit) out->diffuse = r.currentLitColors[at.normals[k]];
+        if constexpr (spec) out->specular = r.currentSpecularValues[at.normals[k]];
+        if constexpr (uv0) {
+          out->tu = at.stage0[k].u;
+          out->tv = at.stage0[k].v;
+        }
+        if constexpr (uv1) {
+          out->tu2 = at.stage1[k].u;
+          out->tv2 = at.stage1[k].v;
+        }
       }
+      buffer.EndTriangle();
     }
     if (result != kGroupDefer) buffer.Flush();
   }
   return groups;
 }
 
-namespace {
-template <uint32_t kMask>
-uint32_t Drawer(CMeshRender& r, CCamera& camera, const CMesh& mesh) {
-  return DrawMeshD3DVariant(r, camera, mesh, kMask);
+using GroupsFunction = uint32_t (*)(CMeshRender&, CCamera&, const CMesh&, uint32_t);
+template <size_t... kHeld>
+constexpr std::array<GroupsFunction, 16> GroupsTable(std::index_sequence<kHeld...>) {
+  return {&DrawGroups<uint32_t(kHeld)>...};
 }
+constexpr std::array<GroupsFunction, 16> kGroups = GroupsTable(std::make_index_sequence<16>{});
+
 }  // namespace
 
-void RegisterD3DDrawers() {
-  CMeshDrawerTable& table = MeshDrawersD3D();
-  table.drawers[kDrawBasic] = Drawer<0>;
-  table.drawers[kDrawLit] = Drawer<1>;
-  table.drawers[kDrawSpec] = Drawer<2>;
-  table.drawers[kDrawLitSpec] = Drawer<3>;
-  table.drawers[kDrawTexGen1] = Drawer<4>;
-  table.drawers[kDrawTexGen1Lit] = Drawer<5>;
-  table.drawers[kDrawTexGen1Spec] = Drawer<6>;
-  table.drawers[kDrawTexGen1LitSpec] = Drawer<7>;
-  table.drawers[kDrawTexGen2] = Drawer<12>;
-  table.drawers[kDrawTexGen2Lit] = Drawer<13>;
-  table.drawers[kDrawTexGen2Spec] = Drawer<14>;
-  table.drawers[kDrawTexGen2LitSpec] = Drawer<15>;
+uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
+  if (!r.polyBuffer) return 0;
+  // Attributes the renderer does not hold for this mesh are not written.
+  uint32_t held = mask & 0xF;
+  if (!r.currentLitColors) held &= ~uint32_t(DEFERRED_DIFFUSE);
+  if (!r.currentSpecularValues) held &= ~uint32_t(DEFERRED_SPECULAR);
+  if (!r.stageResults[0]) held &= ~uint32_t(DEFERRED_UV0);
+  if (!r.stageResults[1]) held &= ~uint32_t(DEFERRED_UV1);
+  return kGroups[held](r, camera, mesh, mask);
 }
+
+void RegisterD3DDrawers() { FillDrawerTable<DrawMeshD3DVariant>(MeshDrawersD3D()); }
 
 }  // namespace meshd3d

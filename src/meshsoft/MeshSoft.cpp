@@ -12,6 +12,7 @@
 #include "image/PixelFormat.h"
 #include "raster/RasterContext.h"
 #include "render/DeferredClip.h"
+#include "render/DrawerTable.h"
 #include "render/MeshRaster.h"
 #include "render/SubmitMesh.h"
 #include "world/Texture.h"
@@ -282,27 +283,6 @@ uint32_t SubmitMeshSoft(CMeshRender& r, CCamera& camera, CFrame& frame, const CM
   return SubmitMesh(r, camera, frame, mesh, &CMeshRender::DrawMeshSoft);
 }
 
-namespace {
-template <uint32_t kMask>
-uint32_t Drawer(CMeshRender& r, CCamera& camera, const CMesh& mesh) {
-  return DrawMeshSoftVariant(r, camera, mesh, kMask);
-}
-}  // namespace
-
-void RegisterSoftDrawers() {
-  CMeshDrawerTable& table = MeshDrawersSoft();
-  table.drawers[kDrawBasic] = Drawer<0>;
-  table.drawers[kDrawLit] = Drawer<1>;
-  table.drawers[kDrawSpec] = Drawer<2>;
-  table.drawers[kDrawLitSpec] = Drawer<3>;
-  table.drawers[kDrawTexGen1] = Drawer<4>;
-  table.drawers[kDrawTexGen1Lit] = Drawer<5>;
-  table.drawers[kDrawTexGen1Spec] = Drawer<6>;
-  table.drawers[kDrawTexGen1LitSpec] = Drawer<7>;
-  table.drawers[kDrawTexGen2] = Drawer<12>;
-  table.drawers[kDrawTexGen2Lit] = Drawer<13>;
-  table.drawers[kDrawTexGen2Spec] = Drawer<14>;
-  table.drawers[kDrawTexGen2LitSpec] = Drawer<15>;
-}
+void RegisterSoftDrawers() { FillDrawerTable<DrawMeshSoftVariant>(MeshDrawersSoft()); }
 
 }  // namespace meshsoft

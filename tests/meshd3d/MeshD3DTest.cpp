@@ -659,4 +659,53 @@ TEST_F(MeshD3DTest, ThePolygonBufferPacksColoursOfTheVertexBeingBuilt) {
   EXPECT_EQ(buffer.Records()[0].specular, 0x7F3FFFFFu);
 }
 
+// A triangle written straight into its records gives the records of BeginFan and three
+// AddVertex calls under every colour rule, and closes its polygon.
+TEST_F(MeshD3DTest, ATriangleWrittenInPlaceMatchesThreeAddedVertices) {
+  struct Rule {
+    const char* what;
+    uint8_t colourMode, alphaOnly;
+  };
+  const Rule rules[] = {{"own colours", 0, 0}, {"buffer colour", 1, 0}, {"buffer alpha", 0, 1}};
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.what);
+    CD3DPolyBuffer added, inPlace;
+    for (CD3DPolyBuffer* b : {&added, &inPlace}) {
+      b->SetColor(0x80123456);
+      b->m_bColorMode = rule.colourMode;
+      b->m_bAlphaOnly = rule.alphaOnly;
+      // An unfinished fan left open is dropped by the next polygon.
+      b->BeginFan();
+      b->AddVertex(9, 9, 9, 9);
+      b->BeginFan();
+    }
+    for (int k = 0; k < 3; ++k) {
+      added.Current().diffuse = 0xFF000000u + uint32_t(k);
+      added.SetUV0(float(k), 0.5f);
+      added.AddVertex(float(k), 1, 0.5f, 0.25f);
+    }
+    GameVertex* v = inPlace.TriangleSlots();
+    for (int k = 0; k < 3; ++k) {
+      v[k].sx = float(k);
+      v[k].sy = 1;
+      v[k].sz = 0.5f;
+      v[k].rhw = 0.25f;
+      v[k].diffuse = 0xFF000000u + uint32_t(k);
+      v[k].tu = float(k);
+      v[k].tv = 0.5f;
+    }
+    inPlace.EndTriangle();
+    ASSERT_EQ(added.Count(), 3u);
+    ASSERT_EQ(inPlace.Count(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(inPlace.Records()[k].sx, added.Records()[k].sx);
+      EXPECT_EQ(inPlace.Records()[k].diffuse, added.Records()[k].diffuse);
+      EXPECT_EQ(inPlace.Records()[k].tu, added.Records()[k].tu);
+    }
+    // The next polygon starts after it.
+    inPlace.BeginFan();
+    EXPECT_EQ(inPlace.Count(), 3u);
+  }
+}
+
 }  // namespace

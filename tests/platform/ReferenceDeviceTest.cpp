@@ -194,8 +194,8 @@ TEST_F(ReferenceDeviceTest, SpecularAddAndFogFollowTheirStates) {
        false, 0xFFC0A090},
       {"specular off", false, false, 0xFF808080, 0x00402010, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
        false, 0xFF808080},
-      {"held at 255", true, false, 0xFFF0F0F0, 0x00404040, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
-       false, 0xFFFFFFFF},
+      {"held at 255", true, false, 0xFFF0F0F0, 0x00404040, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, false,
+       0xFFFFFFFF},
       {"after a modulated texture", true, false, 0xFF808080, 0x00202020, D3DTOP_MODULATE,
        D3DTA_TEXTURE, true, 0xFFA0A0A0},
       {"no fog: alpha 255", false, true, 0xFF808080, 0xFF000000, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
@@ -205,8 +205,8 @@ TEST_F(ReferenceDeviceTest, SpecularAddAndFogFollowTheirStates) {
       // (128 x 128 + 255 x 127) / 255 = 191.3, 128 x 128 / 255 = 64.3
       {"half fog", false, true, 0xFF808080, 0x80000000, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, false,
        0xFFBF4040},
-      {"specular, then fog", true, true, 0xFF404040, 0x80404040, D3DTOP_SELECTARG1,
-       D3DTA_DIFFUSE, false, 0xFFBF4040},
+      {"specular, then fog", true, true, 0xFF404040, 0x80404040, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+       false, 0xFFBF4040},
       {"the specular argument", false, false, 0xFF808080, 0x00306090, D3DTOP_SELECTARG1,
        D3DTA_SPECULAR, false, 0xFF306090},
   };
@@ -215,8 +215,7 @@ TEST_F(ReferenceDeviceTest, SpecularAddAndFogFollowTheirStates) {
     MakeTarget(8, 8);
     Fill(0);
     if (c.texture) device->SetTexture(0, Texture(2, 2, R5G6B5(), {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
-    Stage(c.colourOp, c.colourArg1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
-          D3DTA_DIFFUSE);
+    Stage(c.colourOp, c.colourArg1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE);
     device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, c.specular);
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, c.fog);
     device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00FF0000);

@@ -302,7 +302,7 @@ bool PixelDecoder::Build(const PixelLayout& layout) {
 namespace {
 
 // rhw, z, u/w, v/w, the diffuse channels a, r, g, b over w, then the specular ones; the specular
-// planes are stepped only when the specular add or fog reads them.
+// planes are stepped only for triangles whose pixels read them (Triangle::specular).
 constexpr int kAttributes = 12;
 constexpr int kPlainAttributes = 8;
 
@@ -314,6 +314,9 @@ struct Triangle {
   double fx0, fy0;
   double attr0[kAttributes], ddx[kAttributes], ddy[kAttributes];
   Edge edges[3];
+  // The pixels read the specular colour: fog, a stage argument, or a specular add of a colour
+  // that is not black at some corner (adding black changes nothing).
+  bool specular = false;
 };
 
 // An 8-bit channel into its place in a pixel, as EncodePixel does, with the shifts worked out once.
@@ -384,10 +387,7 @@ uint64_t Rows(const Triangle& t) {
   const PixelEncoder encode(p.targetLayout);
   const double depthScale = double(p.depthMask);
   const double* ddx = t.ddx;
-  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
-  const bool specularOn = p.specular || p.fog || readsSpecular(p.colorArg1) ||
-                          readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
-                          readsSpecular(p.alphaArg2);
+  const bool specularOn = t.specular;
   const int attributes = specularOn ? kAttributes : kPlainAttributes;
   const Colour fogColour = Split(p.fogColor);
   uint64_t written = 0;
@@ -486,7 +486,7 @@ uint64_t Rows(const Triangle& t) {
         Colour a2 = Argument(p.alphaArg2, diffuse, texel, factor, specular);
         src.a = Operate(p.alphaOp, a1.a, a2.a, diffuse.a);
       }
-      if (p.specular) {
+      if (specularOn && p.specular) {
         src.r = std::min(255u, src.r + specular.r);
         src.g = std::min(255u, src.g + specular.g);
         src.b = std::min(255u, src.b + specular.b);
@@ -667,7 +667,12 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
+  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
+  const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
   Triangle t{p, top, bottom, left, right, fx0, fy0, {}, {}, {}, {}};
+  t.specular = (p.specular && specularColour) || p.fog || readsSpecular(p.colorArg1) ||
+               readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
+               readsSpecular(p.alphaArg2);
   for (int k = 0; k < kAttributes; ++k) {
     t.attr0[k] = attr[0][k];
     t.ddx[k] = ddx[k];
