@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The stand-in game draws the sample game's first background.
+"""Without a 3D scene the stand-in game draws the sample game's first background.
 
 Runs the program headless on the built sample installation with a screenshot, gives the background
 back with `bgbake --dump`, and compares the two pictures pixel by pixel: they may differ only by
 the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5), except
 under the mouse pointer in the top-left corner. The shot must also not be the stand-in's plain
-frame (a single colour).
+frame (a single colour). The run uses a copy of the installation without its SCENES folder: with
+it the stand-in draws the 3D scene instead.
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
@@ -28,6 +29,9 @@ def main():
         return 1
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    without_scene = os.path.join(work, "sample")
+    shutil.copytree(sample, without_scene, ignore=shutil.ignore_patterns("SCENES"))
+    sample = without_scene
     shot = os.path.join(work, "shot.tga")
     run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", sample,
                           "--screenshot", shot], capture_output=True, text=True, timeout=120)
