@@ -7,6 +7,7 @@
 #include "ui/widgets/Button.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/Static.h"
+#include "ui/widgets/StaticMulti.h"
 
 namespace {
 CStrn SoundFolderOf() {
@@ -259,4 +260,24 @@ CWidgetStatique* CWidgetInterface::CreateStatique(
                    italic, underline, strikeout, antialiased, quiet, shadow, outline, alignment,
                    bitmap, icon, options, multiLine, margin);
   return label;
+}
+
+CWidgetStatiqueMultiHyper* CWidgetInterface::CreateStatiqueMultiHyper(
+    const char* name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+    uint8_t applyText, const char16_t* text, int32_t textId, int32_t red, int32_t green,
+    int32_t blue, const char* fontName, int32_t size, uint8_t loadFontFile, uint8_t bold,
+    uint8_t italic, uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+    uint8_t shadow, uint8_t outline, int32_t alignment, const char* bitmap, int32_t options,
+    int32_t margin, uint8_t transparent, int32_t backRed, int32_t backGreen, int32_t backBlue,
+    int32_t linkRed, int32_t linkGreen, int32_t linkBlue, int32_t pressedRed, int32_t pressedGreen,
+    int32_t pressedBlue, int32_t visitedRed, int32_t visitedGreen, int32_t visitedBlue,
+    uint8_t underlineLinks) {
+  auto* paragraph = new CWidgetStatiqueMultiHyper(GetSoundSession());
+  paragraph->SetPlacement(name, id, x, y, width, height);
+  paragraph->Configure(applyText, text, textId, red, green, blue, fontName, size, loadFontFile,
+                       bold, italic, underline, strikeout, antialiased, quiet, shadow, outline,
+                       alignment, bitmap, options, margin, transparent, backRed, backGreen,
+                       backBlue, linkRed, linkGreen, linkBlue, pressedRed, pressedGreen,
+                       pressedBlue, visitedRed, visitedGreen, visitedBlue, underlineLinks);
+  return paragraph;
 }

@@ -15,6 +15,7 @@
 
 class CWidgetBouton;
 class CWidgetStatique;
+class CWidgetStatiqueMultiHyper;
 
 class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
  public:
@@ -106,6 +107,18 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
                                   uint8_t shadow, uint8_t outline, int32_t alignment,
                                   const char* bitmap, const char* icon, int32_t options,
                                   uint8_t multiLine, int32_t margin);
+  // A hypertext paragraph made in code the same way, set up as
+  // CWidgetStatiqueMultiHyper::Configure does.
+  CWidgetStatiqueMultiHyper* CreateStatiqueMultiHyper(
+      const char* name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+      uint8_t applyText, const char16_t* text, int32_t textId, int32_t red, int32_t green,
+      int32_t blue, const char* fontName, int32_t size, uint8_t loadFontFile, uint8_t bold,
+      uint8_t italic, uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+      uint8_t shadow, uint8_t outline, int32_t alignment, const char* bitmap, int32_t options,
+      int32_t margin, uint8_t transparent, int32_t backRed, int32_t backGreen, int32_t backBlue,
+      int32_t linkRed, int32_t linkGreen, int32_t linkBlue, int32_t pressedRed,
+      int32_t pressedGreen, int32_t pressedBlue, int32_t visitedRed, int32_t visitedGreen,
+      int32_t visitedBlue, uint8_t underlineLinks);
   const CStrn& GetSoundFolder() const { return m_SoundFolder; }
 
  protected:

@@ -7,6 +7,7 @@
 #include "ui/widgets/Listbox.h"
 #include "ui/widgets/Slider.h"
 #include "ui/widgets/Static.h"
+#include "ui/widgets/StaticMulti.h"
 #include "ui/widgets/Toggle.h"
 #include "ui/widgets/WidgetTemplate.h"
 
@@ -96,6 +97,8 @@ void RegisterWidgetKinds() {
   Register<CWidgetStatique>("STATIQUE");
   Register<CWidgetSlider>("SLIDER");
   Register<CWidgetListbox>("LISTBOX");
+  Register<CWidgetStatiqueMulti>("STATIQUEMULTI");
+  Register<CWidgetStatiqueMultiHyper>("STATIQUEMULTIHYPER");
 }
 
 }  // namespace ui
