@@ -4,6 +4,7 @@
 
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/Listbox.h"
 #include "ui/widgets/Slider.h"
 #include "ui/widgets/Static.h"
@@ -99,6 +100,7 @@ void RegisterWidgetKinds() {
   Register<CWidgetListbox>("LISTBOX");
   Register<CWidgetStatiqueMulti>("STATIQUEMULTI");
   Register<CWidgetStatiqueMultiHyper>("STATIQUEMULTIHYPER");
+  Register<CWidgetEdit>("EDIT");
 }
 
 }  // namespace ui
