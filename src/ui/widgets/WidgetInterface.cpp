@@ -17,13 +17,16 @@ CStrn SoundFolderOf() {
 }
 }  // namespace
 
-CWidgetInterface::CWidgetInterface(const char* templateName, int32_t resolution)
+CWidgetInterface::CWidgetInterface(const char* templateName, int32_t resolution,
+                                   ui::ISoundSession* soundSession)
     : GTask(templateName, -1, 105, 150),
       m_TemplateName(templateName),
+      m_pSharedSession(soundSession),
       m_SoundFolder(SoundFolderOf()),
       m_nResolution(resolution) {
   ui::ISoundSystem* sound = ui::SoundSystem();
-  if (sound && sound->IsOpen()) m_pSoundSession = sound->CreateSession(m_SoundFolder);
+  if (!m_pSharedSession && sound && sound->IsOpen())
+    m_pSoundSession = sound->CreateSession(m_SoundFolder);
   CGestionInt::RegisterInterface(m_nId);
 }
 
@@ -65,7 +68,7 @@ void CWidgetInterface::MakeDefinition(const ui::TemplateDefinition& definition) 
     return;
   }
   const ui::WidgetFactory* factory = ui::FindWidgetKind(definition.kind);
-  CWidgetObjet* widget = factory ? (*factory)(m_pSoundSession.get()) : nullptr;
+  CWidgetObjet* widget = factory ? (*factory)(GetSoundSession()) : nullptr;
   if (!widget) {
     Trace("CWidgetInterface::Parse - %s : type %s ignor\xE9 (ligne %u)\n",
           m_TemplateName.GetBuffer(), definition.kind.c_str(), definition.line);
@@ -82,7 +85,7 @@ bool CWidgetInterface::Init() {
   if (m_bBuilt) {
     OnInit();
   } else {
-    m_pRoot = new CWidgetObjet(m_pSoundSession.get());
+    m_pRoot = new CWidgetObjet(GetSoundSession());
     Parse(m_TemplateName);
     if (!m_bVirtual) {
       VX_ASSERT_MSG(DisplayExists(), "no display");

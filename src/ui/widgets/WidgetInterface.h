@@ -20,8 +20,10 @@ class CWidgetStatiqueMultiHyper;
 class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
  public:
   // resolution: 640, 800 or 1024 to build the screen for that interface size, -1 for the
-  // display's.
-  CWidgetInterface(const char* templateName, int32_t resolution = -1);
+  // display's. soundSession: another screen's session to build on (kept by that screen; the
+  // widgets' sounds then outlive this screen), or null for a session of its own.
+  CWidgetInterface(const char* templateName, int32_t resolution = -1,
+                   ui::ISoundSession* soundSession = nullptr);
   ~CWidgetInterface() override;
 
   bool Init() override;
@@ -85,7 +87,9 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
   bool IsBuilt() const { return m_bBuilt; }
   bool IsInputDisabled() const { return m_bInputDisabled; }
   Vexagen::CDirectDrawSurface* GetBackground() const { return m_pBackground.get(); }
-  ui::ISoundSession* GetSoundSession() const { return m_pSoundSession.get(); }
+  ui::ISoundSession* GetSoundSession() const {
+    return m_pSharedSession ? m_pSharedSession : m_pSoundSession.get();
+  }
   // A button made in code with the screen's sound session, placed in absolute coordinates and
   // set up as CWidgetBouton::Configure does; not attached (the caller uses AddWidget).
   CWidgetBouton* CreateBouton(const char* name, int32_t id, int32_t x, int32_t y, int32_t width,
@@ -130,6 +134,7 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
   uint8_t m_bVirtual = 0;
   WidgetPoint m_SavedPosition;
   std::unique_ptr<ui::ISoundSession> m_pSoundSession;
+  ui::ISoundSession* m_pSharedSession = nullptr;
   CStrn m_SoundFolder;
   uint8_t m_bBuilt = 0;
   int32_t m_nResolution;

@@ -9,6 +9,7 @@
 #include "ui/widgets/Slider.h"
 #include "ui/widgets/Static.h"
 #include "ui/widgets/StaticMulti.h"
+#include "ui/widgets/Tab.h"
 #include "ui/widgets/Toggle.h"
 #include "ui/widgets/WidgetTemplate.h"
 
@@ -101,6 +102,7 @@ void RegisterWidgetKinds() {
   Register<CWidgetStatiqueMulti>("STATIQUEMULTI");
   Register<CWidgetStatiqueMultiHyper>("STATIQUEMULTIHYPER");
   Register<CWidgetEdit>("EDIT");
+  Register<CWidgetTab>("TAB");
 }
 
 }  // namespace ui
