@@ -83,9 +83,8 @@ void CWidgetEdit::ParseParams(const std::vector<std::string>& args) {
       m_nMaxLength = r.Int();
     } else if (SameKeyword(word, "CURSOR")) {
       m_bCaret = 1;
-      auto channel = [](int32_t v) { return uint32_t(v > 255 ? 255 : (v < 0 ? 0 : v)); };
       const int32_t red = r.Int(), green = r.Int(), blue = r.Int();
-      m_nCaretColour = 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+      m_nCaretColour = OpaqueColour(red, green, blue);
       m_nCaretHeight = r.Int();
     } else if (SameKeyword(word, "SPIN")) {
       const std::string name = r.Word();

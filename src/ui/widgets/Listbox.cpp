@@ -9,7 +9,6 @@
 namespace {
 constexpr int32_t kKeyHome = 108, kKeyUp = 109, kKeyPageUp = 110, kKeyEnd = 113, kKeyDown = 114,
                   kKeyPageDown = 115;
-uint32_t Channel(int32_t v) { return uint32_t(v > 255 ? 255 : (v < 0 ? 0 : v)); }
 }  // namespace
 
 CWidgetListbox::CWidgetListbox(ui::ISoundSession* soundSession) : CWidgetObjet(soundSession) {}
@@ -44,7 +43,7 @@ void CWidgetListbox::ParseParams(const std::vector<std::string>& args) {
       for (int32_t c = 0; c < m_nColumnCount; ++c) m_nColumns[c] = r.Int();
     } else if (SameKeyword(word, "SELECTION")) {
       const int32_t red = r.Int(), green = r.Int(), blue = r.Int();
-      m_nSelectionColour = 0xFF000000u | Channel(red) << 16 | Channel(green) << 8 | Channel(blue);
+      m_nSelectionColour = OpaqueColour(red, green, blue);
     } else if (SameKeyword(word, "ASCENSEUR")) {
       const std::string bar = r.Word();
       CWidgetObjet* found = GetRoot() ? GetRoot()->FindByName(bar.c_str()) : nullptr;

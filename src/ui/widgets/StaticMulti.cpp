@@ -5,10 +5,6 @@
 #include "ui/widgets/WidgetKinds.h"
 
 namespace {
-uint32_t Packed(int32_t red, int32_t green, int32_t blue) {
-  auto channel = [](int32_t v) { return uint32_t(v > 255 ? 255 : (v < 0 ? 0 : v)); };
-  return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
-}
 int32_t Red(uint32_t c) { return int32_t(c >> 16 & 0xFF); }
 int32_t Green(uint32_t c) { return int32_t(c >> 8 & 0xFF); }
 int32_t Blue(uint32_t c) { return int32_t(c & 0xFF); }
@@ -258,11 +254,11 @@ void CWidgetStatiqueMultiHyper::StoreLinkColors(uint8_t transparent, int32_t bac
                                                 int32_t pressedGreen, int32_t pressedBlue,
                                                 int32_t visitedRed, int32_t visitedGreen,
                                                 int32_t visitedBlue, uint8_t underlineLinks) {
-  m_nLinkColour = Packed(linkRed, linkGreen, linkBlue);
-  m_nPressedColour = Packed(pressedRed, pressedGreen, pressedBlue);
-  m_nVisitedColour = Packed(visitedRed, visitedGreen, visitedBlue);
+  m_nLinkColour = OpaqueColour(linkRed, linkGreen, linkBlue);
+  m_nPressedColour = OpaqueColour(pressedRed, pressedGreen, pressedBlue);
+  m_nVisitedColour = OpaqueColour(visitedRed, visitedGreen, visitedBlue);
   m_bUnderlineLinks = underlineLinks;
-  if (!transparent) SetTextBackground(Packed(backRed, backGreen, backBlue));
+  if (!transparent) SetTextBackground(OpaqueColour(backRed, backGreen, backBlue));
 }
 
 void CWidgetStatiqueMultiHyper::SetLinkColors(uint8_t transparent, int32_t backRed,

@@ -24,6 +24,11 @@ bool SameKeyword(const std::string& word, const char* keyword) {
   return i == word.size();
 }
 
+uint32_t OpaqueColour(int32_t red, int32_t green, int32_t blue) {
+  auto channel = [](int32_t v) { return uint32_t(v > 255 ? 255 : (v < 0 ? 0 : v)); };
+  return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
 int32_t SectionReader::Int() {
   if (size_t(index) + 1 >= args.size()) return 0;
   return int32_t(std::strtol(args[size_t(++index)].c_str(), nullptr, 10));

@@ -33,6 +33,8 @@ void ApplyTextValues(CWidgetObjet& widget, const TextSectionValues& values, int3
 // Reads the 15 values of a TEXTE section (with `layout`, also TEXTE2's alignment, multi-line flag
 // and margin; else centred, single line, margin 2) into SetTextParams. Answers the text id read.
 int32_t ReadTextSection(CWidgetObjet& widget, SectionReader& reader, bool layout);
+// An opaque colour from three channels, each clamped to 0..255.
+uint32_t OpaqueColour(int32_t red, int32_t green, int32_t blue);
 // A template keyword compared without regard to case.
 bool SameKeyword(const std::string& word, const char* keyword);
 // Places the widget from the first six words of its line: name, id, x, y, width, height (missing
