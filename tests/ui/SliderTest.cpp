@@ -91,6 +91,19 @@ TEST_F(SliderTest, HoldingTheTrackPagesOnceThenEveryFrameAfterTheDelayUntilPastT
   EXPECT_EQ(Values(SLIDER_NEWVALUE), std::vector<int32_t>{80});
 }
 
+TEST_F(SliderTest, TheTrackClickMeasuresTheThumbsHalfHeightAlongBothOrientations) {
+  WriteSprite("800X600", "fin", Frames(1, 10, 40));  // half width 5, half height 20
+  CWidgetSlider* s =
+      Make<CWidgetSlider>("s 5 100 50 210 40 PARAMS 0 100 50 10 1 1 BITMAPS rail fin");
+  ASSERT_EQ(s->GetThumbCentre().x, 205);
+  Press(220, 70);  // off the thumb, but within its half height of it
+  Release(220, 70);
+  EXPECT_EQ(s->GetValue(), 50);
+  Press(226, 70);
+  Release(226, 70);
+  EXPECT_EQ(s->GetValue(), 60);
+}
+
 TEST_F(SliderTest, DraggingFollowsThePointerInsideTheZoneAndKeepsTheValueOutside) {
   CWidgetSlider* s = Volume("CURSORZONE 400 100");  // 200 and 50 around the centre (210, 60)
   Press(210, 60);
