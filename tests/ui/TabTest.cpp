@@ -31,6 +31,11 @@ class TabScreen : public CWidgetInterface {
   uint8_t answer = 1;
 };
 
+// The first page also holds a group of one toggle: widgets with children of their own.
+constexpr const char* kPageGroup =
+    "COMMUTATEUR pt 12 0 0 40 20 BITMAPS t1n t1p t1d BITMAPS2 t2n t2p t2d\n"
+    "GROUPECOMMUTATEURS pg 13 0 60 40 30 COMMUTATEURS 1 1 pt\n";
+
 class TabTest : public UiFixture {
  protected:
   void SetUp() override {
@@ -38,10 +43,10 @@ class TabTest : public UiFixture {
     for (const char* name : {"t1n", "t1p", "t1d", "t2n", "t2p", "t2d", "bt"})
       WriteSprite("800X600", name, Frames(1, 40, 20));
     for (int page = 1; page <= 3; ++page)
-      WriteTemplate("P" + std::to_string(page), "MAIN r 0 0 200 150\nBOUTON b " +
-                                                    std::to_string(page * 10 + 1) +
-                                                    " 10 20 40 20 BITMAPS bt bt bt SOUND clic" +
-                                                    std::to_string(page) + " 50\nEND\n");
+      WriteTemplate("P" + std::to_string(page),
+                    "MAIN r 0 0 200 150\nBOUTON b " + std::to_string(page * 10 + 1) +
+                        " 10 20 40 20 BITMAPS bt bt bt SOUND clic" + std::to_string(page) +
+                        " 50\n" + (page == 1 ? kPageGroup : "") + "END\n");
   }
   static std::string Toggles(const std::string& names) {
     std::string out;
@@ -98,6 +103,12 @@ TEST_F(TabTest, PagesComeFromTheirTemplatesAtTheTabsTopLeft) {
     EXPECT_EQ(tab->PageOf(w), id / 10 - 1);
   }
   EXPECT_EQ(Shown(screen), "11 ");
+  // A page widget's own children (a group's toggle) belong to the screen too, not to the page
+  // screen that is gone.
+  CWidgetObjet* pageToggle = screen.FindWidget(12);
+  ASSERT_NE(pageToggle, nullptr);
+  EXPECT_EQ(pageToggle->GetParentWidget(), screen.FindWidget(13));
+  EXPECT_EQ(pageToggle->GetRoot(), screen.GetRoot());
   // A column of tabs before the pages: its right edge touches the tab's left edge.
   const WidgetRect group = tab->GetGroup()->GetRect();
   EXPECT_EQ(group.right, 299);
