@@ -519,4 +519,196 @@ TEST_F(ConfTest, TheGroupOpponentDrawsOnlyLivingGroupsStartingFromThePrevious) {
   EXPECT_TRUE(Called("Show(8306, false)"));
 }
 
+// Opponent 6 charges; it falls when it runs at the edge (zone 201, facing box 600) near the hero.
+TEST_F(ConfTest, TheChargingOpponentFallsOffTheEdge) {
+  world.life[kHero] = 3;
+  world.Automate(6, {"tombe", "frappe"});
+  CConfDesc desc;
+  desc.charge.present = true;
+  desc.charge.animEntity = 32;
+  desc.charge.animName = "frappe";
+  desc.charge.dist = 100;
+  world.positions[kHero] = {300, 0, 0};
+  Start(6, 3, 0, &desc);
+  EXPECT_TRUE(Called("BeginCourseM2(1)"));
+  // Far from the hero it walks toward it, once.
+  world.distances[{kHero, 6}] = 400.0f;
+  Step(2.5);
+  Step();
+  EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), "GoTo(6, 300, 0, 0)"), 1);
+  // A hit makes it flinch when its forced pause can end.
+  conf->OnShotResult(500, 6, true);
+  EXPECT_TRUE(Called("QueueEvent(6, 6)"));
+
+  world.inTrigger.insert({6, 201});
+  world.facing.insert(6);
+  world.distances[{6, kHero}] = 150.0f;
+  world.facingBoxes.insert(6);
+  world.running.insert(6);
+  Step();
+  ASSERT_EQ(conf->State(), CConfrontation::kEnd);
+  world.Take();
+  EXPECT_TRUE(Step());
+  for (const char* call : {"EnableColliDec(6, false)", "EnableColliEnt(6, false)",
+                           "EntiteGoBox(6, 600)", "TurnEntiteVersEntite(1, 6, 30)"})
+    EXPECT_TRUE(Called(call)) << call;
+  world.distances[{kHero, 6}] = 169.0f;
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Called("SendEvent(23, -1)"));
+  EXPECT_TRUE(Step());  // still far from the box
+  world.boxDistances[{6, 600}] = 150.0;
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(Lines().back().first, 283u);
+  EXPECT_TRUE(Step());  // waits for its fall
+  EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), "SendEvent(28, 6)"), 2);
+  world.Play(6, "tombe");
+  EXPECT_TRUE(Called("Show(6, false)"));
+  EXPECT_FALSE(Step());
+  EXPECT_TRUE(Called("EndCourseM2(1)"));
+}
+
+// Opponent 8: a row of spikes (3100 in zones 201 to 204) and one spear (3200 from box 55); the
+// hero shoots the targets that stand in a "tir" state.
+TEST_F(ConfTest, SpikesAndSpearsHitTheHeroAndFourShotsWin) {
+  world.life[kHero] = 3;
+  world.stoppable.insert(kHero);
+  world.pauseLevels[kHero] = 0;
+  CConfDesc desc;
+  desc.pic = {{3100, 201, 202, 203, 204, 0, 0, 0}};
+  desc.lance = {{3200, 55}};
+  world.entities[3100] = world.entities[3200] = 0;
+  world.Automate(3100, {"pause2", "monte2"});
+  world.Automate(3200, {"throw"});
+  world.triggerPositions[201] = {10, 0, 0};
+  CFrame spearTip;
+  spearTip.SetPosition(RootFrame, {500, 0, 0});
+  world.repereFrames[3200] = &spearTip;
+  Start(8, 3, 0, &desc);
+  EXPECT_EQ(Lines().back(), std::make_pair(304u, 0x88ff88u));
+  EXPECT_TRUE(Called("SendEvent(23, 3008)"));
+  EXPECT_TRUE(Called("PrendArc(1)"));
+
+  world.inTrigger.insert({kHero, 203});
+  Step(2.0);
+  // The spike rises two slots behind the hero's zone, on the trigger's base raised by 38.
+  EXPECT_EQ(world.placed[3100].first, CVector(10, 38, 0));
+  EXPECT_TRUE(Called("SendEvent(23, 3100)"));
+  EXPECT_TRUE(Called("MoveToBox(3200, 55)"));
+  EXPECT_TRUE(Called("Show(3200, true)"));
+  world.Take();
+  world.SetEntiteState(3100, "monte2");  // its tip reaches slot 0 + 2: zone 203
+  Step();
+  EXPECT_TRUE(Called("SendEvent(6, 1)"));
+  EXPECT_TRUE(Called("SendEvent(19, 3100)"));
+  EXPECT_EQ(world.Filed(3100), 0u);
+  // The spear flies into the hero.
+  world.Take();
+  spearTip.SetPosition(RootFrame, {50, 0, 0});
+  Step();
+  EXPECT_TRUE(Called("SendEvent(6, 1)"));
+  world.Play(3200, "throw");
+  EXPECT_TRUE(Called("Show(3200, false)"));
+
+  // Shots count only on targets in a "tir" state.
+  world.entities[3005] = 0;
+  world.SetEntiteState(3005, "pause");
+  conf->OnShotResult(500, 3005, true);
+  EXPECT_EQ(conf->Hits(), 0);
+  Trace();
+  conf->OnShotResult(500, 9999, true);
+  EXPECT_EQ(Logged(),
+            "** WARNING O\xF9 est pass\xE9"
+            "e la Cible?\n");
+  world.SetEntiteState(3005, "tir2");
+  for (int i = 0; i < 4; ++i) conf->OnShotResult(500, 3005, true);
+  EXPECT_EQ(Lines().back().first, 306u);
+  EXPECT_EQ(conf->State(), CConfrontation::kEnd);
+  world.Take();
+  EXPECT_FALSE(Step());
+}
+
+TEST_F(ConfTest, EachOpponentsDefeat) {
+  struct Case {
+    int32_t opponent;
+    uint32_t comment;  // 0: none
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : std::vector<Case>{
+           {3, 627, {}}, {8, 307, {}}, {15, 375, {}}, {9, 0, {"EndCourseM2(1)"}}, {77, 0, {}}}) {
+    SCOPED_TRACE(c.opponent);
+    world.life[kHero] = 3;
+    Start(c.opponent);
+    Engine().m_Queue.DeleteAll();
+    world.Take();
+    world.life[kHero] = 0;
+    Step();
+    if (c.opponent == 15) Step();  // its preparation asked for an attack first
+    EXPECT_TRUE(conf->IsFinished());
+    EXPECT_FALSE(conf->IsActive());
+    const auto lines = Lines();
+    if (c.comment) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], std::make_pair(c.comment, 0x88ff88u));
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+    for (const std::string& call : c.calls) EXPECT_TRUE(Called(call)) << call;
+  }
+}
+
+TEST_F(ConfTest, CuttingTheThirdRopeLosesTheGroupFight) {
+  world.life[kHero] = 3;
+  world.Automate(15, {"tir"});
+  Start(15);
+  // Only group 0 stays alive, so every draw brings it.
+  for (int32_t crystal : {8203, 8205, 8303, 8305}) conf->OnShotResult(500, crystal, true);
+  for (int32_t rope = 8100; rope <= 8102; ++rope) {
+    SCOPED_TRACE(rope);
+    Step();  // an attack is due at once: the group appears
+    ASSERT_TRUE(world.FireEffect(8100));
+    Step();  // watch: off to the group
+    Step(5.0);
+    EXPECT_TRUE(Called("EntiteGoBox(15, 207)"));
+    ASSERT_TRUE(world.Arrive(15));
+    EXPECT_EQ(conf->State(), CConfrontation::kAtGroup);
+    Step(5.0);
+    Step();
+    Step();  // its shooting state
+    world.Play(15, "tir");
+    world.shots.clear();
+    world.Take();
+    Step();
+    EXPECT_TRUE(Called("AddProjectile(15, 8402, " + std::to_string(rope) + ", 1000, 0, 0, 0)"));
+    ASSERT_EQ(world.shots.size(), 1u);
+    world.shots[0]->Invoke(1000);
+    EXPECT_TRUE(Called("Show(" + std::to_string(rope) + ", false)"));
+  }
+  EXPECT_EQ(world.life[kHero], 0);
+  Step();
+  EXPECT_TRUE(conf->IsFinished());
+  EXPECT_EQ(Lines().back().first, 375u);
+}
+
+TEST_F(ConfTest, AConfrontationDeletedMidFightLeavesNothingBehind) {
+  world.life[kHero] = 3;
+  world.Automate(9, {"pause03"});
+  Start(9);
+  Step(5.0);
+  Step();
+  ASSERT_TRUE(world.FireEffect(5016));
+  Step();                   // the claws fly, the opponent's state callback waits
+  conf->OnEventDone(5102);  // an effect callback waits too
+  ASSERT_EQ(world.shots.size(), 2u);
+  EXPECT_EQ(world.Filed(9), 1u);
+  world.Take();
+  conf.reset();
+  EXPECT_TRUE(Called("UnregisterVFXCallback(5512, 5512)"));
+  EXPECT_TRUE(world.effectNodes.empty());
+  EXPECT_EQ(world.Filed(9), 0u);
+  EXPECT_FALSE(world.shots[0]->Attached());
+  world.shots[0]->Invoke(1000);  // reaches nobody
+  EXPECT_EQ(Engine().m_pCurrentConf, nullptr);
+  EXPECT_TRUE(Engine().ActiveConfs().empty());
+}
+
 }  // namespace
