@@ -552,8 +552,7 @@ void CConfrontation::WatchSpikesAndSpears() {
     if (digit >= 1 && digit <= 3 && slot + 1 < r.size() &&
         m_World.EntiteInTrigger(m_nHero, r[slot + 1])) {
       HitHero();
-      m_nPending -= static_cast<int32_t>(m_PartCallbacks.Pending());
-      m_PartCallbacks.Clear();
+      if (m_World.UnregisterCallback(spike, spike) && m_nPending > 0) --m_nPending;
       m_World.SendEvent(19, spike);
       m_nSpikeRow = -1;
       m_dSpikeTimer = now;
@@ -570,7 +569,8 @@ void CConfrontation::WatchSpikesAndSpears() {
       if (pair.size() > 1) m_World.MoveToBox(spear, pair[1]);
       m_World.Show(spear, true);
       m_World.SendEvent(23, spear);
-      if (OnState(spear, "throw", spear)) {
+      if (m_PartCallbacks.Register(spear, "throw", spear, CStateCallbacks::kObjMan)) {
+        ++m_nPending;
         m_nSpear = m_nNextSpear;
         m_bSpearHit = 0;
       }
@@ -715,8 +715,9 @@ void CConfrontation::RunStrike() {
     ResetAttack();
     return;
   }
+  bool endless = false;  // no state to wait for: one hit test, then the blow is over
   if (s->step == 0) {
-    OnState(m_nOpponent, s->state.GetBuffer(), m_nOpponent);
+    endless = !OnState(m_nOpponent, s->state.GetBuffer(), m_nOpponent);
     m_World.SendEvent(static_cast<uint32_t>(s->code), m_nOpponent);
     s->step = 12;
   }
@@ -745,6 +746,7 @@ void CConfrontation::RunStrike() {
         s->step = 11;
       }
     }
+    if (endless) s->step = 11;
   }
   if (s->step == 11) {
     m_World.DetachMain(m_nOpponent, true);

@@ -365,6 +365,22 @@ TEST_F(ArcherTest, TheStrikeHitsAHeroWithinHalfItsReach) {
   }
 }
 
+TEST_F(ArcherTest, AStrikeByAnOpponentWithoutWeaponFrameWarnsAndHitsNobody) {
+  world.Automate(77, {"frappe"});
+  world.distances[{kHero, 77}] = 10.0f;
+  Start(77, 3, 0, &desc);
+  Step(2.5);
+  ASSERT_EQ(conf->State(), CConfrontation::kStrike);
+  Trace();
+  world.Take();
+  Step();
+  EXPECT_NE(Logged().find("** WARNING: CConfrontation[ 40 ] : frappe de l'adversaire #77"),
+            std::string::npos);
+  EXPECT_FALSE(Called("SendEvent(6, -1)"));
+  EXPECT_TRUE(Called("DetachMain(77, true)"));
+  EXPECT_EQ(conf->State(), CConfrontation::kWatch);
+}
+
 TEST_F(ArcherTest, ThreeHitsWinOnceEveryCallbackHasCome) {
   Start(3, 3, 0, &desc);
   world.inTrigger.insert({kHero, 12});
