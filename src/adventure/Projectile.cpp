@@ -20,23 +20,18 @@ bool NameStarts(const std::string& name, const char* const (&spellings)[3], size
 const char* const kAimMeshes[3] = {"_visee", "_Visee", "_VISEE"};
 const char* const kStickMeshes[3] = {"win", "Win", "WIN"};
 
-// A world point in frame's coordinates (frame null: the world's), and back.
-CVector ToFrame(CFrame* frame, const CVector& p) {
-  if (!frame) return p;
+// A point of from's coordinates in to's (null: the world's).
+CVector Convert(CFrame* to, CFrame* from, const CVector& p) {
+  if (to == from) return p;
   CTransform t;
-  t.SetRelative(frame, RootFrame, CTransform::kRotationTranslationScale);
+  t.SetRelative(to ? to : RootFrame, from ? from : RootFrame,
+                CTransform::kRotationTranslationScale);
   CVector out;
   t.Apply(out, p);
   return out;
 }
-CVector FromFrame(CFrame* frame, const CVector& p) {
-  if (!frame) return p;
-  CTransform t;
-  t.SetRelative(RootFrame, frame, CTransform::kRotationTranslationScale);
-  CVector out;
-  t.Apply(out, p);
-  return out;
-}
+CVector ToFrame(CFrame* frame, const CVector& p) { return Convert(frame, nullptr, p); }
+CVector FromFrame(CFrame* frame, const CVector& p) { return Convert(nullptr, frame, p); }
 
 // Places frame where source stands in the world, turned as it is.
 void TakePlacement(CFrame& frame, CFrame* source) {
