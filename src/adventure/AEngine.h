@@ -113,6 +113,10 @@ class CAEngine {
   void RemoveActiveConf(IConfrontation* conf);
   void ForgetActiveConfs() { m_ActiveConfs.clear(); }
   const std::vector<IConfrontation*>& ActiveConfs() const { return m_ActiveConfs; }
+  // The confrontation of a COMBATS block (owned by the caller).
+  IConfrontation* NewConfrontation(const CConfDesc& desc, CInterp& interp);
+  // The program clock in seconds.
+  double Now() const;
 
   int32_t GetPlayerID();
   uint32_t CurrentArea();  // 0 when no area is loaded
@@ -281,6 +285,9 @@ class CAEngine {
   uint8_t m_bConfInProgress = 0;
   uint8_t m_bConfEnded = 0;
   int32_t m_nConfKind = 0;
+  // The confrontation last activated, and the turn that opens the timed fight of opponent 2170.
+  IConfrontation* m_pCurrentConf = nullptr;
+  uint8_t m_bConfTurning = 0;
 
   int32_t m_nInvTopic = 1;
   int32_t m_nInvObject = 0;
@@ -294,7 +301,6 @@ class CAEngine {
   std::vector<IConfrontation*> m_ActiveConfs;
 
  private:
-  double Now() const;
   double Elapsed() const;
   void Restamp();
   // Handles one message taken from the queue; true when it went on to a notice list.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "adventure/AEngine.h"
+#include "adventure/Confrontation.h"
 #include "common/Log.h"
 #include "framework/Clock.h"
 #include "interp/Engines.h"
@@ -207,6 +208,10 @@ bool CAEngine::HandleMessage(CAEngineMsg* msg, bool& nextBrowse) {
 void CAEngine::AddActiveConf(IConfrontation* conf) {
   if (std::find(m_ActiveConfs.begin(), m_ActiveConfs.end(), conf) == m_ActiveConfs.end())
     m_ActiveConfs.push_back(conf);
+}
+
+IConfrontation* CAEngine::NewConfrontation(const CConfDesc& desc, CInterp& interp) {
+  return new CConfrontation(*this, desc, &interp);
 }
 
 void CAEngine::RemoveActiveConf(IConfrontation* conf) {

@@ -8,12 +8,37 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "common/CallbackNode.h"
+#include "geometry3d/OrientedBox.h"
+#include "geometry3d/Vector.h"
+#include "interp/Engines.h"
 
 class CEntityCallbackNode;
 class CEvent;
 class CFrame;
 class CStrn;
-class CShotCallback;
+
+// The node a launched projectile carries and calls once with its result: 0 for a miss, 1000 for
+// a hit. Whoever launched it may have gone by then; its node then reaches nobody.
+class CProjectileCallback : public CCallbackNode {
+ public:
+  CProjectileCallback(int32_t id, void* owner) : CCallbackNode("Tir", id, 0, owner, 0) {}
+  virtual void Invoke(int32_t report) = 0;
+  virtual bool Attached() const = 0;
+};
+
+// One mesh of an entity as the aiming and sticking tests see it: its name, the frame of its
+// space, its triangles (three corners each, in that space) and whether it holds as many stuck
+// projectiles as it can.
+struct CAdvMeshView {
+  std::string name;
+  CFrame* frame = nullptr;
+  std::vector<CVector> triangles;
+  bool full = false;
+};
 
 // Sound sessions and their sounds.
 class IAdvSound {
@@ -208,11 +233,78 @@ class IAdvWorld {
   // The projectiles stuck in the target are taken out of it.
   virtual void ClearStuckProjectiles(int32_t target) = 0;
   // Launches the projectile entity from the shooter toward the target at that speed, aimed at the
-  // point (the target's reference frame). The world takes the callback node (may be null) and
-  // calls it with the result: 0 for a miss, 1000 for a hit. False: nothing launched, the node
-  // stays with the caller.
+  // world point ((0, 0, 0): the target's reference origin). The world takes the callback node (may
+  // be null) and calls it with the result: 0 for a miss, 1000 for a hit. False: nothing launched,
+  // the node stays with the caller.
   virtual bool AddProjectile(int32_t shooter, int32_t projectile, int32_t target, int32_t speed,
-                             const float aim[3], CShotCallback* callback) = 0;
+                             const float aim[3], CProjectileCallback* callback) = 0;
+
+  // What a projectile in flight reads and moves. Frames belong to the world and are null when
+  // the entity lacks them: a named frame of its skeleton or meshes, its two hand frames (0 the
+  // first, 1 the second) and its reference frame.
+  virtual CFrame* FindFrame(int32_t id, const char* name) = 0;
+  virtual CFrame* HandFrame(int32_t id, int32_t hand) = 0;
+  virtual CFrame* RepereFrame(int32_t id) = 0;
+  // The entity's collision box in its reference frame's coordinates; false when its type has
+  // none.
+  virtual bool RepereBox(int32_t id, COrientedBox& box) = 0;
+  virtual int32_t MeshCount(int32_t id) = 0;
+  virtual bool MeshView(int32_t id, int32_t index, CAdvMeshView& view) = 0;
+  // The entity's record of stuck projectiles: false when it has none; meshTest tells whether
+  // hits are tested against its "win" meshes. CountHit adds one to the record's count;
+  // StickProjectile sticks the projectile in the mesh and counts it there.
+  virtual bool HitList(int32_t id, bool& meshTest) = 0;
+  virtual void CountHit(int32_t id) = 0;
+  virtual void StickProjectile(int32_t target, int32_t mesh, int32_t projectile) = 0;
+  // Whether the point lies inside the current place.
+  virtual bool InsidePlace(const CVector& point) = 0;
+  // The current camera's position; false without a camera.
+  virtual bool CameraPosition(CVector& position) = 0;
+  // Gives the entity that world position and rotation and refreshes its cached bounds.
+  virtual void PlaceEntite(int32_t id, const CFrame& frame) = 0;
+
+  // What the confrontations read and drive: the hero's life points and pause level, the bow
+  // (PrendArc refused while held or while a take or put-away runs), the second run mode, moves
+  // (StopMove forces pause level 3 and asks the current event to reset; false when refused),
+  // timed turns at a speed, walks to a position box or a point with their arrival callbacks,
+  // effect-end callbacks (the node's id names the effect instance), links of an entity to a
+  // named frame of another, and the distance and facing tests. The world owns a registered node,
+  // calls it once and deletes it; Unregister... take one off by id and delete it.
+  virtual int32_t LifePoints(int32_t id) = 0;
+  virtual void SetLifePoints(int32_t id, int32_t points) = 0;
+  virtual int32_t PauseLevel(int32_t id) = 0;
+  virtual bool PrendArc(int32_t id) = 0;
+  virtual bool RangeArc(int32_t id) = 0;
+  virtual void BeginCourseM2(int32_t id) = 0;
+  virtual void EndCourseM2(int32_t id) = 0;
+  virtual bool IsRunning(int32_t id) = 0;
+  virtual bool StopMove(int32_t id) = 0;
+  virtual bool TurnEntiteVersEntite(int32_t id, int32_t target, uint32_t speed) = 0;
+  virtual bool EntiteGoBox(int32_t id, uint32_t box) = 0;
+  virtual bool GoTo(int32_t id, const CVector& position) = 0;
+  virtual bool EntiteGotoCallback(CWaitCallback* node, int32_t id) = 0;
+  virtual bool UnregisterEntiteGotoCallback(int32_t callbackId, int32_t id) = 0;
+  virtual bool RegisterVFXCallback(CWaitCallback* node) = 0;
+  virtual bool UnregisterVFXCallback(int32_t callbackId, uint32_t instance) = 0;
+  virtual bool LinkToFrame(int32_t id, int32_t other, const char* frame) = 0;
+  virtual bool Unlink(int32_t other) = 0;
+  virtual bool MoveToBox(int32_t id, uint32_t box) = 0;
+  // 4294967296.0 when the box is missing or in another module.
+  virtual double EntiteBoxDistance(int32_t id, uint32_t box) = 0;
+  // Within the distance (0: no distance test) and facing the target within the angle (degrees).
+  virtual bool EntiteNearAndFacing(int32_t id, int32_t target, float distance, float angle) = 0;
+  virtual bool EntiteFacesBox(int32_t id, uint32_t box, float angle) = 0;
+  // The base position of a trigger zone of the current place; false when it has none.
+  virtual bool TriggerPosition(uint32_t zone, CVector& position) = 0;
+};
+
+// The renderer's shadows: the confrontations fall back to simple shadows when the frame rate is
+// low, and put the configured kind back at their end.
+class IAdvRender {
+ public:
+  virtual ~IAdvRender() = default;
+  virtual void SetShadowType(int32_t type) = 0;
+  virtual void RestoreShadowType() = 0;
 };
 
 // The effect manager.
@@ -222,11 +314,13 @@ class IAdvEffects {
   virtual bool IsFXStopped(uint32_t id) = 0;
 };
 
-// The neighbours an adventure engine is built with; null interface members are not allowed.
+// The neighbours an adventure engine is built with; null interface members are not allowed,
+// except the renderer.
 struct CAdvServices {
   IAdvWorld* world = nullptr;
   IAdvSound* sound = nullptr;
   IAdvEffects* effects = nullptr;
+  IAdvRender* render = nullptr;  // may be null: the shadows are left as they are
   // The program clock in seconds (empty: the framework's); tests give one that stands still
   // until they advance it.
   std::function<double()> clock;

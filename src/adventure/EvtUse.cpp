@@ -196,7 +196,7 @@ int32_t CEvtUse::UseStep(CLinker* player, const int32_t* pair, bool action) {
 // --- Shoot -----------------------------------------------------------------------------------
 
 CShotCallback::CShotCallback(int32_t id, CEvtTir* event)
-    : CCallbackNode("Tir", id, 0, event, 0), m_pEvent(event) {}
+    : CProjectileCallback(id, event), m_pEvent(event) {}
 
 CShotCallback::~CShotCallback() {
   if (m_pEvent && m_pEvent->m_pShot == this) m_pEvent->m_pShot = nullptr;

@@ -132,12 +132,12 @@ class CEvtTir : public CEvtAction {
 // The "Tir" node a launched projectile carries: it hands the projectile's report (0 miss, 1000
 // hit) to its shoot event. An event that goes away first detaches itself, and the projectile
 // flies on without anybody to tell.
-class CShotCallback : public CCallbackNode {
+class CShotCallback : public CProjectileCallback {
  public:
   CShotCallback(int32_t id, CEvtTir* event);
   ~CShotCallback() override;
-  void Invoke(int32_t report);
-  bool Attached() const { return m_pEvent != nullptr; }
+  void Invoke(int32_t report) override;
+  bool Attached() const override { return m_pEvent != nullptr; }
 
  private:
   friend class CEvtTir;

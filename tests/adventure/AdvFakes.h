@@ -458,7 +458,7 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   void ClearStuckProjectiles(int32_t target) override { Rec("ClearStuckProjectiles", target); }
   // A launch keeps the callback node (owned) until the test reports the projectile's result.
   bool AddProjectile(int32_t shooter, int32_t projectile, int32_t target, int32_t speed,
-                     const float aim[3], CShotCallback* callback) override {
+                     const float aim[3], CProjectileCallback* callback) override {
     Rec("AddProjectile", shooter, projectile, target, speed, static_cast<int32_t>(aim[0]),
         static_cast<int32_t>(aim[1]), static_cast<int32_t>(aim[2]));
     if (!Allowed("AddProjectile")) return false;
@@ -466,7 +466,191 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     return true;
   }
   std::set<int32_t> firstList;  // the projectile entities
-  std::vector<std::unique_ptr<CShotCallback>> shots;
+  std::vector<std::unique_ptr<CProjectileCallback>> shots;
+
+  // Flight: the entities' frames (owned by the test), boxes, meshes and stuck-projectile
+  // records, the place as a box of the world, the camera.
+  struct HitRecord {
+    bool meshTest = false;
+    int32_t count = 0;
+    std::vector<std::pair<int32_t, int32_t>> stuck;  // (mesh, projectile)
+  };
+  std::map<std::pair<int32_t, std::string>, CFrame*> namedFrames;
+  std::map<std::pair<int32_t, int32_t>, CFrame*> handFrames;
+  std::map<int32_t, CFrame*> repereFrames;
+  std::map<int32_t, COrientedBox> boxes;
+  std::map<int32_t, std::vector<CAdvMeshView>> meshes;
+  std::map<int32_t, HitRecord> hitLists;
+  CVector placeMin{-1e6f, -1e6f, -1e6f}, placeMax{1e6f, 1e6f, 1e6f};
+  std::optional<CVector> camera;
+  std::map<int32_t, std::pair<CVector, CQuaternion>> placed;
+
+  CFrame* FindFrame(int32_t id, const char* name) override {
+    auto it = namedFrames.find({id, name});
+    return it == namedFrames.end() ? nullptr : it->second;
+  }
+  CFrame* HandFrame(int32_t id, int32_t hand) override {
+    auto it = handFrames.find({id, hand});
+    return it == handFrames.end() ? nullptr : it->second;
+  }
+  CFrame* RepereFrame(int32_t id) override {
+    auto it = repereFrames.find(id);
+    return it == repereFrames.end() ? nullptr : it->second;
+  }
+  bool RepereBox(int32_t id, COrientedBox& box) override {
+    auto it = boxes.find(id);
+    if (it == boxes.end()) return false;
+    box = it->second;
+    return true;
+  }
+  int32_t MeshCount(int32_t id) override {
+    return meshes.count(id) ? static_cast<int32_t>(meshes[id].size()) : 0;
+  }
+  bool MeshView(int32_t id, int32_t index, CAdvMeshView& view) override {
+    if (!meshes.count(id) || index < 0 || index >= static_cast<int32_t>(meshes[id].size()))
+      return false;
+    view = meshes[id][static_cast<size_t>(index)];
+    return true;
+  }
+  bool HitList(int32_t id, bool& meshTest) override {
+    auto it = hitLists.find(id);
+    if (it == hitLists.end()) return false;
+    meshTest = it->second.meshTest;
+    return true;
+  }
+  void CountHit(int32_t id) override {
+    Rec("CountHit", id);
+    ++hitLists[id].count;
+  }
+  void StickProjectile(int32_t target, int32_t mesh, int32_t projectile) override {
+    Rec("StickProjectile", target, mesh, projectile);
+    hitLists[target].stuck.emplace_back(mesh, projectile);
+  }
+  bool InsidePlace(const CVector& p) override {
+    return p.x >= placeMin.x && p.y >= placeMin.y && p.z >= placeMin.z && p.x <= placeMax.x &&
+           p.y <= placeMax.y && p.z <= placeMax.z;
+  }
+  bool CameraPosition(CVector& position) override {
+    if (!camera) return false;
+    position = *camera;
+    return true;
+  }
+  void PlaceEntite(int32_t id, const CFrame& frame) override {
+    CFrame copy(frame);
+    CVector p;
+    CQuaternion q;
+    copy.GetPosition(p, RootFrame);
+    copy.GetRotation(q, RootFrame);
+    placed[id] = {p, q};
+  }
+
+  // Confrontations: the fight state of entities, what they were told to do, the callback nodes
+  // filed on effects and walks (owned until the test fires or drops them).
+  std::map<int32_t, int32_t> life, pauseLevels;
+  std::set<int32_t> running, stoppable, facing, facingBoxes;
+  std::map<std::pair<int32_t, uint32_t>, double> boxDistances;
+  std::map<uint32_t, CVector> triggerPositions;
+  std::map<int32_t, std::unique_ptr<CWaitCallback>> effectNodes;   // by id
+  std::map<int32_t, std::unique_ptr<CWaitCallback>> arrivalNodes;  // by entity
+  int32_t LifePoints(int32_t id) override { return life.count(id) ? life[id] : 0; }
+  void SetLifePoints(int32_t id, int32_t points) override {
+    Rec("SetLifePoints", id, points);
+    life[id] = points;
+  }
+  int32_t PauseLevel(int32_t id) override { return pauseLevels.count(id) ? pauseLevels[id] : 0; }
+  bool PrendArc(int32_t id) override {
+    Rec("PrendArc", id);
+    return holdsBow.insert(id).second;
+  }
+  bool RangeArc(int32_t id) override {
+    Rec("RangeArc", id);
+    return holdsBow.erase(id) != 0;
+  }
+  void BeginCourseM2(int32_t id) override { Rec("BeginCourseM2", id); }
+  void EndCourseM2(int32_t id) override { Rec("EndCourseM2", id); }
+  bool IsRunning(int32_t id) override { return running.count(id) != 0; }
+  bool StopMove(int32_t id) override {
+    Rec("StopMove", id);
+    return stoppable.count(id) != 0;
+  }
+  bool TurnEntiteVersEntite(int32_t id, int32_t target, uint32_t speed) override {
+    Rec("TurnEntiteVersEntite", id, target, speed);
+    return true;
+  }
+  bool EntiteGoBox(int32_t id, uint32_t box) override {
+    Rec("EntiteGoBox", id, box);
+    return true;
+  }
+  bool GoTo(int32_t id, const CVector& p) override {
+    Rec("GoTo", id, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
+        static_cast<int32_t>(p.z));
+    return true;
+  }
+  bool EntiteGotoCallback(CWaitCallback* node, int32_t id) override {
+    Rec("EntiteGotoCallback", node->GetName(), id);
+    if (!Allowed("EntiteGotoCallback")) return false;
+    arrivalNodes[id].reset(node);
+    return true;
+  }
+  bool UnregisterEntiteGotoCallback(int32_t callbackId, int32_t id) override {
+    Rec("UnregisterEntiteGotoCallback", callbackId, id);
+    return arrivalNodes.erase(id) != 0;
+  }
+  bool RegisterVFXCallback(CWaitCallback* node) override {
+    Rec("RegisterVFXCallback", node->m_nId);
+    if (!Allowed("RegisterVFXCallback")) return false;
+    effectNodes[node->m_nId].reset(node);
+    return true;
+  }
+  bool UnregisterVFXCallback(int32_t callbackId, uint32_t instance) override {
+    Rec("UnregisterVFXCallback", callbackId, instance);
+    return effectNodes.erase(callbackId) != 0;
+  }
+  bool LinkToFrame(int32_t id, int32_t other, const char* frame) override {
+    Rec("LinkToFrame", id, other, frame);
+    return true;
+  }
+  bool Unlink(int32_t other) override {
+    Rec("Unlink", other);
+    return true;
+  }
+  bool MoveToBox(int32_t id, uint32_t box) override {
+    Rec("MoveToBox", id, box);
+    return true;
+  }
+  double EntiteBoxDistance(int32_t id, uint32_t box) override {
+    auto it = boxDistances.find({id, box});
+    return it == boxDistances.end() ? 4294967296.0 : it->second;
+  }
+  bool EntiteNearAndFacing(int32_t id, int32_t target, float distance, float) override {
+    float d = 0.0f;
+    return facing.count(id) &&
+           (distance == 0.0f || (EntiteDistance(id, target, d) && d < distance));
+  }
+  bool EntiteFacesBox(int32_t id, uint32_t, float) override { return facingBoxes.count(id) != 0; }
+  bool TriggerPosition(uint32_t zone, CVector& p) override {
+    auto it = triggerPositions.find(zone);
+    if (it == triggerPositions.end()) return false;
+    p = it->second;
+    return true;
+  }
+  // The effect ends (or the entity arrives): its node is called and dropped.
+  bool FireEffect(int32_t id) {
+    auto it = effectNodes.find(id);
+    if (it == effectNodes.end()) return false;
+    std::unique_ptr<CWaitCallback> node = std::move(it->second);
+    effectNodes.erase(it);
+    node->Call(static_cast<uint32_t>(id), node->GetOwner());
+    return true;
+  }
+  bool Arrive(int32_t entity) {
+    auto it = arrivalNodes.find(entity);
+    if (it == arrivalNodes.end()) return false;
+    std::unique_ptr<CWaitCallback> node = std::move(it->second);
+    arrivalNodes.erase(it);
+    node->Call(static_cast<uint32_t>(entity), node->GetOwner());
+    return true;
+  }
 
   // The frame step: its answer, or a module change to that area.
   bool tracker = true;
