@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/Log.h"
+#include "common/Restore.h"
 
 namespace {
 std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1>& Makers() {
@@ -22,6 +23,22 @@ std::unique_ptr<CPuzzle> CPuzzleFactory::CreatePuzzle(uint32_t type,
     return nullptr;
   }
   return Makers()[type](interp);
+}
+
+std::unique_ptr<CPuzzle> CPuzzleFactory::RestorePuzzle(puzzle::IPuzzleInterp& interp) {
+  if (!CRestore::FindSection("Puzzle", false)) return nullptr;
+  ParseValue values[1];
+  int32_t count = 0;
+  if (!CRestore::ReadKey("Type", "u", values, count) || count < 1) {
+    // A damaged save: the game goes on without the puzzle rather than stopping.
+    Warning(
+        "CPuzzleFactory::RestorePuzzle() : \xE9"
+        "chec restauration cl\xE9 'Type'\n");
+    return nullptr;
+  }
+  std::unique_ptr<CPuzzle> puzzle = CreatePuzzle(values[0].n, interp);
+  if (puzzle) puzzle->Restore();
+  return puzzle;
 }
 
 bool CPuzzleFactory::RunRequested(puzzle::IPuzzleInterp& interp, puzzle::IPuzzleEngines& engines,
