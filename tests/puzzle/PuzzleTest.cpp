@@ -11,7 +11,11 @@
 
 #include "PuzzleFixture.h"
 #include "adventure/DialScript.h"
+#include "framework/Direct3D.h"
 #include "framework/Screenshot.h"
+#include "platform/DebugOutput.h"
+#include "platform/device3d/D3DStates.h"
+#include "platform/display/Direct3D.h"
 
 namespace {
 
@@ -357,6 +361,48 @@ TEST_F(PuzzleSceneTest, WithoutFrameRecordsEveryMeshIsAnObjectAtTheOrigin) {
   EXPECT_EQ(puzzle.m_pCamera, nullptr);
   // No camera: nothing is drawn, nothing breaks.
   puzzle.DrawSceneSoft(Vexagen::BackBuffer, nullptr, 0);
+}
+
+TEST_F(PuzzleSceneTest, InitRendererProbesTheDeviceItRunsOn) {
+  using namespace platform;
+  struct Case {
+    uint32_t alphaCompare;
+    uint32_t caps;  // alpha test 1, deferred translucency 2, modulate 2x 4
+  } cases[] = {{0xFF, 0x7}, {0x2, 0x7}, {0x4, 0x6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alphaCompare);
+    DisplayConfig config = DefaultDisplayConfig(true, true);
+    config.drivers.at(0).devices.at(0).hardware->dpcTriCaps.dwAlphaCmpCaps = c.alphaCompare;
+    ResetDisplayGlobals();
+    Vexagen::CDirectDraw::ForgetDrivers();
+    ResetDisplaySystem(config);
+    ASSERT_TRUE(EnumDisplayDrivers());
+    ASSERT_TRUE(OpenDisplay("display", 640, 480, true, "puzzle", DISPLAY_MODE_3D));
+    auto* device = dynamic_cast<RecordingDevice*>(Vexagen::D3DDeviceInterface.get());
+    ASSERT_NE(device, nullptr);
+    device->ClearCalls();
+    TakeDebugCapture();
+
+    CTestPuzzle puzzle(3, "Runes", false);
+    puzzle.InitRenderer();
+    EXPECT_EQ(puzzle.m_DrawState.m_nCaps, c.caps);
+    EXPECT_EQ(puzzle.m_DrawState.m_bStatesInitialised, 1);
+    const std::string lines = TakeDebugCapture();
+    EXPECT_NE(lines.find("src D3DBLENDCAPS_BOTHSRCALPHA\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("D3DTEXOPCAPS_MODULATE2X\n"), std::string::npos) << lines;
+    // Alpha function greater than 63 first when the device compares, then cull mode none.
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    for (const DeviceCall& call : device->Calls())
+      if (call.kind == DeviceCall::SetRenderState) states.push_back({call.a, call.b});
+    ASSERT_GE(states.size(), 3u);
+    if (c.caps & 1) {
+      EXPECT_EQ(states[0], std::pair(uint32_t(D3DRENDERSTATE_ALPHAFUNC), uint32_t(D3DCMP_GREATER)));
+      EXPECT_EQ(states[1], std::pair(uint32_t(D3DRENDERSTATE_ALPHAREF), 63u));
+      EXPECT_EQ(states[2], std::pair(uint32_t(D3DRENDERSTATE_CULLMODE), uint32_t(D3DCULL_NONE)));
+    } else {
+      EXPECT_EQ(states[0], std::pair(uint32_t(D3DRENDERSTATE_CULLMODE), uint32_t(D3DCULL_NONE)));
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
