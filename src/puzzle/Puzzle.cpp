@@ -200,7 +200,6 @@ bool CPuzzle::Render() {
     CImageLockScope lock(back, IMAGE_LOCK_WRITE);
     RenderScene(back, nullptr, 0);
   }
-  RenderInterface();
   RenderSubtitles();
   return true;
 }

@@ -78,7 +78,8 @@ class CPuzzle : public CScreenTask {
   virtual bool Restore() { return true; }
   // Clears the target, then draws the background and the scene.
   virtual void RenderScene(CImage& target, CImage* zbuffer, uint32_t flag);
-  // The puzzle's 2D layer over the scene.
+  // The puzzle's 2D layer over the scene: drawn into the opening fade's end image, and by each
+  // puzzle's own drawing (a screen of widgets draws itself as a task).
   virtual void RenderInterface() = 0;
   virtual void RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag);
   virtual void RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag);

@@ -4,16 +4,37 @@
 
 #include "common/Log.h"
 #include "common/Restore.h"
+#include "puzzle/Mastermind.h"
 
 namespace {
+
+// The puzzles built so far; a type without one gives no puzzle.
+CPuzzleFactory::Maker BuiltIn(uint32_t type) {
+  switch (type) {
+    case CMastermind::kType:
+      return [](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
+        return std::make_unique<CMastermind>(&interp);
+      };
+    default:
+      return nullptr;
+  }
+}
+
 std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1>& Makers() {
-  static std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> makers;
+  static std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> makers = [] {
+    std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> table;
+    for (uint32_t type = CPuzzleFactory::kFirstType; type <= CPuzzleFactory::kLastType; ++type)
+      table[type] = BuiltIn(type);
+    return table;
+  }();
   return makers;
 }
+
 }  // namespace
 
 void CPuzzleFactory::SetMaker(uint32_t type, Maker maker) {
-  if (type >= kFirstType && type <= kLastType) Makers()[type] = std::move(maker);
+  if (type >= kFirstType && type <= kLastType)
+    Makers()[type] = maker ? std::move(maker) : BuiltIn(type);
 }
 
 std::unique_ptr<CPuzzle> CPuzzleFactory::CreatePuzzle(uint32_t type,

@@ -13,7 +13,8 @@ class CPuzzleFactory {
   static constexpr uint32_t kFirstType = 1;  // sliding blocks
   static constexpr uint32_t kLastType = 3;   // rune duel
 
-  // The puzzle of each type registers its maker (1 sliding blocks, 2 code guessing, 3 runes).
+  // Replaces the maker of a type (1 sliding blocks, 2 code guessing, 3 runes); null puts the
+  // puzzle class of that type back.
   static void SetMaker(uint32_t type, Maker maker);
   // A new puzzle, or null with a warning for a type outside 1..3 or one without a maker: a
   // damaged request must not stop the program.

@@ -54,6 +54,7 @@ struct CPuzzleShell {
   CStrn subtitleFont;  // font 3 of the current locale
   int32_t subtitleFontSize = 16;
   bool subtitles = true;        // [Display] "Sous Titres"
+  bool lightSoft = false;       // [Display] "LightSoft": the puzzles' cheat keys
   int32_t voicesVolume = 100;   // [Sound] "Voices"
   int32_t generalVolume = 100;  // [Sound] "General"
   // Null: the program's sound service.

@@ -183,7 +183,7 @@ TEST_F(PuzzleRunTest, RunsModallyWithItsFadesAndDrawsTheSceneOverThePicture) {
   EXPECT_GT(fadingOutAt, shownAt);
   EXPECT_EQ(puzzle.state, CScreenTask::kFadedOut);
   EXPECT_EQ(Pixel(290, 210), grey);
-  EXPECT_GT(puzzle.interfaceFrames, 2);
+  EXPECT_EQ(puzzle.interfaceFrames, 1) << "drawn into the first frame";
   EXPECT_GT(puzzle.m_fFrameRate, 0.0f);
   // The saved screenshot shows the scene.
   ASSERT_TRUE(saved);
