@@ -137,7 +137,7 @@ CMastermind::CMastermind(puzzle::IPuzzleInterp* interp) : CPuzzle(interp) {
 CMastermind::~CMastermind() {
   if (SharedState().rollover) SharedState().rollover = nullptr;
   m_pScreen->RemTask();
-  m_pScreen->DetachAll();
+  // The screen deletes its widget tree with itself: detaching the widgets first would leak them.
   m_pScreen.reset();
 }
 

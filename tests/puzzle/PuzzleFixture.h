@@ -70,6 +70,15 @@ class RecSound : public IAdvSound {
   EventLog& m_log;
 };
 
+// An interpreter that asks for nothing and notes the results.
+struct RecInterp : puzzle::IPuzzleInterp {
+  bool GetPuzzle(uint32_t&) override { return false; }
+  void EndPuzzle(bool won) override { results.push_back(won ? 1 : 2); }
+  void EndPuzzleLeft() override { results.push_back(4); }
+  void FreezeTime(bool) override {}
+  std::vector<int> results;
+};
+
 // The base alone, as a puzzle of its own: its Init prepares the opening fade on the first run,
 // its Run may end it after a number of frames.
 class CTestPuzzle : public CPuzzle {
