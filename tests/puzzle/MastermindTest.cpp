@@ -232,7 +232,9 @@ TEST_F(MastermindTest, TheLastTryEndsAfterTheWaitOrAClickAndGivingUpEndsAtOnce) 
   EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kLost);
   puzzle->Run();
   EXPECT_TRUE(puzzle->clicked);
-  EXPECT_NE(TraceText().find("\nMastermind : D\xE9" "faite\n"), std::string::npos);
+  EXPECT_NE(TraceText().find("\nMastermind : D\xE9"
+                             "faite\n"),
+            std::string::npos);
 }
 
 TEST_F(MastermindTest, TheFactoryMakesItAndTheCheatKeyNeedsLightSoft) {
