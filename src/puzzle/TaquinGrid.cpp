@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "common/Log.h"
+#include "common/Saver.h"
+
 namespace {
 
 constexpr int kSizes[3] = {CTaquinGrid::kSizeI, CTaquinGrid::kSizeJ, CTaquinGrid::kSizeK};
@@ -165,5 +168,49 @@ bool CTaquinGrid::DoMove(int32_t cube, int direction) {
   int i, j, k;
   Find(cube, i, j, k);
   Shift(i, j, k, direction);
+  return true;
+}
+
+bool CTaquinGrid::SaveCells() const {
+  bool ok = true;
+  for (int i = 0; i < kSizeI; ++i)
+    for (int j = 0; j < kSizeJ; ++j)
+      for (int k = 0; k < kSizeK; ++k) {
+        ok &= CSaver::BeginBlock();
+        ok &= CSaver::WriteString("Class", "CTaquinElement");
+        ok &= CSaver::WriteUInt("ID", CellId(i, j, k));
+        ok &= CSaver::WriteInt4("Val", i, j, k, cells[i][j][k].number);
+        ok &= CSaver::EndBlock();
+      }
+  return ok;
+}
+
+bool CTaquinGrid::ApplyCells(const std::vector<std::array<int32_t, 4>>& values) {
+  CTaquinGrid candidate = *this;
+  bool valid = true;
+  for (const auto& v : values) {
+    if (v[0] < 0 || v[0] >= kSizeI || v[1] < 0 || v[1] >= kSizeJ || v[2] < 0 || v[2] >= kSizeK ||
+        v[3] < 0 || v[3] > kCubes) {
+      valid = false;
+      break;
+    }
+    candidate.cells[v[0]][v[1]][v[2]] = Cell{v[3], 0, 0};
+  }
+  if (valid) {
+    int seen[kCubes + 1] = {};
+    for (const auto& plane : candidate.cells)
+      for (const auto& row : plane)
+        for (const Cell& cell : row) ++seen[cell.number];
+    for (int n = 1; n <= kCubes; ++n) valid = valid && seen[n] == 1;
+  }
+  if (!valid) {
+    // The scene's blocks are then not applied either, so the grid and the cubes agree.
+    Trace(
+        "** WARNING: CTaquin::Restore() : grille de l'archive invalide, disposition de "
+        "d\xE9part gard\xE9"
+        "e...\n");
+    return false;
+  }
+  *this = candidate;
   return true;
 }

@@ -3,7 +3,9 @@
 // 9 x 13 x 7 cells. A push moves the whole line of cubes through a cube one cell along an axis;
 // it is allowed only when the line can slide (the cell at its far end is empty), is one unbroken
 // run of at least two cubes, and leaves all 32 cubes joined face to face.
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CTaquinGrid {
  public:
@@ -45,6 +47,15 @@ class CTaquinGrid {
   // The cubes of the line through a cube along a direction's axis, in cell order (0 for empty
   // cells); its length is the axis size.
   int LineOf(int32_t cube, int direction, int32_t* line) const;
+
+  // A cell's id in save archives.
+  static constexpr uint32_t CellId(int i, int j, int k) { return uint32_t(i + 10 * j + 100 * k); }
+  // Writes one "CTaquinElement" block per cell ("ID", "Val" = i, j, k, number) to the open save.
+  bool SaveCells() const;
+  // Applies cells read from a save (i, j, k, number each) over the grid. A cell outside the grid,
+  // a number above 32, or a result without each of the cubes 1 to 32 exactly once changes
+  // nothing: false, with a warning, and the grid keeps its layout.
+  bool ApplyCells(const std::vector<std::array<int32_t, 4>>& values);
 
   Cell& At(int i, int j, int k) { return cells[i][j][k]; }
   const Cell& At(int i, int j, int k) const { return cells[i][j][k]; }

@@ -8,6 +8,7 @@
 #include "common/Saver.h"
 #include "meshsoft/MeshSoft.h"
 #include "puzzle/PuzzleFactory.h"
+#include "puzzle/TaquinGrid.h"
 
 namespace {
 
@@ -165,6 +166,35 @@ TEST_F(PuzzleRestoreTest, TheSavedPuzzleComesBackWithItsType) {
   EXPECT_EQ(restored->GetType(), 3u);
   EXPECT_EQ(restored->GetStatus(), CPuzzle::kRunning);
   EXPECT_TRUE(static_cast<puzzletest::CTestPuzzle&>(*restored).restored);
+}
+
+TEST_F(PuzzleRestoreTest, TheSlidingBlockGridRoundTripsThroughASave) {
+  CTaquinGrid grid;
+  ASSERT_TRUE(grid.DoMove(32, 1));
+  Save([&] {
+    CSaver::WriteSection("Puzzle");
+    CSaver::WriteUInt("Type", 1);
+    EXPECT_TRUE(grid.SaveCells());
+  });
+  ASSERT_TRUE(CRestore::FindSection("Puzzle", false));
+  std::vector<std::array<int32_t, 4>> cells;
+  CStrn className;
+  uint32_t id = 0, lastId = 0;
+  while (CRestore::NextObject(true, className, id)) {
+    ParseValue v[4];
+    int32_t count = 0;
+    ASSERT_TRUE(CRestore::ReadKey("Val", "dddd", v, count));
+    ASSERT_EQ(count, 4);
+    cells.push_back({int32_t(v[0].n), int32_t(v[1].n), int32_t(v[2].n), int32_t(v[3].n)});
+    EXPECT_EQ(id, CTaquinGrid::CellId(cells.back()[0], cells.back()[1], cells.back()[2]));
+    lastId = id;
+    CRestore::SkipBlock();
+  }
+  EXPECT_EQ(cells.size(), 819u);
+  EXPECT_EQ(lastId, 728u) << "cell (8, 12, 6) is the last";
+  CTaquinGrid restored;
+  ASSERT_TRUE(restored.ApplyCells(cells));
+  EXPECT_EQ(std::memcmp(&restored.cells, &grid.cells, sizeof grid.cells), 0);
 }
 
 TEST_F(PuzzleRestoreTest, NoSectionAndDamagedSectionsRestoreNothing) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "puzzle/TaquinGrid.h"
 
@@ -116,6 +118,48 @@ TEST(TaquinGrid, AGridOnePushFromTheGoalIsSolvedByThatPush) {
   EXPECT_FALSE(grid.IsSolved());
   ASSERT_TRUE(grid.DoMove(19, kBYP));
   EXPECT_TRUE(grid.IsSolved());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaquinGridSave, CellsFromASaveAreCheckedBeforeTheyApply) {
+  using Values = std::vector<std::array<int32_t, 4>>;
+  // The goal, as a save of a solved grid would hold it, every other cell empty.
+  Values goal;
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 13; ++j)
+      for (int k = 0; k < 7; ++k) goal.push_back({i, j, k, 0});
+  for (const auto& g : kGoal) goal[size_t(g[0] * 13 * 7 + g[1] * 7 + g[2])][3] = g[3];
+
+  CTaquinGrid grid;
+  ASSERT_TRUE(grid.ApplyCells(goal));
+  EXPECT_TRUE(grid.IsSolved());
+
+  struct Case {
+    const char* why;
+    std::array<int32_t, 4> extra;
+  } cases[] = {
+      {"cell (9, 0, 0)", {9, 0, 0, 0}},   {"cell (0, 13, 0)", {0, 13, 0, 0}},
+      {"cell (0, 0, 7)", {0, 0, 7, 0}},   {"cell (-1, 0, 0)", {-1, 0, 0, 0}},
+      {"number 33", {0, 0, 0, 33}},       {"number -1", {0, 0, 0, -1}},
+      {"cube 1 twice", {0, 0, 0, 1}},     {"cube 32 gone", {4, 7, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    CTaquinGrid start;
+    Values values = goal;
+    values.push_back(c.extra);
+    EXPECT_FALSE(start.ApplyCells(values)) << c.why;
+    const CTaquinGrid fresh;
+    EXPECT_EQ(std::memcmp(&start.cells, &fresh.cells, sizeof start.cells), 0) << c.why;
+  }
+}
+
+TEST(TaquinGridSave, CellIds) {
+  EXPECT_EQ(CTaquinGrid::CellId(0, 0, 0), 0u);
+  EXPECT_EQ(CTaquinGrid::CellId(8, 12, 6), 728u);
+  EXPECT_EQ(CTaquinGrid::CellId(3, 2, 1), 123u);
 }
 
 }  // namespace
