@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PuzzleFixture.h"
+#include "framework/Screenshot.h"
 #include "platform/Random.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/PuzzleFactory.h"
@@ -251,6 +253,92 @@ TEST_F(MastermindTest, TheFactoryMakesItAndTheCheatKeyNeedsLightSoft) {
   auto puzzle = Start();
   puzzle->OnKeyUp(CMastermind::kCheatKey, 0, 0);
   EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kWon);
+}
+
+}  // namespace
+
+namespace {
+
+// Three frames of one colour each: red, green, blue.
+sprtool::SprFile Rgb3(uint32_t w, uint32_t h) {
+  sprtool::SprFile spr;
+  for (uint32_t argb : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
+    platform::sprites::BankFrame f;
+    f.width = w;
+    f.height = h;
+    f.argb.assign(size_t(w) * h, argb);
+    spr.frames.push_back(f);
+  }
+  return spr;
+}
+
+TEST_F(MastermindTest, HeadlessClicksPlaceFiveSymbolsAndCheckInTheRealLoop) {
+  WriteSprite("640X480", "mark", Rgb3(20, 20));
+  CMastermind puzzle(nullptr);
+  auto centre = [](int id) {
+    // The test template's button places: symbols on row 10, marks on row 100, check at 60,200.
+    if (id >= 666020 && id < 666025) return std::pair{20 + 30 * (id - 666020), 110};
+    if (id == 666026) return std::pair{70, 210};
+    if (id == 666025) return std::pair{20, 210};
+    return std::pair{20 + 30 * (id - 666000), 20};
+  };
+  // After the opening fade: one click a frame, 0 1 2 4 3, then the check, then give up.
+  const std::vector<int> clicks = {666000, 666001, 666002, 666004, 666003, 666026};
+  const std::string shot = dir / "master.tga";
+  int frames = 0, shownAt = -1;
+  bool saved = false;
+  CApp::FrameHook = [&] {
+    ++frames;
+    if (frames == 1)
+      for (int i = 0; i < 5; ++i) puzzle.m_Rules.code[i] = i;
+    if (shownAt < 0 && puzzle.state == CScreenTask::kShown && !puzzle.fading) shownAt = frames;
+    if (shownAt > 0) {
+      const size_t n = size_t(frames - shownAt);
+      if (n < clicks.size()) {
+        auto [x, y] = centre(clicks[n]);
+        InputDispatch(5, 0, x, y, 0);
+        InputDispatch(2, 0, x, y, 0);
+        InputDispatch(2, 1, x, y, 0);
+      } else if (n == clicks.size() + 1) {
+        saved = Vexagen::SaveScreenshot(shot);
+        auto [x, y] = centre(666025);
+        InputDispatch(5, 0, x, y, 0);
+        InputDispatch(2, 0, x, y, 0);
+        InputDispatch(2, 1, x, y, 0);
+      }
+    }
+    if (frames > 3000) {
+      puzzle.m_nResult = 9;
+      puzzle.m_bEndRequest = 1;
+    }
+  };
+  const uint8_t result = CApp::AddTask(&puzzle, false, true, true);
+  CApp::FrameHook = nullptr;
+
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(shownAt, 0);
+  EXPECT_EQ(puzzle.m_Rules.tries, 1);
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kLost) << "given up after the first try";
+  EXPECT_EQ((Five{puzzle.m_Rules.marks[0], puzzle.m_Rules.marks[1], puzzle.m_Rules.marks[2],
+                  puzzle.m_Rules.marks[3], puzzle.m_Rules.marks[4]}),
+            (Five{0, 0, 0, 1, 1}));
+  ASSERT_TRUE(saved);
+  // The shot (x1r5g5b5) shows the right places in the mark's green frame.
+  std::ifstream in(shot, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(data.size(), 18u);
+  const int width = uint8_t(data[12]) | uint8_t(data[13]) << 8;
+  const int height = uint8_t(data[14]) | uint8_t(data[15]) << 8;
+  const bool topDown = (data[17] & 0x20) != 0;
+  auto pixel = [&](int x, int y) {
+    const size_t at =
+        18 + uint8_t(data[0]) + 2 * size_t((topDown ? y : height - 1 - y) * width + x);
+    return at + 2 <= data.size() ? (uint8_t(data[at]) | uint8_t(data[at + 1]) << 8) & 0x7FFF : -1;
+  };
+  for (int i = 0; i < 3; ++i) {
+    auto [x, y] = centre(666020 + i);
+    EXPECT_EQ(pixel(x, y), 0x03E0) << "mark " << i;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The sliding-block puzzle's grid: its layouts, the face-box names, and which pushes it allows.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,10 +141,10 @@ TEST(TaquinGridSave, CellsFromASaveAreCheckedBeforeTheyApply) {
     const char* why;
     std::array<int32_t, 4> extra;
   } cases[] = {
-      {"cell (9, 0, 0)", {9, 0, 0, 0}},   {"cell (0, 13, 0)", {0, 13, 0, 0}},
-      {"cell (0, 0, 7)", {0, 0, 7, 0}},   {"cell (-1, 0, 0)", {-1, 0, 0, 0}},
-      {"number 33", {0, 0, 0, 33}},       {"number -1", {0, 0, 0, -1}},
-      {"cube 1 twice", {0, 0, 0, 1}},     {"cube 32 gone", {4, 7, 3, 0}},
+      {"cell (9, 0, 0)", {9, 0, 0, 0}}, {"cell (0, 13, 0)", {0, 13, 0, 0}},
+      {"cell (0, 0, 7)", {0, 0, 7, 0}}, {"cell (-1, 0, 0)", {-1, 0, 0, 0}},
+      {"number 33", {0, 0, 0, 33}},     {"number -1", {0, 0, 0, -1}},
+      {"cube 1 twice", {0, 0, 0, 1}},   {"cube 32 gone", {4, 7, 3, 0}},
   };
   for (const Case& c : cases) {
     CTaquinGrid start;
