@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/Random.h"
+
 namespace runes {
 
 namespace {
@@ -76,6 +78,57 @@ uint32_t BoutEndComment(bool stake, bool heroWon, uint32_t counter, int32_t coin
 }
 
 uint32_t RestartComment(int32_t coin) { return coin == 0 ? 660 : 663; }
+
+ComputerChoice ChooseComputerMove(const BoardView& board) {
+  ComputerChoice best;
+  for (int32_t i = 0; i < kZoneSize[kOpponentHand]; ++i) {
+    const BoardView::Rune& held = board.cells[kZoneFirst[kOpponentHand] + i];
+    if (held.kind < 0) continue;
+    ComputerChoice move;
+    move.handSlot = i;
+    for (int32_t j = 0; j < kZoneSize[kCommonRow]; ++j) {
+      const BoardView::Rune& common = board.cells[kZoneFirst[kCommonRow] + j];
+      if (common.kind < 0 || common.kind != held.kind) continue;
+      if (common.owner == kNeutral) {
+        move.priority = 5;
+        move.target = {kCommonRow, j};
+        break;
+      }
+      if (common.owner == kHero) {
+        if (board.cells[kZoneFirst[kOpponentClaims] + j].kind >= 0) {
+          move.priority = 4;
+          move.target = {kCommonRow, j};
+        } else {
+          move.priority = 3;
+          move.target = {kOpponentClaims, j};
+        }
+        break;
+      }
+      // Its own rune: a discard, kept unless a better move comes later in the row.
+      if (move.priority < 2) {
+        move.priority = 2;
+        move.target = {kCommonRow, j};
+      }
+    }
+    if (move.priority < 0) {
+      if (platform::Rand() % 100 > 69) {
+        int32_t occupied[7], count = 0;
+        for (int32_t h = 0; h < kZoneSize[kHeroHand]; ++h)
+          if (board.cells[kZoneFirst[kHeroHand] + h].kind >= 0) occupied[count++] = h;
+        if (count > 0) {
+          move.priority = 0;
+          move.target = {kHeroHand, occupied[platform::Rand() % count]};
+        }
+      }
+      if (move.priority < 0) {
+        move.priority = 1;
+        move.target = {kOpponentPile, -1};
+      }
+    }
+    if (move.priority > best.priority) best = move;
+  }
+  return best;
+}
 
 uint32_t ClampCounter(uint32_t value) { return value < 1 ? 1 : value > 3 ? 3 : value; }
 

@@ -54,4 +54,34 @@ uint32_t RestartComment(int32_t coin);
 // A counter read from a save: a bout would make 0 wrap and the match never end.
 uint32_t ClampCounter(uint32_t value);
 
+// Owners of a rune.
+enum : int32_t { kHero = 0, kOpponent = 1, kNeutral = 2 };
+
+// What the opponent's choice looks at: the kind (0 to 6, -1 for an empty cell) and the owner of
+// the rune in each cell.
+struct BoardView {
+  struct Rune {
+    int32_t kind = -1;
+    int32_t owner = kNeutral;
+  };
+  Rune cells[kCells];
+};
+
+// The opponent's move: the hand slot it takes and where it goes. Priorities: 5 capture a neutral
+// common rune, 4 capture one of the hero's when its own claim cell is laid, 3 lay the claim, 2
+// discard on its own common rune, 0 exchange with a random rune of the hero's hand, 1 redraw
+// from its pile.
+struct ComputerChoice {
+  int32_t priority = -1;
+  int32_t handSlot = -1;
+  ZoneSlot target;
+  bool operator==(const ComputerChoice&) const = default;
+};
+
+// For each rune of the opponent's hand the best move over the common row in order (the first
+// capture or claim ends the scan; a discard lets it go on); without one, a 30 % chance (the
+// shared generator modulo 100 above 69) of an exchange, else a redraw. The move taken is the
+// lowest slot of the highest priority. Priority -1 when the opponent's hand is empty.
+ComputerChoice ChooseComputerMove(const BoardView& board);
+
 }  // namespace runes

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Random.h"
 #include "puzzle/RunesBoard.h"
 
 namespace {
@@ -80,6 +81,83 @@ TEST(RunesBoard, CoinAndRestoredCounters) {
   EXPECT_EQ(runes::ClampCounter(0), 1u);
   EXPECT_EQ(runes::ClampCounter(2), 2u);
   EXPECT_EQ(runes::ClampCounter(70000), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+using runes::BoardView;
+using runes::ComputerChoice;
+
+// A board from the opponent's hand kinds, the common row (kind and owner), its claim row.
+BoardView Board(std::initializer_list<int32_t> hand, std::initializer_list<std::pair<int, int>> row,
+                std::initializer_list<int32_t> claims = {},
+                std::initializer_list<int32_t> heroHand = {1}) {
+  BoardView board;
+  int n = 0;
+  for (int32_t kind : hand) board.cells[7 + n++].kind = kind;
+  n = 0;
+  for (auto [kind, owner] : row) {
+    board.cells[14 + n].kind = kind;
+    board.cells[14 + n++].owner = owner;
+  }
+  n = 0;
+  for (int32_t kind : claims) board.cells[22 + n++].kind = kind;
+  n = 0;
+  for (int32_t kind : heroHand) board.cells[n++].kind = kind;
+  return board;
+}
+
+TEST(RunesComputerMove, ThePriorities) {
+  constexpr int H = runes::kHero, A = runes::kOpponent, N = runes::kNeutral;
+  struct Case {
+    const char* what;
+    BoardView board;
+    ComputerChoice expected;
+  } cases[] = {
+      {"capture a neutral rune",
+       Board({3, 4}, {{-1, N}, {4, N}, {-1, N}, {-1, N}}),
+       {5, 1, {2, 1}}},
+      {"the first claim ends the scan before a neutral rune",
+       Board({3, 4}, {{4, H}, {4, N}, {-1, N}, {-1, N}}),
+       {3, 1, {4, 0}}},
+      {"capture the hero's rune over its own claim",
+       Board({2, 4}, {{4, H}, {-1, N}, {-1, N}, {-1, N}}, {0}),
+       {4, 1, {2, 0}}},
+      {"claim first", Board({2, 4}, {{4, H}, {-1, N}, {-1, N}, {-1, N}}), {3, 1, {4, 0}}},
+      {"discard on its own rune",
+       Board({5, 5}, {{5, A}, {-1, N}, {-1, N}, {-1, N}}),
+       {2, 0, {2, 0}}},
+      {"a capture later in the row beats a discard",
+       Board({5}, {{5, A}, {-1, N}, {5, N}, {-1, N}}),
+       {5, 0, {2, 2}}},
+      {"the lowest slot of the best priority",
+       Board({6, 1, 1}, {{1, N}, {-1, N}, {-1, N}, {-1, N}}),
+       {5, 1, {2, 0}}},
+      {"an empty hand", Board({}, {{1, N}}), {}},
+  };
+  for (const Case& c : cases) {
+    platform::Srand(1);
+    EXPECT_EQ(runes::ChooseComputerMove(c.board), c.expected) << c.what;
+  }
+}
+
+TEST(RunesComputerMove, WithoutAMatchThirtyPercentExchangeElseRedraw) {
+  const BoardView board = Board({3}, {{1, runes::kNeutral}}, {}, {2, -1, 4, -1, -1, 6});
+  // Seed 1 gives 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358: 41 % 100 is a redraw.
+  platform::Srand(1);
+  EXPECT_EQ(runes::ChooseComputerMove(board), (ComputerChoice{1, 0, {9, -1}}));
+  // Six values on, 11478 % 100 = 78: an exchange with occupied hero slot 29358 % 3 = 0 → slot 0.
+  platform::Srand(1);
+  for (int i = 0; i < 6; ++i) platform::Rand();
+  EXPECT_EQ(runes::ChooseComputerMove(board), (ComputerChoice{0, 0, {0, 0}}));
+  // Over many draws about three in ten are exchanges.
+  platform::Srand(7);
+  int exchanges = 0;
+  for (int i = 0; i < 1000; ++i) exchanges += runes::ChooseComputerMove(board).priority == 0;
+  EXPECT_GT(exchanges, 250);
+  EXPECT_LT(exchanges, 350);
 }
 
 }  // namespace
