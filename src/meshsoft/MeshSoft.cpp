@@ -308,7 +308,9 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
 // One mesh in the order every submitter follows: transform, face list and texture coordinates,
 // lit colours, lighting, fog, draw, reset.
 uint32_t SubmitMeshSoft(CMeshRender& r, CCamera& camera, CFrame& frame, const CMesh& mesh) {
-  uint32_t flags = SceneDrawFlags(uint32_t(camera.mode), mesh.flags, !r.lights.empty());
+  uint32_t flags = uint32_t(camera.mode & 6) << 8 | 0x6700000u;
+  if (mesh.flags & CMesh::kFlagBaked) flags |= 0x1080000u;
+  if (r.lights.empty()) flags &= ~0xC00000u;
   uint32_t drawn = 0;
   r.TransformMesh(camera, frame, mesh, flags);
   if (!(r.clipAnd & 0x3F)) {

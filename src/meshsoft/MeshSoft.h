@@ -57,16 +57,6 @@ uint32_t DrawMeshSoftVariant(CMeshRender& renderer, CCamera& camera, const CMesh
 void DrawClippedSoft(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
                      bool lit);
 
-// The draw flags a scene pass starts a mesh with: the camera's mode bits 1 and 2 with the fixed
-// pipeline bits; a baked mesh (flag 0x10) adds 0x1080000; without lights the lighting bits
-// 0xc00000 are cleared.
-constexpr uint32_t SceneDrawFlags(uint32_t cameraMode, uint32_t meshFlags, bool lights) {
-  uint32_t flags = ((cameraMode & 6) | 0x67000) << 8;
-  if (meshFlags & 0x10) flags |= 0x1080000;
-  if (!lights) flags &= ~0xc00000u;
-  return flags;
-}
-
 // Submits one rigid mesh placed by frame in the order every submitter follows (transform, face
 // list and texture coordinates, lit colours, lighting, fog, draw, reset) and draws it with the
 // software drawers; the render flags it was drawn with, 0 when the pipeline culled it.

@@ -183,6 +183,17 @@ class CPuzzle : public CScreenTask {
 
 namespace puzzle {
 
+// Draw flags of the software scene pass: the camera's mode bits 1 and 2 with the puzzle's fixed
+// pipeline bits; a mesh with flag 0x10 adds 0x1080000; without lights the lighting bits 0xc00000
+// are cleared. (The mesh submitter computes the same word for every scene.)
+constexpr uint32_t kMeshFlagExtra = 0x10;
+constexpr uint32_t DrawFlags(uint32_t cameraMode, uint32_t meshFlags, bool lights) {
+  uint32_t flags = ((cameraMode & 6) | 0x67000) << 8;
+  if (meshFlags & kMeshFlagExtra) flags |= 0x1080000;
+  if (!lights) flags &= ~0xc00000u;
+  return flags;
+}
+
 // How long a subtitle without a voice stays, in seconds of active time.
 constexpr double SubtitleSeconds(uint32_t length) { return length * 0.0625; }
 

@@ -6,7 +6,6 @@
 #include "PuzzleFixture.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
-#include "meshsoft/MeshSoft.h"
 #include "puzzle/PuzzleFactory.h"
 #include "puzzle/TaquinGrid.h"
 
@@ -117,12 +116,12 @@ TEST_F(PuzzleFactoryTest, NothingAskedDoesNothingAndBadTypeIsReportedLost) {
 }
 
 TEST(PuzzleDraw, DrawFlagsAndSubtitleTime) {
-  EXPECT_EQ(meshsoft::SceneDrawFlags(0, 0, true), 0x6700000u);
-  EXPECT_EQ(meshsoft::SceneDrawFlags(0, 0x10, true), 0x7780000u);
-  EXPECT_EQ(meshsoft::SceneDrawFlags(0, 0, false), 0x6300000u);
-  EXPECT_EQ(meshsoft::SceneDrawFlags(0, 0x10, false), 0x7380000u);
+  EXPECT_EQ(puzzle::DrawFlags(0, 0, true), 0x6700000u);
+  EXPECT_EQ(puzzle::DrawFlags(0, 0x10, true), 0x7780000u);
+  EXPECT_EQ(puzzle::DrawFlags(0, 0, false), 0x6300000u);
+  EXPECT_EQ(puzzle::DrawFlags(0, 0x10, false), 0x7380000u);
   // only camera mode bits 1 and 2
-  EXPECT_EQ(meshsoft::SceneDrawFlags(0xff, 0, true), 0x6700600u);
+  EXPECT_EQ(puzzle::DrawFlags(0xff, 0, true), 0x6700600u);
   EXPECT_DOUBLE_EQ(puzzle::SubtitleSeconds(32), 2.0);
 }
 
