@@ -1,10 +1,10 @@
 #include "app/AppServices.h"
 
 #include "app/App.h"
-#include "app/ScreenTask.h"
 #include "common/System.h"
 #include "framework/GTask.h"
 #include "platform/MessageBox.h"
+#include "ui/screens/ScreenTask.h"
 
 // No fade module yet: a fade that is over at once.
 std::unique_ptr<IFade16> IAppDisplay::CreateFade16(bool) { return nullptr; }
@@ -31,6 +31,9 @@ IAppSound defaultSound;
 IGestionInt defaultGestionInt;
 IScreenTasks defaultScreenTasks;
 IAppVideo defaultVideo;
+// The picture tasks draw on the shell's display.
+[[maybe_unused]] const bool screenDisplayNamed =
+    (ui::SetScreenDisplaySource([]() -> ui::IScreenDisplay* { return services.display; }), true);
 }  // namespace
 
 CAppServices& AppServices() { return services; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/screens/ScreenDisplay.h"
+
 class CImage;
 struct CPixelFormat;
 class GTask;
@@ -25,20 +27,19 @@ class IFade16 {
 };
 
 // The display object that the shell opens, draws into and presents.
-class IAppDisplay {
+class IAppDisplay : public ui::IScreenDisplay {
  public:
-  virtual ~IAppDisplay() = default;
   // Whether a display has been opened (every frame asserts it).
-  virtual bool Exists() = 0;
+  bool Exists() override = 0;
   // False while the window is inactive or the device lost.
   virtual bool IsReady() = 0;
-  virtual int Width() = 0;
-  virtual int Height() = 0;
+  int Width() override = 0;
+  int Height() override = 0;
   // 0 accelerated, 3 the other mode.
   virtual int Mode() = 0;
   virtual std::string DriverName() = 0;
-  virtual const CPixelFormat& PixelFormat() = 0;
-  virtual CImage& BackBuffer() = 0;
+  const CPixelFormat& PixelFormat() override = 0;
+  CImage& BackBuffer() override = 0;
   // Advances the frame index (modulo the back-buffer count) and presents the back buffer.
   virtual void Present() = 0;
   virtual bool Open(const char* driver, int width, int height, bool fullScreen, const char* title,

@@ -1,33 +1,191 @@
 #pragma once
-// The state every puzzle shares with the game's run contract: its type number and its status.
-// The drawing, subtitle and voice side of the base is built on top of this.
+// The base of every puzzle scene: a full-screen picture task with opening and closing fades, an
+// optional 3D scene drawn over the picture every frame, subtitles from a catalog with voices
+// named by a dialogue script, a clock that only runs while the application is active, a status
+// that tells the game how the puzzle ended, and a save section.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
-class CPuzzle {
+#include "common/Strn.h"
+#include "geometry3d/Camera.h"
+#include "geometry3d/DbFile.h"
+#include "geometry3d/FrameSet.h"
+#include "geometry3d/Light.h"
+#include "image/Image.h"
+#include "meshsoft/SoftFrame.h"
+#include "puzzle/PuzzleHost.h"
+#include "raster/RasterState.h"
+#include "render/D3DDrawState.h"
+#include "render/MeshRender.h"
+#include "ui/screens/ScreenTask.h"
+#include "world/SceneBuilders.h"
+
+class CCatalog;
+class CDialScript;
+class IAdvSound;
+
+// One object of a puzzle's scene, found by name and picked with the cursor.
+struct CPuzzleObject {
+  // The element that places it under the scene root (owned by the puzzle's frame set).
+  CFrameElement* element = nullptr;
+  std::string name;
+  int32_t highlighted = 0;  // drawn brightened this frame
+  int32_t hidden = 0;       // left out of drawing
+  const CMesh* mesh = nullptr;
+
+  CFrame& Frame() { return element->frame; }
+};
+
+class CPuzzle : public CScreenTask {
  public:
   // Status values: what the game reports to the interpreter when the puzzle's task ends.
   static constexpr uint32_t kWon = 1;
   static constexpr uint32_t kLost = 2;
   static constexpr uint32_t kRunning = 3;
   static constexpr uint32_t kLeft = 4;
+  // The current subtitle when none is shown.
+  static constexpr uint32_t kNoSubtitle = 0x8888888;
+  // The materials' diffuse level: normal and highlighted.
+  static constexpr float kNormalLevel = 102.0f / 255.0f;
+  static constexpr float kHighlightLevel = 170.0f / 255.0f;
+  // The camera template's depth range, set again after every camera record.
+  static constexpr float kNear = 20.0f;
+  static constexpr float kFar = 500000.0f;
 
-  explicit CPuzzle(uint32_t type) : m_Type(type) {}
-  virtual ~CPuzzle() = default;
+  // The subclass then sets the type, its task name and its own fields.
+  explicit CPuzzle(puzzle::IPuzzleInterp* interp);
+  ~CPuzzle() override;
 
-  uint32_t GetType() const { return m_Type; }
-  uint32_t GetStatus() const { return m_Status; }
-  void SetStatus(uint32_t status) { m_Status = status; }
+  uint32_t GetType() const { return m_nType; }
+  uint32_t GetStatus() const { return m_nStatus; }
+  void SetStatus(uint32_t status) { m_nStatus = status; }
+
+  // The base part every puzzle's Init calls first: subtitles, then the first time the picture
+  // and the scene, later only a restart of the opening fade.
+  bool Init() override;
+  // The clock, the stream channels' frame step, then the fade state machine.
+  int Run() override;
+  // Through the fades the picture task draws; otherwise the scene and the subtitles.
+  bool Render() override;
+  // Time spent inactive does not count.
+  bool OnActivate(bool active) override;
+
+  // Writes the section "Puzzle" with the type; puzzles that save more write after it.
+  virtual bool Save();
+  // Reads the rest of the section; the base has nothing to read.
+  virtual bool Restore() { return true; }
+  // Clears the target, then draws the background and the scene.
+  virtual void RenderScene(CImage& target, CImage* zbuffer, uint32_t flag);
+  // The puzzle's 2D layer over the scene: drawn into the opening fade's end image, and by each
+  // puzzle's own drawing (a screen of widgets draws itself as a task).
+  virtual void RenderInterface() = 0;
+  virtual void RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag);
+  virtual void RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag);
+  virtual void DrawSceneSoft(CImage& target, CImage* zbuffer, uint32_t flag);
+  virtual void DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag);
+
+  bool InitSubtitles();
+  // Loads the closing picture (name + "F.tga"); false, with a warning, when it cannot.
+  bool Load();
+  // The first frame drawn over the picture becomes the end of the opening fade.
+  void PrepareFadeIn();
+  // The last frame becomes the start of the closing fade, which ends on the closing picture when
+  // one is set.
+  void PrepareFadeOut();
+  // Ends the puzzle with a status (won, lost or left), through the closing fade when fading.
+  void End(uint32_t status);
+
+  // The last object with a mesh and that name (null: the empty name); null when none.
+  CPuzzleObject* FindObject(const char* name);
+
+  void BeginSubtitle(uint32_t n);
+  void PlayVoice();
+  void UpdateSubtitle(bool force);
+  // False without a current subtitle, catalog or subtitles; else the text (or the placeholder of a
+  // missing string) and the entry's colour.
+  bool GetSubtitleText(CStrnW& text, uint32_t& colour);
+  void RenderSubtitles();
+  // The box the subtitle is laid out in at a screen width: left, width and bottom.
+  struct SubtitleBox {
+    int32_t left, width, bottom;
+  };
+  static SubtitleBox SubtitleBoxFor(int32_t screenWidth);
+  // Blends the backdrop's rows 50 % toward black, clipped to the target.
+  static void BlendBackdrop(CImage& target, const CRect& backdrop);
+
+  // The scene, once built.
+  void BuildScene();
+  void InitRenderer();
+
+  // Fields in the order every puzzle shares.
+  uint8_t m_bInitialised = 0;
+  CPuzzleObject* m_pHovered = nullptr;
+  uint32_t m_nType = 0;
+  GTask* m_pMouse = nullptr;
+  puzzle::IPuzzleInterp* m_pInterp;
+  uint32_t m_nStatus = kRunning;
+  uint8_t m_bLoadScene = 0;
+  uint8_t m_bClosingPicture = 0;
+  CMipImage m_Background;
+  CMipImage m_ClosingImage;
+  float m_fFrameRate = 0.0f;
+  // Clock: seconds of GetTime.
+  double m_dLastTime = 0.0;
+  double m_dAddend = 0.0;
+  double m_dPendingTime = 0.0;
+  double m_dSubtitleClock = 0.0;
+  uint8_t m_bPaused = 0;
+  uint32_t m_nSubtitle = kNoSubtitle;
+  uint32_t m_nSubtitleColour = 0;
+  uint8_t m_bNoVoice = 1;
+  std::unique_ptr<CCatalog> m_pCatalog;
+  std::unique_ptr<CDialScript> m_pDialScript;
+  bool m_bDialLoaded = false;
+  CStrn m_VoicesPath;
+  CStrn m_CatalogPath;
+  CStrn m_DialPath;
+  CStrn m_FontName;
+  int32_t m_nFontSize = 0;
+  // Drawing: the software mesh renderer draws through the puzzle's rasterizer state and its
+  // depth image; the Direct3D one keeps the scene lights and the device's state record.
+  CMeshRender m_SoftRender{2048, 2048, 16};
+  CMeshRender m_D3DRender{2048, 2048, 16};
+  RasterState m_Raster;
+  meshsoft::CSoftFrame m_SoftFrame{m_Raster};
+  CD3DDrawState m_DrawState;
+  int32_t m_Viewport[4] = {0, 0, 0, 0};
+  // The scene.
+  CDbFile m_Db;
+  std::vector<std::unique_ptr<CCamera>> m_Cameras;
+  CCamera* m_pCamera = nullptr;
+  std::vector<std::unique_ptr<CLight>> m_Lights;
+  CLight* m_pLastLight = nullptr;
+  CTextureTable m_Textures;
+  CMaterialTable m_Materials;
+  CMeshTable m_Meshes;
+  CFrameSet m_Frames;  // the objects' frames under the scene root
+  CFrameSet m_Bones;   // skeleton records, kept out of the objects
+  std::vector<CPuzzleObject> m_Objects;
+
+ protected:
+  // The time since the last step, without the time spent inactive.
+  double StepClock();
+  // The sound service (the shell's, else the program's).
+  IAdvSound& Sound();
 
  private:
-  uint32_t m_Type;
-  uint32_t m_Status = kRunning;
+  void ClearScene();
+  void ReleaseVoice();
+  void SetMaterialLevel(const CMesh& mesh, float level);
 };
 
 namespace puzzle {
 
 // Draw flags of the software scene pass: the camera's mode bits 1 and 2 with the puzzle's fixed
 // pipeline bits; a mesh with flag 0x10 adds 0x1080000; without lights the lighting bits 0xc00000
-// are cleared.
+// are cleared. (The mesh submitter computes the same word for every scene.)
 constexpr uint32_t kMeshFlagExtra = 0x10;
 constexpr uint32_t DrawFlags(uint32_t cameraMode, uint32_t meshFlags, bool lights) {
   uint32_t flags = ((cameraMode & 6) | 0x67000) << 8;
@@ -38,5 +196,9 @@ constexpr uint32_t DrawFlags(uint32_t cameraMode, uint32_t meshFlags, bool light
 
 // How long a subtitle without a voice stays, in seconds of active time.
 constexpr double SubtitleSeconds(uint32_t length) { return length * 0.0625; }
+
+// A voice name from a dialogue script names a file of the voices folder only: no separator, no
+// drive, no "..".
+bool IsPlainFileName(const char* name);
 
 }  // namespace puzzle

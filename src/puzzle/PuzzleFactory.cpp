@@ -3,16 +3,38 @@
 #include <array>
 
 #include "common/Log.h"
+#include "common/Restore.h"
+#include "puzzle/Mastermind.h"
 
 namespace {
+
+// The puzzles built so far; a type without one gives no puzzle.
+CPuzzleFactory::Maker BuiltIn(uint32_t type) {
+  switch (type) {
+    case CMastermind::kType:
+      return [](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
+        return std::make_unique<CMastermind>(&interp);
+      };
+    default:
+      return nullptr;
+  }
+}
+
 std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1>& Makers() {
-  static std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> makers;
+  static std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> makers = [] {
+    std::array<CPuzzleFactory::Maker, CPuzzleFactory::kLastType + 1> table;
+    for (uint32_t type = CPuzzleFactory::kFirstType; type <= CPuzzleFactory::kLastType; ++type)
+      table[type] = BuiltIn(type);
+    return table;
+  }();
   return makers;
 }
+
 }  // namespace
 
 void CPuzzleFactory::SetMaker(uint32_t type, Maker maker) {
-  if (type >= kFirstType && type <= kLastType) Makers()[type] = std::move(maker);
+  if (type >= kFirstType && type <= kLastType)
+    Makers()[type] = maker ? std::move(maker) : BuiltIn(type);
 }
 
 std::unique_ptr<CPuzzle> CPuzzleFactory::CreatePuzzle(uint32_t type,
@@ -22,6 +44,22 @@ std::unique_ptr<CPuzzle> CPuzzleFactory::CreatePuzzle(uint32_t type,
     return nullptr;
   }
   return Makers()[type](interp);
+}
+
+std::unique_ptr<CPuzzle> CPuzzleFactory::RestorePuzzle(puzzle::IPuzzleInterp& interp) {
+  if (!CRestore::FindSection("Puzzle", false)) return nullptr;
+  ParseValue values[1];
+  int32_t count = 0;
+  if (!CRestore::ReadKey("Type", "u", values, count) || count < 1) {
+    // A damaged save: the game goes on without the puzzle rather than stopping.
+    Warning(
+        "CPuzzleFactory::RestorePuzzle() : \xE9"
+        "chec restauration cl\xE9 'Type'\n");
+    return nullptr;
+  }
+  std::unique_ptr<CPuzzle> puzzle = CreatePuzzle(values[0].n, interp);
+  if (puzzle) puzzle->Restore();
+  return puzzle;
 }
 
 bool CPuzzleFactory::RunRequested(puzzle::IPuzzleInterp& interp, puzzle::IPuzzleEngines& engines,

@@ -13,11 +13,16 @@ class CPuzzleFactory {
   static constexpr uint32_t kFirstType = 1;  // sliding blocks
   static constexpr uint32_t kLastType = 3;   // rune duel
 
-  // The puzzle of each type registers its maker (1 sliding blocks, 2 code guessing, 3 runes).
+  // Replaces the maker of a type (1 sliding blocks, 2 code guessing, 3 runes); null puts the
+  // puzzle class of that type back.
   static void SetMaker(uint32_t type, Maker maker);
   // A new puzzle, or null with a warning for a type outside 1..3 or one without a maker: a
   // damaged request must not stop the program.
   static std::unique_ptr<CPuzzle> CreatePuzzle(uint32_t type, puzzle::IPuzzleInterp& interp);
+  // The puzzle in progress of the save archive open for reading: null when its section "Puzzle"
+  // is missing (no puzzle was in progress), and null with a warning when its "Type" is missing
+  // or names no puzzle; otherwise the new puzzle, which has read the rest of its section.
+  static std::unique_ptr<CPuzzle> RestorePuzzle(puzzle::IPuzzleInterp& interp);
 
   // One frame's puzzle step. When the interpreter asks for a puzzle: pause the world, freeze
   // adventure and interpreter time, create a puzzle or reuse the kept one (whatever type is

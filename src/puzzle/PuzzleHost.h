@@ -1,9 +1,15 @@
 #pragma once
-// What a puzzle run needs of the interpreter, the engines and the application's task runner.
-// The puzzle module sits below them all, so they implement these interfaces.
+// What a puzzle run needs of the interpreter, the engines and the application's task runner, and
+// the settings the shell gives every puzzle. The puzzle module sits below them all, so they
+// implement these interfaces and fill the settings.
 #include <cstdint>
+#include <functional>
+
+#include "common/Strn.h"
 
 class CPuzzle;
+class GTask;
+class IAdvSound;
 
 namespace puzzle {
 
@@ -36,5 +42,27 @@ class IPuzzleTaskRunner {
   // Not super, modal, ending the program when the task's Init fails.
   virtual void AddModalTask(CPuzzle& puzzle) = 0;
 };
+
+// The shell's settings and services the puzzles read. The shell fills them before it runs a
+// puzzle; tests fill them with their own folders and fakes.
+struct CPuzzleShell {
+  CStrn screensPath;   // [Paths] "Screens", with its trailing backslash
+  CStrn objetsPath;    // [Paths] "Objets"
+  CStrn scenarioPath;  // [Paths] "Scenario"
+  CStrn voicesPath;    // the current locale's voices folder
+  CStrn catalogPath;   // the current locale's catalogs folder
+  CStrn subtitleFont;  // font 3 of the current locale
+  int32_t subtitleFontSize = 16;
+  bool subtitles = true;        // [Display] "Sous Titres"
+  bool lightSoft = false;       // [Display] "LightSoft": the puzzles' cheat keys
+  int32_t voicesVolume = 100;   // [Sound] "Voices"
+  int32_t generalVolume = 100;  // [Sound] "General"
+  // Null: the program's sound service.
+  IAdvSound* sound = nullptr;
+  // The shell's task of that name (the cursor task "Mouse"); empty: none.
+  std::function<GTask*(const char*)> findTask;
+};
+
+CPuzzleShell& Shell();
 
 }  // namespace puzzle

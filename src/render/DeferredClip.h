@@ -23,7 +23,8 @@ struct MeshFaceCursor {
   void Advance() {
     ++flags;
     positions += 3;
-    normals += 3;
+    // A mesh without normals has no normal indices to walk.
+    if (normals) normals += 3;
     if (stage0) stage0 += 3;
     if (stage1) stage1 += 3;
   }

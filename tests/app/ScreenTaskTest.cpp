@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AppFakes.h"
-#include "app/ScreenTask.h"
+#include "ui/screens/ScreenTask.h"
 #include "common/File.h"
 #include "image/Draw.h"
 #include "image/Pixel16.h"

@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "PuzzleFixture.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
 #include "puzzle/PuzzleFactory.h"
+#include "puzzle/TaquinGrid.h"
 
 namespace {
 
@@ -35,7 +39,9 @@ class PuzzleFactoryTest : public ::testing::Test {
   void SetUp() override {
     for (uint32_t type = 1; type <= 3; ++type)
       CPuzzleFactory::SetMaker(
-          type, [type](puzzle::IPuzzleInterp&) { return std::make_unique<CPuzzle>(type); });
+          type, [type](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
+            return std::make_unique<puzzletest::CTestPuzzle>(type, "Test", false, &interp);
+          });
   }
   void TearDown() override {
     for (uint32_t type = 1; type <= 3; ++type) CPuzzleFactory::SetMaker(type, nullptr);
@@ -66,6 +72,7 @@ TEST_F(PuzzleFactoryTest, RunContractReportsStatusInOrder) {
       {CPuzzle::kLost, "EndPuzzle(lost)", false},
       {CPuzzle::kRunning, "EndPuzzle(lost)", false},
       {CPuzzle::kLeft, "EndPuzzleLeft", true},
+      {9, "EndPuzzle(lost)", false},
   };
   for (const Case& c : cases) {
     Recorder r;
@@ -112,8 +119,114 @@ TEST(PuzzleDraw, DrawFlagsAndSubtitleTime) {
   EXPECT_EQ(puzzle::DrawFlags(0, 0, true), 0x6700000u);
   EXPECT_EQ(puzzle::DrawFlags(0, 0x10, true), 0x7780000u);
   EXPECT_EQ(puzzle::DrawFlags(0, 0, false), 0x6300000u);
-  EXPECT_EQ(puzzle::DrawFlags(0xff, 0, true), 0x6700600u);  // only camera mode bits 1 and 2
+  EXPECT_EQ(puzzle::DrawFlags(0, 0x10, false), 0x7380000u);
+  // only camera mode bits 1 and 2
+  EXPECT_EQ(puzzle::DrawFlags(0xff, 0, true), 0x6700600u);
   EXPECT_DOUBLE_EQ(puzzle::SubtitleSeconds(32), 2.0);
+}
+
+// Restoring a saved game's puzzle from the section its Save wrote.
+class PuzzleRestoreTest : public puzzletest::PuzzleFixture {
+ protected:
+  void SetUp() override {
+    puzzletest::PuzzleFixture::SetUp();
+    for (uint32_t type = 1; type <= 3; ++type)
+      CPuzzleFactory::SetMaker(
+          type, [type](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
+            return std::make_unique<puzzletest::CTestPuzzle>(type, "Test", false, &interp);
+          });
+  }
+  void TearDown() override {
+    if (CSaver::IsOpen()) CSaver::Close();
+    if (CRestore::IsOpen()) CRestore::Close();
+    for (uint32_t type = 1; type <= 3; ++type) CPuzzleFactory::SetMaker(type, nullptr);
+    puzzletest::PuzzleFixture::TearDown();
+  }
+  // A save whose sections the body writes, then opened for reading.
+  void Save(const std::function<void()>& body) {
+    std::filesystem::create_directories(dir.Path() / "SAVES/USER01");
+    CSaver::Create(GameFolder("SAVES").c_str(), 1, 2, nullptr, false);
+    ASSERT_TRUE(CSaver::IsOpen());
+    CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 1);
+    body();
+    CSaver::Close();
+    ASSERT_TRUE(CRestore::Open(GameFolder("SAVES").c_str(), 1, 2, false));
+  }
+  Recorder rec;
+};
+
+TEST_F(PuzzleRestoreTest, TheSavedPuzzleComesBackWithItsType) {
+  puzzletest::CTestPuzzle saved(3, "Runes", false, &rec);
+  Save([&] { EXPECT_TRUE(saved.Save()); });
+  std::unique_ptr<CPuzzle> restored = CPuzzleFactory::RestorePuzzle(rec);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetType(), 3u);
+  EXPECT_EQ(restored->GetStatus(), CPuzzle::kRunning);
+  EXPECT_TRUE(static_cast<puzzletest::CTestPuzzle&>(*restored).restored);
+}
+
+TEST_F(PuzzleRestoreTest, TheSlidingBlockGridRoundTripsThroughASave) {
+  CTaquinGrid grid;
+  ASSERT_TRUE(grid.DoMove(32, 1));
+  Save([&] {
+    CSaver::WriteSection("Puzzle");
+    CSaver::WriteUInt("Type", 1);
+    EXPECT_TRUE(grid.SaveCells());
+  });
+  ASSERT_TRUE(CRestore::FindSection("Puzzle", false));
+  std::vector<std::array<int32_t, 4>> cells;
+  CStrn className;
+  uint32_t id = 0, lastId = 0;
+  while (CRestore::NextObject(true, className, id)) {
+    ParseValue v[4];
+    int32_t count = 0;
+    ASSERT_TRUE(CRestore::ReadKey("Val", "dddd", v, count));
+    ASSERT_EQ(count, 4);
+    cells.push_back({int32_t(v[0].n), int32_t(v[1].n), int32_t(v[2].n), int32_t(v[3].n)});
+    EXPECT_EQ(id, CTaquinGrid::CellId(cells.back()[0], cells.back()[1], cells.back()[2]));
+    lastId = id;
+    CRestore::SkipBlock();
+  }
+  EXPECT_EQ(cells.size(), 819u);
+  EXPECT_EQ(lastId, 728u) << "cell (8, 12, 6) is the last";
+  CTaquinGrid restored;
+  ASSERT_TRUE(restored.ApplyCells(cells));
+  EXPECT_EQ(std::memcmp(&restored.cells, &grid.cells, sizeof grid.cells), 0);
+}
+
+TEST_F(PuzzleRestoreTest, NoSectionAndDamagedSectionsRestoreNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"no section", [] {}, nullptr},
+      {"type 7",
+       [] {
+         CSaver::WriteSection("Puzzle");
+         CSaver::WriteUInt("Type", 7);
+       },
+       "type de puzzle 7 inconnu"},
+      {"no type",
+       [] {
+         CSaver::WriteSection("Puzzle");
+         CSaver::WriteUInt("Other", 1);
+       },
+       "restauration cl\xE9 'Type'"},
+  };
+  for (const Case& c : cases) {
+    const size_t start = TraceText().size();
+    Save(c.write);
+    EXPECT_EQ(CPuzzleFactory::RestorePuzzle(rec), nullptr) << c.what;
+    const std::string trace = TraceText().substr(start);
+    if (c.warning)
+      EXPECT_NE(trace.find(c.warning), std::string::npos) << c.what << "\n" << trace;
+    else
+      EXPECT_EQ(trace.find("WARNING"), std::string::npos) << c.what << "\n" << trace;
+    CRestore::Close();
+  }
 }
 
 }  // namespace

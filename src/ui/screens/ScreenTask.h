@@ -8,6 +8,7 @@
 #include "framework/GTask.h"
 #include "image/Image.h"
 #include "render/Fade16.h"
+#include "ui/screens/ScreenDisplay.h"
 
 class CScreenTask : public GTask {
  public:

@@ -1,27 +1,52 @@
-#include "app/ScreenTask.h"
+#include "ui/screens/ScreenTask.h"
 
-#include "app/AppServices.h"
 #include "common/Log.h"
+#include "framework/DirectDraw.h"
 #include "image/Blit.h"
 #include "image/PixelFormat.h"
+#include "render/Display.h"
 #include "world/ImageFile.h"
 
 namespace {
 
-IAppDisplay& Display() {
-  IAppDisplay* display = AppServices().display;
-  if (display == nullptr || !display->Exists()) VX_ASSERT_MSG(false, "Display");
-  return *display;
+// The display set-up's own display.
+class CProgramDisplay : public ui::IScreenDisplay {
+ public:
+  bool Exists() override { return DisplayExists(); }
+  int Width() override { return ScreenWidth; }
+  int Height() override { return ScreenHeight; }
+  const CPixelFormat& PixelFormat() override { return ScreenPixelFormat; }
+  CImage& BackBuffer() override { return Vexagen::BackBuffer; }
+};
+
+ui::IScreenDisplay* (*displaySource)() = nullptr;
+
+ui::IScreenDisplay& Display() {
+  ui::IScreenDisplay& display = ui::ScreenDisplay();
+  if (!display.Exists()) VX_ASSERT_MSG(false, "Display");
+  return display;
 }
 
 bool ScreenIsR5G6B5() {
-  IAppDisplay* display = AppServices().display;
-  return display != nullptr && display->PixelFormat().GetId() == PFID_R5G6B5;
+  ui::IScreenDisplay& display = ui::ScreenDisplay();
+  return display.PixelFormat().GetId() == PFID_R5G6B5;
 }
 
 constexpr int32_t kFadeMilliseconds = 1000;
 
 }  // namespace
+
+namespace ui {
+
+IScreenDisplay& ScreenDisplay() {
+  static CProgramDisplay program;
+  IScreenDisplay* display = displaySource ? displaySource() : nullptr;
+  return display ? *display : program;
+}
+
+void SetScreenDisplaySource(IScreenDisplay* (*source)()) { displaySource = source; }
+
+}  // namespace ui
 
 CScreenTask::CScreenTask(const char* folderName, const char* name, bool fadeInOut, bool onClick,
                          bool whenDone, bool redraw)
@@ -36,7 +61,7 @@ CScreenTask::CScreenTask(const char* folderName, const char* name, bool fadeInOu
 CScreenTask::~CScreenTask() = default;
 
 void CScreenTask::MakeSnapshot() {
-  IAppDisplay& display = Display();
+  ui::IScreenDisplay& display = Display();
   snapshot.Create(uint32_t(display.Width()), uint32_t(display.Height()), display.PixelFormat(), 0,
                   1);
 }
@@ -96,7 +121,7 @@ bool CScreenTask::OnLButtonUp(int, int, uint32_t) {
 }
 
 bool CScreenTask::Render() {
-  IAppDisplay& display = Display();
+  ui::IScreenDisplay& display = Display();
   CImage& back = display.BackBuffer();
   picture.Lock(IMAGE_LOCK_READ, 0);
   back.Lock(IMAGE_LOCK_WRITE, 0);

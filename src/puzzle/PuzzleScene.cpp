@@ -1,0 +1,179 @@
+// The puzzle's 3D scene: building it from the scene database, the renderers' set-up, drawing it
+// over the background, and finding its objects.
+#include <cstring>
+
+#include "common/Log.h"
+#include "framework/Direct3D.h"
+#include "image/Pixel16.h"
+#include "image/Rect.h"
+#include "meshsoft/MeshSoft.h"
+#include "puzzle/Puzzle.h"
+
+namespace {
+
+const char* NameOf(const GTask& task) { return task.GetName() ? task.GetName() : ""; }
+
+void SetLevel(CColor& colour, float level) { colour = CColor(level, level, level, level); }
+
+// The attenuation every puzzle light gets, whatever its record says.
+constexpr float kAttenuation[3] = {1e-10f, 0.0002f, 5e-6f};
+
+}  // namespace
+
+void CPuzzle::ClearScene() {
+  m_Objects.clear();
+  m_pHovered = nullptr;
+  // Frames before the meshes they point at, children before parents.
+  while (!m_Frames.elements.empty()) m_Frames.elements.pop_back();
+  while (!m_Bones.elements.empty()) m_Bones.elements.pop_back();
+  m_SoftRender.ClearLights();
+  m_D3DRender.ClearLights();
+  m_Lights.clear();
+  m_pLastLight = nullptr;
+  m_Cameras.clear();
+  m_pCamera = nullptr;
+  m_Meshes.clear();
+  m_Materials.clear();
+  m_Textures.clear();
+}
+
+void CPuzzle::BuildScene() {
+  ClearScene();
+  ui::IScreenDisplay& display = ui::ScreenDisplay();
+  const int32_t width = display.Width(), height = display.Height();
+  const char* name = NameOf(*this);
+
+  // Every camera starts from the same template; the record then sets it up, and the puzzle's
+  // depth range applies whatever the record says.
+  auto prepare = [&](CCamera& camera) {
+    camera.SetCenter(float(width) / 2.0f, float(height) / 2.0f);
+    camera.SetViewport(0, height - 1, width - 1, 0);
+    camera.SetProjection(CCamera::kDefaultFov, width, height, 4, 3);
+    camera.SetNear(kNear);
+    camera.SetFar(kFar);
+    camera.name = "Default";
+  };
+  for (const auto& [key, record] : m_Db.cameras) {
+    auto camera = std::make_unique<CCamera>();
+    prepare(*camera);
+    CCamera::Setup(record, *camera);
+    camera->SetNear(kNear);
+    camera->SetFar(kFar);
+    Trace("%s : Chargement camera %s\n", name, record.name.c_str());
+    m_Cameras.push_back(std::move(camera));
+  }
+  m_pCamera = m_Cameras.empty() ? nullptr : m_Cameras.front().get();
+
+  for (const auto& [key, record] : m_Db.lights) {
+    auto light = std::make_unique<CLight>();
+    ConvertLight(record, *light);
+    light->range0 = kAttenuation[0];
+    light->range1 = kAttenuation[1];
+    light->range2 = kAttenuation[2];
+    Trace("INFO : %s : Chargement light %s\n", name, record.name.c_str());
+    m_pLastLight = light.get();
+    m_Lights.push_back(std::move(light));
+  }
+
+  // Textures always in their software form: the scene is drawn by the software drawers.
+  CStrn textures = puzzle::Shell().objetsPath;
+  textures += "Textures\\";
+  textures += name;
+  textures += "\\";
+  Trace("BSOFT  %s\n", "true");
+  BuildTextures(m_Db, m_Textures, CMaterialTextureLoader(textures, true));
+  for (const auto& [key, record] : m_Db.materials) {
+    CMaterial& material = m_Materials[key];
+    BuildMaterial(record, material, m_Textures);
+    SetLevel(material.diffuse, kNormalLevel);
+  }
+  for (const auto& [key, record] : m_Db.meshes)
+    BuildMeshMaterials(record, m_Meshes[key], m_Materials, CMesh::kBuildRender);
+
+  if (!m_Db.frames.empty()) {
+    BuildMeshFrames(m_Db, "", m_Meshes, m_Frames);
+    BuildSkeletonFrames(m_Db, "", m_Meshes, m_Bones);
+    // Skinned meshes follow the bones of the skeleton records.
+    for (const auto& element : m_Frames.elements)
+      if (element->mesh && !element->mesh->boneNames.empty())
+        BindMeshBones(const_cast<CMesh&>(*element->mesh), element->frame, m_Bones);
+  } else {
+    for (auto& [key, mesh] : m_Meshes) {
+      CFrameElement& element =
+          MakeElementFrame(m_Frames, &mesh, nullptr, key, CQuaternion(), CVector(), 1.0f, 0);
+      (void)element;
+    }
+  }
+  for (const auto& element : m_Frames.elements) {
+    CPuzzleObject object;
+    object.element = element.get();
+    object.name = element->name;
+    object.mesh = element->mesh;
+    m_Objects.push_back(object);
+  }
+  for (CPuzzleObject& object : m_Objects) {
+    if (!object.mesh) continue;
+    CVector at;
+    object.Frame().GetPosition(at, RootFrame);
+    Trace("%s\t%f\t%f\t%f\n", object.name.c_str(), double(at.x), double(at.y), double(at.z));
+  }
+}
+
+void CPuzzle::InitRenderer() {
+  ui::IScreenDisplay& display = ui::ScreenDisplay();
+  const int32_t width = display.Width(), height = display.Height();
+  m_Viewport[0] = 0;
+  m_Viewport[1] = height - 1;
+  m_Viewport[2] = width - 1;
+  m_Viewport[3] = 0;
+  if (Vexagen::D3DViewportInterface)
+    Vexagen::CDirect3DViewport::Viewport(CRect(0, 0, width - 1, height - 1));
+  // The capability lines, the capability word and the device states, when a 3D device exists.
+  CheckCaps(m_DrawState, 0);
+  m_DrawState.m_bStatesInitialised = 1;
+  // Only the Direct3D renderer lights the scene: software draws never take the lighting steps.
+  m_D3DRender.ClearLights();
+  for (const auto& light : m_Lights) m_D3DRender.AddLight(light.get());
+  if (m_pCamera) {
+    m_pCamera->SetWidth(width);
+    m_pCamera->SetHeight(height);
+    m_pCamera->SetCenter(float(width) / 2.0f, float(height) / 2.0f);
+    m_pCamera->SetViewport(m_Viewport[0], m_Viewport[1], m_Viewport[2], m_Viewport[3]);
+  }
+}
+
+void CPuzzle::SetMaterialLevel(const CMesh& mesh, float level) {
+  for (CMaterial* material : mesh.materials) {
+    if (!material) continue;
+    SetLevel(material->diffuse, level);
+    SetLevel(material->ambient, level);
+  }
+}
+
+void CPuzzle::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
+  // The puzzle's own depth image serves every frame: the display gives none without a device,
+  // and a device's depth surface is not in the rasterizer's format.
+  if (!m_pCamera || !m_SoftFrame.Begin(target)) return;
+  m_SoftRender.ClearDeferred();
+  for (CPuzzleObject& object : m_Objects) {
+    if (!object.mesh || object.hidden) continue;
+    if (object.highlighted) SetMaterialLevel(*object.mesh, kHighlightLevel);
+    meshsoft::SubmitMeshSoft(m_SoftRender, *m_pCamera, object.Frame(), *object.mesh);
+    if (object.highlighted) SetMaterialLevel(*object.mesh, kNormalLevel);
+  }
+  m_SoftRender.FlushAlphaSoft();
+  m_SoftFrame.End();
+}
+
+void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
+  // The device's mesh drawers are not there yet: the software drawers serve both paths.
+  DrawSceneSoft(target, zbuffer, flag);
+}
+
+CPuzzleObject* CPuzzle::FindObject(const char* name) {
+  const char* wanted = name ? name : "";
+  CPuzzleObject* found = nullptr;
+  for (CPuzzleObject& object : m_Objects)
+    if (object.mesh && object.name == wanted) found = &object;
+  return found;
+}

@@ -1,0 +1,66 @@
+// The puzzles' highlight fades frame by frame, and the sliding-block ending's depth values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "puzzle/PuzzleColours.h"
+
+namespace {
+
+constexpr float kNormal = 102.0f / 255.0f;
+constexpr float kBright = 170.0f / 255.0f;
+
+// Frames until every component equals `target`.
+int FramesTo(CColor colour, bool highlighted, float target, void (*step)(CColor&, bool)) {
+  for (int frame = 1; frame <= 100; ++frame) {
+    step(colour, highlighted);
+    if (colour.r == target && colour.g == target && colour.b == target && colour.a == target)
+      return frame;
+  }
+  return -1;
+}
+
+TEST(PuzzleColours, SlidingBlockHighlightRisesInSixFramesAndFallsInFive) {
+  const CColor normal(kNormal, kNormal, kNormal, kNormal);
+  const CColor bright(kBright, kBright, kBright, kBright);
+  EXPECT_EQ(FramesTo(normal, true, kBright, taquin::HighlightStep), 6);
+  EXPECT_EQ(FramesTo(bright, false, kNormal, taquin::HighlightStep), 5);
+  // Held at either end.
+  CColor c = bright;
+  taquin::HighlightStep(c, true);
+  EXPECT_FLOAT_EQ(c.r, kBright);
+  c = normal;
+  taquin::HighlightStep(c, false);
+  EXPECT_FLOAT_EQ(c.g, kNormal);
+}
+
+TEST(PuzzleColours, RuneHighlightGoesToWhiteAndBackTo170) {
+  const CColor bright(kBright, kBright, kBright, kBright);
+  EXPECT_GT(FramesTo(bright, true, 1.0f, runes::HighlightStep), 0);
+  CColor white(1, 1, 1, 1);
+  EXPECT_GT(FramesTo(white, false, kBright, runes::HighlightStep), 0);
+  // One component still bright keeps the fade going.
+  CColor mixed(0.9f, 0.5f, 0.5f, 1.0f);
+  runes::HighlightStep(mixed, false);
+  EXPECT_FLOAT_EQ(mixed.r, 0.81f);
+}
+
+TEST(PuzzleColours, EndingDepth) {
+  struct Case {
+    float v;
+    uint16_t depth16;
+  } cases[] = {
+      {0.05f, 0},       // (1.00004 - 1.00004) x 65535
+      {0.0f, 65535},    // 1.00004 x 65535 is clamped
+      {0.025f, 32768},  // half way
+      {1.0f, 0},        // nearer than near: clamped
+      {-1.0f, 65535},  {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(taquin::EndingDepth16(c.v), c.depth16, 1) << c.v;
+  EXPECT_EQ(taquin::EndingDepth32(0.5f), 1u << 30);
+  EXPECT_EQ(taquin::EndingDepth32(-0.5f), 0u);
+  EXPECT_EQ(taquin::EndingDepth32(4.0f), 0xFFFFFFFFu);
+}
+
+}  // namespace
