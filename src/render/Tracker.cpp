@@ -247,30 +247,25 @@ bool CTracker::ForceCamera(int32_t id, int32_t module, bool retarget) {
 }
 
 bool CTracker::EnableCamera(int32_t id, int32_t module, bool on) {
-  CModuleCopy* record = ModuleOrHead(module);
-  CGCamera* camera = record ? CameraById(*record, id) : nullptr;
-  if (!camera) {
-    Trace(
-        "** WARNING: CTracker::EnableCamera (%u, %u, %u) : module et/ou cam\xE9ra "
-        "inexistant(s)...\n",
-        uint32_t(id), uint32_t(module), on ? 1u : 0u);
-    return false;
-  }
-  camera->SetActive(on);
-  return true;
+  return EnableNode(&CModuleCopy::m_Cameras, "EnableCamera", id, module, on);
 }
 
 bool CTracker::EnableTrigger(int32_t id, int32_t module, bool on) {
+  return EnableNode(&CModuleCopy::m_CameraTriggers, "EnableTrigger", id, module, on);
+}
+
+bool CTracker::EnableNode(CNodeList CModuleCopy::*list, const char* operation, int32_t id,
+                          int32_t module, bool on) {
   CModuleCopy* record = ModuleOrHead(module);
-  CTrigger* trigger = record ? TriggerById(*record, id) : nullptr;
-  if (!trigger) {
+  auto* node = record ? static_cast<CGNode*>((record->*list).FindById(id)) : nullptr;
+  if (!node) {
     Trace(
-        "** WARNING: CTracker::EnableTrigger (%u, %u, %u) : module et/ou cam\xE9ra "
+        "** WARNING: CTracker::%s (%u, %u, %u) : module et/ou cam\xE9ra "
         "inexistant(s)...\n",
-        uint32_t(id), uint32_t(module), on ? 1u : 0u);
+        operation, uint32_t(id), uint32_t(module), on ? 1u : 0u);
     return false;
   }
-  trigger->SetActive(on);
+  node->SetActive(on);
   return true;
 }
 
@@ -359,7 +354,8 @@ void CTracker::RestoreFlags() {
     }
     if (!matched) {
       Trace(
-          "** WARNING: CTracker::Restore() : cam\xE9ras et d\xE9" "clencheurs sauvegard\xE9s sans "
+          "** WARNING: CTracker::Restore() : cam\xE9ras et d\xE9"
+          "clencheurs sauvegard\xE9s sans "
           "module correspondant, ignor\xE9s...\n");
       break;
     }

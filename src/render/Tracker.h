@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "common/Node.h"
+#include "render/ModuleCopy.h"
 
 class CEntite;
 class CGCamera;
-class CModuleCopy;
 class CTrigger;
 class CWarpMan;
 
@@ -69,6 +69,9 @@ class CTracker {
   CModuleCopy* ModuleOrHead(int32_t module) const;
   // The first qualifying trigger from the head module on, and the module it was found in.
   CTrigger* FindZone(CModuleCopy*& module) const;
+  // Switches the camera or trigger with that id in the module's list on or off.
+  bool EnableNode(CNodeList CModuleCopy::*list, const char* operation, int32_t id, int32_t module,
+                  bool on);
   // Restores the saved flags of the cameras and triggers that follow the "Mod" key.
   void RestoreFlags();
 
