@@ -118,7 +118,8 @@ endfunction()
 # settings into the overlay folder: each program test of this folder gets its own runtime folder
 # for that mark and its own overlay, emptied before the tests run, so tests run side by side (and
 # other runs on the machine) never take one another for a second copy nor read one another's
-# settings.
+# settings. They run without the start-up videos (WENDRIK_NO_LOGOS=1), whose input passes would
+# take the first steps of their input scripts; a test about the videos drops the variable.
 function(wendrik_private_program_runs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   set(overlays "")
@@ -128,7 +129,7 @@ function(wendrik_private_program_runs)
       list(APPEND overlays "${overlay}")
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
         "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}"
-        "WENDRIK_DATA_HOME=${overlay}")
+        "WENDRIK_DATA_HOME=${overlay}" "WENDRIK_NO_LOGOS=1")
       set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED
         "overlays_${CMAKE_CURRENT_BINARY_DIR}")
     endif()

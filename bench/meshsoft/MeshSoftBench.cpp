@@ -158,7 +158,7 @@ void BM_BareSpans(benchmark::State& state) {
     state.SkipWithError("the target cannot be drawn");
     return;
   }
-  meshsoft::SetMaterialSoft(frame.renderer, &frame.material);
+  meshsoft::SetMaterialSoft(frame.renderer, &frame.material, nullptr, 0);
   const RasterRoutine& record = *frame.state.routine;
   if (!record.span) {
     state.SkipWithError("no span routine for the frame's material");

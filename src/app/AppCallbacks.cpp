@@ -32,8 +32,8 @@ Vexagen::CApplication App;
 
 CAppDisplay AppDisplay;
 
-// The "Game" task until the game itself exists: while the display draws in software, the sample
-// game's 3D scene when the installation has it; else the sample game's first background when the
+// The "Game" task until the game itself exists: the sample game's 3D scene when the installation
+// has it (on the 3D device, or in software); else the sample game's first background when the
 // installation has it; otherwise a plain frame whose red level follows the number of frames it has
 // drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256), green 128,
 // blue 64. It plays the sound demo of the installation's sounds folder (a voice, then a music
@@ -44,7 +44,7 @@ class CStandInGame : public GTask {
   ~CStandInGame() override { m_Sound.Stop(); }
   bool Init() override {
     CImage& target = AppDisplay.BackBuffer();
-    if (SoftwareRendering) m_Scene.Load(int32_t(target.Width()), int32_t(target.Height()));
+    m_Scene.Load(int32_t(target.Width()), int32_t(target.Height()));
     m_World.Load(int32_t(target.Width()), int32_t(target.Height()));
     m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
     // The game shows the pointer.
@@ -69,7 +69,7 @@ class CStandInGame : public GTask {
  private:
   int m_nFrames = 0;
   CStandInScene m_Scene;
-  // Before the first background: the decor of quest 1, its default camera's background and sprites.
+  // Without the 3D scene: the decor of quest 1, its default camera's background and sprites.
   CStandInWorld m_World;
   CStandInBackground m_Background;
   CSoundDemo m_Sound;

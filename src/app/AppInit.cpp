@@ -19,6 +19,7 @@
 #include "meshd3d/MeshD3D.h"
 #include "meshsoft/MeshSoft.h"
 #include "platform/MessageBox.h"
+#include "platform/Options.h"
 #include "raster/RasterState.h"
 #include "render/Display.h"
 #include "world/ImageFile.h"
@@ -233,7 +234,10 @@ bool CApp::Init(Vexagen::CApplication& application) {
 
   AppActive = 1;
   AppTimer.StartNow();
-  PlayLogos();
+  if (platform::CurrentOptions().noLogos)
+    Trace("INFO: start-up videos not played (--no-logos)\n");
+  else
+    PlayLogos();
   return true;
 }
 
@@ -245,11 +249,15 @@ void CApp::AddStartTasks() {
 
 void CApp::PlayLogos() {
   Trace("PLAY logo\n");
-  std::unique_ptr<IAppMovie> player = AppVideo().CreatePlayer(800, 600, 640, 480);
+  // The logos are centred on the screen in use: on a 640 x 480 display the offsets of an
+  // 800 x 600 screen would cut off their right and bottom edges.
+  IAppDisplay* display = AppServices().display;
+  const bool small = display != nullptr && display->Width() == 640;
+  std::unique_ptr<IAppMovie> player =
+      AppVideo().CreatePlayer(small ? 640 : 800, small ? 480 : 600, 640, 480);
   CStrn font;
   int32_t size640 = 0, size800 = 0;
   GetFontSizes(FONT_MOVIE, font, size640, size800);
-  IAppDisplay* display = AppServices().display;
   const int32_t size = display != nullptr && display->Width() == 800 ? size800 : size640;
   const CStrn movies = GetMoviesPath();
   const CStrn catalogs = GetCatalogPath();

@@ -2,9 +2,14 @@
 
 #include "common/File.h"
 #include "common/Log.h"
+#include "framework/Direct3D.h"
 #include "image/Draw.h"
 #include "image/Image.h"
+#include "image/Pixel16.h"
 #include "meshsoft/MeshSoft.h"
+#include "platform/DirectXErrors.h"
+#include "platform/display/Direct3D.h"
+#include "render/SubmitMesh.h"
 #include "world/Texture.h"
 
 namespace {
@@ -43,7 +48,8 @@ bool CStandInScene::Load(int32_t width, int32_t height) {
     Trace("** WARNING: %s has no camera \"%s\": no 3D scene\n", kFile, kCamera);
     return false;
   }
-  BuildTextures(m_Db, m_Textures, CMaterialTextureLoader(CStrn(kTextureFolder), true));
+  m_bDevice = !SoftwareRendering && Vexagen::D3DDeviceInterface != nullptr;
+  BuildTextures(m_Db, m_Textures, CMaterialTextureLoader(CStrn(kTextureFolder), !m_bDevice));
   for (const auto& [name, record] : m_Db.materials)
     BuildMaterial(record, m_Materials[name], m_Textures);
   for (const auto& [name, record] : m_Db.meshes)
@@ -55,16 +61,28 @@ bool CStandInScene::Load(int32_t width, int32_t height) {
   m_Camera.SetViewport(0, height - 1, width - 1, 0);
   m_Camera.SetCenter(float(width) / 2.0f, float(height) / 2.0f);
   m_Start = camera->second.position;
+  m_nWidth = width;
+  m_nHeight = height;
+  if (m_bDevice) {
+    CheckCaps(m_DrawState, 0);
+    m_Renderer.polyBuffer = &m_Buffer;
+    m_Renderer.drawState = &m_DrawState;
+  }
   m_bLoaded = true;
   return true;
 }
 
-bool CStandInScene::Draw(CImage& target, int frame) {
-  if (!m_bLoaded) return false;
-  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+void CStandInScene::PlaceCamera(int frame) {
   CVector at = m_Start;
   at.z = WalkDepth(m_Start.z, frame);
   m_Camera.frame.SetPosition(RootFrame, at);
+}
+
+bool CStandInScene::Draw(CImage& target, int frame) {
+  if (!m_bLoaded) return false;
+  if (m_bDevice) return DrawOnDevice(frame);
+  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+  PlaceCamera(frame);
   m_Renderer.ClearDeferred();
   if (!m_Frame.Begin(target)) return false;
   ClearImage(target, 0);
@@ -73,5 +91,25 @@ bool CStandInScene::Draw(CImage& target, int frame) {
       meshsoft::SubmitMeshSoft(m_Renderer, m_Camera, element->frame, *element->mesh);
   m_Renderer.FlushAlphaSoft();
   m_Frame.End();
+  return true;
+}
+
+bool CStandInScene::DrawOnDevice(int frame) {
+  platform::IDirect3DDevice* device = Vexagen::D3DDeviceInterface.get();
+  if (!device) return false;
+  PlaceCamera(frame);
+  m_Renderer.ClearDeferred();
+  m_Buffer.Reset();
+  const platform::D3DRect all{0, 0, m_nWidth, m_nHeight};
+  device->Clear({all}, platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (device->BeginScene() != platform::DD_OK) return false;
+  // Every mesh of the room is drawn depth-tested, its textures modulated by its lit colours.
+  m_DrawState.m_bDepthTest = 1;
+  m_DrawState.m_bModulate = 1;
+  for (const auto& element : m_Set.elements)
+    if (element->mesh)
+      SubmitMesh(m_Renderer, m_Camera, element->frame, *element->mesh, &CMeshRender::DrawMeshD3D);
+  m_Renderer.FlushAlphaD3D();
+  device->EndScene();
   return true;
 }

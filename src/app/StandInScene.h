@@ -1,9 +1,10 @@
 #pragma once
-// The 3D scene the stand-in game task draws while the display draws in software, until the scene
-// renderer exists: the sample game's SCENES\SAMPLE3D.DB (a lit, textured room, a box with an 8-bit
-// texture, a translucent pane), built by the world's scene builders and drawn every frame through
-// the vertex pipeline and the software mesh drawers, the translucent faces last. The camera walks
-// through the room and through the pane. Without the file nothing is loaded.
+// The 3D scene the stand-in game task draws until the scene renderer exists: the sample game's
+// SCENES\SAMPLE3D.DB (a lit, textured room, a box with an 8-bit texture, a translucent pane),
+// built by the world's scene builders and drawn every frame through the vertex pipeline and the
+// mesh drawers, the translucent faces last: on the 3D device when the display has one and does
+// not draw in software, else with the software drawers. The camera walks through the room and
+// through the pane. Without the file nothing is loaded.
 #include <cstdint>
 
 #include "geometry3d/Camera.h"
@@ -12,7 +13,9 @@
 #include "geometry3d/Light.h"
 #include "meshsoft/SoftFrame.h"
 #include "raster/RasterState.h"
+#include "render/D3DDrawState.h"
 #include "render/MeshRender.h"
+#include "render/PolyBuffer.h"
 #include "world/SceneBuilders.h"
 
 class CImage;
@@ -26,12 +29,15 @@ class CStandInScene {
   CStandInScene();
   ~CStandInScene();
 
-  // Loads the scene (textures in their software form) for a target of this size; false when the
-  // file is missing or unreadable or has no camera.
+  // Loads the scene for a target of this size, its textures in the form the display draws them
+  // (device surfaces or software images); false when the file is missing or unreadable or has no
+  // camera.
   bool Load(int32_t width, int32_t height);
-  // Draws the scene as the camera stands at this frame; false when nothing was loaded or the
-  // target cannot be drawn.
+  // Draws the scene as the camera stands at this frame (into the target, or on the device into
+  // its render target); false when nothing was loaded or the target cannot be drawn.
   bool Draw(CImage& target, int frame);
+  // True when the scene draws on the 3D device.
+  bool OnDevice() const { return m_bDevice; }
 
   // The camera's depth at a frame: it walks 10 units a frame from its start and starts again
   // every 90 frames.
@@ -51,5 +57,12 @@ class CStandInScene {
   RasterState m_State;
   meshsoft::CSoftFrame m_Frame{m_State};
   CMeshRender m_Renderer{2048, 2048, 4};
+  CD3DPolyBuffer m_Buffer;
+  CD3DDrawState m_DrawState;
+  int32_t m_nWidth = 0, m_nHeight = 0;
+  bool m_bDevice = false;
   bool m_bLoaded = false;
+
+  void PlaceCamera(int frame);
+  bool DrawOnDevice(int frame);
 };

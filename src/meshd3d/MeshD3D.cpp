@@ -1,10 +1,14 @@
 #include "meshd3d/MeshD3D.h"
 
+#include <array>
+#include <utility>
+
 #include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "image/PixelFormat.h"
+#include "render/DrawerTable.h"
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
 
@@ -143,9 +147,8 @@ struct D3DClip {
   uint32_t mask;
 
   void Corner(int c, const CColor& diffuse, const CColor& specular) const {
-    CD3DPolyBuffer::Vertex& out = buffer.Current();
-    if (lit) out.diffuse = diffuse.ToARGB();
-    if (spec) out.specular = specular.ToARGB();
+    if (lit) buffer.SetDiffuse(diffuse);
+    if (spec) buffer.SetSpecular(specular);
     if (face.stage0) buffer.SetUV0(face.stage0[c].u, face.stage0[c].v);
     if (face.stage1) buffer.SetUV1(face.stage1[c].u, face.stage1[c].v);
     const CVector4& s = r.screenPositions[face.positions[c]];
@@ -158,10 +161,9 @@ struct D3DClip {
     const float t = (d - P.z) / (C.z - P.z);
     const float x = Lerp(P.x, C.x, t);
     const float y = Lerp(P.y, C.y, t);
-    CD3DPolyBuffer::Vertex& out = buffer.Current();
     // colours: prev diffuse, prev specular, cur diffuse, cur specular.
-    if (lit) out.diffuse = Lerp(colours[0], colours[2], t).ToARGB();
-    if (spec) out.specular = Lerp(colours[1], colours[3], t).ToARGB();
+    if (lit) buffer.SetDiffuse(Lerp(colours[0], colours[2], t));
+    if (spec) buffer.SetSpecular(Lerp(colours[1], colours[3], t));
     if (face.stage0)
       buffer.SetUV0(Lerp(face.stage0[p].u, face.stage0[c].u, t),
                     Lerp(face.stage0[p].v, face.stage0[c].v, t));
@@ -244,52 +246,23 @@ void SetFlatColour(CMeshRender& r, CD3DPolyBuffer& buffer, const CMaterial* m, b
   d.Render(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
 }
 
-void QueueFace(CMeshRender& r, const MeshFaceCursor& at, uint32_t mask, const CMaterial* m,
-               bool lit, bool spec) {
-  DeferredFace face;
-  face.faceFlags = *at.flags;
-  face.attributeMask = mask;
-  face.vertexCount = 3;
-  face.material = m;
-  face.faceTag = r.faceTag;
-  face.firstVertex = uint32_t(r.deferredVertices.size());
-  face.textureLevel = r.textureLevel;
-  float key = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    const CVector4& p = r.screenPositions[at.positions[k]];
-    DeferredVertex v;
-    if (lit) v.diffuse = r.currentLitColors[at.normals[k]];
-    if (spec) v.specular = r.currentSpecularValues[at.normals[k]];
-    if (at.stage0) {
-      v.u0 = at.stage0[k].u;
-      v.v0 = at.stage0[k].v;
-    }
-    if (at.stage1) {
-      v.u1 = at.stage1[k].u;
-      v.v1 = at.stage1[k].v;
-    }
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    v.rhw = p.w;
-    r.deferredVertices.push_back(v);
-    key += p.w;
-  }
-  face.depthKey = key * 0.33333334f;
-  r.deferredFaces.push_back(face);
-}
-
 }  // namespace
 
-uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
-  if (!r.polyBuffer) return 0;
+namespace {
+
+// The drawer of one member: mask is the member's attribute set (what its deferred faces and
+// clipped polygons carry), kHeld the attributes the renderer holds for this mesh, fixed at compile
+// time so that no face tests which fields it writes.
+template <uint32_t kHeld>
+uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
   CD3DPolyBuffer& buffer = *r.polyBuffer;
-  const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
-  const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
+  constexpr bool lit = kHeld & DEFERRED_DIFFUSE;
+  constexpr bool spec = kHeld & DEFERRED_SPECULAR;
+  constexpr bool uv0 = kHeld & DEFERRED_UV0;
+  constexpr bool uv1 = kHeld & DEFERRED_UV1;
   MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
                     mesh.indices.data(), mesh.cornerNormalIndices.data(),
-                    (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
-                    (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+                    uv0 ? r.stageResults[0] : nullptr, uv1 ? r.stageResults[1] : nullptr};
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
@@ -303,7 +276,7 @@ uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, 
         if (flags & kFaceCrossing)
           ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
         else
-          QueueFace(r, at, mask, m, lit, spec);
+          QueueDeferredFace(r, at, mask, m, r.faceTag);
         continue;
       }
       // Room for the largest clipped polygon; a full buffer draws what it holds first.
@@ -313,42 +286,51 @@ uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, 
         continue;
       }
       buffer.BeginFan();
-      for (int k = 0; k < 3; ++k) {
-        CD3DPolyBuffer::Vertex& out = buffer.Current();
-        if (lit) out.diffuse = r.currentLitColors[at.normals[k]];
-        if (spec) out.specular = r.currentSpecularValues[at.normals[k]];
-        if (at.stage0) buffer.SetUV0(at.stage0[k].u, at.stage0[k].v);
-        if (at.stage1) buffer.SetUV1(at.stage1[k].u, at.stage1[k].v);
+      CD3DPolyBuffer::Vertex* out = buffer.TriangleSlots();
+      for (int k = 0; k < 3; ++k, ++out) {
         const CVector4& s = r.screenPositions[at.positions[k]];
-        buffer.AddVertex(s.x, s.y, s.z, s.w);
+        out->sx = s.x;
+        out->sy = s.y;
+        out->sz = s.z;
+        out->rhw = s.w;
+        if constexpr (lit) out->diffuse = r.currentLitColors[at.normals[k]];
+        if constexpr (spec) out->specular = r.currentSpecularValues[at.normals[k]];
+        if constexpr (uv0) {
+          out->tu = at.stage0[k].u;
+          out->tv = at.stage0[k].v;
+        }
+        if constexpr (uv1) {
+          out->tu2 = at.stage1[k].u;
+          out->tv2 = at.stage1[k].v;
+        }
       }
+      buffer.EndTriangle();
     }
     if (result != kGroupDefer) buffer.Flush();
   }
   return groups;
 }
 
-namespace {
-template <uint32_t kMask>
-uint32_t Drawer(CMeshRender& r, CCamera& camera, const CMesh& mesh) {
-  return DrawMeshD3DVariant(r, camera, mesh, kMask);
+using GroupsFunction = uint32_t (*)(CMeshRender&, CCamera&, const CMesh&, uint32_t);
+template <size_t... kHeld>
+constexpr std::array<GroupsFunction, 16> GroupsTable(std::index_sequence<kHeld...>) {
+  return {&DrawGroups<uint32_t(kHeld)>...};
 }
+constexpr std::array<GroupsFunction, 16> kGroups = GroupsTable(std::make_index_sequence<16>{});
+
 }  // namespace
 
-void RegisterD3DDrawers() {
-  CMeshDrawerTable& table = MeshDrawersD3D();
-  table.drawers[kDrawBasic] = Drawer<0>;
-  table.drawers[kDrawLit] = Drawer<1>;
-  table.drawers[kDrawSpec] = Drawer<2>;
-  table.drawers[kDrawLitSpec] = Drawer<3>;
-  table.drawers[kDrawTexGen1] = Drawer<4>;
-  table.drawers[kDrawTexGen1Lit] = Drawer<5>;
-  table.drawers[kDrawTexGen1Spec] = Drawer<6>;
-  table.drawers[kDrawTexGen1LitSpec] = Drawer<7>;
-  table.drawers[kDrawTexGen2] = Drawer<12>;
-  table.drawers[kDrawTexGen2Lit] = Drawer<13>;
-  table.drawers[kDrawTexGen2Spec] = Drawer<14>;
-  table.drawers[kDrawTexGen2LitSpec] = Drawer<15>;
+uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
+  if (!r.polyBuffer) return 0;
+  // Attributes the renderer does not hold for this mesh are not written.
+  uint32_t held = mask & 0xF;
+  if (!r.currentLitColors) held &= ~uint32_t(DEFERRED_DIFFUSE);
+  if (!r.currentSpecularValues) held &= ~uint32_t(DEFERRED_SPECULAR);
+  if (!r.stageResults[0]) held &= ~uint32_t(DEFERRED_UV0);
+  if (!r.stageResults[1]) held &= ~uint32_t(DEFERRED_UV1);
+  return kGroups[held](r, camera, mesh, mask);
 }
+
+void RegisterD3DDrawers() { FillDrawerTable<DrawMeshD3DVariant>(MeshDrawersD3D()); }
 
 }  // namespace meshd3d

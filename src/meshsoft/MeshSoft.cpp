@@ -1,5 +1,6 @@
 #include "meshsoft/MeshSoft.h"
 
+#include <algorithm>
 #include <set>
 
 #include "common/Log.h"
@@ -11,7 +12,9 @@
 #include "image/PixelFormat.h"
 #include "raster/RasterContext.h"
 #include "render/DeferredClip.h"
+#include "render/DrawerTable.h"
 #include "render/MeshRaster.h"
+#include "render/SubmitMesh.h"
 #include "world/Texture.h"
 
 namespace meshsoft {
@@ -65,25 +68,27 @@ uint32_t AttributeMaskOfKey(uint32_t key) {
   return mask;
 }
 
-bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
+uint32_t SetMaterialSoft(CMeshRender& renderer, const CMaterial* m, const CMaterial* /*stage1*/,
+                         uint32_t level) {
   CMeshRasterState& raster = *renderer.raster;
   if (!m) {
     raster.SetColor(0xffffffff);
     raster.SelectRoutine(kRoutineFlat);
     WarnRecordZero(raster, m, kRoutineFlat);
-    return true;
+    return kSoftDrawNow;
   }
   if ((m->flags & kMaterialVariable) && !(m->flags & (kMaterialAdd | kMaterialSubtract)))
-    return false;
+    return kSoftDefer;
   raster.SetColor(m->diffuse.ToARGB());
   if (!m->texture) {
     // Flat colour without depth test whatever the options say.
     raster.SelectRoutine(kRoutineFlat);
     WarnRecordZero(raster, m, kRoutineFlat);
-    return true;
+    return kSoftDrawNow;
   }
   CMipImage& image = m->texture->image;
-  raster.LockImage(image, kTextureLock, renderer.textureLevel);
+  // A level past the chain would lock memory outside the image: the last level serves.
+  raster.LockImage(image, kTextureLock, std::min(level, std::max(image.Levels(), 1u) - 1));
   raster.SetTexture(&image);
   const bool keyed = m->flags & kMaterialKey;
   uint32_t flags;
@@ -119,7 +124,7 @@ bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* m) {
     flags |= kRoutineShaded;
   raster.SelectRoutine(flags);
   WarnRecordZero(raster, m, flags);
-  return true;
+  return kSoftDrawNow;
 }
 
 namespace {
@@ -239,17 +244,16 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
   if (!r.raster) return 0;
   CMeshRasterState& raster = *r.raster;
   const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
-  const bool spec = (mask & DEFERRED_SPECULAR) && r.currentSpecularValues;
   MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
                     mesh.indices.data(), mesh.cornerNormalIndices.data(),
                     (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
                     (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
-  const CVector4* projected = r.screenPositions.data();
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
     const uint32_t n = mesh.materialFaceCounts[g];
-    const bool now = SetMaterialSoft(r, m);
+    // Nothing sets a stage-1 material.
+    const bool now = SetMaterialSoft(r, m, nullptr, r.textureLevel) == kSoftDrawNow;
     for (uint32_t f = 0; f < n; at.Advance(), ++f) {
       const uint32_t flags = *at.flags;
       if (flags & kFaceCulled) continue;
@@ -267,37 +271,7 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
         for (int k = 0; k < 3; ++k) polygon.Corner(k);
         raster.DrawRasterPolygon();
       } else {
-        DeferredFace face;
-        face.faceFlags = flags;
-        face.attributeMask = mask;
-        face.vertexCount = 3;
-        face.material = m;
-        face.faceTag = r.faceTag;
-        face.firstVertex = uint32_t(r.deferredVertices.size());
-        face.textureLevel = r.textureLevel;
-        float key = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-          const CVector4& p = projected[at.positions[k]];
-          DeferredVertex v;
-          v.x = p.x;
-          v.y = p.y;
-          v.z = p.z;
-          v.rhw = p.w;
-          if (lit) v.diffuse = r.currentLitColors[at.normals[k]];
-          if (spec) v.specular = r.currentSpecularValues[at.normals[k]];
-          if (at.stage0) {
-            v.u0 = at.stage0[k].u;
-            v.v0 = at.stage0[k].v;
-          }
-          if (at.stage1) {
-            v.u1 = at.stage1[k].u;
-            v.v1 = at.stage1[k].v;
-          }
-          r.deferredVertices.push_back(v);
-          key += p.w;
-        }
-        face.depthKey = key * 0.33333334f;
-        r.deferredFaces.push_back(face);
+        QueueDeferredFace(r, at, mask, m, r.faceTag);
       }
     }
     if (now) CMeshRender::UnbindTextureSoft(raster, m);
@@ -305,67 +279,10 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
   return groups;
 }
 
-// One mesh in the order every submitter follows: transform, face list and texture coordinates,
-// lit colours, lighting, fog, draw, reset.
 uint32_t SubmitMeshSoft(CMeshRender& r, CCamera& camera, CFrame& frame, const CMesh& mesh) {
-  uint32_t flags = uint32_t(camera.mode & 6) << 8 | 0x6700000u;
-  if (mesh.flags & CMesh::kFlagBaked) flags |= 0x1080000u;
-  if (r.lights.empty()) flags &= ~0xC00000u;
-  uint32_t drawn = 0;
-  r.TransformMesh(camera, frame, mesh, flags);
-  if (!(r.clipAnd & 0x3F)) {
-    r.BuildFaceList(mesh, flags);
-    flags |= r.GenerateTexCoords(camera, frame, mesh, flags);
-    if (!(r.clipAnd & 0x3F)) {
-      if (mesh.flags & CMesh::kFlagRenderVertices) {
-        if (r.litColorMode != CGeometryPipeline::kModeOff) {
-          flags |= r.GetLitColorFlag(camera, frame, mesh, flags);
-          r.currentLitColors = r.litColors.data();
-        }
-        if (flags & RenderFlags::kLight) {
-          r.SetupLights(camera, frame, mesh, flags);
-          if (flags & RenderFlags::kSpecular) {
-            r.currentSpecularValues = r.LightSpecular(camera, frame, mesh, flags);
-            flags |= RenderFlags::kSpecularValues;
-          }
-          r.currentLitColors = r.LightVertices(camera, frame, mesh, flags);
-          flags |= RenderFlags::kLitColors;
-        } else if (r.currentLitColors || (flags & RenderFlags::kLitColorsHeld)) {
-          if (!r.currentLitColors) r.currentLitColors = r.litColors.data();
-          flags |= RenderFlags::kLitColors;
-        }
-        if (r.fogMode != CGeometryPipeline::kModeOff)
-          flags |= r.ComputeFog(camera, frame, mesh, flags);
-      }
-      r.DrawMeshSoft(camera, mesh, flags);
-      drawn = flags;
-    }
-  }
-  r.ResetModes();
-  return drawn;
+  return SubmitMesh(r, camera, frame, mesh, &CMeshRender::DrawMeshSoft);
 }
 
-namespace {
-template <uint32_t kMask>
-uint32_t Drawer(CMeshRender& r, CCamera& camera, const CMesh& mesh) {
-  return DrawMeshSoftVariant(r, camera, mesh, kMask);
-}
-}  // namespace
-
-void RegisterSoftDrawers() {
-  CMeshDrawerTable& table = MeshDrawersSoft();
-  table.drawers[kDrawBasic] = Drawer<0>;
-  table.drawers[kDrawLit] = Drawer<1>;
-  table.drawers[kDrawSpec] = Drawer<2>;
-  table.drawers[kDrawLitSpec] = Drawer<3>;
-  table.drawers[kDrawTexGen1] = Drawer<4>;
-  table.drawers[kDrawTexGen1Lit] = Drawer<5>;
-  table.drawers[kDrawTexGen1Spec] = Drawer<6>;
-  table.drawers[kDrawTexGen1LitSpec] = Drawer<7>;
-  table.drawers[kDrawTexGen2] = Drawer<12>;
-  table.drawers[kDrawTexGen2Lit] = Drawer<13>;
-  table.drawers[kDrawTexGen2Spec] = Drawer<14>;
-  table.drawers[kDrawTexGen2LitSpec] = Drawer<15>;
-}
+void RegisterSoftDrawers() { FillDrawerTable<DrawMeshSoftVariant>(MeshDrawersSoft()); }
 
 }  // namespace meshsoft

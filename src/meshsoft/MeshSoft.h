@@ -32,12 +32,17 @@ constexpr uint32_t kMaterialAdd = 0x2;
 constexpr uint32_t kMaterialSubtract = 0x4;
 constexpr uint32_t kMaterialVariable = 0x2000000;
 
-// Binds the material to the renderer's rasterizer (texture locked at the renderer's texture
-// level) and selects its routine; false when the material is translucent with variable weights
-// alone, in which case nothing is bound and its faces are deferred. A configuration no routine
-// serves is drawn as the rasterizer's record 0 gives it (white lines); it is reported once per
-// material in the trace.
-bool SetMaterialSoft(CMeshRender& renderer, const CMaterial* material);
+// What a drawer does with a material group once its material is set up.
+enum SoftGroupResult : uint32_t { kSoftDrawNow = 1, kSoftDefer = 2 };
+
+// Binds the material to the renderer's rasterizer (texture locked at the given mip level, held
+// to the texture's chain) and selects its routine: kSoftDrawNow, or kSoftDefer when the material
+// is translucent with variable weights alone, in which case nothing is set or locked and its
+// faces are queued. The stage-1 material is not read (nothing sets one). A configuration no
+// routine serves is drawn as the rasterizer's record 0 gives it (white lines); it is reported
+// once per material in the trace.
+uint32_t SetMaterialSoft(CMeshRender& renderer, const CMaterial* material, const CMaterial* stage1,
+                         uint32_t level);
 
 // Forgets which materials were warned about (tests).
 void ResetRoutineWarnings();

@@ -24,6 +24,8 @@ uint64_t QueryPerformanceCounter() {
 
 uint64_t QueryPerformanceFrequency() { return 1000000; }
 
+uint64_t VirtualTimeStampCounter() { return ++virtualTicks * kVirtualCpuMHz; }
+
 void AdvanceVirtualClock(uint64_t microseconds) {
   if (mode != ClockMode::Virtual) return;
   if (IVirtualClockDriver* d = driver.load())

@@ -14,6 +14,13 @@ ClockMode GetClockMode();
 uint64_t QueryPerformanceCounter();
 uint64_t QueryPerformanceFrequency();
 
+// The processor's time-stamp counter in virtual mode: a processor of kVirtualCpuMHz whose count
+// follows the virtual clock (and rises with it on every read, as the performance counter does).
+// Measuring the processor's speed against the real counter would take a different number of
+// trials, hence of virtual clock reads, from run to run.
+constexpr uint64_t kVirtualCpuMHz = 450;
+uint64_t VirtualTimeStampCounter();
+
 // Virtual clock only: moves the counter forward; does nothing in real mode.
 void AdvanceVirtualClock(uint64_t microseconds);
 void ResetVirtualClock(uint64_t microseconds = 0);

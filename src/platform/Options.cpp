@@ -107,6 +107,10 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { return SetSwitch(o.fullScreen, v); }},
     {"quiet", nullptr, "WENDRIK_QUIET", "write no trace on standard error",
      [](Options& o, const std::string& v) { return SetSwitch(o.quiet, v); }},
+    {"no-logos", nullptr, "WENDRIK_NO_LOGOS",
+     "do not play the start-up videos (for runs whose input script is written for the game: "
+     "the videos' own input passes would take its first steps)",
+     [](Options& o, const std::string& v) { return SetSwitch(o.noLogos, v); }},
     {"audio", "OUT", "WENDRIK_AUDIO",
      "sound output: sdl (the default in a window; the null output when it cannot open), null "
      "(no device, mixed as the clock runs: the headless default) or none (no sound device)",

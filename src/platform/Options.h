@@ -27,6 +27,7 @@ struct Options {
   std::string audio;         // --audio, WENDRIK_AUDIO: sdl, null or none; empty = default
   std::string audioCapture;  // --audio-capture, WENDRIK_AUDIO_CAPTURE: WAV of the null output
   int threads = 0;  // --threads, WENDRIK_THREADS: threads of the 3D device; 0 = the machine's cores
+  bool noLogos = false;  // --no-logos, WENDRIK_NO_LOGOS: the start-up videos are not played
   std::vector<std::string> game;  // the arguments left for the game, in order
 
   // The frame limit of the run: the count given, else kDefaultHeadlessFrames when headless,

@@ -124,6 +124,7 @@ class HostProcessor : public IProcessor {
   void SetThreadPriority(int) override {}
 
   static uint64_t HostTimeStampCounter() {
+    if (GetClockMode() == ClockMode::Virtual) return VirtualTimeStampCounter();
 #if WENDRIK_X86
     return __rdtsc();
 #else

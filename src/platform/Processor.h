@@ -6,7 +6,8 @@
 // The provider in use is the host's (x86-64: the real instructions), or, when the environment
 // variable WENDRIK_CPU names a processor, the host's counters with that processor's
 // identification, so that every processor-specific path can be chosen on any host. Tests install
-// a scripted provider.
+// a scripted provider. With the virtual clock (headless runs) the host's time-stamp counter is
+// the virtual one of platform/Clock.h, so the measured speed and the clock reads it takes repeat.
 #include <cstdint>
 #include <deque>
 #include <optional>

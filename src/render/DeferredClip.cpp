@@ -20,6 +20,51 @@ uint32_t LerpColor(uint32_t a, uint32_t b, float t) {
       .ToARGB();
 }
 
+// The renderer's attributes for this mesh: what it does not hold keeps the defaults of a new
+// vertex.
+uint32_t HeldAttributes(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask) {
+  if (!r.currentLitColors) mask &= ~uint32_t(DEFERRED_DIFFUSE);
+  if (!r.currentSpecularValues) mask &= ~uint32_t(DEFERRED_SPECULAR);
+  if (!face.stage0) mask &= ~uint32_t(DEFERRED_UV0);
+  if (!face.stage1) mask &= ~uint32_t(DEFERRED_UV1);
+  return mask;
+}
+
+DeferredFace OpenFace(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
+                      const CMaterial* material, uint32_t faceTag) {
+  DeferredFace queued;
+  queued.faceFlags = *face.flags;
+  queued.attributeMask = mask;
+  queued.material = material;
+  queued.faceTag = faceTag;
+  queued.firstVertex = uint32_t(r.deferredVertices.size());
+  queued.textureLevel = r.textureLevel;
+  return queued;
+}
+
+// Corner k of the face as projected, with the attributes of mask. Unpacking and packing again
+// gives back every stored word, so the colour words are copied.
+DeferredVertex CornerVertex(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
+                            int k) {
+  const CVector4& p = r.screenPositions[face.positions[k]];
+  DeferredVertex v;
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+  v.rhw = p.w;
+  if (mask & DEFERRED_DIFFUSE) v.diffuse = r.currentLitColors[face.normals[k]];
+  if (mask & DEFERRED_SPECULAR) v.specular = r.currentSpecularValues[face.normals[k]];
+  if (mask & DEFERRED_UV0) {
+    v.u0 = face.stage0[k].u;
+    v.v0 = face.stage0[k].v;
+  }
+  if (mask & DEFERRED_UV1) {
+    v.u1 = face.stage1[k].u;
+    v.v1 = face.stage1[k].v;
+  }
+  return v;
+}
+
 struct DeferredClipper {
   CMeshRender& r;
   const CCamera& camera;
@@ -34,26 +79,7 @@ struct DeferredClipper {
     ++out.vertexCount;
   }
 
-  void Corner(int k) {
-    const CVector4& p = r.screenPositions[face.positions[k]];
-    DeferredVertex v;
-    v.x = p.x;
-    v.y = p.y;
-    v.z = p.z;
-    v.rhw = p.w;
-    // Unpacking and packing again gives back every stored word, so the words are copied.
-    if (mask & DEFERRED_DIFFUSE) v.diffuse = r.currentLitColors[face.normals[k]];
-    if (mask & DEFERRED_SPECULAR) v.specular = r.currentSpecularValues[face.normals[k]];
-    if (mask & DEFERRED_UV0) {
-      v.u0 = face.stage0[k].u;
-      v.v0 = face.stage0[k].v;
-    }
-    if (mask & DEFERRED_UV1) {
-      v.u1 = face.stage1[k].u;
-      v.v1 = face.stage1[k].v;
-    }
-    Count(v);
-  }
+  void Corner(int k) { Count(CornerVertex(r, face, mask, k)); }
 
   // The point of the edge between corner a (inside) and corner b on the plane, t from a.
   void Intersection(int a, int b) {
@@ -97,18 +123,8 @@ void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCurso
   // queued as projected.
   const bool nearPlane = flags & kNearCode;
   const uint8_t outside = nearPlane ? kNearCode : kFarCode;
-  DeferredFace queued;
-  queued.faceFlags = flags;
-  queued.attributeMask = mask;
-  // Attributes the renderer does not hold for this mesh keep the defaults of a new vertex.
-  if (!r.currentLitColors) mask &= ~uint32_t(DEFERRED_DIFFUSE);
-  if (!r.currentSpecularValues) mask &= ~uint32_t(DEFERRED_SPECULAR);
-  if (!face.stage0) mask &= ~uint32_t(DEFERRED_UV0);
-  if (!face.stage1) mask &= ~uint32_t(DEFERRED_UV1);
-  queued.material = material;
-  queued.faceTag = faceTag;
-  queued.firstVertex = uint32_t(r.deferredVertices.size());
-  queued.textureLevel = r.textureLevel;
+  DeferredFace queued = OpenFace(r, face, mask, material, faceTag);
+  mask = HeldAttributes(r, face, mask);
   DeferredClipper clip{r, camera, face, mask, nearPlane ? camera.near : camera.far, queued};
 
   auto out = [&](int k) { return (r.vertexCodes[face.positions[k]] & outside) != 0; };
@@ -125,5 +141,20 @@ void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCurso
   // A face with no vertex left would have no key.
   if (queued.vertexCount == 0) return;
   queued.depthKey /= float(queued.vertexCount);
+  r.deferredFaces.push_back(queued);
+}
+
+void QueueDeferredFace(CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
+                       const CMaterial* material, uint32_t faceTag) {
+  DeferredFace queued = OpenFace(r, face, mask, material, faceTag);
+  const uint32_t held = HeldAttributes(r, face, mask);
+  queued.vertexCount = 3;
+  float key = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const DeferredVertex v = CornerVertex(r, face, held, k);
+    r.deferredVertices.push_back(v);
+    key += v.rhw;
+  }
+  queued.depthKey = key * 0.33333334f;
   r.deferredFaces.push_back(queued);
 }

@@ -37,3 +37,9 @@ struct MeshFaceCursor {
 // vertex is not queued. The cursor is not moved.
 void ClipDeferredFace(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
                       uint32_t mask, const CMaterial* material, uint32_t faceTag);
+
+// Appends the face under the cursor whole (three corners as projected) to the renderer's
+// deferred lists with the attributes of mask; its depth key is the corners' rhw summed in order,
+// times the float nearest one third. The cursor is not moved.
+void QueueDeferredFace(CMeshRender& renderer, const MeshFaceCursor& face, uint32_t mask,
+                       const CMaterial* material, uint32_t faceTag);

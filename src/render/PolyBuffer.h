@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "geometry3d/Color.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/display/Direct3D.h"
 
@@ -44,6 +45,9 @@ class CD3DPolyBuffer {
     m_pCursor->tu2 = u;
     m_pCursor->tv2 = v;
   }
+  // Packs c into the diffuse or the specular word of the vertex being built (CColor::ToARGB).
+  void SetDiffuse(const CColor& c) { m_pCursor->diffuse = c.ToARGB(); }
+  void SetSpecular(const CColor& c) { m_pCursor->specular = c.ToARGB(); }
   // Buffer colour := argb; buffer alpha := argb & 0xff000000.
   void SetColor(uint32_t argb) {
     m_nColor = argb;
@@ -56,6 +60,23 @@ class CD3DPolyBuffer {
   // Completes the vertex being built at (x, y, z, rhw) under the colour rule and adds it to the
   // open fan. A full buffer draws its finished triangles first and carries the open fan on.
   void AddVertex(float x, float y, float z, float rhw);
+  // A polygon of exactly three vertices written straight into its three records: BeginFan,
+  // then the caller fills TriangleSlots()[0..2] (position, colours, texture coordinates) and
+  // calls EndTriangle, which applies the colour rule. The records are those of BeginFan and three
+  // AddVertex calls; the caller makes room first (Count() + 3 <= kCapacity).
+  Vertex* TriangleSlots() { return m_pCursor; }
+  void EndTriangle() {
+    Vertex* v = m_pCursor;
+    for (int k = 0; k < 3; ++k) {
+      if (m_bColorMode)
+        v[k].diffuse = m_nColor;
+      else if (m_bAlphaOnly)
+        v[k].diffuse = (v[k].diffuse & 0x00ffffffu) | m_nAlpha;
+    }
+    // The polygon is closed: the next one begins with BeginFan.
+    m_pCursor += 3;
+    m_nFanVertices = 0;
+  }
   // The same with z := 1 - z and rhw := z.
   void AddVertexFlipZ(float x, float y, float z) { AddVertex(x, y, 1.0f - z, z); }
   // Draws the finished triangles (one DrawPrimitive, nothing when there are none) and empties

@@ -17,6 +17,7 @@
 #include "platform/Drives.h"
 #include "platform/Instance.h"
 #include "platform/MessageBox.h"
+#include "platform/Options.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
 #include "raster/RasterState.h"
@@ -203,6 +204,36 @@ TEST_F(AppInitTest, AFlatStartRunsItsStepsInOrder) {
   EXPECT_EQ(CApp::TaskList.GetCount(), 0);  // the resident tasks are deleted too
   EXPECT_EQ(CFile::GetRootList().GetCount(), 0);
   EXPECT_FALSE(IsAlreadyRunning("_WENDRIK_")) << "the marker is released";
+}
+
+TEST_F(AppInitTest, TheLogosAreCentredOnTheScreenInUse) {
+  // 800 x 600 centres them at (80, 60); on a 640 x 480 screen those offsets would cut off their
+  // right and bottom edges, so they fill it. Without the start-up videos (--no-logos) no player
+  // is made.
+  struct Case {
+    const char* display;
+    bool noLogos;
+    std::vector<std::string> players;
+  };
+  const Case cases[] = {
+      {"Width=800\r\nHeight=600", false, {"Player 800x600 640x480"}},
+      {"Width=640\r\nHeight=480", false, {"Player 640x480 640x480"}},
+      {"Width=640\r\nHeight=480", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    Settings(std::string("[Paths]\r\nMovies=Movies\r\n[Display]\r\n") + c.display +
+             "\r\nFullScreen=0\r\n");
+    platform::Options options = platform::CurrentOptions();
+    options.noLogos = c.noLogos;
+    platform::ApplyOptions(options);
+    log.clear();
+    bool result = false;
+    ASSERT_EQ(RunInit(result), -1);
+    platform::ApplyOptions(platform::Options{});
+    EXPECT_EQ(Only({"Player"}), c.players);
+    OnAppExit(application);
+  }
 }
 
 TEST_F(AppInitTest, TheInstallationAndTheDataDiscAreFound) {

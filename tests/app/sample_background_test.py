@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The stand-in game draws the background of the sample decor's default camera with its sprite.
 
-Runs the program headless on the built sample installation with a screenshot, gives the background
+Runs the program headless on a copy of the built sample installation without its 3D scene (which
+the stand-in would draw first) with a screenshot, gives the background
 of the first module's first camera (HALL01) back with `bgbake --dump`, and compares the two
 pictures pixel by pixel: they may differ only by the screen's 5-bit colour steps (the background
 is stored in r5g6b5, the screen is r5g5b5), except under the mouse pointer in the top-left corner
@@ -33,8 +34,10 @@ def main():
         return 1
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    data = os.path.join(work, "data")
+    shutil.copytree(sample, data, ignore=shutil.ignore_patterns("SCENES"))
     shot = os.path.join(work, "shot.tga")
-    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", sample,
+    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", data,
                           "--screenshot", shot], capture_output=True, text=True, timeout=120)
     if run.returncode != 0:
         print(f"program ended with {run.returncode}\n{run.stderr}")

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Without a 3D device the stand-in game draws the sample game's 3D scene in software.
+"""The stand-in game draws the sample game's 3D scene: in software without a 3D device
+(--hal=0), through the mesh drawers of the 3D device otherwise.
 
-Runs the program headless with --hal=0 on the built sample installation for 30 frames with a
-screenshot, and checks the shot is the scene: many colours (textured, shaded faces), none of them
-pure white (a request no rasterizer routine serves is drawn as white lines).
+Runs the program headless on the built sample installation for 30 frames with a screenshot, and
+checks the shot is the scene: many colours (textured, shaded faces), none of them pure white (a
+request no rasterizer routine serves is drawn as white lines).
 
-Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR
+Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR [software|device]
 """
 import os
 import shutil
@@ -34,6 +35,8 @@ def read_shot(path):
 
 def main():
     wendrik, sample, work = sys.argv[1:4]
+    mode = sys.argv[4] if len(sys.argv) > 4 else "software"
+    options = ["--hal=0"] if mode == "software" else []
     scene = os.path.join(sample, "SCENES", "SAMPLE3D.DB")
     if not os.path.exists(scene):
         print(f"the sample is not built: {scene} missing")
@@ -41,7 +44,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     shot = os.path.join(work, "shot.tga")
-    run = subprocess.run([wendrik, "--hal=0", "--headless", "--frames", "30", "--data", sample,
+    run = subprocess.run([wendrik, *options, "--headless", "--frames", "30", "--data", sample,
                           "--screenshot", shot], capture_output=True, text=True, timeout=300)
     if run.returncode != 0:
         print(f"program ended with {run.returncode}\n{run.stderr}")

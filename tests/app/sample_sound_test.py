@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """The stand-in game plays the sample's sound demo: the voice, then the music fading in.
 
-Runs the program headless on the built sample installation with --audio-capture, twice: each
-capture must hold the voice's decoded PCM (given back by `apc decode`, each mono sample on both
-sides) as one contiguous run, then the music fading in. (The two captures are not compared byte
-for byte: a headless frame does not yet last the same virtual time from run to run, so the voice
-may start one 5 ms mixing step later.) Then, when a virtual X display can be had, runs it in a
-window with SDL's "disk" audio driver: the driver's output file must hold the same contiguous run.
+Runs the program headless on the built sample installation with --audio-capture, twice, the
+second time while busy processes load the machine: each capture must hold the voice's decoded PCM
+(given back by `apc decode`, each mono sample on both sides) as one contiguous run, then the music
+fading in, and the two captures and traces must be the same byte for byte (a headless run lives on
+the virtual clock, whatever the machine's load). Then, when a virtual X display can be had, runs it
+in a window with SDL's "disk" audio driver: the driver's output file must hold the same contiguous
+run.
 
 Usage: sample_sound_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
 """
+import multiprocessing
 import os
 import shutil
 import struct
@@ -77,6 +79,28 @@ def check_holds(name, output, voice, music_after=True):
     return True
 
 
+def spin(stop):
+    while not stop.is_set():
+        pass
+
+
+class Load:
+    """Busy processes, one per processor up to four, while the block runs."""
+
+    def __enter__(self):
+        self.stop = multiprocessing.Event()
+        self.workers = [multiprocessing.Process(target=spin, args=(self.stop,), daemon=True)
+                        for _ in range(min(4, os.cpu_count() or 1))]
+        for worker in self.workers:
+            worker.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        for worker in self.workers:
+            worker.join()
+
+
 def main():
     wendrik, apc, sample, work = sys.argv[1:5]
     voice_apc = os.path.join(sample, "Sound", "voice.apc")
@@ -97,13 +121,26 @@ def main():
     channels, pcm = wav_data(decoded)
     voice = heard(channels, pcm)
 
+    runs = []
     for k in (1, 2):
         capture = os.path.join(work, f"run{k}.wav")
-        run([wendrik, "--headless", "--frames", str(HEADLESS_FRAMES), "--data", sample,
-             "--audio-capture", capture], env)
+        args = [wendrik, "--headless", "--frames", str(HEADLESS_FRAMES), "--data", sample,
+                "--audio-capture", capture]
+        if k == 1:
+            result = run(args, env)
+        else:
+            with Load():
+                result = run(args, env)
         channels, output = wav_data(capture)
         if channels != 2 or not check_holds(f"headless capture {k}", output, voice):
             return 1
+        runs.append((open(capture, "rb").read(), result.stdout + result.stderr))
+    if runs[0][0] != runs[1][0]:
+        print(f"the captures differ: {len(runs[0][0])} and {len(runs[1][0])} bytes")
+        return 1
+    if runs[0][1] != runs[1][1]:
+        print(f"the traces differ:\n{runs[0][1]}\n----\n{runs[1][1]}")
+        return 1
 
     # In a window, through SDL2's "disk" driver.
     if not shutil.which("xvfb-run") or not shutil.which("xauth"):

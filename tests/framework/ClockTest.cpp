@@ -164,6 +164,28 @@ TEST_F(GetTimeTest, VirtualClockDrivesTimeWhenHeadless) {
   EXPECT_DOUBLE_EQ(GetTime(), 5.001001);
 }
 
+TEST_F(GetTimeTest, HeadlessRunsMeasureTheSameSpeedWithTheSameClockReads) {
+  // The host's processor and one named by WENDRIK_CPU both count cycles on the virtual clock in
+  // a headless run: the speed is the virtual processor's, whatever the host's load, and the
+  // measurement moves the clock as far every time.
+  platform::DescribedProcessor described(*platform::ParseCpuDescription("pentium2"));
+  for (platform::IProcessor* provider : {static_cast<platform::IProcessor*>(nullptr),
+                                         static_cast<platform::IProcessor*>(&described)}) {
+    platform::SetProcessor(provider);
+    platform::SetClockMode(platform::ClockMode::Virtual);
+    uint64_t firstEnd = 0;
+    for (int run = 0; run < 2; ++run) {
+      platform::ResetVirtualClock(0);
+      const CpuClockMeasurement m = MeasureCpuClock();
+      EXPECT_EQ(m.mhz, platform::kVirtualCpuMHz);
+      EXPECT_EQ(m.mhzRounded, platform::kVirtualCpuMHz);
+      if (run == 0) firstEnd = platform::VirtualClockNow();
+    }
+    EXPECT_EQ(platform::VirtualClockNow(), firstEnd);
+    platform::SetClockMode(platform::ClockMode::Real);
+  }
+}
+
 TEST_F(GetTimeTest, WithoutTimeStampCounterThePerformanceCounterIsUsed) {
   platform::CpuDescription none;
   none.hasCpuid = false;

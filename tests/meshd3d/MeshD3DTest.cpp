@@ -497,4 +497,215 @@ TEST_F(ClipD3DTest, FarPlanePointsSitAtDepthOneAndWhiteStaysWhite) {
   EXPECT_GE(onFar, 2);
 }
 
+// The cut of a deferred face on its own (one plane, t from the inside corner, key = mean rhw),
+// the cursor on face 0 = positions (0, 1, 2) at z 2, 4, 8 unless a case moves them.
+class DeferredCutTest : public MeshD3DTest {
+ protected:
+  void SetUp() override {
+    MeshD3DTest::SetUp();
+    MakeMesh({2}, {0, 0}, {});
+  }
+  // Moves position i to depth z with clip code c (screen position unchanged: only the cut's own
+  // points are projected).
+  void Place(int i, float z, uint8_t code) {
+    renderer.cameraPositions[i].z = z;
+    renderer.vertexCodes[i] = code;
+  }
+  std::vector<DeferredVertex> Cut(int face, uint8_t faceFlags, uint32_t mask = 15) {
+    renderer.ClearDeferred();
+    renderer.faceFlags[face] = faceFlags;
+    MeshFaceCursor at{renderer.faceFlags.data(), mesh.indices.data(),
+                      mesh.cornerNormalIndices.data(), renderer.stageCoords[0].data(),
+                      renderer.stageCoords[1].data()};
+    for (int f = 0; f < face; ++f) at.Advance();
+    ClipDeferredFace(renderer, camera, at, mask, &material, 7);
+    if (renderer.deferredFaces.empty()) return {};
+    const DeferredFace& f = renderer.deferredFaces.back();
+    return {renderer.deferredVertices.begin() + f.firstVertex,
+            renderer.deferredVertices.begin() + f.firstVertex + f.vertexCount};
+  }
+  CMaterial material;
+};
+
+TEST_F(DeferredCutTest, OnePlaneIsCutAndTheKeyIsTheMeanRhw) {
+  const float near = 1.0f / camera.near, far = 1.0f / camera.far;
+  struct Case {
+    const char* what;
+    float z0, z1, z2;
+    uint8_t c0, c1, c2, faceFlags;
+    // rhw of the emitted vertices, in order (plane points 1/near or 1/far, corners 1/z).
+    std::vector<float> rhw;
+  };
+  const Case cases[] = {
+      {"corner 0 near", 0.5f, 4, 8, 0x10, 0, 0, 0x10, {near, near, 0.25f, 0.125f}},
+      {"corners 0 and 1 near", 0.5f, 0.5f, 8, 0x10, 0x10, 0, 0x10, {near, near, 0.125f}},
+      {"corner 2 far", 2, 4, 200, 0, 0, 0x20, 0x20, {far, 0.5f, 0.25f, far}},
+      {"near and far: the near plane only",
+       0.5f,
+       4,
+       200,
+       0x10,
+       0,
+       0x20,
+       0x30,
+       {near, near, 0.25f, 1.0f / 200}},
+      {"no corner carries the plane's bit", 2, 4, 8, 0, 0, 0, 0x10, {0.5f, 0.25f, 0.125f}},
+      {"a far corner counts as inside the near cut",
+       2,
+       4,
+       200,
+       0,
+       0,
+       0x20,
+       0x10,
+       {0.5f, 0.25f, 1.0f / 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Place(0, c.z0, c.c0);
+    Place(1, c.z1, c.c1);
+    Place(2, c.z2, c.c2);
+    // The corners' own screen rhw.
+    renderer.screenPositions[0].w = 1.0f / c.z0;
+    renderer.screenPositions[1].w = 1.0f / c.z1;
+    renderer.screenPositions[2].w = 1.0f / c.z2;
+    const std::vector<DeferredVertex> v = Cut(0, c.faceFlags);
+    ASSERT_EQ(v.size(), c.rhw.size());
+    float sum = 0.0f;
+    for (size_t k = 0; k < v.size(); ++k) {
+      EXPECT_EQ(v[k].rhw, c.rhw[k]) << k;
+      sum += c.rhw[k];
+    }
+    const DeferredFace& f = renderer.deferredFaces[0];
+    EXPECT_EQ(f.depthKey, sum / float(v.size()));
+    EXPECT_EQ(f.faceFlags, c.faceFlags);
+    EXPECT_EQ(f.attributeMask, 15u);
+    EXPECT_EQ(f.material, &material);
+    EXPECT_EQ(f.faceTag, 7u);
+    EXPECT_EQ(f.firstVertex, 0u);
+  }
+  // (2 / near + rhw1 + rhw2) / 4 exactly.
+  Place(0, 0.5f, 0x10);
+  Place(1, 4, 0);
+  Place(2, 8, 0);
+  renderer.screenPositions[1].w = 0.25f;
+  renderer.screenPositions[2].w = 0.125f;
+  Cut(0, 0x10);
+  EXPECT_EQ(renderer.deferredFaces[0].depthKey, (2.0f + 0.25f + 0.125f) / 4.0f);
+}
+
+TEST_F(DeferredCutTest, PlanePointsAreMeasuredFromTheInsideCorner) {
+  // Corners 0 and 1 near: both points measured from corner 2 (z 8, x 4, y 4, u 2).
+  Place(0, 0.5f, 0x10);
+  Place(1, 0.25f, 0x10);
+  Place(2, 8, 0);
+  std::vector<DeferredVertex> v = Cut(0, 0x10);
+  ASSERT_EQ(v.size(), 3u);
+  const float t20 = (1.0f - 8.0f) / (0.5f - 8.0f);   // edge 2-0, from corner 2
+  const float t12 = (1.0f - 8.0f) / (0.25f - 8.0f);  // edge 1-2, from corner 2
+  EXPECT_EQ(v[0].u0, 2.0f + t20 * (0.0f - 2.0f));
+  EXPECT_EQ(v[1].u0, 2.0f + t12 * (1.0f - 2.0f));
+  EXPECT_EQ(v[0].u1, 32.0f + t20 * (30.0f - 32.0f));
+  EXPECT_FLOAT_EQ(v[0].x, 320.0f + (4.0f + t20 * (0.0f - 4.0f)) * 100.0f);
+  EXPECT_FLOAT_EQ(v[1].y, 240.0f + (4.0f + t12 * (0.0f - 4.0f)) * 100.0f);
+  for (int k : {0, 1}) EXPECT_NEAR(v[k].z, 0.0f, 1e-6f);
+  EXPECT_EQ(v[2].x, renderer.screenPositions[2].x);
+  EXPECT_EQ(v[2].diffuse, renderer.litColors[2]);
+  EXPECT_EQ(v[2].specular, renderer.specularValues[2]);
+
+  // Far cut: t = (far - z_in) / (z_out - z_in), depth 1 on the plane.
+  Place(0, 2, 0);
+  Place(1, 4, 0);
+  Place(2, 300, 0x20);
+  v = Cut(0, 0x20);
+  ASSERT_EQ(v.size(), 4u);
+  const float tFar = (100.0f - 2.0f) / (300.0f - 2.0f);  // edge 2-0, from corner 0
+  EXPECT_EQ(v[0].u0, 0.0f + tFar * (2.0f - 0.0f));
+  EXPECT_NEAR(v[0].z, 1.0f, 1e-5f);
+  EXPECT_NEAR(v[3].z, 1.0f, 1e-5f);
+}
+
+// Faces 0 (0, 1, 2) and 1 (0, 2, 3) share the edge between positions 0 and 2: cut at the same
+// point, each with its own texture coordinates there.
+TEST_F(DeferredCutTest, AFaceCarriesItsOwnCoordinatesAtASharedVertex) {
+  Place(0, 0.5f, 0x10);
+  const std::vector<DeferredVertex> first = Cut(0, 0x10);
+  const std::vector<DeferredVertex> second = Cut(1, 0x10);
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(second.size(), 4u);
+  // Face 0's point on edge 2-0, face 1's on edge 0-1: both the point of positions 2 and 0.
+  EXPECT_EQ(first[0].x, second[1].x);
+  EXPECT_EQ(first[0].y, second[1].y);
+  const float t = (1.0f - 8.0f) / (0.5f - 8.0f);
+  EXPECT_EQ(first[0].u0, 2.0f + t * (0.0f - 2.0f));
+  EXPECT_EQ(second[1].u0, 11.0f + t * (10.0f - 11.0f));
+}
+
+// A face none of whose corners lies inside the chosen plane has no polygon: nothing is queued.
+TEST_F(DeferredCutTest, AFaceWithNoCornerInsideIsNotQueued) {
+  for (int i = 0; i < 3; ++i) Place(i, 0.5f, 0x10);
+  EXPECT_TRUE(Cut(0, 0x10).empty());
+  EXPECT_TRUE(renderer.deferredFaces.empty());
+  EXPECT_TRUE(renderer.deferredVertices.empty());
+}
+
+// SetDiffuse and SetSpecular pack the vertex being built by truncation, 1.0 to 255.
+TEST_F(MeshD3DTest, ThePolygonBufferPacksColoursOfTheVertexBeingBuilt) {
+  buffer.BeginFan();
+  buffer.SetDiffuse(CColor{1.0f, 0.5f, 0.0f, 1.0f});
+  buffer.SetSpecular(CColor{0.25f, 2.0f, 1.0f, 0.5f});
+  buffer.AddVertex(0, 0, 0, 1);
+  EXPECT_EQ(buffer.Records()[0].diffuse, 0xFFFF7F00u);
+  EXPECT_EQ(buffer.Records()[0].specular, 0x7F3FFFFFu);
+}
+
+// A triangle written straight into its records gives the records of BeginFan and three
+// AddVertex calls under every colour rule, and closes its polygon.
+TEST_F(MeshD3DTest, ATriangleWrittenInPlaceMatchesThreeAddedVertices) {
+  struct Rule {
+    const char* what;
+    uint8_t colourMode, alphaOnly;
+  };
+  const Rule rules[] = {{"own colours", 0, 0}, {"buffer colour", 1, 0}, {"buffer alpha", 0, 1}};
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.what);
+    CD3DPolyBuffer added, inPlace;
+    for (CD3DPolyBuffer* b : {&added, &inPlace}) {
+      b->SetColor(0x80123456);
+      b->m_bColorMode = rule.colourMode;
+      b->m_bAlphaOnly = rule.alphaOnly;
+      // An unfinished fan left open is dropped by the next polygon.
+      b->BeginFan();
+      b->AddVertex(9, 9, 9, 9);
+      b->BeginFan();
+    }
+    for (int k = 0; k < 3; ++k) {
+      added.Current().diffuse = 0xFF000000u + uint32_t(k);
+      added.SetUV0(float(k), 0.5f);
+      added.AddVertex(float(k), 1, 0.5f, 0.25f);
+    }
+    GameVertex* v = inPlace.TriangleSlots();
+    for (int k = 0; k < 3; ++k) {
+      v[k].sx = float(k);
+      v[k].sy = 1;
+      v[k].sz = 0.5f;
+      v[k].rhw = 0.25f;
+      v[k].diffuse = 0xFF000000u + uint32_t(k);
+      v[k].tu = float(k);
+      v[k].tv = 0.5f;
+    }
+    inPlace.EndTriangle();
+    ASSERT_EQ(added.Count(), 3u);
+    ASSERT_EQ(inPlace.Count(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(inPlace.Records()[k].sx, added.Records()[k].sx);
+      EXPECT_EQ(inPlace.Records()[k].diffuse, added.Records()[k].diffuse);
+      EXPECT_EQ(inPlace.Records()[k].tu, added.Records()[k].tu);
+    }
+    // The next polygon starts after it.
+    inPlace.BeginFan();
+    EXPECT_EQ(inPlace.Count(), 3u);
+  }
+}
+
 }  // namespace

@@ -220,9 +220,113 @@ TEST_F(MeshSoftTest, MaterialSetUpSelectsTheRoutineOfEachConfiguration) {
     m.texture = c.texture == 1 ? &plain : c.texture == 2 ? &paletted : nullptr;
     options[0] = c.shading;
     options[1] = c.depth;
-    EXPECT_EQ(SetMaterialSoft(renderer, c.material ? &m : nullptr), c.drawnNow);
+    EXPECT_EQ(SetMaterialSoft(renderer, c.material ? &m : nullptr, nullptr, 0),
+              c.drawnNow ? kSoftDrawNow : kSoftDefer);
     EXPECT_EQ(raster.log, c.log);
     if (m.texture) CMeshRender::UnbindTextureSoft(raster, &m);
+  }
+}
+
+// The feature word of every kind of material with the renderer's own draw state (shade and depth
+// flags both set): the routine named by the word is the one the group is filled with.
+TEST_F(MeshSoftTest, FeatureWordsWithTheRenderersDrawState) {
+  struct Case {
+    const char* what;
+    bool material;
+    int texture;  // 0 none, 1 16-bit, 2 palette
+    uint32_t flags;
+    uint32_t result;
+    uint32_t word;  // 0: nothing selected
+  };
+  const Case cases[] = {
+      {"none", false, 0, 0, kSoftDrawNow, 0x1},
+      {"without texture", true, 0, kMaterialAdd, kSoftDrawNow, 0x1},
+      {"textured, opaque", true, 1, 0, kSoftDrawNow, 0x20000a | 0x6 | 0x100000},
+      {"textured, colour key", true, 1, kMaterialKey, kSoftDrawNow, 0x60000a | 0x6 | 0x100000},
+      {"palettised, opaque", true, 2, 0, kSoftDrawNow, 0x20800a | 0x6 | 0x100000},
+      {"palettised, colour key", true, 2, kMaterialKey, kSoftDrawNow, 0x60800a | 0x6 | 0x100000},
+      {"textured, additive", true, 1, kMaterialAdd, kSoftDrawNow, 0x20000a | 0x6 | 0x2000000},
+      {"textured, subtractive", true, 1, kMaterialSubtract, kSoftDrawNow,
+       0x20000a | 0x6 | 0x8000000},
+      {"additive and subtractive: add wins", true, 1, kMaterialAdd | kMaterialSubtract,
+       kSoftDrawNow, 0x20000a | 0x6 | 0x2000000},
+      {"textured, additive with variable blend", true, 1, kMaterialVariable | kMaterialAdd,
+       kSoftDrawNow, 0x20000a | 0x6 | 0x10000000 | 0x2000000},
+      {"textured, variable blend alone", true, 1, kMaterialVariable, kSoftDefer, 0},
+      {"untextured, variable blend alone", true, 0, kMaterialVariable, kSoftDefer, 0},
+  };
+  options[0] = options[1] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster.log.clear();
+    raster.selected = 0;
+    CMaterial m;
+    m.flags = c.flags;
+    m.texture = c.texture == 1 ? &plain : c.texture == 2 ? &paletted : nullptr;
+    const CMaterial* material = c.material ? &m : nullptr;
+    EXPECT_EQ(SetMaterialSoft(renderer, material, nullptr, 0), c.result);
+    EXPECT_EQ(raster.selected, c.word);
+    // A deferred group leaves the state and the texture alone.
+    if (c.result == kSoftDefer) EXPECT_TRUE(raster.log.empty());
+    CMeshRender::UnbindTextureSoft(raster, material);
+  }
+
+  // With the depth flag clear the per-vertex depth bit stays and the depth-buffer step goes.
+  options[1] = 0;
+  CMaterial m;
+  m.texture = &plain;
+  SetMaterialSoft(renderer, &m, nullptr, 0);
+  EXPECT_EQ(raster.selected, 0x30000au);
+  CMeshRender::UnbindTextureSoft(raster, &m);
+}
+
+// The flat colour packs by truncation; the lock bits are set on the texture and palette images
+// while the group draws, and UnbindTextureSoft clears them; the mip level locks that level of the
+// chain, and a level past it the last one.
+TEST_F(MeshSoftTest, MaterialColourLocksAndLevel) {
+  struct Colour {
+    CColor colour;
+    uint32_t packed;
+  };
+  const Colour colours[] = {
+      {{1.0f, 0.5f, 0.0f, 1.0f}, 0xFFFF7F00},
+      {{2.0f, 1.0f, 0.25f, 0.5f}, 0x7FFFFF3F},
+      // A negative channel packs to 0.
+      {{-0.5f, 0.0f, 1.0f, 1.0f}, 0xFF0000FF},
+  };
+  for (const Colour& c : colours) {
+    raster.log.clear();
+    CMaterial m;
+    m.diffuse = c.colour;
+    SetMaterialSoft(renderer, &m, nullptr, 0);
+    ASSERT_FALSE(raster.log.empty());
+    EXPECT_EQ(raster.log[0], "color " + RecordingRaster::Hex(c.packed));
+  }
+
+  CMaterial keyed;
+  keyed.flags = kMaterialKey;
+  keyed.texture = &paletted;
+  ASSERT_EQ(SetMaterialSoft(renderer, &keyed, nullptr, 0), kSoftDrawNow);
+  EXPECT_EQ(paletted.image.Flags() & 0x30000000u, 0x10000000u);
+  EXPECT_EQ(paletted.image.Palette().Flags() & 0x30000000u, 0x20000000u);
+  CMeshRender::UnbindTextureSoft(raster, &keyed);
+  EXPECT_EQ(paletted.image.Flags() & 0x30000000u, 0u);
+  EXPECT_EQ(paletted.image.Palette().Flags() & 0x30000000u, 0u);
+  EXPECT_FALSE(paletted.image.IsLocked());
+  EXPECT_FALSE(paletted.image.Palette().IsLocked());
+
+  CTexture mipped;
+  mipped.image.Create(8, 8, CPixelFormat(PFID_R5G6B5), 0, 2);
+  raster.Name(mipped.image, "mipped");
+  CMaterial m;
+  m.texture = &mipped;
+  for (uint32_t level : {1u, 7u}) {
+    raster.log.clear();
+    SetMaterialSoft(renderer, &m, nullptr, level);
+    EXPECT_EQ(raster.log[1], "lock mipped 10000000 1");
+    EXPECT_EQ(mipped.image.Width(), 4u);
+    CMeshRender::UnbindTextureSoft(raster, &m);
+    EXPECT_EQ(mipped.image.Width(), 8u);
   }
 }
 
@@ -613,7 +717,7 @@ TEST(MeshSoftRoutineTest, ConfigurationsNoRowServesAreKnown) {
               options[0] = e == 2;
               options[1] = depthOption;
               ResetRoutineWarnings();
-              if (!SetMaterialSoft(renderer, &m)) continue;
+              if (SetMaterialSoft(renderer, &m, nullptr, 0) != kSoftDrawNow) continue;
               if (raster.SelectedRecordZero())
                 unserved[p.name] += RecordingRaster::Hex(Raster.curFlags) + " ";
               CMeshRender::UnbindTextureSoft(raster, &m);
@@ -655,7 +759,7 @@ TEST(MeshSoftRoutineTest, RecordZeroIsReportedOncePerMaterial) {
   b.name = "B";
   a.texture = b.texture = &plain;
   for (CMaterial* m : {&a, &a, &b, &flat}) {
-    SetMaterialSoft(renderer, m);
+    SetMaterialSoft(renderer, m, nullptr, 0);
     CMeshRender::UnbindTextureSoft(raster, m);
   }
   EXPECT_FALSE(raster.SelectedRecordZero());  // the flat material has its row

@@ -130,6 +130,9 @@ TEST_F(OptionsTest, HelpListsEveryOptionAndVariable) {
   EXPECT_TRUE(Parse({"-h"}, display).options.help);
   EXPECT_TRUE(Parse({"--quiet"}, display).options.quiet);
   EXPECT_TRUE(Parse({}, {{"WENDRIK_QUIET", "1"}}).options.quiet);
+  EXPECT_FALSE(Parse({}, display).options.noLogos);
+  EXPECT_TRUE(Parse({"--no-logos"}, display).options.noLogos);
+  EXPECT_TRUE(Parse({}, {{"WENDRIK_NO_LOGOS", "1"}}).options.noLogos);
   EXPECT_TRUE(Parse({"--version"}, display).options.version);
   // The thread count: 0 (the machine's cores) unless given; the command line wins.
   EXPECT_EQ(Parse({}, display).options.threads, 0);
@@ -149,6 +152,8 @@ TEST_F(OptionsTest, HelpListsEveryOptionAndVariable) {
                            "--threads N",
                            "WENDRIK_THREADS=N",
                            "WENDRIK_QUIET",
+                           "--no-logos",
+                           "WENDRIK_NO_LOGOS=1",
                            "WENDRIK_DATA_HOME",
                            "WENDRIK_DRIVE_TABLE",
                            "WENDRIK_DRIVES",

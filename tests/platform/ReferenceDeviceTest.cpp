@@ -178,6 +178,54 @@ TEST_F(ReferenceDeviceTest, ColourOperationsOfStageZero) {
   }
 }
 
+// After stage 0 the vertex specular colour is added when SPECULARENABLE is on (saturating, alpha
+// untouched), and the colour is mixed toward FOGCOLOR by the specular alpha when FOGENABLE is on.
+TEST_F(ReferenceDeviceTest, SpecularAddAndFogFollowTheirStates) {
+  struct Case {
+    const char* name;
+    bool specular, fog;
+    uint32_t diffuse, specularColour;
+    uint32_t colourOp, colourArg1;
+    bool texture;  // a white 16-bit texture, modulated: the row loop made for the game's states
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"specular added", true, false, 0xFF808080, 0x00402010, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+       false, 0xFFC0A090},
+      {"specular off", false, false, 0xFF808080, 0x00402010, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+       false, 0xFF808080},
+      {"held at 255", true, false, 0xFFF0F0F0, 0x00404040, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, false,
+       0xFFFFFFFF},
+      {"after a modulated texture", true, false, 0xFF808080, 0x00202020, D3DTOP_MODULATE,
+       D3DTA_TEXTURE, true, 0xFFA0A0A0},
+      {"no fog: alpha 255", false, true, 0xFF808080, 0xFF000000, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+       false, 0xFF808080},
+      {"all fog: alpha 0", false, true, 0xFF808080, 0x00000000, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+       false, 0xFFFF0000},
+      // (128 x 128 + 255 x 127) / 255 = 191.3, 128 x 128 / 255 = 64.3
+      {"half fog", false, true, 0xFF808080, 0x80000000, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, false,
+       0xFFBF4040},
+      {"specular, then fog", true, true, 0xFF404040, 0x80404040, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+       false, 0xFFBF4040},
+      {"the specular argument", false, false, 0xFF808080, 0x00306090, D3DTOP_SELECTARG1,
+       D3DTA_SPECULAR, false, 0xFF306090},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTarget(8, 8);
+    Fill(0);
+    if (c.texture) device->SetTexture(0, Texture(2, 2, R5G6B5(), {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    Stage(c.colourOp, c.colourArg1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, c.specular);
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, c.fog);
+    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00FF0000);
+    std::vector<GameVertex> quad = Quad(0, 0, 8, 8, 0, 0, 1, 1, c.diffuse);
+    for (GameVertex& v : quad) v.specular = c.specularColour;
+    Draw(quad);
+    EXPECT_EQ(Pixel(3, 3), Rgb565(c.expected));
+  }
+}
+
 TEST_F(ReferenceDeviceTest, AlphaOperationsPickTextureOrDiffuseAlpha) {
   // Drawn through blending so that the alpha shows: source x alpha + destination x (1 - alpha).
   struct Case {
@@ -602,6 +650,10 @@ TEST_F(ReferenceDeviceTest, InitialStatesAreTheDevicesDefaults) {
   EXPECT_EQ(value, D3DTOP_MODULATE);
   device->GetTextureStageState(1, D3DTSS_COLOROP, value);
   EXPECT_EQ(value, D3DTOP_DISABLE);
+  device->GetRenderState(D3DRENDERSTATE_SPECULARENABLE, value);
+  EXPECT_EQ(value, 1u);
+  device->GetRenderState(D3DRENDERSTATE_FOGENABLE, value);
+  EXPECT_EQ(value, 0u);
   device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_MIRROR);
   device->GetTextureStageState(0, D3DTSS_ADDRESSV, value);
   EXPECT_EQ(value, D3DTADDRESS_MIRROR);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -197,6 +198,91 @@ TEST_F(PlatformTimerTest, WorkersSleepOnTheVirtualClock) {
   while (LiveThreadCount() != 0) std::this_thread::yield();
   CloseHandle(p.stop);
   CloseHandle(p.ended);
+}
+
+// Workers that log their name and the virtual time at each 5 ms step, three steps each; each
+// first checks that no other worker is in a step with it.
+struct TurnLog {
+  std::mutex lock;
+  std::vector<std::string> steps;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  std::atomic<int> begun{0};
+};
+struct TurnTaker {
+  TurnLog* log = nullptr;
+  std::string name;
+  EventHandle ended = nullptr;
+};
+void TakeTurns(void* argument) {
+  auto* t = static_cast<TurnTaker*>(argument);
+  ++t->log->begun;
+  for (int step = 0; step < 3; ++step) {
+    if (t->log->inside.fetch_add(1) != 0) t->log->overlap = true;
+    std::this_thread::yield();  // a chance for another thread to run alongside, if it could
+    {
+      std::lock_guard<std::mutex> guard(t->log->lock);
+      t->log->steps.push_back(t->name + std::to_string(timeGetTime()));
+    }
+    --t->log->inside;
+    SleepMs(5);
+  }
+  SetEvent(t->ended);
+}
+
+TEST_F(PlatformTimerTest, VirtualWorkersTakeTurnsInTheOrderTheyStarted) {
+  TurnLog log;
+  std::vector<TurnTaker> takers(3);
+  const char* names[] = {"a", "b", "c"};
+  for (size_t i = 0; i < takers.size(); ++i) {
+    takers[i] = {&log, names[i], CreateEvent(false, false)};
+    ASSERT_NE(BeginThread(TakeTurns, 0, &takers[i]), kNoThread);
+  }
+  // Started, they wait for the clock's thread to let them run, however long it takes.
+  for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+  EXPECT_EQ(log.begun, 0);
+  AdvanceVirtualClock(12000);
+  for (TurnTaker& t : takers) EXPECT_EQ(WaitForSingleObject(t.ended, INFINITE), WAIT_OBJECT_0);
+  EXPECT_FALSE(log.overlap);
+  EXPECT_EQ(log.steps,
+            (std::vector<std::string>{"a0", "b0", "c0", "a5", "b5", "c5", "a10", "b10", "c10"}));
+  while (LiveThreadCount() != 0) std::this_thread::yield();
+  for (TurnTaker& t : takers) CloseHandle(t.ended);
+}
+
+// A worker that waits for an event, then notes the virtual time.
+struct Waker {
+  EventHandle go = nullptr;
+  EventHandle ended = nullptr;
+  uint64_t wokenAt = 0;
+};
+void NoteWakeTime(void* argument) {
+  auto* w = static_cast<Waker*>(argument);
+  WaitForSingleObject(w->go, INFINITE);
+  w->wokenAt = VirtualClockNow();
+  SetEvent(w->ended);
+}
+
+TEST_F(PlatformTimerTest, AVirtualWorkerWokenByAnEventRunsAtTheNextAdvance) {
+  Waker w;
+  w.go = CreateEvent(false, false);
+  w.ended = CreateEvent(false, false);
+  ASSERT_NE(BeginThread(NoteWakeTime, 0, &w), kNoThread);
+  AdvanceVirtualClock(0);  // its first step: it waits for the event
+  SetEvent(w.go);
+  // Meanwhile the clock's thread reads the clock (each read moves it) alone, however the host
+  // schedules threads: the worker runs when the clock's thread advances next.
+  for (int i = 0; i < 1000; ++i) {
+    QueryPerformanceCounter();
+    std::this_thread::yield();
+  }
+  const uint64_t advanceAt = VirtualClockNow();
+  AdvanceVirtualClock(0);
+  EXPECT_EQ(WaitForSingleObject(w.ended, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(w.wokenAt, advanceAt);
+  while (LiveThreadCount() != 0) std::this_thread::yield();
+  CloseHandle(w.go);
+  CloseHandle(w.ended);
 }
 
 struct Ender {

@@ -33,6 +33,8 @@ namespace {
 struct Blocked {
   uint64_t until = UINT64_MAX;  // virtual microseconds; UINT64_MAX: no time limit
   SyncEvent* event = nullptr;
+  uint64_t worker = 0;      // the blocked worker's turn number (0: a thread that takes no turns)
+  bool* granted = nullptr;  // set when the worker is given its turn again
   bool woken = false;
   bool signalled = false;  // woken by its event rather than by the time
 };
@@ -47,9 +49,10 @@ struct Job {
   std::function<void()> work;
 };
 
-// Per thread: started by BeginThread, and counted among the running workers of the virtual clock.
+// Per thread: started by BeginThread, and its turn number among the workers of the virtual clock
+// (0: started on the real clock, it takes no turns).
 thread_local bool isWorker = false;
-thread_local bool countedRunning = false;
+thread_local uint64_t turnNumber = 0;
 // The thread is running due jobs of a virtual advance: a nested advance only moves the clock.
 thread_local bool dispatching = false;
 
@@ -182,7 +185,7 @@ class Scheduler : public IVirtualClockDriver {
       if (Take(event)) return WAIT_OBJECT_0;
       uint64_t now = VirtualClockNow();
       if (now >= until) return WAIT_TIMEOUT;
-      if (m_liveWorkers == 0 && m_starting == 0 && m_jobs.empty()) {
+      if (m_liveWorkers == 0 && m_ready.empty() && m_jobs.empty()) {
         if (ms == INFINITE) {
           changed.wait(lock);
           continue;
@@ -199,13 +202,13 @@ class Scheduler : public IVirtualClockDriver {
   void Set(SyncEvent* event) {
     std::lock_guard<std::mutex> lock(mutex);
     event->signalled = true;
-    // Hand the signal to blocked workers here, so they count as running before the caller
-    // moves on: an auto-reset event releases one waiter and is cleared by it.
+    // Hand the signal to blocked workers here, so they are ready before the caller moves on (they
+    // run at the clock thread's next settling): an auto-reset event releases one waiter and is
+    // cleared by it.
     for (Blocked* b : m_blocked) {
       if (b->event != event || b->woken) continue;
-      b->woken = true;
+      Wake(*b);
       b->signalled = true;
-      ++m_running;
       if (!event->manual) {
         event->signalled = false;
         break;
@@ -221,32 +224,37 @@ class Scheduler : public IVirtualClockDriver {
 
   // --- workers
 
-  // The creator of a worker in virtual mode counted it running before it started.
-  void CountStarting() {
+  // The creator of a worker in virtual mode gives it its turn number and makes it ready before
+  // it starts, so a virtual advance right after waits for its first step. 0 on the real clock.
+  uint64_t CountStarting() {
     std::lock_guard<std::mutex> lock(mutex);
     ++m_liveWorkers;
-    if (Virtual()) ++m_starting;
+    if (!Virtual()) return 0;
+    uint64_t number = m_nextTurnNumber++;
+    m_ready.emplace(number, nullptr);
+    return number;
   }
-  void StartFailed() {
+  void StartFailed(uint64_t number) {
     std::lock_guard<std::mutex> lock(mutex);
     --m_liveWorkers;
-    if (Virtual() && m_starting > 0) --m_starting;
+    m_ready.erase(number);
     changed.notify_all();
   }
-  void WorkerBegins() {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (m_starting > 0) {
-      --m_starting;
-      ++m_running;
-      countedRunning = true;
-    }
+  // A worker of the virtual clock takes its first step only when given the turn.
+  void WorkerBegins(uint64_t number) {
+    std::unique_lock<std::mutex> lock(mutex);
+    turnNumber = number;
+    if (number == 0) return;
+    bool granted = false;
+    m_ready[number] = &granted;
     changed.notify_all();
+    while (!granted) changed.wait(lock);
   }
   void WorkerEnded() {
     std::lock_guard<std::mutex> lock(mutex);
     --m_liveWorkers;
-    if (countedRunning) --m_running;
-    countedRunning = false;
+    if (turnNumber != 0 && m_turn == turnNumber) m_turn = 0;
+    turnNumber = 0;
     changed.notify_all();
   }
   int LiveWorkers() {
@@ -319,36 +327,56 @@ class Scheduler : public IVirtualClockDriver {
     return true;
   }
 
-  // A worker blocks: it stops counting as running until it is woken (by the time or its event).
+  // A worker blocks: it gives back its turn until it is woken (by the time or its event) and
+  // given the turn again.
   void Block(std::unique_lock<std::mutex>& lock, Blocked& b) {
     if (b.event && Take(b.event)) {
       b.signalled = true;
       return;
     }
+    bool granted = false;
+    b.worker = turnNumber;
+    b.granted = &granted;
     m_blocked.push_back(&b);
-    if (countedRunning) --m_running;
-    countedRunning = false;
+    if (turnNumber != 0 && m_turn == turnNumber) m_turn = 0;
     changed.notify_all();
-    while (!b.woken) changed.wait(lock);
+    while (!b.woken || (b.worker != 0 && !granted)) changed.wait(lock);
     m_blocked.remove(&b);
-    countedRunning = true;  // the waker counted it running
   }
 
-  // Wakes the workers whose time has come and waits until every running worker is blocked
-  // again or has ended.
+  // A blocked worker's wait is over: it is ready for its turn.
+  void Wake(Blocked& b) {
+    b.woken = true;
+    if (b.worker != 0) m_ready.emplace(b.worker, b.granted);
+  }
+
+  // Wakes the workers whose time has come and lets every ready worker take its turn.
   void WakeSleepers(std::unique_lock<std::mutex>& lock) {
     uint64_t now = VirtualClockNow();
-    for (Blocked* b : m_blocked) {
-      if (b->woken || b->until > now) continue;
-      b->woken = true;
-      ++m_running;
-    }
+    for (Blocked* b : m_blocked)
+      if (!b->woken && b->until <= now) Wake(*b);
     changed.notify_all();
     Settle(lock);
   }
 
+  // The clock's thread lets the ready workers run one at a time, in the order of their turn
+  // numbers (their creation order), each until it blocks again or ends, and returns when none is
+  // left: whatever the host's thread timing, the workers' steps interleave with each other and
+  // with the clock's thread in one order, so virtual runs repeat.
   void Settle(std::unique_lock<std::mutex>& lock) {
-    while (m_running > 0 || m_starting > 0) changed.wait(lock);
+    for (;;) {
+      while (m_turn != 0) changed.wait(lock);
+      if (m_ready.empty()) return;
+      auto next = m_ready.begin();
+      if (next->second == nullptr) {  // its thread has not started yet
+        changed.wait(lock);
+        continue;
+      }
+      *next->second = true;
+      m_turn = next->first;
+      m_ready.erase(next);
+      changed.notify_all();
+    }
   }
 
   std::map<uint32_t, Job> m_jobs;
@@ -357,8 +385,11 @@ class Scheduler : public IVirtualClockDriver {
   std::thread::id m_runningThread;
   bool m_threadStarted = false;
   std::list<Blocked*> m_blocked;
-  int m_running = 0;   // virtual-clock workers not blocked
-  int m_starting = 0;  // workers made in virtual mode that have not begun yet
+  // Workers of the virtual clock ready to run, by turn number, with the flag that gives them the
+  // turn (null until the thread has started); the worker holding the turn (0: none).
+  std::map<uint64_t, bool*> m_ready;
+  uint64_t m_turn = 0;
+  uint64_t m_nextTurnNumber = 1;
   int m_liveWorkers = 0;
 };
 
@@ -437,13 +468,13 @@ uintptr_t BeginThread(ThreadStart start, unsigned, void* argument) {
   Scheduler& scheduler = TheScheduler();
   // Counted before it starts, so a virtual advance right after this call waits for its first
   // step.
-  scheduler.CountStarting();
+  const uint64_t number = scheduler.CountStarting();
   static std::atomic<uintptr_t> nextHandle{1};
   uintptr_t handle = nextHandle++;
   try {
-    std::thread([start, argument, &scheduler] {
+    std::thread([start, argument, number, &scheduler] {
       isWorker = true;
-      scheduler.WorkerBegins();
+      scheduler.WorkerBegins(number);
       try {
         start(argument);
       } catch (const ThreadExit&) {
@@ -451,7 +482,7 @@ uintptr_t BeginThread(ThreadStart start, unsigned, void* argument) {
       scheduler.WorkerEnded();
     }).detach();
   } catch (const std::system_error&) {
-    scheduler.StartFailed();
+    scheduler.StartFailed(number);
     return kNoThread;
   }
   return handle;

@@ -6,8 +6,10 @@
 // Virtual clock (headless runs, tests): nothing runs on its own. The thread that advances the
 // clock (a present, a sleep, an explicit advance) runs the callbacks that fall due on the way,
 // in time order, each at its own time; worker threads started here sleep on the virtual clock and
-// run, one step each, before the advance goes on; and an unbounded wait lets virtual time pass in
-// 5 ms steps. So tests with workers and timers are repeatable and do not deadlock.
+// run, one step each, before the advance goes on, one at a time in the order they were started
+// (never alongside the clock's thread or each other, whatever the host's thread timing); and an
+// unbounded wait lets virtual time pass in 5 ms steps. So runs with workers and timers repeat
+// byte for byte, also on a loaded machine, and do not deadlock.
 #include <cstdint>
 #include <functional>
 

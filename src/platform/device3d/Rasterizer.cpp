@@ -301,7 +301,10 @@ bool PixelDecoder::Build(const PixelLayout& layout) {
 
 namespace {
 
-constexpr int kAttributes = 8;  // rhw, z, u/w, v/w, and the diffuse channels a, r, g, b over w
+// rhw, z, u/w, v/w, the diffuse channels a, r, g, b over w, then the specular ones; the specular
+// planes are stepped only for triangles whose pixels read them (Triangle::specular).
+constexpr int kAttributes = 12;
+constexpr int kPlainAttributes = 8;
 
 // A triangle after set-up: its rows and columns inside the clip, its edges and the planes of
 // its attributes.
@@ -311,6 +314,9 @@ struct Triangle {
   double fx0, fy0;
   double attr0[kAttributes], ddx[kAttributes], ddy[kAttributes];
   Edge edges[3];
+  // The pixels read the specular colour: fog, a stage argument, or a specular add of a colour
+  // that is not black at some corner (adding black changes nothing).
+  bool specular = false;
 };
 
 // An 8-bit channel into its place in a pixel, as EncodePixel does, with the shifts worked out once.
@@ -381,6 +387,9 @@ uint64_t Rows(const Triangle& t) {
   const PixelEncoder encode(p.targetLayout);
   const double depthScale = double(p.depthMask);
   const double* ddx = t.ddx;
+  const bool specularOn = t.specular;
+  const int attributes = specularOn ? kAttributes : kPlainAttributes;
+  const Colour fogColour = Split(p.fogColor);
   uint64_t written = 0;
 
   for (int64_t y = t.top; y <= t.bottom; ++y) {
@@ -393,12 +402,12 @@ uint64_t Rows(const Triangle& t) {
         !ClipSpan(t.edges[2], py, x0, x1))
       continue;
     double a[kAttributes];
-    for (int k = 0; k < kAttributes; ++k)
+    for (int k = 0; k < attributes; ++k)
       a[k] = t.attr0[k] + ddx[k] * (double(x0) - t.fx0) + t.ddy[k] * (double(y) - t.fy0);
     uint8_t* row = p.target + y * p.targetPitch;
     uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
     auto advance = [&] {
-      for (int k = 0; k < kAttributes; ++k) a[k] += ddx[k];
+      for (int k = 0; k < attributes; ++k) a[k] += ddx[k];
     };
     for (int64_t x = x0; x <= x1; ++x, advance()) {
       double q = a[0];
@@ -456,6 +465,7 @@ uint64_t Rows(const Triangle& t) {
         texel = Split(SampleAt(tex, u, v, lod));
       }
       Colour specular{0, 0, 0, 0};
+      if (specularOn) specular = {channel(8), channel(9), channel(10), channel(11)};
       Colour src = diffuse;
       if constexpr (kCombine == ModulateTextureDiffuse) {
         src.r = Div255(texel.r * diffuse.r);
@@ -475,6 +485,17 @@ uint64_t Rows(const Triangle& t) {
         Colour a1 = Argument(p.alphaArg1, diffuse, texel, factor, specular);
         Colour a2 = Argument(p.alphaArg2, diffuse, texel, factor, specular);
         src.a = Operate(p.alphaOp, a1.a, a2.a, diffuse.a);
+      }
+      if (specularOn && p.specular) {
+        src.r = std::min(255u, src.r + specular.r);
+        src.g = std::min(255u, src.g + specular.g);
+        src.b = std::min(255u, src.b + specular.b);
+      }
+      if (p.fog) {
+        const uint32_t f = specular.a, g = 255 - specular.a;
+        src.r = Div255(src.r * f + fogColour.r * g);
+        src.g = Div255(src.g * f + fogColour.g * g);
+        src.b = Div255(src.b * f + fogColour.b * g);
       }
       if (p.alphaTest && !Compare(p.alphaFunc, src.a, p.alphaRef & 255)) continue;
       if ((kDepth16 || depthOn) && p.depthWrite) {
@@ -630,6 +651,10 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     attr[i][5] = double((s.diffuse >> 16) & 255) * q;
     attr[i][6] = double((s.diffuse >> 8) & 255) * q;
     attr[i][7] = double(s.diffuse & 255) * q;
+    attr[i][8] = double(s.specular >> 24) * q;
+    attr[i][9] = double((s.specular >> 16) & 255) * q;
+    attr[i][10] = double((s.specular >> 8) & 255) * q;
+    attr[i][11] = double(s.specular & 255) * q;
   }
   double fx0 = double(X[0]) / kSubPixel, fy0 = double(Y[0]) / kSubPixel;
   double e1x = double(X[1] - X[0]) / kSubPixel, e1y = double(Y[1] - Y[0]) / kSubPixel;
@@ -642,7 +667,12 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
+  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
+  const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
   Triangle t{p, top, bottom, left, right, fx0, fy0, {}, {}, {}, {}};
+  t.specular = (p.specular && specularColour) || p.fog || readsSpecular(p.colorArg1) ||
+               readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
+               readsSpecular(p.alphaArg2);
   for (int k = 0; k < kAttributes; ++k) {
     t.attr0[k] = attr[0][k];
     t.ddx[k] = ddx[k];

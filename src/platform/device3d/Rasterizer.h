@@ -85,6 +85,10 @@ struct PixelPipeline {
   uint32_t colorOp = 4, colorArg1 = 2, colorArg2 = 1;
   uint32_t alphaOp = 2, alphaArg1 = 2, alphaArg2 = 1;
   uint32_t textureFactor = 0xFFFFFFFF;
+  // After stage 0: the vertex specular colour added (per channel, held at 255), then the colour
+  // mixed toward fogColor by the specular alpha (255 keeps the colour, 0 gives the fog colour).
+  bool specular = false, fog = false;
+  uint32_t fogColor = 0;
   TextureView texture;
 };
 

@@ -59,6 +59,10 @@ ReferenceDevice::ReferenceDevice(SurfacePtr target, std::vector<DDPixelFormat> t
   m_renderStates[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
   m_renderStates[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
   m_renderStates[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFF;
+  // As a DirectX 6 device starts: the vertex specular colour is added, fog is off.
+  m_renderStates[D3DRENDERSTATE_SPECULARENABLE] = 1;
+  m_renderStates[D3DRENDERSTATE_FOGENABLE] = 0;
+  m_renderStates[D3DRENDERSTATE_FOGCOLOR] = 0;
   for (uint32_t stage = 0; stage < kStages; ++stage) {
     auto& s = m_stageStates[stage];
     s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
@@ -297,6 +301,9 @@ bool ReferenceDevice::Prepare(PixelPipeline& p) {
   p.srcBlend = rs[D3DRENDERSTATE_SRCBLEND];
   p.destBlend = rs[D3DRENDERSTATE_DESTBLEND];
   p.textureFactor = rs[D3DRENDERSTATE_TEXTUREFACTOR];
+  p.specular = rs[D3DRENDERSTATE_SPECULARENABLE] != 0;
+  p.fog = rs[D3DRENDERSTATE_FOGENABLE] != 0;
+  p.fogColor = rs[D3DRENDERSTATE_FOGCOLOR];
 
   const auto& s = m_stageStates[0];
   p.colorOp = s[D3DTSS_COLOROP];

@@ -116,9 +116,17 @@ void CWidgetObjet::AddChild(CWidgetObjet* child) {
   if (child->m_pParentWidget) child->m_pParentWidget->RemoveChild(child);
   child->m_pParentWidget = this;
   child->SetParentReceiver(this);
-  child->m_pRoot = m_pRoot;
+  // The whole subtree now belongs to this tree: none may keep the root it came from, which can
+  // be deleted (a page screen whose widgets a tab adopts).
+  child->SetRootDeep(m_pRoot);
   m_Children.Insert(child);
   UpdateBounds();
+}
+
+void CWidgetObjet::SetRootDeep(CWidgetObjet* root) {
+  m_pRoot = root;
+  for (CNode* n = m_Children.GetHead(); n; n = n->GetNext())
+    static_cast<CWidgetObjet*>(n)->SetRootDeep(root);
 }
 
 void CWidgetObjet::RemoveChild(CWidgetObjet* child) {

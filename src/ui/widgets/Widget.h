@@ -125,6 +125,8 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
   CWidgetObjet* FindByName(const char* name);
   bool IsRoot() const { return m_pRoot == this; }
   void SetRoot(CWidgetObjet* root) { m_pRoot = root; }
+  // The root of the widget and of every widget under it.
+  void SetRootDeep(CWidgetObjet* root);
   CWidgetObjet* GetRoot() const { return m_pRoot; }
   CWidgetObjet* GetParentWidget() const { return m_pParentWidget; }
   int32_t GetId() const { return m_nWidgetId; }
@@ -159,6 +161,8 @@ class CWidgetObjet : public CWidgetReceiver, public CNode {
 
   // State.
   void SetVisible(uint8_t on);
+  // The widget's own visible byte alone, its children untouched.
+  void SetVisibleByte(uint8_t on) { m_bVisible = on; }
   void Show() { SetVisible(1); }
   void Hide() { SetVisible(0); }
   bool IsVisible() const { return m_bVisible; }

@@ -7,6 +7,7 @@
 #include "ui/widgets/Button.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/Static.h"
+#include "ui/widgets/StaticMulti.h"
 
 namespace {
 CStrn SoundFolderOf() {
@@ -16,13 +17,16 @@ CStrn SoundFolderOf() {
 }
 }  // namespace
 
-CWidgetInterface::CWidgetInterface(const char* templateName, int32_t resolution)
+CWidgetInterface::CWidgetInterface(const char* templateName, int32_t resolution,
+                                   ui::ISoundSession* soundSession)
     : GTask(templateName, -1, 105, 150),
       m_TemplateName(templateName),
+      m_pSharedSession(soundSession),
       m_SoundFolder(SoundFolderOf()),
       m_nResolution(resolution) {
   ui::ISoundSystem* sound = ui::SoundSystem();
-  if (sound && sound->IsOpen()) m_pSoundSession = sound->CreateSession(m_SoundFolder);
+  if (!m_pSharedSession && sound && sound->IsOpen())
+    m_pSoundSession = sound->CreateSession(m_SoundFolder);
   CGestionInt::RegisterInterface(m_nId);
 }
 
@@ -64,7 +68,7 @@ void CWidgetInterface::MakeDefinition(const ui::TemplateDefinition& definition) 
     return;
   }
   const ui::WidgetFactory* factory = ui::FindWidgetKind(definition.kind);
-  CWidgetObjet* widget = factory ? (*factory)(m_pSoundSession.get()) : nullptr;
+  CWidgetObjet* widget = factory ? (*factory)(GetSoundSession()) : nullptr;
   if (!widget) {
     Trace("CWidgetInterface::Parse - %s : type %s ignor\xE9 (ligne %u)\n",
           m_TemplateName.GetBuffer(), definition.kind.c_str(), definition.line);
@@ -81,7 +85,7 @@ bool CWidgetInterface::Init() {
   if (m_bBuilt) {
     OnInit();
   } else {
-    m_pRoot = new CWidgetObjet(m_pSoundSession.get());
+    m_pRoot = new CWidgetObjet(GetSoundSession());
     Parse(m_TemplateName);
     if (!m_bVirtual) {
       VX_ASSERT_MSG(DisplayExists(), "no display");
@@ -259,4 +263,24 @@ CWidgetStatique* CWidgetInterface::CreateStatique(
                    italic, underline, strikeout, antialiased, quiet, shadow, outline, alignment,
                    bitmap, icon, options, multiLine, margin);
   return label;
+}
+
+CWidgetStatiqueMultiHyper* CWidgetInterface::CreateStatiqueMultiHyper(
+    const char* name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+    uint8_t applyText, const char16_t* text, int32_t textId, int32_t red, int32_t green,
+    int32_t blue, const char* fontName, int32_t size, uint8_t loadFontFile, uint8_t bold,
+    uint8_t italic, uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+    uint8_t shadow, uint8_t outline, int32_t alignment, const char* bitmap, int32_t options,
+    int32_t margin, uint8_t transparent, int32_t backRed, int32_t backGreen, int32_t backBlue,
+    int32_t linkRed, int32_t linkGreen, int32_t linkBlue, int32_t pressedRed, int32_t pressedGreen,
+    int32_t pressedBlue, int32_t visitedRed, int32_t visitedGreen, int32_t visitedBlue,
+    uint8_t underlineLinks) {
+  auto* paragraph = new CWidgetStatiqueMultiHyper(GetSoundSession());
+  paragraph->SetPlacement(name, id, x, y, width, height);
+  paragraph->Configure(applyText, text, textId, red, green, blue, fontName, size, loadFontFile,
+                       bold, italic, underline, strikeout, antialiased, quiet, shadow, outline,
+                       alignment, bitmap, options, margin, transparent, backRed, backGreen,
+                       backBlue, linkRed, linkGreen, linkBlue, pressedRed, pressedGreen,
+                       pressedBlue, visitedRed, visitedGreen, visitedBlue, underlineLinks);
+  return paragraph;
 }

@@ -15,12 +15,15 @@
 
 class CWidgetBouton;
 class CWidgetStatique;
+class CWidgetStatiqueMultiHyper;
 
 class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
  public:
   // resolution: 640, 800 or 1024 to build the screen for that interface size, -1 for the
-  // display's.
-  CWidgetInterface(const char* templateName, int32_t resolution = -1);
+  // display's. soundSession: another screen's session to build on (kept by that screen; the
+  // widgets' sounds then outlive this screen), or null for a session of its own.
+  CWidgetInterface(const char* templateName, int32_t resolution = -1,
+                   ui::ISoundSession* soundSession = nullptr);
   ~CWidgetInterface() override;
 
   bool Init() override;
@@ -84,7 +87,9 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
   bool IsBuilt() const { return m_bBuilt; }
   bool IsInputDisabled() const { return m_bInputDisabled; }
   Vexagen::CDirectDrawSurface* GetBackground() const { return m_pBackground.get(); }
-  ui::ISoundSession* GetSoundSession() const { return m_pSoundSession.get(); }
+  ui::ISoundSession* GetSoundSession() const {
+    return m_pSharedSession ? m_pSharedSession : m_pSoundSession.get();
+  }
   // A button made in code with the screen's sound session, placed in absolute coordinates and
   // set up as CWidgetBouton::Configure does; not attached (the caller uses AddWidget).
   CWidgetBouton* CreateBouton(const char* name, int32_t id, int32_t x, int32_t y, int32_t width,
@@ -106,6 +111,18 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
                                   uint8_t shadow, uint8_t outline, int32_t alignment,
                                   const char* bitmap, const char* icon, int32_t options,
                                   uint8_t multiLine, int32_t margin);
+  // A hypertext paragraph made in code the same way, set up as
+  // CWidgetStatiqueMultiHyper::Configure does.
+  CWidgetStatiqueMultiHyper* CreateStatiqueMultiHyper(
+      const char* name, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+      uint8_t applyText, const char16_t* text, int32_t textId, int32_t red, int32_t green,
+      int32_t blue, const char* fontName, int32_t size, uint8_t loadFontFile, uint8_t bold,
+      uint8_t italic, uint8_t underline, uint8_t strikeout, uint8_t antialiased, uint8_t quiet,
+      uint8_t shadow, uint8_t outline, int32_t alignment, const char* bitmap, int32_t options,
+      int32_t margin, uint8_t transparent, int32_t backRed, int32_t backGreen, int32_t backBlue,
+      int32_t linkRed, int32_t linkGreen, int32_t linkBlue, int32_t pressedRed,
+      int32_t pressedGreen, int32_t pressedBlue, int32_t visitedRed, int32_t visitedGreen,
+      int32_t visitedBlue, uint8_t underlineLinks);
   const CStrn& GetSoundFolder() const { return m_SoundFolder; }
 
  protected:
@@ -117,6 +134,7 @@ class CWidgetInterface : public GTask, public CWidgetReceiver, public CParse {
   uint8_t m_bVirtual = 0;
   WidgetPoint m_SavedPosition;
   std::unique_ptr<ui::ISoundSession> m_pSoundSession;
+  ui::ISoundSession* m_pSharedSession = nullptr;
   CStrn m_SoundFolder;
   uint8_t m_bBuilt = 0;
   int32_t m_nResolution;

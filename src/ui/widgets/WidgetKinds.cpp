@@ -4,7 +4,12 @@
 
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/Listbox.h"
+#include "ui/widgets/Slider.h"
 #include "ui/widgets/Static.h"
+#include "ui/widgets/StaticMulti.h"
+#include "ui/widgets/Tab.h"
 #include "ui/widgets/Toggle.h"
 #include "ui/widgets/WidgetTemplate.h"
 
@@ -19,6 +24,11 @@ bool SameKeyword(const std::string& word, const char* keyword) {
   return i == word.size();
 }
 
+uint32_t OpaqueColour(int32_t red, int32_t green, int32_t blue) {
+  auto channel = [](int32_t v) { return uint32_t(v > 255 ? 255 : (v < 0 ? 0 : v)); };
+  return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
 int32_t SectionReader::Int() {
   if (size_t(index) + 1 >= args.size()) return 0;
   return int32_t(std::strtol(args[size_t(++index)].c_str(), nullptr, 10));
@@ -28,12 +38,27 @@ std::string SectionReader::Word() {
   return args[size_t(++index)];
 }
 
+TextSectionValues ReadTextValues(SectionReader& r) {
+  TextSectionValues v;
+  v.id = r.Int();
+  v.red = r.Int();
+  v.green = r.Int();
+  v.blue = r.Int();
+  v.font = r.Word();
+  v.size = r.Int();
+  for (uint8_t& s : v.style) s = uint8_t(r.Int() != 0);
+  return v;
+}
+
+void ApplyTextValues(CWidgetObjet& widget, const TextSectionValues& v, int32_t alignment,
+                     uint8_t multiLine, int32_t margin) {
+  widget.SetTextParams(v.id, v.red, v.green, v.blue, v.font.c_str(), v.size, v.style[0], v.style[1],
+                       v.style[2], v.style[3], v.style[4], v.style[5], v.style[6], v.style[7],
+                       v.style[8], alignment, multiLine, margin);
+}
+
 int32_t ReadTextSection(CWidgetObjet& widget, SectionReader& r, bool layout) {
-  const int32_t id = r.Int(), red = r.Int(), green = r.Int(), blue = r.Int();
-  const std::string font = r.Word();
-  const int32_t size = r.Int();
-  uint8_t style[9];
-  for (uint8_t& s : style) s = uint8_t(r.Int() != 0);
+  const TextSectionValues values = ReadTextValues(r);
   int32_t alignment = 1, margin = 2;
   uint8_t multiLine = 0;
   if (layout) {
@@ -41,10 +66,8 @@ int32_t ReadTextSection(CWidgetObjet& widget, SectionReader& r, bool layout) {
     multiLine = uint8_t(r.Int() != 0);
     margin = r.Int();
   }
-  widget.SetTextParams(id, red, green, blue, font.c_str(), size, style[0], style[1], style[2],
-                       style[3], style[4], style[5], style[6], style[7], style[8], alignment,
-                       multiLine, margin);
-  return id;
+  ApplyTextValues(widget, values, alignment, multiLine, margin);
+  return values.id;
 }
 
 void PlaceFromArguments(CWidgetObjet& widget, const std::vector<std::string>& args) {
@@ -79,6 +102,12 @@ void RegisterWidgetKinds() {
   Register<CWidgetCommutateur>("COMMUTATEUR");
   Register<CWidgetGroupeCommutateurs>("GROUPECOMMUTATEURS");
   Register<CWidgetStatique>("STATIQUE");
+  Register<CWidgetSlider>("SLIDER");
+  Register<CWidgetListbox>("LISTBOX");
+  Register<CWidgetStatiqueMulti>("STATIQUEMULTI");
+  Register<CWidgetStatiqueMultiHyper>("STATIQUEMULTIHYPER");
+  Register<CWidgetEdit>("EDIT");
+  Register<CWidgetTab>("TAB");
 }
 
 }  // namespace ui
