@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The stand-in game draws the background of the sample decor's default camera with its sprite.
 
-Runs the program headless on a copy of the built sample installation without its 3D scene (which
-the stand-in would draw first) with a screenshot, gives the background
-of the first module's first camera (HALL01) back with `bgbake --dump`, and compares the two
-pictures pixel by pixel: they may differ only by the screen's 5-bit colour steps (the background
-is stored in r5g6b5, the screen is r5g5b5), except under the mouse pointer in the top-left corner
-and under the foreground sprite (the lamp of HALL01FG0), whose own pixels are probed. The shot
-must also not be the stand-in's plain frame (a single colour).
+Runs the program headless with a screenshot on a copy of the built sample installation without
+its 3D scene (which the stand-in would draw first), gives the background of the first module's
+first camera (HALL01) back with `bgbake --dump`, and compares the two pictures pixel by pixel:
+they may differ only by the screen's 5-bit colour steps (the background is stored in r5g6b5, the
+screen is r5g5b5), except under the mouse pointer in the top-left corner and under the foreground
+sprite (the lamp of HALL01FG0), whose own pixels are probed. The shot must also not be the
+stand-in's plain frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
