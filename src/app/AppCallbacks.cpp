@@ -11,6 +11,7 @@
 #include "app/ResidentTasks.h"
 #include "app/StandInBackground.h"
 #include "app/StandInScene.h"
+#include "app/StandInWorld.h"
 #include "common/Log.h"
 #include "common/System.h"
 #include "framework/Exceptions.h"
@@ -44,6 +45,7 @@ class CStandInGame : public GTask {
   bool Init() override {
     CImage& target = AppDisplay.BackBuffer();
     m_Scene.Load(int32_t(target.Width()), int32_t(target.Height()));
+    m_World.Load(int32_t(target.Width()), int32_t(target.Height()));
     m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
     // The game shows the pointer.
     if (CMouseTask* mouse = FindMouseTask()) mouse->visible = true;
@@ -57,6 +59,7 @@ class CStandInGame : public GTask {
   bool Render() override {
     ++m_nFrames;
     if (m_Scene.Draw(AppDisplay.BackBuffer(), m_nFrames)) return true;
+    if (m_World.Draw(AppDisplay.BackBuffer())) return true;
     if (m_Background.Draw(AppDisplay.BackBuffer())) return true;
     uint32_t red = uint32_t(m_nFrames * 40) & 0xFF;
     ClearImage(AppDisplay.BackBuffer(), red << 16 | 0x80 << 8 | 0x40);
@@ -66,6 +69,8 @@ class CStandInGame : public GTask {
  private:
   int m_nFrames = 0;
   CStandInScene m_Scene;
+  // Without the 3D scene: the decor of quest 1, its default camera's background and sprites.
+  CStandInWorld m_World;
   CStandInBackground m_Background;
   CSoundDemo m_Sound;
 };

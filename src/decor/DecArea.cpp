@@ -463,7 +463,7 @@ CNodeList* CDecArea::GetModuleCopies() const {
     auto* copy = new CModuleCopy(m->GetName(), m->m_nId);
     for (CNode* c = m->m_Cameras.GetHead(); c; c = c->GetNext()) copy->m_Cameras.Insert(c->Clone());
     for (CNode* t = m->m_CameraTriggers.GetHead(); t; t = t->GetNext())
-      copy->m_CameraTriggers.Insert(t->Clone());
+      copy->AddCameraTrigger(*static_cast<CTrigger*>(t));
     copies->Insert(copy);
   }
   return copies;

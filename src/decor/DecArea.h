@@ -7,19 +7,12 @@
 
 #include "common/Node.h"
 #include "decor/Decor.h"
+#include "render/ModuleCopy.h"
 
 class CDecorSounds;
 class CGFrameNode;
 class CScriptDec;
 class CTrigger;
-
-// The copy of a module handed to the camera tracker: clones of its cameras and camera triggers.
-class CModuleCopy : public CNode {
- public:
-  CModuleCopy(const char* name, int32_t id) : CNode(name, id) {}
-  CNodeList m_Cameras;
-  CNodeList m_CameraTriggers;
-};
 
 class CDecArea : public CNode {
  public:

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/CodePage.h"
+
 namespace platform {
 
 namespace {
@@ -31,7 +33,8 @@ void OutputDebugString(const char* text) {
   std::lock_guard lock(s.mutex);
   switch (s.sink) {
     case DebugSink::Null: break;
-    case DebugSink::Stderr: std::fputs(text, stderr); break;
+    // The game's lines are Windows-1252; the host's terminal reads UTF-8.
+    case DebugSink::Stderr: std::fputs(Cp1252ToUtf8(text).c_str(), stderr); break;
     case DebugSink::File:
       std::fputs(text, s.file);
       std::fflush(s.file);

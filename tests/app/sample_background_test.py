@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Without a 3D scene the stand-in game draws the sample game's first background.
+"""The stand-in game draws the background of the sample decor's default camera with its sprite.
 
-Runs the program headless on the built sample installation with a screenshot, gives the background
-back with `bgbake --dump`, and compares the two pictures pixel by pixel: they may differ only by
-the screen's 5-bit colour steps (the background is stored in r5g6b5, the screen is r5g5b5), except
-under the mouse pointer in the top-left corner. The shot must also not be the stand-in's plain
-frame (a single colour). The run uses a copy of the installation without its SCENES folder: with
-it the stand-in draws the 3D scene instead.
+Runs the program headless with a screenshot on a copy of the built sample installation without
+its 3D scene (which the stand-in would draw first), gives the background of the first module's
+first camera (HALL01) back with `bgbake --dump`, and compares the two pictures pixel by pixel:
+they may differ only by the screen's 5-bit colour steps (the background is stored in r5g6b5, the
+screen is r5g5b5), except under the mouse pointer in the top-left corner and under the foreground
+sprite (the lamp of HALL01FG0), whose own pixels are probed. The shot must also not be the
+stand-in's plain frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
@@ -19,21 +20,24 @@ from tga_pictures import read_tga
 
 TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
 POINTER = (12, 19)  # the game shows the mouse pointer over it, at (0, 0) while the mouse rests
+SPRITE = (400, 120, 14, 13)  # left, top, width, height of the lamp (data/sample/sprites/lamp.txt)
+# Pixels of the lamp: its art's white, yellow, red and black.
+PROBES = [((406, 122), (255, 255, 255)), ((405, 122), (0xF0, 0xD0, 0x20)),
+          ((405, 126), (0xE0, 0x20, 0x20)), ((406, 120), (0, 0, 0))]
 
 
 def main():
     wendrik, bgbake, sample, work = sys.argv[1:5]
-    background = os.path.join(sample, "WARPS", "HALL")
+    background = os.path.join(sample, "WARPS", "HALL01")
     if not os.path.exists(background + ".tgp"):
         print(f"the sample is not built: {background}.tgp missing")
         return 1
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    without_scene = os.path.join(work, "sample")
-    shutil.copytree(sample, without_scene, ignore=shutil.ignore_patterns("SCENES"))
-    sample = without_scene
+    data = os.path.join(work, "data")
+    shutil.copytree(sample, data, ignore=shutil.ignore_patterns("SCENES"))
     shot = os.path.join(work, "shot.tga")
-    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", sample,
+    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", data,
                           "--screenshot", shot], capture_output=True, text=True, timeout=120)
     if run.returncode != 0:
         print(f"program ended with {run.returncode}\n{run.stderr}")
@@ -44,7 +48,7 @@ def main():
         print(f"bgbake --dump ended with {dump.returncode}\n{dump.stderr}")
         return 1
     sw, sh, shot_rows = read_tga(shot)
-    bw, bh, bg_rows = read_tga(os.path.join(work, "HALL.tga"))
+    bw, bh, bg_rows = read_tga(os.path.join(work, "HALL01.tga"))
     if (sw, sh) != (bw, bh):
         print(f"screenshot {sw}x{sh}, background {bw}x{bh}")
         return 1
@@ -56,10 +60,17 @@ def main():
         for x in range(sw):
             if x < POINTER[0] and y < POINTER[1]:
                 continue
+            if 0 <= x - SPRITE[0] < SPRITE[2] and 0 <= y - SPRITE[1] < SPRITE[3]:
+                continue
             a, b = shot_rows[y][x], bg_rows[y][x]
             if any(abs(a[i] - b[i]) > TOLERANCE for i in range(3)):
                 print(f"pixel {x},{y}: screenshot {a}, background {b}")
                 return 1
+    for (x, y), colour in PROBES:
+        a = shot_rows[y][x]
+        if any(abs(a[i] - colour[i]) > TOLERANCE for i in range(3)):
+            print(f"sprite pixel {x},{y}: screenshot {a}, expected {colour}")
+            return 1
     return 0
 
 

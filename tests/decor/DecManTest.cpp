@@ -14,6 +14,7 @@
 #include "decor/DecMan.h"
 #include "decor/DecorSound.h"
 #include "decor/ScriptDec.h"
+#include "render/Trigger.h"
 #include "world/ColModule.h"
 
 namespace {
@@ -97,6 +98,13 @@ TEST_F(DecManTest, NewQueteLoadsTheFirstPlaceAndModulesSwitch) {
   EXPECT_STREQ(copy->GetName(), "Hall");
   EXPECT_EQ(copy->m_Cameras.GetCount(), hall->m_Cameras.GetCount());
   EXPECT_EQ(copy->m_CameraTriggers.GetCount(), hall->m_CameraTriggers.GetCount());
+  // The copies keep the chains (Z01_1 after Z01), made of their own clones.
+  auto* head = static_cast<CTrigger*>(copy->m_CameraTriggers.FindById(1));
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->Linked(), nullptr);
+  EXPECT_STREQ(head->Linked()->GetName(), "Z01_1");
+  EXPECT_NE(head->Linked(), static_cast<CTrigger*>(hall->m_CameraTriggers.FindById(1))->Linked());
+  EXPECT_EQ(head->Linked()->Linked(), nullptr);
   ASSERT_NE(man.GetWayPoints(), nullptr);
 
   man.SetCurrentModule(5);

@@ -12,6 +12,7 @@
 
 #include "DiskFixture.h"
 #include "TestSupport.h"
+#include "WarpFiles.h"
 #include "common/Log.h"
 #include "image/Blit.h"
 #include "lzpack/LzPack.h"
@@ -30,28 +31,13 @@ namespace {
 const CPixelFormat k555(PFID_R5G5B5), k565(PFID_R5G6B5), kD16(PFID_D16), kD32(PFID_D32),
     kZ32(PFID_Z32);
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// A reciprocal depth that differs from pixel to pixel, between the planes.
-float SampleAt(uint32_t x, uint32_t y) {
-  return 1.0f / (150.0f + 7.0f * float(x) + 13.0f * float(y));
-}
-
-zbf3tool::DepthImage Depth(uint32_t width, uint32_t height, CVector position = {1, 2, 3},
-                           CVector target = {4, 5, 6}, float fov = 60.0f) {
-  zbf3tool::DepthImage depth;
-  depth.view.position = position;
-  depth.view.target = target;
-  depth.view.fov = fov;
-  depth.view.width = width;
-  depth.view.height = height;
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) depth.pixels.push_back(SampleAt(x, y));
-  return depth;
-}
-
-// A 16-bit value of each pixel, distinct enough to tell pixels apart.
-uint16_t ColourAt(uint32_t x, uint32_t y) { return uint16_t((x * 31 + y * 1021) & 0x7FFF); }
+using warpfiles::ColourAt;
+using warpfiles::Count;
+using warpfiles::Depth;
+using warpfiles::SampleAt;
+using warpfiles::Str;
+using warpfiles::Tgp;
+using warpfiles::Zbf3;
 
 uint16_t Pixel16(CImage& image, uint32_t x, uint32_t y) {
   uint16_t v;
@@ -93,20 +79,6 @@ std::vector<uint8_t> Tga16(uint16_t width, uint16_t height, bool topDown,
   return tgawrite::WriteTga(f);
 }
 
-std::vector<uint8_t> Tgp(uint32_t width, uint32_t height) {
-  std::vector<uint16_t> pixels;
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) pixels.push_back(ColourAt(x, y) | 0x8000);
-  return lzpack::WriteTgp(width, height, pixels.data());
-}
-
-std::vector<uint8_t> Zbf3(const zbf3tool::DepthImage& depth) {
-  std::vector<uint8_t> file;
-  std::string error;
-  EXPECT_TRUE(zbf3tool::EncodeDepth(depth, {}, file, error)) << error;
-  return file;
-}
-
 // What a packed file decodes to, pixel by pixel.
 std::vector<float> Decoded(const std::vector<uint8_t>& file) {
   CZbf3Header header;
@@ -114,12 +86,6 @@ std::vector<float> Decoded(const std::vector<uint8_t>& file) {
   std::string error;
   EXPECT_TRUE(zbf3tool::DecodeZbf3(file, header, depth, error)) << error;
   return depth.pixels;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // Each text is a whole trace line (the trace ends every line with CR LF), found in this order.
