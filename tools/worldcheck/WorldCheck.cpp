@@ -69,6 +69,8 @@ class Installation {
     std::random_device random;
     m_Overlay = std::filesystem::temp_directory_path() /
                 ("worldcheck-" + std::to_string(random()) + std::to_string(random()));
+    std::error_code ignored;
+    std::filesystem::create_directories(m_Overlay / "c", ignored);
     platform::ClearDrives();
     platform::SetDrive({'C', platform::DriveType::Fixed, data.string(), "DATA", true, false});
     platform::SetOverlayFolder(m_Overlay.string());
@@ -77,7 +79,7 @@ class Installation {
     CFile::AddRoot("C:\\");
     platform::SetClockMode(platform::ClockMode::Virtual);
     platform::SetBoxEcho(false);
-    OpenTraceFile("C:\\worldcheck.trace");
+    OpenTraceFile("worldcheck.trace");
   }
   ~Installation() {
     if (TraceFile.IsOpen()) TraceFile.Close();
@@ -104,9 +106,9 @@ class Installation {
   std::filesystem::path m_Overlay;
 };
 
-std::string Position(CGFrameNode& node) {
+std::string Position(CFrame& frame) {
   CVector p;
-  node.GetFrame()->GetPosition(p, RootFrame);
+  frame.GetPosition(p, RootFrame);
   char text[96];
   std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", double(p.x), double(p.y), double(p.z));
   return text;
@@ -128,7 +130,7 @@ void PrintPlace(std::ostream& out, CDecMan& decor) {
          {std::pair{&module->m_PosBoxes, "position"}, std::pair{&module->m_InBoxes, "entry"}})
       for (CNode* b = list->GetHead(); b; b = b->GetNext())
         out << "  " << kind << " #" << b->m_nId << " module " << module->m_nId << " "
-            << Position(*static_cast<CGFrameNode*>(b)) << "\n";
+            << Position(*static_cast<CGFrameNode*>(b)->GetFrame()) << "\n";
   }
   out << "exits:\n";
   for (CNode* n = area.m_Modules.GetHead(); n; n = n->GetNext()) {
@@ -161,19 +163,32 @@ void PrintWorld(std::ostream& out, CObjMan& man) {
       out << "  list " << list << " #" << e->m_nId << " \"" << Utf8(Name(*e)) << "\" ("
           << e->m_ClassName << ") module " << e->m_nMod << " state \"" << Utf8(e->m_StateName)
           << "\"" << (e->m_bActive ? "" : " inactive") << (e->m_bVisible ? "" : " hidden") << " at "
-          << Position(*e) << "\n";
+          << Position(*e->m_pReference) << "\n";
     }
 }
 
 void PrintTrace(std::ostream& out, const std::string& trace) {
   std::vector<std::string> changes, warnings;
   std::istringstream lines(trace);
+  bool change = false;
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("** ", 0) == 0)
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    // A module change is traced on two lines: the entity and the exit, then the new module.
+    if (change && line.rfind("(module #", 0) == 0) {
+      changes.back() += line;
+    } else if (line.rfind("** WARNING", 0) == 0 || line.rfind("** FATAL", 0) == 0 ||
+               line.rfind("** \xE9"
+                          "chec",
+                          0) == 0) {
       warnings.push_back(line);
-    else if (line.rfind("INFO: Entit", 0) == 0 && line.find(" change de module") != line.npos)
+    } else if (line.rfind("INFO: Entit", 0) == 0 &&
+               line.find(" change de module") != std::string::npos) {
       changes.push_back(line);
+      change = true;
+      continue;
+    }
+    change = false;
   }
   out << "module changes:\n";
   for (const auto& line : changes) out << "  " << Utf8(line) << "\n";
@@ -254,16 +269,20 @@ int WorldCheckCommand(const std::vector<std::string>& arguments) {
       man->BindDecorObjects(decor.GetFixedDecorObjects(), decor.GetDecorObjects(), area);
       man->BindDoors(decor.GetDoors(), area);
       for (const Perso& p : persos) man->LoadPerso(int32_t(p.id), int32_t(p.box), area, -1);
+      // The first character given stands for the controlled one (the doors come first in the
+      // list).
+      CEntite* tracked = persos.empty() ? nullptr : man->FindInList(LIST_CHARACTERS, persos[0].id);
       decor.FinalizeArea();
       int32_t changes = 0;
       for (long i = 0; i < frames; ++i) {
         platform::AdvanceVirtualClock(kFrameMicroseconds);
         decor.Update();
-        auto* tracked = static_cast<CEntite*>(man->m_Lists[LIST_CHARACTERS].GetHead());
         if (man->Run(tracked) == 2) ++changes;
       }
       out << "quest " << quest << ", " << frames << " frames, " << changes
-          << " module changes of the tracked entity\n";
+          << " module changes of the tracked entity";
+      if (tracked) out << " \"" << Utf8(Name(*tracked)) << "\"";
+      out << "\n";
       PrintPlace(out, decor);
       PrintWorld(out, *man);
     } catch (const std::domain_error& fatal) {
