@@ -336,13 +336,15 @@ void CObjMan::BindDoors(CNodeList* doors, int32_t area) {
     m_Lists[LIST_DOORS].Remove(record);
     if (CEntite* entity = record->m_pEntity) {
       record->m_pEntity = nullptr;
-      for (int32_t list = LIST_CHARACTERS; list < OBJMAN_LISTS; ++list)
-        if (list != LIST_DOORS && list != LIST_PROJECTILES &&
-            m_Lists[list].FindById(entity->m_nId) == entity) {
-          TakeOut(list, entity);
-          ReleaseEntite(entity);
-          break;
-        }
+      // Found by address: another entity may carry the same id ahead of it.
+      for (int32_t list = LIST_CHARACTERS; list <= LIST_ALTER_EGOS; ++list) {
+        CNode* n = m_Lists[list].GetHead();
+        while (n && n != entity) n = n->GetNext();
+        if (!n) continue;
+        TakeOut(list, entity);
+        ReleaseEntite(entity);
+        break;
+      }
     }
     delete record;
   }

@@ -105,10 +105,13 @@ TEST_F(ObjManLoadTest, ASecondEntityOfATypeReusesItAndRestoresItsMaterials) {
   ASSERT_TRUE(man->LoadObjet(200, 1, 1));
   CObjet* type = Type(12);
   ASSERT_NE(type, nullptr);
-  type->m_bMaterialsRestored = false;
+  ASSERT_GT(type->m_nElements, 0u);
+  type->OverrideMaterials(0, 0x40, CColor(), 0.5f);  // a highlight left on the type
+  ASSERT_FALSE(type->m_bMaterialsRestored);
   ASSERT_TRUE(man->LoadPerso(100, 1, 1, -1));
   ASSERT_TRUE(man->LoadObjet(300, 2, 1));
   EXPECT_EQ(Type(12), type);
+  EXPECT_TRUE(type->m_bMaterialsRestored);
   EXPECT_EQ(type->m_nData, 2);
   EXPECT_EQ(man->m_Types.GetCount(), 2);
   // Releasing counts down; the type stays loaded.

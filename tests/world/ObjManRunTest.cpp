@@ -59,6 +59,22 @@ TEST_F(ObjManTest, AStepWhileFrozenTakesThePendingTime) {
   EXPECT_NEAR(man->StepTime(), 0.0, 1e-3);
 }
 
+TEST_F(ObjManTest, APlaceLoadDuringAPauseKeepsTheWorldPaused) {
+  man->StepTime();
+  man->FreezeTime();  // the world paused
+  platform::AdvanceVirtualClock(5 * kSecond);
+  // A place loads: the clock is reset and frozen around the load, as the world engine does.
+  man->ResetTime();
+  man->FreezeTime();
+  platform::AdvanceVirtualClock(3 * kSecond);
+  man->UnFreezeTime();
+  EXPECT_TRUE(man->m_bFrozen) << "still paused";
+  platform::AdvanceVirtualClock(kSecond);
+  man->UnFreezeTime();  // resumed
+  platform::AdvanceVirtualClock(kSecond / 4);
+  EXPECT_NEAR(man->StepTime(), 0.25, 1e-3);
+}
+
 TEST_F(ObjManTest, AnUnfreezeWithoutAFreezeIsAnAssertion) {
   testsupport::AssertionsThrow asserts;
   EXPECT_THROW(man->UnFreezeTime(), testsupport::AssertionFailure);
