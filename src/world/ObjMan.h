@@ -188,6 +188,11 @@ class CObjMan : public IEntityObjMan {
   void BindDecorObject(const CNode& object, int32_t list, int32_t area, const char* kind);
   bool Matches(CEntite& entity, int32_t place, bool visibleOnly, bool includeInactive) const;
   void RecordLoaded(CEntite& entity, int32_t list, bool withShadow);
+  // The entity of the place's fixed decor object; null, traced with the call's text, when the
+  // object or its entity is missing.
+  CEntite* FixedDecorEntite(int32_t number, const char* call);
+  // The character or door an effect goes on; null with the warning box when none.
+  CEntite* VFXHost(int32_t instance, int32_t entity);
 };
 
 // The entity the camera tracker follows (set by the world engine); cleared when released.

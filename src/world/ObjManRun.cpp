@@ -238,53 +238,42 @@ bool CObjMan::SetEntiteModule(int32_t id, int32_t module) {
   return true;
 }
 
-bool CObjMan::EnableObjetDecorFixe(int32_t number, bool on) {
+CEntite* CObjMan::FixedDecorEntite(int32_t number, const char* call) {
   CNodeList* objects = m_pDecor ? m_pDecor->GetFixedDecorObjects() : nullptr;
   CNode* object = objects ? objects->FindById(number) : nullptr;
   if (!object) {
     Trace(
         "** WARNING: \xE9"
-        "chec CObjMan::EnableObjetDecorFixe(%d, %s) : objet d\xE9"
+        "chec CObjMan::%s : objet d\xE9"
         "cor inexistant...\n",
-        number, Bool(on));
-    return false;
+        call);
+    return nullptr;
   }
   const char* name = object->GetName() ? object->GetName() : "";
   auto* e = static_cast<CEntite*>(m_Lists[LIST_FIXED_DECOR].FindByName(name, nullptr, true, true));
-  if (!e) {
+  if (!e)
     Trace(
         "** WARNING: \xE9"
-        "chec CObjMan::EnableObjetDecorFixe(%d, %s) : entit\xE9 '%s' pas un objet d\xE9"
+        "chec CObjMan::%s : entit\xE9 '%s' pas un objet d\xE9"
         "cor fixe...\n",
-        number, Bool(on), name);
-    return false;
-  }
+        call, name);
+  return e;
+}
+
+bool CObjMan::EnableObjetDecorFixe(int32_t number, bool on) {
+  CStrn call;
+  call.Format("EnableObjetDecorFixe(%d, %s)", number, Bool(on));
+  CEntite* e = FixedDecorEntite(number, call);
+  if (!e) return false;
   e->Enable(on);
   return true;
 }
 
 bool CObjMan::ObjetDecorFixeActif(int32_t number) {
-  CNodeList* objects = m_pDecor ? m_pDecor->GetFixedDecorObjects() : nullptr;
-  CNode* object = objects ? objects->FindById(number) : nullptr;
-  if (!object) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec CObjMan::ObjetDecorFixeActif(%d) : objet d\xE9"
-        "cor inexistant...\n",
-        number);
-    return false;
-  }
-  const char* name = object->GetName() ? object->GetName() : "";
-  auto* e = static_cast<CEntite*>(m_Lists[LIST_FIXED_DECOR].FindByName(name, nullptr, true, true));
-  if (!e) {
-    Trace(
-        "** WARNING: \xE9"
-        "chec CObjMan::ObjetDecorFixeActif(%d) : entit\xE9 '%s' pas un objet d\xE9"
-        "cor fixe...\n",
-        number, name);
-    return false;
-  }
-  return e->m_bActive;
+  CStrn call;
+  call.Format("ObjetDecorFixeActif(%d)", number);
+  CEntite* e = FixedDecorEntite(number, call);
+  return e && e->m_bActive;
 }
 
 bool CObjMan::EntiteInfo(int32_t id, CStrn& name, CStrn& typeName) const {

@@ -38,31 +38,28 @@ bool CObjMan::LoadVFX(int32_t instance, int32_t box, int32_t area, bool flag) {
   return result;
 }
 
-bool CObjMan::LoadVFX(int32_t instance, int32_t entity, const char* frame, bool flag) {
-  Trace("INFO: CObjMan::LoadVFX(%d, %d, \"%s\", %s)...\n", instance, entity, frame ? frame : "",
-        Bool(flag));
+// Effects go on characters and doors only (list 0).
+CEntite* CObjMan::VFXHost(int32_t instance, int32_t entity) {
   CEntite* e = FindInList(LIST_CHARACTERS, entity);
-  if (!e) {
+  if (!e)
     Warning(
         "FX #%u :\nentit\xE9 associ\xE9"
         "e #%u inexistante...",
         unsigned(instance), unsigned(entity));
-    return false;
-  }
-  return m_pFXMan && m_pFXMan->LoadFX(instance, e, frame, true, flag);
+  return e;
+}
+
+bool CObjMan::LoadVFX(int32_t instance, int32_t entity, const char* frame, bool flag) {
+  Trace("INFO: CObjMan::LoadVFX(%d, %d, \"%s\", %s)...\n", instance, entity, frame ? frame : "",
+        Bool(flag));
+  CEntite* e = VFXHost(instance, entity);
+  return e && m_pFXMan && m_pFXMan->LoadFX(instance, e, frame, true, flag);
 }
 
 bool CObjMan::LoadVFX(int32_t instance, int32_t entity, bool flag) {
   Trace("INFO: CObjMan::LoadVFX(%d, %d, %s)...\n", instance, entity, Bool(flag));
-  CEntite* e = FindInList(LIST_CHARACTERS, entity);
-  if (!e) {
-    Warning(
-        "FX #%u :\nentit\xE9 associ\xE9"
-        "e #%u inexistante...",
-        unsigned(instance), unsigned(entity));
-    return false;
-  }
-  return m_pFXMan && m_pFXMan->LoadFX(instance, e, flag);
+  CEntite* e = VFXHost(instance, entity);
+  return e && m_pFXMan && m_pFXMan->LoadFX(instance, e, flag);
 }
 
 bool CObjMan::LoadVFX(int32_t instance) {

@@ -62,15 +62,7 @@ class ObjManLoadTest : public ObjManTest {
     platform::TakeBoxRecords();
     trace->Take();
   }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : platform::TakeBoxRecords()) {
-      std::string t;
-      for (char16_t c : box.text) t += char(c < 0x100 ? c : '?');
-      texts.push_back(t);
-    }
-    return texts;
-  }
+  std::vector<std::string> Boxes() { return TakeBoxTexts(); }
   bool Has(const std::string& lines, const std::string& text) {
     return lines.find(text) != std::string::npos;
   }
