@@ -164,6 +164,10 @@ class CObjMan : public IEntityObjMan {
   ISndSession* m_pSoundSession = nullptr;
   IFXMan* m_pFXMan = nullptr;
   CDoor* m_pOpeningDoor = nullptr;
+  // The entity the frame step is running, and where the step goes on when it is released.
+  CEntite* m_pRunEntity = nullptr;
+  CNode* m_pRunNext = nullptr;
+  bool m_bRunEntityGone = false;
   // The entity under the mouse cursor (the game task's hit record): its highlight stays on.
   CEntite* m_pCursorEntite = nullptr;
 
@@ -179,6 +183,7 @@ class CObjMan : public IEntityObjMan {
   void Forget(CEntite* entity);
   // The exit handling of one entity in Run; result becomes 2 for the tracked entity.
   void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, int32_t& result);
+  CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);
   // Takes the entity out of the list, keeping a walk that stood on it going.
   void TakeOut(int32_t list, CEntite* entity);

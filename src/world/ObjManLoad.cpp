@@ -419,6 +419,13 @@ bool CObjMan::LockDoor(int32_t number, bool locked) {
 
 void CObjMan::TakeOut(int32_t list, CEntite* entity) {
   if (m_pWalkPosition == entity) m_pWalkPosition = entity->GetPrev();
+  // The frame step goes on from the entity's successor when the entity it runs leaves.
+  if (m_pRunEntity == entity && !m_bRunEntityGone) {
+    m_pRunNext = entity->GetNext();
+    m_bRunEntityGone = true;
+  } else if (m_bRunEntityGone && m_pRunNext == entity) {
+    m_pRunNext = entity->GetNext();
+  }
   RemoveFromList(list, entity);
 }
 

@@ -75,12 +75,20 @@ int32_t CObjMan::Run(CEntite* tracked) {
   }
 
   int32_t result = 0;
-  for (CNode* n = GetFirstEntite(-1, false, false, false); n; n = n->GetNext()) {
+  for (CNode* n = GetFirstEntite(-1, false, false, false); n; n = NextInRun(n)) {
     auto& entity = *static_cast<CEntite*>(n);
+    m_pRunEntity = &entity;
+    m_pRunNext = nullptr;
+    m_bRunEntityGone = false;
     if (projectiles.FindById(entity.m_nId)) continue;
     if (entity.m_bHighlightOn && &entity != m_pCursorEntite) entity.UnhighlightStep();
     if (IsCharacter(entity) || (hasModule && entity.m_nMod == module)) {
-      if (!entity.Run(dt)) return 0;
+      const bool ran = entity.Run(dt);
+      if (m_bRunEntityGone) continue;  // released by one of its callbacks
+      if (!ran) {
+        m_pRunEntity = nullptr;
+        return 0;
+      }
     }
     if (entity.m_bColDec && !entity.m_bColBox && IsCharacter(entity)) {
       entity.CollisionStep(dt);
@@ -88,9 +96,14 @@ int32_t CObjMan::Run(CEntite* tracked) {
     }
     if (entity.m_bHero) CrossExit(entity, tracked, module, result);
   }
+  m_pRunEntity = nullptr;
 
   if (m_pFXMan) m_pFXMan->RunEffects(dt);
   return result;
+}
+
+CNode* CObjMan::NextInRun(CNode* node) const {
+  return m_bRunEntityGone ? m_pRunNext : node->GetNext();
 }
 
 void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, int32_t& result) {

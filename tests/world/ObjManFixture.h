@@ -101,10 +101,14 @@ class RecordingEntite : public CEntite {
   using CEntite::CEntite;
   bool Run(double elapsed) override {
     if (log) log->push_back(std::string("run ") + GetName());
-    return answer && CEntite::Run(elapsed);
+    const bool ran = answer && CEntite::Run(elapsed);
+    // As a script run from one of its callbacks would: the entity is released (and deleted).
+    if (CObjMan* man = releasedBy) man->ReleaseEntite(LIST_CHARACTERS, m_nId);
+    return ran;
   }
   std::vector<std::string>* log = nullptr;
   bool answer = true;
+  CObjMan* releasedBy = nullptr;
 };
 
 class FakeProjectile : public world::IProjectile {

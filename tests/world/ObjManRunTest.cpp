@@ -109,6 +109,16 @@ TEST_F(ObjManTest, RunGoesProjectilesEntitiesThenEffects) {
   EXPECT_TRUE(fx.empty());
 }
 
+TEST_F(ObjManTest, AnEntityReleasedDuringItsStepLetsTheOthersRun) {
+  Add(LIST_CHARACTERS, "first", "per", 1, 4);
+  Add(LIST_CHARACTERS, "leaving", "per", 2, 4)->releasedBy = man.get();
+  Add(LIST_CHARACTERS, "last", "per", 3, 4);
+  Frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"run first", "run leaving", "run last"}));
+  EXPECT_EQ(man->FindEntite(2), nullptr);
+  EXPECT_EQ(man->m_Lists[LIST_CHARACTERS].GetCount(), 2);
+}
+
 TEST_F(ObjManTest, TheEntityUnderTheCursorKeepsItsHighlight) {
   CEntite* pointed = Add(LIST_CHARACTERS, "pointed", "per", 1, 4);
   CEntite* other = Add(LIST_CHARACTERS, "other", "per", 2, 4);
