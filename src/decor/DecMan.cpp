@@ -387,6 +387,21 @@ bool CDecMan::ResetExitToMod(int32_t id) {
 CExitToMod* CDecMan::FindExitContaining(CGFrameNode& entity) {
   return m_pArea ? m_pArea->FindExitContaining(entity) : nullptr;
 }
+bool CDecMan::FindExitUnder(CGFrameNode& entity, CExitInfo& info) {
+  CExitToMod* exit = FindExitContaining(entity);
+  if (!exit) return false;
+  info.id = exit->m_nId;
+  info.targetBox = exit->m_nTargetBox;
+  info.keepPosition = exit->m_bExitFlag;
+  info.door = exit->m_nExitValue > 0 ? exit->m_nExitValue : -1;
+  return true;
+}
+bool CDecMan::MarkExitCrossed(int32_t id) {
+  CExitToMod* exit = m_pArea ? m_pArea->FindExitToMod(id, -1) : nullptr;
+  if (!exit) return false;
+  exit->m_bCrossed = true;
+  return true;
+}
 CExitToMod* CDecMan::GetExitAt(CGFrameNode& entity, CFrame& frame) {
   return m_pArea ? m_pArea->GetExitAt(entity, frame) : nullptr;
 }

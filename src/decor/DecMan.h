@@ -46,9 +46,9 @@ class CDecMan : public IEntityDecor {
   bool Save() const;
   bool Restore();
 
-  bool CurrentArea(int32_t& place) const;
-  bool CurrentModule(int32_t& module) const;
-  void SetCurrentModule(int32_t module);
+  bool CurrentArea(int32_t& place) const override;
+  bool CurrentModule(int32_t& module) const override;
+  void SetCurrentModule(int32_t module) override;
 
   // IEntityDecor
   CGFrameNode* GetPosBox(uint32_t id, int32_t module) override;
@@ -62,9 +62,9 @@ class CDecMan : public IEntityDecor {
   // ROTSPEED, ROTSPEEDINI and LGANTENNE of the module; fallback for other keys; 1 without place.
   float ModuleValue(int32_t module, const char* key, float fallback) override;
 
-  CGFrameNode* GetFirstInBox(int32_t module);
-  CGFrameNode* GetFirstPosBox(int32_t module);
-  bool AreaDoorsAngle(int32_t module, uint32_t& angle);
+  CGFrameNode* GetFirstInBox(int32_t module) override;
+  CGFrameNode* GetFirstPosBox(int32_t module) override;
+  bool AreaDoorsAngle(int32_t module, uint32_t& angle) override;
   bool InTrigger(CGFrameNode& entity, int32_t trigger);
   bool TriggerModule(int32_t trigger, int32_t& module);
   CTrigger* GetTrigger(int32_t trigger, int32_t module);
@@ -75,9 +75,13 @@ class CDecMan : public IEntityDecor {
   bool ResetExitToMod(int32_t id);
   CExitToMod* FindExitContaining(CGFrameNode& entity);
   CExitToMod* GetExitAt(CGFrameNode& entity, CFrame& frame);
+  // The object manager's view of FindExitContaining: the exit value (fifth TODEC value, when
+  // above 0) names the door, the exit flag (fourth) keeps the entity's position.
+  bool FindExitUnder(CGFrameNode& entity, CExitInfo& exit) override;
+  bool MarkExitCrossed(int32_t id) override;
   CNodeList* GetModuleExits(int32_t module);
-  bool IsModuleLinked(int32_t b, int32_t a);
-  bool PurgeCollisionsLists();
+  bool IsModuleLinked(int32_t b, int32_t a) override;
+  bool PurgeCollisionsLists() override;
   bool EnableSound(int32_t id, bool on);
   bool SoundActive(int32_t id);
   bool StopSounds();
@@ -91,7 +95,7 @@ class CDecMan : public IEntityDecor {
   bool ShadeMap(int32_t module);
   CNodeList* GetModuleCopies();
   CNodeList* GetDecorObjects();
-  CNodeList* GetFixedDecorObjects();
+  CNodeList* GetFixedDecorObjects() override;
   CNodeList* GetDoors();
   CWayPointTable* GetWayPoints();
   int32_t ModuleRotSpeed(int32_t module);

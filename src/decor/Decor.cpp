@@ -65,12 +65,6 @@ CExitToMod::CExitToMod(const CTrigger& volume)
   m_bFrameFlag = volume.m_bFrameFlag;
 }
 
-CDecDoor::CDecDoor(const char* name, int32_t id, int32_t box, bool flag, int32_t value, bool first,
-                   bool second)
-    : CNode(name, id, box), m_nValue(value), m_bFirst(first), m_bSecond(second) {
-  m_bFlag = flag ? 1 : 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 CDecor::CDecor(const char* name, const char* moduleFolder, int32_t module, int32_t sectionKind,
@@ -363,9 +357,8 @@ bool CDecor::InitSounds() {
   if (!DecorOpenSoundMan()) return true;
 
   int32_t count = 0, values = 0, distCount = 0;
-  if (!m_pScript ||
-      !m_pScript->GetBoxSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId, count,
-                                   values))
+  if (!m_pScript || !m_pScript->GetBoxSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId,
+                                                 count, values))
     RequiredBlock(*this);
   m_pScript->GetDistSoundCount(m_nSectionKind, m_nPlace, Script::BLOCK_MOD, m_nId, distCount,
                                values);

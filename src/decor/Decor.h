@@ -15,6 +15,7 @@
 #include "geometry3d/Frame.h"
 #include "geometry3d/Vector.h"
 #include "render/Trigger.h"
+#include "world/Door.h"
 #include "world/GNode.h"
 
 class CColModule;
@@ -52,15 +53,10 @@ class CExitToMod : public CTrigger {
   bool m_bLink = false;
 };
 
-// A door of a DOOR line: name, id, priority = the position box id, flag byte = seventh value is 1.
-class CDecDoor : public CNode {
+// A door of a DOOR line (the object manager's door definition).
+class CDecDoor : public CDoorDef {
  public:
-  CDecDoor(const char* name, int32_t id, int32_t box, bool flag, int32_t value, bool first,
-           bool second);
-
-  int32_t m_nValue;
-  bool m_bFirst;   // fifth value is 1
-  bool m_bSecond;  // sixth value is 1
+  using CDoorDef::CDoorDef;
 };
 
 // A waypoint of a place ("PP_" and two digits in a module's scene).

@@ -474,6 +474,8 @@ class CEntite : public CGFrameNode {
   // Set by the object manager while one of its lists holds the entity: a holder then leaves the
   // deletion to the list.
   bool m_bListed = false;
+  // The entity has an alter ego (a second entity with its id, list 7), or is one.
+  bool m_bAlterEgo = false;
 
  private:
   bool KindIs(int32_t kind, const char* query) const;

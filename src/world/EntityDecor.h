@@ -5,8 +5,18 @@
 class CFrame;
 class CVector;
 class IColModule;
+class CNodeList;
 
 class CGFrameNode;
+
+// An exit of the current place as the object manager reads it: its id, the entry box it leads
+// to, whether the entity keeps its position through it, and the door it passes (-1: none).
+struct CExitInfo {
+  int32_t id = 0;
+  int32_t targetBox = 0;
+  bool keepPosition = false;
+  int32_t door = -1;
+};
 
 class IEntityDecor {
  public:
@@ -44,4 +54,48 @@ class IEntityDecor {
     (void)trigger, (void)point;
     return -1;
   }
+
+  // What the object manager asks, through the current place. Without a place: false, null, no
+  // change.
+  virtual bool CurrentArea(int32_t& place) const {
+    (void)place;
+    return false;
+  }
+  virtual bool CurrentModule(int32_t& module) const {
+    (void)module;
+    return false;
+  }
+  virtual void SetCurrentModule(int32_t module) { (void)module; }
+  // Empties the collision lists of every module of the place.
+  virtual bool PurgeCollisionsLists() { return false; }
+  // True when module b is module a (-1: the current one) or is reached by one of its links.
+  virtual bool IsModuleLinked(int32_t b, int32_t a) {
+    (void)b, (void)a;
+    return false;
+  }
+  virtual bool AreaDoorsAngle(int32_t module, uint32_t& angle) {
+    (void)module, (void)angle;
+    return false;
+  }
+  // The first position (entry) box of the module (-1: of the place, modules in order).
+  virtual CGFrameNode* GetFirstPosBox(int32_t module) {
+    (void)module;
+    return nullptr;
+  }
+  virtual CGFrameNode* GetFirstInBox(int32_t module) {
+    (void)module;
+    return nullptr;
+  }
+  // The exit of the entity's module that holds the entity's position; false when none.
+  virtual bool FindExitUnder(CGFrameNode& entity, CExitInfo& exit) {
+    (void)entity, (void)exit;
+    return false;
+  }
+  // Sets the exit's crossed flag (read back and cleared by the scripts).
+  virtual bool MarkExitCrossed(int32_t id) {
+    (void)id;
+    return false;
+  }
+  // The place's fixed decor objects (nodes: name, number, priority = box, flag = enabled).
+  virtual CNodeList* GetFixedDecorObjects() { return nullptr; }
 };

@@ -28,7 +28,7 @@ void DeleteEntities(CNodeList& list) {
   }
 }
 
-void Forget(CNodeList& list) {
+void ForgetAll(CNodeList& list) {
   while (CNode* node = list.GetHead()) {
     list.Remove(node);
     static_cast<CEntite*>(node)->m_bListed = false;
@@ -59,7 +59,7 @@ CObjMan::~CObjMan() {
   for (int32_t list :
        {LIST_CHARACTERS, LIST_OBJECTS, LIST_UNUSED5, LIST_DECOR, LIST_FIXED_DECOR, LIST_UNUSED1})
     DeleteEntities(m_Lists[list]);
-  Forget(m_Lists[LIST_EFFECTS]);
+  ForgetAll(m_Lists[LIST_EFFECTS]);
   m_Types.DeleteAll();
   m_Families.DeleteAll();
   m_Lists[LIST_PROJECTILES].DeleteAll();

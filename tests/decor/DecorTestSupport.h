@@ -47,15 +47,7 @@ class DecorTest : public WorldDiskTest {
     Put(0, "DECOR/" + name + ".db", dbtool::WriteDb(dbtool::ParseDbText(text)));
   }
   // The texts of the message boxes shown since the last call, in the narrow code page.
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> texts;
-    for (const auto& box : platform::TakeBoxRecords()) {
-      std::string t;
-      for (char16_t c : box.text) t += char(c < 0x100 ? c : '?');
-      texts.push_back(t);
-    }
-    return texts;
-  }
+  std::vector<std::string> Boxes() { return TakeBoxTexts(); }
 
   FakeDecorServices services;
   testsupport::QuietPlatform quiet;

@@ -50,6 +50,7 @@ const Tool kTools[] = {
     {"wavgen", WAVGEN_COMMAND, nullptr, nullptr},
     {"rawimg", RAWIMG_COMMAND, "decode missing.in out.tga", "encode . out.raw"},
     {"vid", VID_COMMAND, "info missing.in", "info ."},
+    {"worldcheck", WORLDCHECK_COMMAND, "missing.in 1", ". 1"},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {

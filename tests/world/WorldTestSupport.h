@@ -16,6 +16,7 @@
 #include "common/FileArchive.h"
 #include "image/Pixel16.h"
 #include "image/PixelFormat.h"
+#include "platform/MessageBox.h"
 
 // Archive channels held in memory; records the entries opened.
 class MemoryArchive : public IFileArchive {
@@ -93,6 +94,17 @@ class MemoryArchive : public IFileArchive {
 };
 
 inline std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// The texts of the message boxes shown since the last call, in the narrow code page.
+inline std::vector<std::string> TakeBoxTexts() {
+  std::vector<std::string> texts;
+  for (const auto& box : platform::TakeBoxRecords()) {
+    std::string t;
+    for (char16_t c : box.text) t += char(c < 0x100 ? c : '?');
+    texts.push_back(t);
+  }
+  return texts;
+}
 
 class WorldDiskTest : public DiskFixture {
  protected:
