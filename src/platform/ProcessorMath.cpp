@@ -178,4 +178,11 @@ float RsqrtEstimate3DNow(float x) {
   return RoundToBits(1.0 / std::sqrt(std::fabs(double(x))), 15);
 }
 
+int32_t TruncSaturate(float x) {
+  if (std::isnan(x)) return INT32_MIN;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return int32_t(x);
+}
+
 }  // namespace platform

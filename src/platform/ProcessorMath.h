@@ -73,7 +73,13 @@ float RcpEstimateSse(float x);
 float RsqrtEstimateSse(float x);
 // 3DNow! pfrcp (14 bits) and pfrsqrt (15 bits, of |x|): for 0 the largest finite float of the
 // input's sign, as the instructions saturate instead of producing infinities.
+// The processor's own estimate bits are not known; these models meet the documented error
+// bounds (relative error below 2^-14 and 2^-15), which is all a result may rely on.
 float RcpEstimate3DNow(float x);
 float RsqrtEstimate3DNow(float x);
+
+// 3DNow! pf2id: toward zero, saturating by sign beyond the 32-bit range (2147483647 or
+// -2147483648); a NaN gives -2147483648, as the other conversions of the routines do.
+int32_t TruncSaturate(float x);
 
 }  // namespace platform
