@@ -157,6 +157,40 @@ TEST_F(K6RowTest, K6RowsDrawWhatTheMmxRowsDrawOnADyadicFixture) {
   }
 }
 
+TEST_F(K6RowTest, ZeroAreaTrianglesStayInsideTheClipAndTheTexture) {
+  // Collinear vertices on distinct rows: the step's reciprocal of a zero slope difference is the
+  // largest float, the gradients and steps saturate, and the texel indexes stay masked. Pixels
+  // may be drawn along the line; nothing outside the clip rectangle changes.
+  for (const K6Row& row : kK6Rows) {
+    SCOPED_TRACE(row.name);
+    ResetRasterContext();
+    RasterState state;
+    state.SetCpuClass(kFeaturesK63D);
+    TestImage target(24, 24, PFID_R5G6B5), zBuffer(24, 24, PFID_Z32), palette(256, 35, PFID_R5G6B5);
+    TestImage texture(8, 8, (row.flags & 0x8000) ? PFID_PALETTE8 : PFID_R5G6B5);
+    texture.Fill<uint8_t>(0x77);
+    target.Fill<uint16_t>(0x1111);
+    state.SetTarget(&target);
+    state.SetZBuffer(&zBuffer);
+    state.SetTexture(&texture);
+    state.SetPalette(&palette);
+    state.SetClipRect(CRect(4, 4, 19, 19));
+    state.Begin();
+    state.SelectRoutine(row.flags);
+    Raster.ClearVertices();
+    Vertex(2.0f, 1.0f, 0.25f, 0, 0, 0.5f);
+    Vertex(12.0f, 11.0f, 0.75f, 3, 2, 0.25f);
+    Vertex(22.0f, 21.0f, 0.5f, -1, 5, 1.0f);
+    Raster.triangleRoutine();
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x)
+        if (x < 4 || x > 19 || y < 4 || y > 19) {
+          ASSERT_EQ(target.At<uint16_t>(x, y), 0x1111) << x << "," << y;
+          ASSERT_EQ(zBuffer.At<uint32_t>(x, y), 0u) << x << "," << y;
+        }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The span walk, one row at a time: a 64 x 64 texture whose texel i is i + 1, so a pixel tells
 // the texel it fetched.
