@@ -149,18 +149,6 @@ float RoundTowardZero(double x) {
   return f;
 }
 
-float RoundToBits(double x, int bits) {
-  if (x == 0.0 || std::isnan(x) || std::isinf(x) || bits < 1 || bits > 52) return float(x);
-  // Half an ulp of the kept bits added to the magnitude, the rest cleared: halves away from
-  // zero, integer operations only, so no rounding mode changes it. A carry moves into the
-  // exponent as it should.
-  const int drop = 53 - bits;
-  uint64_t b = std::bit_cast<uint64_t>(x);
-  b += uint64_t(1) << (drop - 1);
-  b &= ~((uint64_t(1) << drop) - 1);
-  return float(std::bit_cast<double>(b));
-}
-
 float RcpEstimateSse(float x) { return RoundToBits(1.0 / double(x), 12); }
 
 float RsqrtEstimateSse(float x) {
@@ -168,21 +156,9 @@ float RsqrtEstimateSse(float x) {
   return RoundToBits(1.0 / std::sqrt(double(x)), 12);
 }
 
-float RcpEstimate3DNow(float x) {
-  if (x == 0.0f) return std::copysign(FLT_MAX, x);
-  return RoundToBits(1.0 / double(x), 14);
-}
-
 float RsqrtEstimate3DNow(float x) {
   if (x == 0.0f) return std::copysign(FLT_MAX, x);
   return RoundToBits(1.0 / std::sqrt(std::fabs(double(x))), 15);
-}
-
-int32_t TruncSaturate(float x) {
-  if (std::isnan(x)) return INT32_MIN;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  return int32_t(x);
 }
 
 }  // namespace platform

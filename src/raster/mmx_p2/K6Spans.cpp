@@ -61,16 +61,27 @@ void SpanPath(int32_t first, int32_t end, const RasterEdge* left) {
   uint32_t Fu = Fixed(u), Fv = Fixed(v);
   int32_t runs = count >= 32 ? count / 32 : 0;
   const int32_t n = count >= 32 ? count % 32 : count;
+  // Each run's far end is worked out before the run before it is drawn, so its reciprocal
+  // overlaps those pixels; the values are those of the plain order.
+  struct End {
+    float z, U, V, u, v;
+  };
+  const auto farEnd = [&c](float z0, float U0, float V0) {
+    End e{z0 + c.dzdx32, U0 + c.dudx32, V0 + c.dvdx32, 0, 0};
+    const float r2 = Recip(e.z);
+    e.u = e.U * r2, e.v = e.V * r2;
+    return e;
+  };
+  End next = runs > 0 ? farEnd(z, U, V) : End{};
   for (; runs > 0; --runs) {
-    const float z2 = z + c.dzdx32, U2 = U + c.dudx32, V2 = V + c.dvdx32;
-    const float r2 = Recip(z2);
-    const float u2 = U2 * r2, v2 = V2 * r2;
-    const uint32_t du = RunStep(u2 - u), dv = RunStep(v2 - v);
+    const End end = next;
+    if (runs > 1) next = farEnd(end.z, end.U, end.V);
+    const uint32_t du = RunStep(end.u - u), dv = RunStep(end.v - v);
     s.uStepPair[0] = s.uStepPair[1] = 2 * du;
     s.vStepPair[0] = s.vStepPair[1] = 2 * dv;
     w.Run(Fu, Fv, du, dv, 32, k);
     // The next run starts afresh from the floats: the affine error never crosses a run.
-    z = z2, U = U2, V = V2, u = u2, v = v2;
+    z = end.z, U = end.U, V = end.V, u = end.u, v = end.v;
     Fu = Fixed(u), Fv = Fixed(v);
   }
   if (n == 1) {
