@@ -12,6 +12,7 @@
 #include "image/PixelFormat.h"
 #include "raster/RasterRoutines.h"
 #include "raster/RasterState.h"
+#include "raster/mmx_p2/K6Routines.h"
 #include "raster/mmx_p2/MxRoutines.h"
 
 namespace {
@@ -358,6 +359,82 @@ BENCHMARK(BM_MxBlendSpan)
     ->Args({1, 1})
     ->Args({2, 0})
     ->Args({2, 1});
+
+// K6-3D spans over 640-pixel rows against the MMX-class spans of the same flags (the shadow span
+// against the Pentium II/III ones, the MMX class having none), same run, SSE2 pixel path. Goal:
+// Zi32Texture16FastPerspective1516K63D at least 1.0 Gpix/s; the rest reported. Args: span (0
+// perspective with depth, 1 8-bit perspective shaded with depth, 2 add blend, 3 32-bit depth
+// only, 4 16-bit depth only, 5 shadow), class (0 K6-3D, 1 MMX or "ShadowFlatPII", 2
+// "ShadowFlatP!!!").
+void BM_K6Span(benchmark::State& state) {
+  TexturedImages images;
+  using Span = void (*)(int32_t, int32_t, RasterEdge*, RasterEdge*);
+  const Span spans[][3] = {
+      {Zi32Texture16FastPerspective1516K63D, Zi32Texture16FastPerspective1516MX, nullptr},
+      {Zi32Texture8FastPerspectiveGouraudmono1516K63D, Zi32Texture8FastPerspectiveGouraudmono1516MX,
+       nullptr},
+      {Zi32Texture16LinearAddTransparency1516K63D, Zi32Texture16LinearAddTransparency1516MX,
+       nullptr},
+      {Zi32b32K63D, Zi32b32AsmMMX3, nullptr},
+      {Zi32b15K63D, Zi32b15AsmMMX3, nullptr},
+      {ShadowFlatK63D, ShadowFlatPII, ShadowFlatP3}};
+  const char* names[][3] = {
+      {"Zi32Texture16FastPerspective1516K63D", "Zi32Texture16FastPerspective1516MX", ""},
+      {"Zi32Texture8FastPerspectiveGouraudmono1516K63D",
+       "Zi32Texture8FastPerspectiveGouraudmono1516MX", ""},
+      {"Zi32Texture16LinearAddTransparency1516K63D", "Zi32Texture16LinearAddTransparency1516MX",
+       ""},
+      {"Zi32b32 K63D", "Zi32b32AsmMMX3", ""},
+      {"Zi32b15 K63D", "Zi32b15AsmMMX3", ""},
+      {"ShadowFlatK63D", "ShadowFlatPII", "ShadowFlatP!!!"}};
+  const int which = int(state.range(0)), cls = int(state.range(1));
+  const Span span = spans[which][cls];
+  if (!span) {
+    state.SkipWithError("no span of this class");
+    return;
+  }
+  SetMxPixelPath(MxPixelPath::Sse2);
+  FillDepth(images.depth, kAllPass);
+  images.SetTexture(which == 1);
+  std::vector<uint16_t> depth16(kWidth);
+  if (which == 5) {
+    // The shadow map is the 256 x 256 texture; every scene depth is set and every pixel lands in
+    // the map, half of them in shadow.
+    images.raster.SetTexture(&images.texture);
+    for (uint32_t& d : images.depth) d = 0x40000000;
+    Raster.shadowCoef[1][0] = 0.0f, Raster.shadowCoef[1][2] = 0.25f, Raster.shadowCoef[1][3] = 0;
+    Raster.shadowRow[0] = 1.0f, Raster.shadowRow[2] = 0.0f, Raster.shadowRow[3] = 0.0f;
+    for (float& t : Raster.shadowCoef[3]) t = 0;
+    Raster.shadowCoef[3][0] = 0.5f;
+    Raster.shadowOffsetX = Raster.shadowOffsetY = 0;
+    Raster.shadowBias = 0;
+    Raster.packedColor = 0x1234;
+  }
+  int targetRow = 0;
+  for (auto _ : state) {
+    images.SetSpan(targetRow, kWidth);
+    MxScratch.lineAddress = reinterpret_cast<uint8_t*>(images.pixels.data() + targetRow * kWidth);
+    MxScratch.zLineAddress =
+        which == 4 ? reinterpret_cast<uint8_t*>(depth16.data())
+                   : reinterpret_cast<uint8_t*>(images.depth.data() + targetRow * kWidth);
+    MxScratch.uStepFixed = uint32_t(RasterTrunc(Raster.dudx)) << 6;
+    MxScratch.vStepFixed = uint32_t(RasterTrunc(Raster.dvdx)) << 6;
+    MxScratch.zStepFixed = uint32_t(RasterTrunc(Raster.dzdx * 2147483648.0));
+    MxScratch.intensityStepFixed = 3;
+    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = 6;
+    span(0, kWidth, &images.edge, &images.edge);
+    benchmark::ClobberMemory();
+    targetRow = (targetRow + 1) % kRows;
+    if (which >= 3 && which <= 4 && targetRow == 0) FillDepth(images.depth, kAllPass);
+  }
+  state.SetLabel(names[which][cls]);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth);
+}
+BENCHMARK(BM_K6Span)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({5, 2});
 
 // Small textured triangles (about 4 and 16 pixels) per second through the whole set-up, MMX class
 // against the portable rows. Args: pixels, processor class (1 portable, 4 MMX).

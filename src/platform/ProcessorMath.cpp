@@ -149,28 +149,11 @@ float RoundTowardZero(double x) {
   return f;
 }
 
-float RoundToBits(double x, int bits) {
-  if (x == 0.0 || std::isnan(x) || std::isinf(x) || bits < 1 || bits > 52) return float(x);
-  // Half an ulp of the kept bits added to the magnitude, the rest cleared: halves away from
-  // zero, integer operations only, so no rounding mode changes it. A carry moves into the
-  // exponent as it should.
-  const int drop = 53 - bits;
-  uint64_t b = std::bit_cast<uint64_t>(x);
-  b += uint64_t(1) << (drop - 1);
-  b &= ~((uint64_t(1) << drop) - 1);
-  return float(std::bit_cast<double>(b));
-}
-
 float RcpEstimateSse(float x) { return RoundToBits(1.0 / double(x), 12); }
 
 float RsqrtEstimateSse(float x) {
   if (x == 0.0f) return std::copysign(std::numeric_limits<float>::infinity(), x);
   return RoundToBits(1.0 / std::sqrt(double(x)), 12);
-}
-
-float RcpEstimate3DNow(float x) {
-  if (x == 0.0f) return std::copysign(FLT_MAX, x);
-  return RoundToBits(1.0 / double(x), 14);
 }
 
 float RsqrtEstimate3DNow(float x) {

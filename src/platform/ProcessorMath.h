@@ -3,6 +3,9 @@
 // word they run under, and deterministic models of the reciprocal and reciprocal-square-root
 // estimate instructions. The hardware estimates differ between processor makers, so wherever a
 // result is checked the models stand in for them; 3DNow! instructions do not exist here at all.
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace platform {
@@ -64,8 +67,18 @@ uint32_t GetMxcsr();
 float RoundTowardZero(double x);
 
 // x rounded to the given number of significant bits (to nearest, halves away from zero), the
-// same under every rounding mode.
-float RoundToBits(double x, int bits);
+// same under every rounding mode. Inline: the per-pixel and per-run estimates call it.
+inline float RoundToBits(double x, int bits) {
+  if (x == 0.0 || std::isnan(x) || std::isinf(x) || bits < 1 || bits > 52) return float(x);
+  // Half an ulp of the kept bits added to the magnitude, the rest cleared: halves away from
+  // zero, integer operations only, so no rounding mode changes it. A carry moves into the
+  // exponent as it should.
+  const int drop = 53 - bits;
+  uint64_t b = std::bit_cast<uint64_t>(x);
+  b += uint64_t(1) << (drop - 1);
+  b &= ~((uint64_t(1) << drop) - 1);
+  return float(std::bit_cast<double>(b));
+}
 
 // SSE rcpps / rsqrtps: 12 significant bits; 1/0 and 1/sqrt(0) give an infinity of the input's
 // sign, a negative input to the square root NaN.
@@ -73,7 +86,21 @@ float RcpEstimateSse(float x);
 float RsqrtEstimateSse(float x);
 // 3DNow! pfrcp (14 bits) and pfrsqrt (15 bits, of |x|): for 0 the largest finite float of the
 // input's sign, as the instructions saturate instead of producing infinities.
-float RcpEstimate3DNow(float x);
+// The processor's own estimate bits are not known; these models meet the documented error
+// bounds (relative error below 2^-14 and 2^-15), which is all a result may rely on.
+inline float RcpEstimate3DNow(float x) {
+  if (x == 0.0f) return std::copysign(FLT_MAX, x);
+  return RoundToBits(1.0 / double(x), 14);
+}
 float RsqrtEstimate3DNow(float x);
+
+// 3DNow! pf2id: toward zero, saturating by sign beyond the 32-bit range (2147483647 or
+// -2147483648); a NaN gives -2147483648, as the other conversions of the routines do.
+inline int32_t TruncSaturate(float x) {
+  if (std::isnan(x)) return INT32_MIN;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return int32_t(x);
+}
 
 }  // namespace platform

@@ -41,12 +41,3 @@ RASTER_TEXTURED_ROWS(RASTER_DECLARE_TEXTURED_SPAN)
 // of a row with these flags, computed one pixel at a time by the plain formulas. Kept beside the
 // fast spans as their twin (tests and benchmarks compare them).
 void RasterTexturedSpanReference(uint32_t flags);
-
-// Rows whose own routines are not written yet point their triangle routine here: it draws the
-// polygon with the portable record of the same flags, or with record 0 when there is none.
-void RasterStandInTriangle();
-inline bool IsRasterStandIn(const RasterRoutine& record) {
-  return record.triangle == RasterStandInTriangle;
-}
-// Name of the record the stand-in last drew for (traces and tests); null before the first.
-const char* RasterStandInLastName();

@@ -1,13 +1,14 @@
 #include <mutex>
 
 #include "raster/RasterRoutines.h"
+#include "raster/mmx_p2/K6Routines.h"
 #include "raster/mmx_p2/MxRoutines.h"
 
 // Portable textured rows: the portable set-up and walk with the row's own span.
 #define RASTER_TEXTURED_C(flags, name) {0x601, flags, DrawTriangleC, WalkEdges, name, #name},
-// Processor-specific rows: flags follow the name's words; routines still to be written.
-#define RASTER_PROCESSOR(classWord, flags, name) \
-  { classWord, flags, RasterStandInTriangle, nullptr, nullptr, name }
+// K6-3D rows: the group's triangle and step routines, a span of their own named as the row.
+#define RASTER_K6(flags, group, name) \
+  { 0x610, flags, Triangle##group##K63D, Step##group##K63D, name, #name }
 
 // MMX-class rows with their own routines.
 #define RASTER_MX(flags, group, name) \
@@ -26,117 +27,117 @@ const RasterRoutine RasterRoutineTable[RasterRoutineCount] = {
     {0x601, 0x1, DrawTriangleC, WalkEdges, FlatC, "FlatC"},
     {0x2001, 0x10117, DrawTriangleC, WalkEdges, ShadowFlatC, "ShadowFlatC"},
     RASTER_TEXTURED_ROWS(RASTER_TEXTURED_C)
-    RASTER_PROCESSOR(0x610, 0x806, "Zi32b15AsmMMX3"),  // 102
-    RASTER_PROCESSOR(0x610, 0x106, "Zi32b32AsmMMX3"),  // 103
-    RASTER_PROCESSOR(0x2010, 0x10117, "ShadowFlatK63D"),  // 104
-    RASTER_PROCESSOR(0x610, 0x10810e, "Zi32Texture8LinearGouraudmono1516K63D"),  // 105
-    RASTER_PROCESSOR(0x610, 0x4030810e, "Zi32Texture8FastPerspectiveGouraudmono1516K63D"),  // 106
-    RASTER_PROCESSOR(0x610, 0x50810e, "Zi32Texture8LinearOpacityGouraudmono1516K63D"),  // 107
-    RASTER_PROCESSOR(0x610, 0x4070810e, "Zi32Texture8FastPerspectiveOpacityGouraudmono1516K63D"),  // 108
-    RASTER_PROCESSOR(0x610, 0x200810e, "Zi32Texture8LinearAddTransparency1516K63D"),  // 109
-    RASTER_PROCESSOR(0x610, 0x4220810e, "Zi32Texture8FastPerspectiveAddTransparency1516K63D"),  // 110
-    RASTER_PROCESSOR(0x610, 0x1010810e, "Zi32Texture8LinearVarTransparencyGouraudmono1516K63D"),  // 111
-    RASTER_PROCESSOR(0x610, 0x5030810e, "Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516K63D"),  // 112
-    RASTER_PROCESSOR(0x610, 0x1050810e, "Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516K63D"),  // 113
-    RASTER_PROCESSOR(0x610, 0x5070810e, "Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156K6"),  // 114
-    RASTER_PROCESSOR(0x610, 0x810e, "Zi32Texture8Linear1516K63D"),  // 115
-    RASTER_PROCESSOR(0x610, 0x4020810e, "Zi32Texture8FastPerspective1516K63D"),  // 116
-    RASTER_PROCESSOR(0x610, 0x40810e, "Zi32Texture8LinearOpacity1516K63D"),  // 117
-    RASTER_PROCESSOR(0x610, 0x4060810e, "Zi32Texture8FastPerspectiveOpacity1516K63D"),  // 118
-    RASTER_PROCESSOR(0x610, 0x210810e, "Zi32Texture8LinearAddTransparencyGouraudmono1516K63D"),  // 119
-    RASTER_PROCESSOR(0x610, 0x4230810e, "Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516K63D"),  // 120
-    RASTER_PROCESSOR(0x610, 0x400810e, "Zi32Texture8LinearSrcSubDestTransparency1516K63D"),  // 121
-    RASTER_PROCESSOR(0x610, 0x4420810e, "Zi32Texture8FastPerspectiveSrcSubDestTransparency1516K63D"),  // 122
-    RASTER_PROCESSOR(0x610, 0x800810e, "Zi32Texture8LinearDestSubSrcTransparency1516K63D"),  // 123
-    RASTER_PROCESSOR(0x610, 0x4820810e, "Zi32Texture8FastPerspectiveDestSubSrcTransparency1516K63D"),  // 124
-    RASTER_PROCESSOR(0x610, 0x1200810e, "Zi32Texture8LinearAddVarTransparency1516K63D"),  // 125
-    RASTER_PROCESSOR(0x610, 0x5220810e, "Zi32Texture8FastPerspectiveAddVarTransparency1516K63D"),  // 126
-    RASTER_PROCESSOR(0x610, 0x1400810e, "Zi32Texture8LinearSrcSubDestVarTransparency1516K63D"),  // 127
-    RASTER_PROCESSOR(0x610, 0x5420810e, "Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516II"),  // 128
-    RASTER_PROCESSOR(0x610, 0x1800810e, "Zi32Texture8LinearDestSubSrcVarTransparency1516K63D"),  // 129
-    RASTER_PROCESSOR(0x610, 0x5820810e, "Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516II"),  // 130
-    RASTER_PROCESSOR(0x610, 0x12008008, "Texture8LinearAddVarTransparency1516K63D"),  // 131
-    RASTER_PROCESSOR(0x610, 0x5220800a, "Texture8FastPerspectiveAddVarTransparency1516K63D"),  // 132
-    RASTER_PROCESSOR(0x610, 0x14008008, "Texture8LinearSrcSubDestVarTransparency1516K63D"),  // 133
-    RASTER_PROCESSOR(0x610, 0x5420800a, "Texture8FastPerspectiveSrcSubDestVarTransparency1516K63D"),  // 134
-    RASTER_PROCESSOR(0x610, 0x18008008, "Texture8LinearDestSubSrcVarTransparency1516K63D"),  // 135
-    RASTER_PROCESSOR(0x610, 0x5820800a, "Texture8FastPerspectiveDestSubSrcVarTransparency1516K63D"),  // 136
-    RASTER_PROCESSOR(0x610, 0x108008, "Texture8LinearGouraudmono1516K63D"),  // 137
-    RASTER_PROCESSOR(0x610, 0x4030800a, "Texture8FastPerspectiveGouraudmono1516K63D"),  // 138
-    RASTER_PROCESSOR(0x610, 0x508008, "Texture8LinearGouraudmonoOpacity1516K63D"),  // 139
-    RASTER_PROCESSOR(0x610, 0x4070800a, "Texture8FastPerspectiveOpacityGouraudmono1516K63D"),  // 140
-    RASTER_PROCESSOR(0x610, 0x2008008, "Texture8LinearAddTransparency1516K63D"),  // 141
-    RASTER_PROCESSOR(0x610, 0x4220800a, "Texture8FastPerspectiveAddTransparency1516K63D"),  // 142
-    RASTER_PROCESSOR(0x610, 0x10108008, "Texture8LinearVarTransparencyGouraudmono1516K63D"),  // 143
-    RASTER_PROCESSOR(0x610, 0x5030800a, "Texture8FastPerspectiveVarTransparencyGouraudmono1516K63D"),  // 144
-    RASTER_PROCESSOR(0x610, 0x10508008, "Texture8LinearVarTransparencyOpacityGouraudmono1516K63D"),  // 145
-    RASTER_PROCESSOR(0x610, 0x5070800a, "Texture8FastPerspectiveVarTransparencyOpacityGourdmon5K63D"),  // 146
-    RASTER_PROCESSOR(0x610, 0x8008, "Texture8Linear1516K63D"),  // 147
-    RASTER_PROCESSOR(0x610, 0x4020800a, "Texture8FastPerspective1516K63D"),  // 148
-    RASTER_PROCESSOR(0x610, 0x408008, "Texture8LinearOpacity1516K63D"),  // 149
-    RASTER_PROCESSOR(0x610, 0x4060800a, "Texture8FastPerspectiveOpacity1516K63D"),  // 150
-    RASTER_PROCESSOR(0x610, 0x2108008, "Texture8LinearAddTransparencyGouraudmono1516K63D"),  // 151
-    RASTER_PROCESSOR(0x610, 0x4230800a, "Texture8FastPerspectiveAddTransparencyGouraudmono1516K63D"),  // 152
-    RASTER_PROCESSOR(0x610, 0x4008008, "Texture8LinearSrcSubDestTransparency1516K63D"),  // 153
-    RASTER_PROCESSOR(0x610, 0x4420800a, "Texture8FastPerspectiveSrcSubDestTransparency1516K63D"),  // 154
-    RASTER_PROCESSOR(0x610, 0x8008008, "Texture8LinearDestSubSrcTransparency1516K63D"),  // 155
-    RASTER_PROCESSOR(0x610, 0x4820800a, "Texture8FastPerspectiveDestSubSrcTransparency1516K63D"),  // 156
-    RASTER_PROCESSOR(0x610, 0x10010e, "Zi32Texture16LinearGouraudmono1516K63D"),  // 157
-    RASTER_PROCESSOR(0x610, 0x4030010e, "Zi32Texture16FastPerspectiveGouraudmono1516K63D"),  // 158
-    RASTER_PROCESSOR(0x610, 0x50010e, "Zi32Texture16LinearOpacityGouraudmono1516K63D"),  // 159
-    RASTER_PROCESSOR(0x610, 0x4070010e, "Zi32Texture16FastPerspectiveOpacityGouraudmono1516K63D"),  // 160
-    RASTER_PROCESSOR(0x610, 0x200010e, "Zi32Texture16LinearAddTransparency1516K63D"),  // 161
-    RASTER_PROCESSOR(0x610, 0x4220010e, "Zi32Texture16FastPerspectiveAddTransparency1516K63D"),  // 162
-    RASTER_PROCESSOR(0x610, 0x1010010e, "Zi32Texture16LinearVarTransparencyGouraudmono1516K63D"),  // 163
-    RASTER_PROCESSOR(0x610, 0x5030010e, "Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516K63D"),  // 164
-    RASTER_PROCESSOR(0x610, 0x1050010e, "Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516II"),  // 165
-    RASTER_PROCESSOR(0x610, 0x5070010e, "Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156K6"),  // 166
-    RASTER_PROCESSOR(0x610, 0x10e, "Zi32Texture16Linear1516K63D"),  // 167
-    RASTER_PROCESSOR(0x610, 0x4020010e, "Zi32Texture16FastPerspective1516K63D"),  // 168
-    RASTER_PROCESSOR(0x610, 0x40010e, "Zi32Texture16LinearOpacity1516K63D"),  // 169
-    RASTER_PROCESSOR(0x610, 0x4060010e, "Zi32Texture16FastPerspectiveOpacity1516K63D"),  // 170
-    RASTER_PROCESSOR(0x610, 0x210010e, "Zi32Texture16LinearAddTransparencyGouraudmono1516K63D"),  // 171
-    RASTER_PROCESSOR(0x610, 0x4230010e, "Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516II"),  // 172
-    RASTER_PROCESSOR(0x610, 0x400010e, "Zi32Texture16LinearSrcSubDestTransparency1516K63D"),  // 173
-    RASTER_PROCESSOR(0x610, 0x4420010e, "Zi32Texture16FastPerspectiveSrcSubDestTransparency1516K63D"),  // 174
-    RASTER_PROCESSOR(0x610, 0x800010e, "Zi32Texture16LinearDestSubSrcTransparency1516K63D"),  // 175
-    RASTER_PROCESSOR(0x610, 0x4820010e, "Zi32Texture16FastPerspectiveDestSubSrcTransparency1516K63D"),  // 176
-    RASTER_PROCESSOR(0x610, 0x1200010e, "Zi32Texture16LinearAddVarTransparency1516K63D"),  // 177
-    RASTER_PROCESSOR(0x610, 0x5220010e, "Zi32Texture16FastPerspectiveAddVarTransparency1516K63D"),  // 178
-    RASTER_PROCESSOR(0x610, 0x1400010e, "Zi32Texture16LinearSrcSubDestVarTransparency1516K63D"),  // 179
-    RASTER_PROCESSOR(0x610, 0x5420010e, "Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516K6"),  // 180
-    RASTER_PROCESSOR(0x610, 0x1800010e, "Zi32Texture16LinearDestSubSrcVarTransparency1516K63D"),  // 181
-    RASTER_PROCESSOR(0x610, 0x5820010e, "Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516K6"),  // 182
-    RASTER_PROCESSOR(0x610, 0x12000008, "Texture16LinearAddVarTransparency1516K63D"),  // 183
-    RASTER_PROCESSOR(0x610, 0x5220000a, "Texture16FastPerspectiveAddVarTransparency1516K63D"),  // 184
-    RASTER_PROCESSOR(0x610, 0x14000008, "Texture16LinearSrcSubDestVarTransparency1516K63D"),  // 185
-    RASTER_PROCESSOR(0x610, 0x5420000a, "Texture16FastPerspectiveSrcSubDestVarTransparency1516K63D"),  // 186
-    RASTER_PROCESSOR(0x610, 0x18000008, "Texture16LinearDestSubSrcVarTransparency1516K63D"),  // 187
-    RASTER_PROCESSOR(0x610, 0x5820000a, "Texture16FastPerspectiveDestSubSrcVarTransparency1516K63D"),  // 188
-    RASTER_PROCESSOR(0x610, 0x100008, "Texture16LinearGouraudmono1516K63D"),  // 189
-    RASTER_PROCESSOR(0x610, 0x4030000a, "Texture16FastPerspectiveGouraudmono1516K63D"),  // 190
-    RASTER_PROCESSOR(0x610, 0x500008, "Texture16LinearGouraudmonoOpacity1516K63D"),  // 191
-    RASTER_PROCESSOR(0x610, 0x4070000a, "Texture16FastPerspectiveOpacityGouraudmono1516K63D"),  // 192
-    RASTER_PROCESSOR(0x610, 0x2000008, "Texture16LinearAddTransparency1516K63D"),  // 193
-    RASTER_PROCESSOR(0x610, 0x4220000a, "Texture16FastPerspectiveAddTransparency1516K63D"),  // 194
-    RASTER_PROCESSOR(0x610, 0x10100008, "Texture16LinearVarTransparencyGouraudmono1516K63D"),  // 195
-    RASTER_PROCESSOR(0x610, 0x5030000a, "Texture16FastPerspectiveVarTransparencyGouraudmono1516K63D"),  // 196
-    RASTER_PROCESSOR(0x610, 0x10500008, "Texture16LinearVarTransparencyOpacityGouraudmono1516K63D"),  // 197
-    RASTER_PROCESSOR(0x610, 0x5070000a, "Texture16FastPerspectiveVarTransparencyOpacityGourdmon5K63D"),  // 198
-    RASTER_PROCESSOR(0x610, 0x8, "Texture16Linear1516K63D"),  // 199
-    RASTER_PROCESSOR(0x610, 0x4020000a, "Texture16FastPerspective1516K63D"),  // 200
-    RASTER_PROCESSOR(0x610, 0x400008, "Texture16LinearOpacity1516K63D"),  // 201
-    RASTER_PROCESSOR(0x610, 0x4060000a, "Texture16FastPerspectiveOpacity1516K63D"),  // 202
-    RASTER_PROCESSOR(0x610, 0x2100008, "Texture16LinearAddTransparencyGouraudmono1516K63D"),  // 203
-    RASTER_PROCESSOR(0x610, 0x4230000a, "Texture16FastPerspectiveAddTransparencyGouraudmono1516K63D"),  // 204
-    RASTER_PROCESSOR(0x610, 0x4000008, "Texture16LinearSrcSubDestTransparency1516K63D"),  // 205
-    RASTER_PROCESSOR(0x610, 0x4420000a, "Texture16FastPerspectiveSrcSubDestTransparency1516K63D"),  // 206
-    RASTER_PROCESSOR(0x610, 0x8000008, "Texture16LinearDestSubSrcTransparency1516K63D"),  // 207
-    RASTER_PROCESSOR(0x610, 0x4820000a, "Texture16FastPerspectiveDestSubSrcTransparency1516K63D"),  // 208
-    RASTER_PROCESSOR(0x2020, 0x10117, "ShadowFlatP!!!"),  // 209
+    {0x610, 0x806, TriangleZOnlyK63D, StepZOnlyK63D, Zi32b15K63D, "Zi32b15AsmMMX3"},  // 102
+    {0x610, 0x106, TriangleZOnlyK63D, StepZOnlyK63D, Zi32b32K63D, "Zi32b32AsmMMX3"},  // 103
+    {0x2010, 0x10117, TriangleShadowK63D, StepShadowK63D, ShadowFlatK63D, "ShadowFlatK63D"},  // 104
+    RASTER_K6(0x10810e, Zi32LinearGouraud, Zi32Texture8LinearGouraudmono1516K63D),  // 105
+    RASTER_K6(0x4030810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveGouraudmono1516K63D),  // 106
+    RASTER_K6(0x50810e, Zi32LinearGouraud, Zi32Texture8LinearOpacityGouraudmono1516K63D),  // 107
+    RASTER_K6(0x4070810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveOpacityGouraudmono1516K63D),  // 108
+    RASTER_K6(0x200810e, Zi32Linear, Zi32Texture8LinearAddTransparency1516K63D),  // 109
+    RASTER_K6(0x4220810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveAddTransparency1516K63D),  // 110
+    RASTER_K6(0x1010810e, Zi32LinearGouraud, Zi32Texture8LinearVarTransparencyGouraudmono1516K63D),  // 111
+    RASTER_K6(0x5030810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveVarTransparencyGoudmono1516K63D),  // 112
+    RASTER_K6(0x1050810e, Zi32LinearGouraud, Zi32Texture8LinearVarTransparencyOpacityGouraudmono1516K63D),  // 113
+    RASTER_K6(0x5070810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156K6),  // 114
+    RASTER_K6(0x810e, Zi32Linear, Zi32Texture8Linear1516K63D),  // 115
+    RASTER_K6(0x4020810e, Zi32FastPerspective, Zi32Texture8FastPerspective1516K63D),  // 116
+    RASTER_K6(0x40810e, Zi32Linear, Zi32Texture8LinearOpacity1516K63D),  // 117
+    RASTER_K6(0x4060810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveOpacity1516K63D),  // 118
+    RASTER_K6(0x210810e, Zi32LinearGouraud, Zi32Texture8LinearAddTransparencyGouraudmono1516K63D),  // 119
+    RASTER_K6(0x4230810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveAddTransparencyGoudmono1516K63D),  // 120
+    RASTER_K6(0x400810e, Zi32Linear, Zi32Texture8LinearSrcSubDestTransparency1516K63D),  // 121
+    RASTER_K6(0x4420810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveSrcSubDestTransparency1516K63D),  // 122
+    RASTER_K6(0x800810e, Zi32Linear, Zi32Texture8LinearDestSubSrcTransparency1516K63D),  // 123
+    RASTER_K6(0x4820810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveDestSubSrcTransparency1516K63D),  // 124
+    RASTER_K6(0x1200810e, Zi32Linear, Zi32Texture8LinearAddVarTransparency1516K63D),  // 125
+    RASTER_K6(0x5220810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveAddVarTransparency1516K63D),  // 126
+    RASTER_K6(0x1400810e, Zi32Linear, Zi32Texture8LinearSrcSubDestVarTransparency1516K63D),  // 127
+    RASTER_K6(0x5420810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveSrcSubDestVarTransparency1516II),  // 128
+    RASTER_K6(0x1800810e, Zi32Linear, Zi32Texture8LinearDestSubSrcVarTransparency1516K63D),  // 129
+    RASTER_K6(0x5820810e, Zi32FastPerspective, Zi32Texture8FastPerspectiveDestSubSrcVarTransparency1516II),  // 130
+    RASTER_K6(0x12008008, Linear, Texture8LinearAddVarTransparency1516K63D),  // 131
+    RASTER_K6(0x5220800a, FastPerspective, Texture8FastPerspectiveAddVarTransparency1516K63D),  // 132
+    RASTER_K6(0x14008008, Linear, Texture8LinearSrcSubDestVarTransparency1516K63D),  // 133
+    RASTER_K6(0x5420800a, FastPerspective, Texture8FastPerspectiveSrcSubDestVarTransparency1516K63D),  // 134
+    RASTER_K6(0x18008008, Linear, Texture8LinearDestSubSrcVarTransparency1516K63D),  // 135
+    RASTER_K6(0x5820800a, FastPerspective, Texture8FastPerspectiveDestSubSrcVarTransparency1516K63D),  // 136
+    RASTER_K6(0x108008, LinearGouraud, Texture8LinearGouraudmono1516K63D),  // 137
+    RASTER_K6(0x4030800a, FastPerspectiveGouraud, Texture8FastPerspectiveGouraudmono1516K63D),  // 138
+    RASTER_K6(0x508008, LinearGouraud, Texture8LinearGouraudmonoOpacity1516K63D),  // 139
+    RASTER_K6(0x4070800a, FastPerspectiveGouraud, Texture8FastPerspectiveOpacityGouraudmono1516K63D),  // 140
+    RASTER_K6(0x2008008, Linear, Texture8LinearAddTransparency1516K63D),  // 141
+    RASTER_K6(0x4220800a, FastPerspective, Texture8FastPerspectiveAddTransparency1516K63D),  // 142
+    RASTER_K6(0x10108008, LinearGouraud, Texture8LinearVarTransparencyGouraudmono1516K63D),  // 143
+    RASTER_K6(0x5030800a, FastPerspectiveGouraud, Texture8FastPerspectiveVarTransparencyGouraudmono1516K63D),  // 144
+    RASTER_K6(0x10508008, LinearGouraud, Texture8LinearVarTransparencyOpacityGouraudmono1516K63D),  // 145
+    RASTER_K6(0x5070800a, FastPerspectiveGouraud, Texture8FastPerspectiveVarTransparencyOpacityGourdmon5K63D),  // 146
+    RASTER_K6(0x8008, Linear, Texture8Linear1516K63D),  // 147
+    RASTER_K6(0x4020800a, FastPerspective, Texture8FastPerspective1516K63D),  // 148
+    RASTER_K6(0x408008, Linear, Texture8LinearOpacity1516K63D),  // 149
+    RASTER_K6(0x4060800a, FastPerspective, Texture8FastPerspectiveOpacity1516K63D),  // 150
+    RASTER_K6(0x2108008, LinearGouraud, Texture8LinearAddTransparencyGouraudmono1516K63D),  // 151
+    RASTER_K6(0x4230800a, FastPerspectiveGouraud, Texture8FastPerspectiveAddTransparencyGouraudmono1516K63D),  // 152
+    RASTER_K6(0x4008008, Linear, Texture8LinearSrcSubDestTransparency1516K63D),  // 153
+    RASTER_K6(0x4420800a, FastPerspective, Texture8FastPerspectiveSrcSubDestTransparency1516K63D),  // 154
+    RASTER_K6(0x8008008, Linear, Texture8LinearDestSubSrcTransparency1516K63D),  // 155
+    RASTER_K6(0x4820800a, FastPerspective, Texture8FastPerspectiveDestSubSrcTransparency1516K63D),  // 156
+    RASTER_K6(0x10010e, Zi32LinearGouraud, Zi32Texture16LinearGouraudmono1516K63D),  // 157
+    RASTER_K6(0x4030010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveGouraudmono1516K63D),  // 158
+    RASTER_K6(0x50010e, Zi32LinearGouraud, Zi32Texture16LinearOpacityGouraudmono1516K63D),  // 159
+    RASTER_K6(0x4070010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveOpacityGouraudmono1516K63D),  // 160
+    RASTER_K6(0x200010e, Zi32Linear, Zi32Texture16LinearAddTransparency1516K63D),  // 161
+    RASTER_K6(0x4220010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveAddTransparency1516K63D),  // 162
+    RASTER_K6(0x1010010e, Zi32LinearGouraud, Zi32Texture16LinearVarTransparencyGouraudmono1516K63D),  // 163
+    RASTER_K6(0x5030010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516K63D),  // 164
+    RASTER_K6(0x1050010e, Zi32LinearGouraud, Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516II),  // 165
+    RASTER_K6(0x5070010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveVarTransparencyOpacitGoudm156K6),  // 166
+    RASTER_K6(0x10e, Zi32Linear, Zi32Texture16Linear1516K63D),  // 167
+    RASTER_K6(0x4020010e, Zi32FastPerspective, Zi32Texture16FastPerspective1516K63D),  // 168
+    RASTER_K6(0x40010e, Zi32Linear, Zi32Texture16LinearOpacity1516K63D),  // 169
+    RASTER_K6(0x4060010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveOpacity1516K63D),  // 170
+    RASTER_K6(0x210010e, Zi32LinearGouraud, Zi32Texture16LinearAddTransparencyGouraudmono1516K63D),  // 171
+    RASTER_K6(0x4230010e, Zi32FastPerspectiveGouraud, Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516II),  // 172
+    RASTER_K6(0x400010e, Zi32Linear, Zi32Texture16LinearSrcSubDestTransparency1516K63D),  // 173
+    RASTER_K6(0x4420010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveSrcSubDestTransparency1516K63D),  // 174
+    RASTER_K6(0x800010e, Zi32Linear, Zi32Texture16LinearDestSubSrcTransparency1516K63D),  // 175
+    RASTER_K6(0x4820010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveDestSubSrcTransparency1516K63D),  // 176
+    RASTER_K6(0x1200010e, Zi32Linear, Zi32Texture16LinearAddVarTransparency1516K63D),  // 177
+    RASTER_K6(0x5220010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveAddVarTransparency1516K63D),  // 178
+    RASTER_K6(0x1400010e, Zi32Linear, Zi32Texture16LinearSrcSubDestVarTransparency1516K63D),  // 179
+    RASTER_K6(0x5420010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveSrcSubDestVarTransparency1516K6),  // 180
+    RASTER_K6(0x1800010e, Zi32Linear, Zi32Texture16LinearDestSubSrcVarTransparency1516K63D),  // 181
+    RASTER_K6(0x5820010e, Zi32FastPerspective, Zi32Texture16FastPerspectiveDestSubSrcVarTransparency1516K6),  // 182
+    RASTER_K6(0x12000008, Linear, Texture16LinearAddVarTransparency1516K63D),  // 183
+    RASTER_K6(0x5220000a, FastPerspective, Texture16FastPerspectiveAddVarTransparency1516K63D),  // 184
+    RASTER_K6(0x14000008, Linear, Texture16LinearSrcSubDestVarTransparency1516K63D),  // 185
+    RASTER_K6(0x5420000a, FastPerspective, Texture16FastPerspectiveSrcSubDestVarTransparency1516K63D),  // 186
+    RASTER_K6(0x18000008, Linear, Texture16LinearDestSubSrcVarTransparency1516K63D),  // 187
+    RASTER_K6(0x5820000a, FastPerspective, Texture16FastPerspectiveDestSubSrcVarTransparency1516K63D),  // 188
+    RASTER_K6(0x100008, LinearGouraud, Texture16LinearGouraudmono1516K63D),  // 189
+    RASTER_K6(0x4030000a, FastPerspectiveGouraud, Texture16FastPerspectiveGouraudmono1516K63D),  // 190
+    RASTER_K6(0x500008, LinearGouraud, Texture16LinearGouraudmonoOpacity1516K63D),  // 191
+    RASTER_K6(0x4070000a, FastPerspectiveGouraud, Texture16FastPerspectiveOpacityGouraudmono1516K63D),  // 192
+    RASTER_K6(0x2000008, Linear, Texture16LinearAddTransparency1516K63D),  // 193
+    RASTER_K6(0x4220000a, FastPerspective, Texture16FastPerspectiveAddTransparency1516K63D),  // 194
+    RASTER_K6(0x10100008, LinearGouraud, Texture16LinearVarTransparencyGouraudmono1516K63D),  // 195
+    RASTER_K6(0x5030000a, FastPerspectiveGouraud, Texture16FastPerspectiveVarTransparencyGouraudmono1516K63D),  // 196
+    RASTER_K6(0x10500008, LinearGouraud, Texture16LinearVarTransparencyOpacityGouraudmono1516K63D),  // 197
+    RASTER_K6(0x5070000a, FastPerspectiveGouraud, Texture16FastPerspectiveVarTransparencyOpacityGourdmon5K63D),  // 198
+    RASTER_K6(0x8, Linear, Texture16Linear1516K63D),  // 199
+    RASTER_K6(0x4020000a, FastPerspective, Texture16FastPerspective1516K63D),  // 200
+    RASTER_K6(0x400008, Linear, Texture16LinearOpacity1516K63D),  // 201
+    RASTER_K6(0x4060000a, FastPerspective, Texture16FastPerspectiveOpacity1516K63D),  // 202
+    RASTER_K6(0x2100008, LinearGouraud, Texture16LinearAddTransparencyGouraudmono1516K63D),  // 203
+    RASTER_K6(0x4230000a, FastPerspectiveGouraud, Texture16FastPerspectiveAddTransparencyGouraudmono1516K63D),  // 204
+    RASTER_K6(0x4000008, Linear, Texture16LinearSrcSubDestTransparency1516K63D),  // 205
+    RASTER_K6(0x4420000a, FastPerspective, Texture16FastPerspectiveSrcSubDestTransparency1516K63D),  // 206
+    RASTER_K6(0x8000008, Linear, Texture16LinearDestSubSrcTransparency1516K63D),  // 207
+    RASTER_K6(0x4820000a, FastPerspective, Texture16FastPerspectiveDestSubSrcTransparency1516K63D),  // 208
+    {0x2020, 0x10117, TriangleShadowII, StepShadowII, ShadowFlatP3, "ShadowFlatP!!!"},  // 209
     {0x628, 0x806, TriangleZOnlyII, StepZOnlyII, Zi32b15AsmMMX3, "Zi32b15AsmMMX3"},  // 210
     {0x628, 0x106, TriangleZOnlyII, StepZOnlyII, Zi32b32AsmMMX3, "Zi32b32AsmMMX3"},  // 211
-    RASTER_PROCESSOR(0x2008, 0x10117, "ShadowFlatPII"),  // 212
+    {0x2008, 0x10117, TriangleShadowII, StepShadowII, ShadowFlatPII, "ShadowFlatPII"},  // 212
     RASTER_II(0x10810e, Zi32LinearGouraud, Zi32Texture8LinearGouraudmono1516),  // 213
     RASTER_II(0x4030810e, Zi32FastPerspectiveGouraud, Zi32Texture8FastPerspectiveGouraudmono1516),  // 214
     RASTER_II(0x50810e, Zi32LinearGouraud, Zi32Texture8LinearOpacityGouraudmono1516),  // 215
@@ -361,37 +362,4 @@ const RasterRoutine* const* RasterClassIndex() {
     index[0] = RasterRoutineTableEnd();
   });
   return index;
-}
-
-namespace {
-const char* s_standInLastName = nullptr;
-}
-
-const char* RasterStandInLastName() { return s_standInLastName; }
-
-void RasterStandInTriangle() {
-  RasterContext& c = Raster;
-  s_standInLastName = c.routineName;
-  // The portable scan of the selection: the portable class with the request's target class.
-  const uint32_t flags = c.curFlags & ~uint32_t(RASTER_DRAW_THROUGH_STATE);
-  const uint32_t classWord = (c.curClass & 0xff00) | RASTER_CPU_PORTABLE;
-  const RasterRoutine* portable = &RasterRoutineTable[0];
-  for (const RasterRoutine& record : RasterRoutineTable) {
-    if (&record - RasterRoutineTable > 101) break;
-    if (record.flags == flags && (record.classWord & classWord) == classWord) {
-      portable = &record;
-      break;
-    }
-  }
-  if (IsRasterStandIn(*portable)) portable = &RasterRoutineTable[0];
-  const RasterTriangleRoutine triangle = c.triangleRoutine;
-  const RasterStepRoutine step = c.stepRoutine;
-  const RasterSpanRoutine span = c.spanRoutine;
-  c.triangleRoutine = portable->triangle;
-  c.stepRoutine = portable->step;
-  c.spanRoutine = portable->span;
-  portable->triangle();
-  c.triangleRoutine = triangle;
-  c.stepRoutine = step;
-  c.spanRoutine = span;
 }

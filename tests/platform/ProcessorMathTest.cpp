@@ -78,3 +78,25 @@ TEST(ScopedMxcsr, LoadsTheKernelsWordAndPutsTheCallersBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TruncSaturate, TruncatesAndSaturatesBySign) {
+  const struct {
+    float in;
+    int32_t out;
+  } cases[] = {{2.9f, 2},
+               {-2.9f, -2},
+               {-0.5f, 0},
+               {2147483520.0f, 2147483520},  // the largest single below 2^31
+               {2147483648.0f, INT32_MAX},
+               {1e30f, INT32_MAX},
+               {INFINITY, INT32_MAX},
+               {-2147483648.0f, INT32_MIN},
+               {-1e30f, INT32_MIN},
+               {-INFINITY, INT32_MIN},
+               {NAN, INT32_MIN}};
+  for (auto [in, out] : cases) EXPECT_EQ(platform::TruncSaturate(in), out) << in;
+}
+
+}  // namespace

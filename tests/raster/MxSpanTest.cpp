@@ -458,7 +458,7 @@ TEST_F(MxRowTest, MmxRowsCoverThePixelsAndFetchTheTexelsOfThePortableRows) {
       state.SelectRoutine(flags);
       if (family) {
         EXPECT_EQ(RasterRoutineTable[RowOf(state)].classWord, 0x604u);
-        EXPECT_FALSE(IsRasterStandIn(RasterRoutineTable[RowOf(state)]));
+        EXPECT_NE(RasterRoutineTable[RowOf(state)].span, nullptr);
       }
       const float corners[4][4] = {{4.125f, 3.25f, 0, 0},
                                    {20.125f, 3.25f, 1, 0},

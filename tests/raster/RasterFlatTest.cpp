@@ -234,9 +234,9 @@ TEST_F(RasterWireframeTest, RecordZeroWithoutATargetDrawsNothing) {
   EXPECT_EQ(Raster.target, nullptr);
 }
 
-TEST_F(RasterWireframeTest, StandInRowsDrawWithThePortableRecordOfTheirFlags) {
-  // Depth-only rows of the Pentium III class (their own routines) and of the K6-3D class (still
-  // the stand-in) draw what the portable depth-only row draws.
+TEST_F(RasterWireframeTest, ProcessorDepthOnlyRowsDrawWhatThePortableRowDraws) {
+  // Depth-only rows of the Pentium III and the K6-3D class (their own routines) draw what the
+  // portable depth-only row draws, within their arithmetic's rounding.
   for (uint32_t cpuClass : {0x20u, 0x10u}) {
     SCOPED_TRACE(cpuClass);
     TestImage depth(16, 16, PFID_Z16), reference(16, 16, PFID_Z16);
@@ -255,15 +255,15 @@ TEST_F(RasterWireframeTest, StandInRowsDrawWithThePortableRecordOfTheirFlags) {
       Draw(state);
       return RowOf(state);
     };
-    EXPECT_EQ(IsRasterStandIn(RasterRoutineTable[draw(FeaturesOfClass(cpuClass), depth)]),
-              cpuClass == 0x10u);
+    EXPECT_EQ(draw(FeaturesOfClass(cpuClass), depth), cpuClass == 0x10u ? 102 : 210);
     EXPECT_EQ(draw(kFeaturesPortable, reference), 1);
     int written = 0;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
-        // The processor rows step depth with their own toward-zero arithmetic: on sloped depth
-        // an entry may lie one unit below the portable row's.
-        const int slack = cpuClass == 0x20u ? 1 : 0;
+        // The processor rows step depth with their own arithmetic (53 bits toward zero, or
+        // singles with a 14-bit reciprocal estimate): on sloped depth an entry may lie a unit
+        // or two from the portable row's.
+        const int slack = cpuClass == 0x20u ? 1 : 2;
         EXPECT_NEAR(depth.At<uint16_t>(x, y), reference.At<uint16_t>(x, y), slack);
         written += depth.At<uint16_t>(x, y) != 0;
       }

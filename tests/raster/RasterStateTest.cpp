@@ -326,39 +326,56 @@ TEST_F(RasterStateTest, TexturesAndPalettesTheSpansCannotAddressAreNotMadeAvaila
 }
 
 TEST_F(RasterStateTest, DrawTriangleDrawsNarrowPolygonsWithTheLinearTwin) {
-  // A narrow draw leaves the record's own class word current; a wide one the request's. (The
-  // K6-3D rows still draw through the stand-in, which names the record that drew.)
+  // A narrow draw leaves the record's own class word current; a wide one the request's. Which
+  // record drew shows in the pixels: the polygon's depth varies, so the linear and perspective
+  // rows fetch different texels.
   const struct {
     float x1;
-    const char* drawnBy;
+    bool linear;
     uint32_t curClass;
-  } cases[] = {
-      {42.9f, "Zi32Texture16Linear1516K63D", 0x610},
-      {43.0f, "Zi32Texture16FastPerspective1516K63D", 0x410},
-  };
-  for (auto [x1, drawnBy, curClass] : cases) {
+  } cases[] = {{42.9f, true, 0x610}, {43.0f, false, 0x410}};
+  for (const auto& tc : cases) {
+    const float x1 = tc.x1;
+    const bool linear = tc.linear;
+    const uint32_t curClass = tc.curClass;
     SCOPED_TRACE(x1);
     RasterState state;
     state.SetCpuClass(kFeaturesK63D);
-    TestImage target(64, 32, PFID_R5G6B5), zBuffer(64, 32, PFID_Z32), texture(16, 16, PFID_R5G6B5);
-    state.SetTarget(&target);
+    TestImage zBuffer(64, 32, PFID_Z32), texture(16, 16, PFID_R5G6B5);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) texture.At<uint16_t>(x, y) = uint16_t(y * 16 + x + 1);
     state.SetZBuffer(&zBuffer);
     state.SetTexture(&texture);
     state.SetClipRect(CRect(0, 0, 63, 31));
-    state.Begin();
-    state.SelectRoutine(0x4020000e);
-    ASSERT_EQ(RowOf(state), 168);
-    EXPECT_EQ(Raster.curFlags, 0x4020010eu);
-    Raster.ClearVertices();
-    Vertex(10.0f, 2.0f);
-    Vertex(x1, 10.0f);
-    Vertex(20.0f, 20.0f);
-    Draw(state);
-    EXPECT_STREQ(RasterStandInLastName(), drawnBy);
+    auto draw = [&](TestImage& target, uint32_t flags, bool throughState) {
+      zBuffer.Fill<uint32_t>(0);
+      state.SetTarget(&target);
+      state.Begin();
+      state.SelectRoutine(flags);
+      Raster.ClearVertices();
+      Vertex(10.0f, 2.0f, 1.0f, 0, 0);
+      Vertex(x1, 10.0f, 0.125f, 1, 0);
+      Vertex(20.0f, 20.0f, 0.5f, 0.5f, 1);
+      if (throughState)
+        Draw(state);
+      else
+        Raster.triangleRoutine();
+    };
+    TestImage drawn(64, 32, PFID_R5G6B5), byLinear(64, 32, PFID_R5G6B5),
+        byPerspective(64, 32, PFID_R5G6B5);
+    draw(drawn, 0x4020000e, true);
     // The selected record is current again, with its own flags.
     EXPECT_EQ(RowOf(state), 168);
     EXPECT_EQ(Raster.curFlags, 0x4020010eu);
     EXPECT_EQ(Raster.curClass, curClass);
+    draw(byLinear, 0x0000010e, false);
+    EXPECT_EQ(RowOf(state), 167);
+    draw(byPerspective, 0x4020000e, false);
+    const size_t bytes = 64 * 32 * 2;
+    ASSERT_NE(std::memcmp(byLinear.PixelAddress(0, 0), byPerspective.PixelAddress(0, 0), bytes), 0);
+    EXPECT_EQ(std::memcmp(drawn.PixelAddress(0, 0),
+                          (linear ? byLinear : byPerspective).PixelAddress(0, 0), bytes),
+              0);
     state.End();
   }
 }

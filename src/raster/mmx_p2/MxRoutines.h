@@ -68,6 +68,17 @@ void TriangleZOnlyMX();
 void StepZOnlyMX(RasterEdge* left, RasterEdge* right, int32_t endRow);
 void TriangleZOnlyII();
 void StepZOnlyII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+// Shadow drawing (rows 209 and 212): x is the only interpolant; the step routine keeps the shadow
+// forms of the current row (lanes 0, 2, 3 of shadowRow) and advances them with every row.
+void TriangleShadowII();
+void StepShadowII(RasterEdge* left, RasterEdge* right, int32_t endRow);
+// The shadow tests at the column itself: "ShadowFlatPII" in 53-bit arithmetic with exact
+// divisions, "ShadowFlatP!!!" (ShadowFlatP3) in single precision with the SSE reciprocal
+// estimate, both rounding toward zero. A pixel is painted with the flat colour when the map's
+// depth minus the pixel's light depth exceeds the bias; pixels without scene depth or projected
+// outside the map stay as they are.
+void ShadowFlatPII(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+void ShadowFlatP3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 // Depth-only spans: the entry takes the depth (z >> 16 for 16-bit entries) when it is at least
 // the entry, so an equal depth is rewritten unchanged.
 void Zi32b15AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
