@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/Log.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/Listbox.h"
 #include "ui/widgets/Static.h"
