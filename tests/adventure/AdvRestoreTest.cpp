@@ -56,6 +56,7 @@ class AdvRestoreTest : public DiskFixture {
   // area 4 locked and open; exit 62 of area 4 inactive.
   void SaveGame() {
     world.EnterArea(4);
+    world.doors[12];
     CAEngine& e = NewEngine();
     e.m_nArea = 4;
     ASSERT_TRUE(e.LoadPerso(1, 5, 3, 4, 0, 0, true, true, true));
@@ -65,7 +66,10 @@ class AdvRestoreTest : public DiskFixture {
     ASSERT_TRUE(e.OpenDoor(1, 12, 4, false));
     e.EnableExitMod(1, 62, 4, false);
     ASSERT_TRUE(CSaver::Create("SAVES\\", 3, 7, nullptr, false));
+    // The interpreter's section comes first in every save.
     CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 3);
     ASSERT_TRUE(CSaver::WriteSection("Adv"));
     trace->Take();
     ASSERT_TRUE(e.Save());
@@ -77,6 +81,7 @@ class AdvRestoreTest : public DiskFixture {
     world.ReleaseEntite(0, 5);
     CAEngine& e = NewEngine();
     world.EnterArea(4);
+    world.doors[12];
     e.m_nArea = 4;
     EXPECT_TRUE(e.LoadPerso(1, 5, 3, 7, 0, 0, true, true, true));
     e.AddInvent(5, 2);
@@ -84,7 +89,11 @@ class AdvRestoreTest : public DiskFixture {
     trace->Take();
     return e;
   }
-  bool Open() { return CRestore::Open("SAVES\\", 3, 7, false); }
+  bool Open() {
+    const bool ok = CRestore::Open("SAVES\\", 3, 7, false);
+    if (!ok) ADD_FAILURE() << trace->Take();
+    return ok;
+  }
   void Damage(const std::string& from, const std::string& to) {
     std::string text = testsupport::ReadFileBytes(ArchivePath());
     const size_t at = text.find(from);
