@@ -206,6 +206,17 @@ class CAEngine {
   bool EnableExitMod(int32_t scope, uint32_t id, uint32_t area, bool on);
   CLinkObjDec* GetLinkObjDec(uint32_t id, uint32_t area);
 
+  // Saved games: the "Adv" section. Restore patches the objects that the interpreter's replay of
+  // the scripts re-created; RestorePass2 re-attaches the effects of the current area's characters
+  // once the world has restored its entities.
+  bool Save();
+  bool Restore();
+  bool RestorePass2();
+  bool RestoreDoors();
+  bool RestoreExitsMod();
+  bool RestoreObjetsDecor();
+  bool RestoreDecSounds();
+
   // Game-base and document-base entries, appended straight to their notices.
   void ActivateBaseJeu(uint32_t entry, uint32_t event, uint32_t subEvent, bool flag1, bool flag2);
   void ActivateBaseDoc(uint32_t document);
@@ -326,6 +337,10 @@ class CAEngine {
   bool RemItem(uint32_t id, int32_t inventory, int32_t item, bool& removed);
   // Scopes index the per-scope lists: anything else is refused with a warning.
   static bool CheckScope(int32_t scope, const char* operation);
+  bool RestorePersos();
+  bool RestoreDecor(const char* object, const char* className, const char* log,
+                    bool (CAEngine::*apply)(int32_t, uint32_t, uint32_t, bool));
+  void RestorePersoFX(CPerso* perso);
   void ReleaseFloatFX(int32_t scope);
   void DeleteSounds2D(int32_t scope);
   // The linker of that id in the area (any scope), or a new one added with the current quest

@@ -127,6 +127,8 @@ class IAdvWorld {
   virtual bool LoadPerso(int32_t id, uint32_t box, uint32_t area, int32_t flag) = 0;
   // Releases an entity of list 0 (characters) or 4 (objects).
   virtual bool ReleaseEntite(int32_t list, int32_t id) = 0;
+  // Whether the object manager's additional entity list (after its seven lists) holds the entity.
+  virtual bool EntiteInExtraList(int32_t /*id*/) { return false; }
   virtual bool Enable(int32_t id, bool on) = 0;
   virtual bool Show(int32_t id, bool on) = 0;
   virtual bool EnableColliDec(int32_t id, bool on) = 0;
