@@ -242,6 +242,17 @@ TEST_F(PuzzleRunTest, OnTheReferenceDeviceTheDeviceDrawsTheSceneOverThePicture) 
   EXPECT_TRUE(q.r > 4 && q.g > 4 && q.b < 2) << "the quad behind " << std::hex << quad;
   EXPECT_TRUE(IsBlue(Pixel(10, 10))) << std::hex << Pixel(10, 10);
   EXPECT_EQ(TraceText().find("no rasterizer routine"), std::string::npos);
+
+  // The subtitle's backdrop is the device's half-grey quad blended by its alpha: white becomes
+  // three-quarter grey (the software rows would halve it), nothing outside the backdrop changes.
+  puzzle.BeginSubtitle(7);
+  FillBack(0xFFFF);
+  puzzle.RenderSubtitles();
+  const Rgb under = Channels(Pixel(20, 465));
+  EXPECT_TRUE(under.r >= 20 && under.r <= 26 && under.b >= 20 && under.b <= 26)
+      << std::hex << Pixel(20, 465);
+  EXPECT_EQ(Pixel(20, 470), 0xFFFFu);
+  EXPECT_EQ(Pixel(5, 465), 0xFFFFu) << "left of the box";
 }
 
 TEST_F(PuzzleRunTest, InitFailsWithoutItsPictureOrItsScene) {
@@ -462,7 +473,6 @@ class PuzzleSubtitleTest : public PuzzleFixture {
 TEST_F(PuzzleSubtitleTest, ATextWithoutVoiceLastsOneSixteenthSecondPerCharacterOfActiveTime) {
   sound.deviceOpen = false;
   CTestPuzzle puzzle(2, "Sub", false);
-  puzzle.InitSubtitles();
   puzzle.BeginSubtitle(7);
   CStrnW text;
   uint32_t colour = 0;
@@ -492,7 +502,6 @@ TEST_F(PuzzleSubtitleTest, ATextWithoutVoiceLastsOneSixteenthSecondPerCharacterO
 
 TEST_F(PuzzleSubtitleTest, AMissingStringShowsItsNumber) {
   CTestPuzzle puzzle(2, "Sub", false);
-  puzzle.InitSubtitles();
   puzzle.BeginSubtitle(5);
   CStrnW text;
   uint32_t colour = 0;
@@ -505,7 +514,6 @@ TEST_F(PuzzleSubtitleTest, AMissingStringShowsItsNumber) {
 TEST_F(PuzzleSubtitleTest, WithSubtitlesOffNoCatalogButTheVoicePlays) {
   puzzle::Shell().subtitles = false;
   CTestPuzzle puzzle(2, "Sub", false);
-  puzzle.InitSubtitles();
   EXPECT_EQ(puzzle.m_pCatalog, nullptr);
   puzzle.BeginSubtitle(8);
   CStrnW text;
@@ -525,7 +533,6 @@ TEST_F(PuzzleSubtitleTest, WithSubtitlesOffNoCatalogButTheVoicePlays) {
 
 TEST_F(PuzzleSubtitleTest, ANewSubtitleStopsTheVoiceAndAVoiceThatFailsEndsAtTheNextUpdate) {
   CTestPuzzle puzzle(2, "Sub", false);
-  puzzle.InitSubtitles();
   puzzle.BeginSubtitle(8);
   ASSERT_EQ(sound.ChannelState(0), IAdvSound::kPlaying);
   log.clear();
@@ -548,7 +555,6 @@ TEST_F(PuzzleSubtitleTest, AVoiceNameOutsideTheVoicesFolderIsRefused) {
   for (const Case& c : cases) EXPECT_EQ(puzzle::IsPlainFileName(c.name), c.plain) << c.name;
 
   CTestPuzzle puzzle(2, "Sub", false);
-  puzzle.InitSubtitles();
   puzzle.BeginSubtitle(9);
   EXPECT_TRUE(Only({"InitChannel"}).empty());
   EXPECT_NE(TraceText().find("nom de voix refus\xE9 '..\\x'"), std::string::npos);
@@ -593,7 +599,6 @@ TEST(PuzzleSubtitleBackdrop, RowsAreHalvedAndClippedToTheSurface) {
 
 TEST_F(PuzzleSubtitleTest, TheSubtitleIsDrawnOverADarkenedBackdrop) {
   CTestPuzzle puzzle(2, "Sub", false);
-  puzzle.InitSubtitles();
   puzzle.BeginSubtitle(8);
   FillBack(0xFFFF);
   puzzle.RenderSubtitles();
