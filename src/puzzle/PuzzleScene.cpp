@@ -172,7 +172,10 @@ void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
   platform::IDirect3DDevice* device = Vexagen::D3DDeviceInterface.get();
   // A scene built without a device (its textures in software form) stays with the software
   // drawers.
-  if (!m_bDeviceScene || !device) return DrawSceneSoft(target, zbuffer, flag);
+  if (!m_bDeviceScene || !device) {
+    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+    return DrawSceneSoft(target, zbuffer, flag);
+  }
   if (!m_pCamera) return;
   m_Buffer.SetDevice(device);
   m_Buffer.Reset();
