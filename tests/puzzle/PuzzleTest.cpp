@@ -215,8 +215,8 @@ TEST_F(PuzzleRunTest, ASecondRunLoadsNothingAndRestartsTheOpeningFade) {
 
 // With a 3D device the scene's textures are built for it and the device draws the meshes over
 // the picture, depth-tested, in one batch of triangles per material.
-// Disabled: on the reference device the picture shows but every face is drawn black (the
-// groups seem to reach the flat false colour: textures not built in device form here).
+// Disabled: on the reference device the picture shows but every face is drawn black, although
+// both textures load in device form.
 TEST_F(PuzzleRunTest, DISABLED_OnTheReferenceDeviceTheDeviceDrawsTheSceneOverThePicture) {
   using namespace platform;
   WriteCubePuzzle();
