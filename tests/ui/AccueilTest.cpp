@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DiskFixture.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
 #include "image/Image.h"
@@ -295,7 +296,8 @@ TEST_F(AccueilTest, LeaveWaitsForTheMusicToFadeOut) {
   ASSERT_TRUE(a.HasMusic());
   a.Run();
   EXPECT_EQ(RunFrames(a, 300), -1);
-  EXPECT_EQ(host.log[1], "music stop");
+  EXPECT_EQ(std::vector<std::string>(host.log.end() - 2, host.log.end()),
+            (std::vector<std::string>{"cursor off", "music stop"}));
   EXPECT_EQ(a.m_bEndRequest, 0);
   host.musicFinished = true;
   EXPECT_EQ(RunFrames(a, 2), 1);
@@ -327,16 +329,18 @@ class AlbumSaves : public AccueilTest {
  protected:
   void SetUp() override {
     AccueilTest::SetUp();
-    dir = std::filesystem::temp_directory_path() /
-          ("accueil_album_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    host.archive = dir.string() + "/";
+    platform::ClearDrives();
+    platform::SetDrive({'C', platform::DriveType::Fixed, tmp / "install", "DISK", true, false});
+    for (const char* user : {"USER01", "USER07"})
+      std::filesystem::create_directories(tmp.Path() / "install/SAVES" / user);
+    platform::SetOverlayFolder(tmp / "overlay");
+    ASSERT_TRUE(platform::SetCurrentDirectory("C:\\"));
+    host.archive = "C:\\SAVES\\";
   }
   void TearDown() override {
     AccueilTest::TearDown();
-    std::filesystem::remove_all(dir);
+    platform::ClearDrives();
+    platform::SetOverlayFolder("");
   }
 
   struct Block {
@@ -350,8 +354,7 @@ class AlbumSaves : public AccueilTest {
     std::vector<std::vector<Block>> pages;
   };
   void WriteSave(uint32_t user, uint32_t slot, const std::vector<Sheet>& sheets) {
-    ASSERT_TRUE(CSaver::Create(host.archive.c_str(), user, slot, nullptr, slot == 0) ||
-                CSaver::Close() == false);
+    ASSERT_TRUE(CSaver::Create(host.archive.c_str(), user, slot, nullptr, slot == 0));
     CSaver::WriteSection("BJeu");
     for (const Sheet& s : sheets) {
       CSaver::BeginBlock();
@@ -377,7 +380,7 @@ class AlbumSaves : public AccueilTest {
     CSaver::Close();
   }
 
-  std::filesystem::path dir;
+  testsupport::TempDir tmp;
 };
 
 TEST_F(AlbumSaves, ProgressCountsOnlyActiveSheetsAndBlocks) {
@@ -387,19 +390,23 @@ TEST_F(AlbumSaves, ProgressCountsOnlyActiveSheetsAndBlocks) {
        {8, false, {{{"CBlocTexte", 40, true}}}},
        {5, true, {{{"CBlocTexte", 6, true}, {"CBlocImage", 1, true}}}},
        {3, true, {{{"CBlocTexte", 70, true}}}}});
-  ui::CAlbumProgress p = ui::ReadAlbumProgress(host.archive.c_str(), 2, 3, false);
+  ui::CAlbumProgress p = ui::ReadAlbumProgress(host.archive.c_str(), 1, 3, false);
   EXPECT_EQ(p.sheet, 5);
   EXPECT_EQ(p.image, 2);
   EXPECT_EQ(p.text, 6);
   EXPECT_FALSE(CRestore::IsOpen());
-  ui::CAlbumProgress none = ui::ReadAlbumProgress(host.archive.c_str(), 2, 4, false);
+  ui::CAlbumProgress none = ui::ReadAlbumProgress(host.archive.c_str(), 1, 4, false);
   EXPECT_EQ(none.sheet, 0);
 }
 
 TEST_F(AlbumSaves, GameDatabaseOpensTheBestSaveOrGoesBackAtOnce) {
   host.withAlbum = true;
+  // Slot 4 shows an image of sheet 2 where the automatic save only has a text; slot 6 ties
+  // with slot 4, and slot 5's higher sheet is not active.
   WriteSave(1, 0, {{2, true, {{{"CBlocTexte", 1, true}}}}});
-  WriteSave(1, 4, {{2, false, {}}});
+  WriteSave(1, 4, {{2, true, {{{"CBlocImage", 1, true}}}}});
+  WriteSave(1, 5, {{9, false, {{{"CBlocImage", 5, true}}}}});
+  WriteSave(1, 6, {{2, true, {{{"CBlocImage", 1, true}}}}});
   host.menus = {Choice(2), Choice(1)};
   {
     // Saves, but none with an active sheet: straight back to the menu.
@@ -416,7 +423,7 @@ TEST_F(AlbumSaves, GameDatabaseOpensTheBestSaveOrGoesBackAtOnce) {
   CAccueil a(host, 1, true);
   RunFrames(a);
   std::vector<std::string> album(host.log.begin() + 1, host.log.begin() + 4);
-  EXPECT_EQ(album, (std::vector<std::string>{"album restore slot 0", "album run", "cursor on"}));
+  EXPECT_EQ(album, (std::vector<std::string>{"album restore slot 4", "album run", "cursor on"}));
   EXPECT_FALSE(CRestore::IsOpen());
 }
 
