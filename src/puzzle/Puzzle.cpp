@@ -195,19 +195,22 @@ bool CPuzzle::Save() {
 
 bool CPuzzle::Render() {
   if (state != kShown || clicked) return CScreenTask::Render();
-  RenderScene(ui::ScreenDisplay().BackBuffer(), nullptr, 0);
+  CImage& back = ui::ScreenDisplay().BackBuffer();
+  {
+    CImageLockScope lock(back, IMAGE_LOCK_WRITE);
+    RenderScene(back, nullptr, 0);
+  }
   RenderSubtitles();
   return true;
 }
 
 void CPuzzle::RenderScene(CImage& target, CImage* zbuffer, uint32_t flag) {
-  if (SoftwareRendering) {
-    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-    ClearImage(target, 0xFF000000);
+  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+  ClearImage(target, 0xFF000000);
+  if (SoftwareRendering)
     RenderSoft(target, zbuffer, flag);
-  } else {
+  else
     RenderD3D(target, zbuffer, flag);
-  }
 }
 
 void CPuzzle::RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag) {
@@ -223,10 +226,7 @@ void CPuzzle::RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag) {
 
 void CPuzzle::RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
   {
-    // The picture goes in by the processor; the surface is unlocked before the device draws.
-    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-    ClearImage(target, 0xFF000000);
-    CImageLockScope picture(m_Background, IMAGE_LOCK_READ);
+    CImageLockScope lock(m_Background, IMAGE_LOCK_READ);
     if (m_Background.Pixels()) CopyImage(target, m_Background);
   }
   DrawSceneD3D(target, zbuffer, flag);

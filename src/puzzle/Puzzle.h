@@ -19,8 +19,6 @@
 #include "raster/RasterState.h"
 #include "render/D3DDrawState.h"
 #include "render/MeshRender.h"
-#include "render/PolyBuffer.h"
-#include "render/SubmitMesh.h"
 #include "ui/screens/ScreenTask.h"
 #include "world/SceneBuilders.h"
 
@@ -116,8 +114,6 @@ class CPuzzle : public CScreenTask {
   static SubtitleBox SubtitleBoxFor(int32_t screenWidth);
   // Blends the backdrop's rows 50 % toward black, clipped to the target.
   static void BlendBackdrop(CImage& target, const CRect& backdrop);
-  // The backdrop as a half-grey quad blended on the 3D device; false without a device.
-  bool DrawBackdropD3D(const CRect& backdrop);
 
   // The scene, once built.
   void BuildScene();
@@ -159,9 +155,6 @@ class CPuzzle : public CScreenTask {
   RasterState m_Raster;
   meshsoft::CSoftFrame m_SoftFrame{m_Raster};
   CD3DDrawState m_DrawState;
-  // The device's vertex batch; the scene goes to the device when its textures were built for it.
-  CD3DPolyBuffer m_Buffer;
-  bool m_bDeviceScene = false;
   int32_t m_Viewport[4] = {0, 0, 0, 0};
   // The scene.
   CDbFile m_Db;
@@ -190,9 +183,15 @@ class CPuzzle : public CScreenTask {
 
 namespace puzzle {
 
-// Draw flags of the puzzle's scene pass: the mesh submitter's word, which every scene shares.
+// Draw flags of the software scene pass: the camera's mode bits 1 and 2 with the puzzle's fixed
+// pipeline bits; a mesh with flag 0x10 adds 0x1080000; without lights the lighting bits 0xc00000
+// are cleared. (The mesh submitter computes the same word for every scene.)
+constexpr uint32_t kMeshFlagExtra = 0x10;
 constexpr uint32_t DrawFlags(uint32_t cameraMode, uint32_t meshFlags, bool lights) {
-  return MeshDrawFlags(int32_t(cameraMode), meshFlags, lights);
+  uint32_t flags = ((cameraMode & 6) | 0x67000) << 8;
+  if (meshFlags & kMeshFlagExtra) flags |= 0x1080000;
+  if (!lights) flags &= ~0xc00000u;
+  return flags;
 }
 
 // How long a subtitle without a voice stays, in seconds of active time.

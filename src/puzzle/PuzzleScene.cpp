@@ -7,8 +7,6 @@
 #include "image/Pixel16.h"
 #include "image/Rect.h"
 #include "meshsoft/MeshSoft.h"
-#include "platform/DirectXErrors.h"
-#include "platform/display/Direct3D.h"
 #include "puzzle/Puzzle.h"
 
 namespace {
@@ -77,14 +75,13 @@ void CPuzzle::BuildScene() {
     m_Lights.push_back(std::move(light));
   }
 
-  // Textures in the form of the drawers that will draw them: the device's when there is one.
-  m_bDeviceScene = !SoftwareRendering && Vexagen::D3DDeviceInterface != nullptr;
+  // Textures always in their software form: the scene is drawn by the software drawers.
   CStrn textures = puzzle::Shell().objetsPath;
   textures += "Textures\\";
   textures += name;
   textures += "\\";
-  Trace("BSOFT  %s\n", m_bDeviceScene ? "false" : "true");
-  BuildTextures(m_Db, m_Textures, CMaterialTextureLoader(textures, !m_bDeviceScene));
+  Trace("BSOFT  %s\n", "true");
+  BuildTextures(m_Db, m_Textures, CMaterialTextureLoader(textures, true));
   for (const auto& [key, record] : m_Db.materials) {
     CMaterial& material = m_Materials[key];
     BuildMaterial(record, material, m_Textures);
@@ -169,35 +166,8 @@ void CPuzzle::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
 }
 
 void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  platform::IDirect3DDevice* device = Vexagen::D3DDeviceInterface.get();
-  // A scene built without a device (its textures in software form) stays with the software
-  // drawers.
-  if (!m_bDeviceScene || !device) {
-    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-    return DrawSceneSoft(target, zbuffer, flag);
-  }
-  if (!m_pCamera) return;
-  m_Buffer.SetDevice(device);
-  m_Buffer.Reset();
-  m_D3DRender.polyBuffer = &m_Buffer;
-  m_D3DRender.drawState = &m_DrawState;
-  m_D3DRender.ClearDeferred();
-  // The picture is already in the target: only the depth is cleared.
-  const platform::D3DRect all{0, 0, int32_t(target.Width()), int32_t(target.Height())};
-  device->Clear({all}, platform::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  if (device->BeginScene() != platform::DD_OK) return;
-  m_DrawState.m_bDepthTest = 1;
-  m_DrawState.m_bModulate = 1;
-  for (CPuzzleObject& object : m_Objects) {
-    if (!object.mesh || object.hidden) continue;
-    if (object.highlighted) SetMaterialLevel(*object.mesh, kHighlightLevel);
-    SubmitMesh(m_D3DRender, *m_pCamera, object.Frame(), *object.mesh, &CMeshRender::DrawMeshD3D);
-    if (object.highlighted) SetMaterialLevel(*object.mesh, kNormalLevel);
-  }
-  // The batch goes to the device as one list of triangles.
-  m_D3DRender.FlushAlphaD3D();
-  m_Buffer.Flush();
-  device->EndScene();
+  // The device's mesh drawers are not there yet: the software drawers serve both paths.
+  DrawSceneSoft(target, zbuffer, flag);
 }
 
 CPuzzleObject* CPuzzle::FindObject(const char* name) {

@@ -8,8 +8,9 @@
 // lit colours, lighting, fog, draw, reset.
 uint32_t SubmitMesh(CMeshRender& r, CCamera& camera, CFrame& frame, const CMesh& mesh,
                     MeshDrawMember draw) {
-  static_assert(CMesh::kFlagBaked == 0x10);
-  uint32_t flags = MeshDrawFlags(camera.mode, mesh.flags, !r.lights.empty());
+  uint32_t flags = uint32_t(camera.mode & 6) << 8 | 0x6700000u;
+  if (mesh.flags & CMesh::kFlagBaked) flags |= 0x1080000u;
+  if (r.lights.empty()) flags &= ~0xC00000u;
   uint32_t drawn = 0;
   r.TransformMesh(camera, frame, mesh, flags);
   if (!(r.clipAnd & 0x3F)) {
