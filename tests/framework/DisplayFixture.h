@@ -14,6 +14,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/DirectXErrors.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
+#include "platform/display/Direct3D.h"
 #include "platform/display/Window.h"
 
 class DisplayTest : public ::testing::Test {
@@ -54,6 +55,16 @@ class DisplayTest : public ::testing::Test {
 
   testsupport::QuietPlatform quiet;
 };
+
+// A recorded device call reduced to the words a test compares (which words depends on the test).
+struct DeviceState {
+  platform::DeviceCall::Kind kind;
+  uint32_t a, b, c;
+  bool operator==(const DeviceState&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const DeviceState& s) {
+  return os << "{" << int(s.kind) << ", " << s.a << ", " << s.b << ", " << s.c << "}";
+}
 
 // The code and message of the display exception a statement raises.
 #define EXPECT_DD_ERROR(statement, expectedContext, expectedCode)                                  \

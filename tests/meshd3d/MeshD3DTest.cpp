@@ -20,14 +20,7 @@ namespace {
 using namespace platform;
 using namespace meshd3d;
 
-struct State {
-  DeviceCall::Kind kind;
-  uint32_t a, b, c;
-  bool operator==(const State&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const State& s) {
-  return os << "{" << int(s.kind) << ", " << s.a << ", " << s.b << ", " << s.c << "}";
-}
+using State = DeviceState;
 constexpr auto RS = DeviceCall::SetRenderState;
 constexpr auto TS = DeviceCall::SetTextureStageState;
 constexpr auto TX = DeviceCall::SetTexture;

@@ -16,11 +16,7 @@ using namespace platform;
 
 Direct3DDeviceConfig& Hal(DisplayConfig& config) { return config.drivers.at(0).devices.at(0); }
 
-struct State {
-  DeviceCall::Kind kind;
-  uint32_t a, b, c;
-  bool operator==(const State&) const = default;
-};
+using State = DeviceState;
 constexpr auto RS = DeviceCall::SetRenderState;
 constexpr auto TS = DeviceCall::SetTextureStageState;
 

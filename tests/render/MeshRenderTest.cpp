@@ -257,14 +257,7 @@ void AddFace(CMeshRender& r, int id, float key, const CMaterial* material, uint3
   }
 }
 
-struct State {
-  DeviceCall::Kind kind;
-  uint32_t a, b, c;
-  bool operator==(const State&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const State& s) {
-  return os << "{" << int(s.kind) << ", " << s.a << ", " << s.b << ", " << s.c << "}";
-}
+using State = DeviceState;
 constexpr auto RS = DeviceCall::SetRenderState;
 constexpr auto TS = DeviceCall::SetTextureStageState;
 constexpr auto DP = DeviceCall::DrawPrimitive;
