@@ -120,9 +120,10 @@ def main():
     if not shutil.which("xvfb-run") or not shutil.which("xauth"):
         print("NOTE: window run skipped: xvfb-run or xauth is missing")
         return 0
-    # On the real clock the passes go by at the machine's pace: the stop comes soon after the
-    # second logo's first picture.
-    stop = script("window-stop.txt", "key tap escape\nwait 20\nquit\n")
+    # On the real clock a slow or loaded machine draws the frames it is late with one per pass,
+    # so the stop must come within a few passes of the second logo's first picture (drawn on the
+    # pass after the skip), well before its twelfth and last frame.
+    stop = script("window-stop.txt", "key tap escape\nwait 5\nquit\n")
     shot = os.path.join(work, "window.tga")
     run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", wendrik, "--audio", "null", "--frames",
          "30", "--data", sample, "--input", stop, "--screenshot", shot], env)
