@@ -116,6 +116,16 @@ def main():
                 "WENDRIK_AUDIO_CAPTURE"):
         env.pop(key, None)
 
+    # The installation without its 3D scene: the stand-in then shows the decor's background,
+    # whose frames cost a small part of the scene's on the software-emulated 3D device, and the
+    # sound does not depend on the picture.
+    installation = os.path.join(work, "sample")
+    os.makedirs(installation)
+    for entry in os.listdir(sample):
+        if entry.upper() != "SCENES":
+            os.symlink(os.path.join(sample, entry), os.path.join(installation, entry))
+    sample = installation
+
     decoded = os.path.join(work, "voice.wav")
     run([apc, "decode", voice_apc, decoded], env)
     channels, pcm = wav_data(decoded)
