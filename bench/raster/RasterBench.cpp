@@ -468,4 +468,71 @@ void BM_TexturedTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedTriangle)->Args({4, 1})->Args({4, 4})->Args({16, 1})->Args({16, 4});
 
+// Whole rows (set-up, stepping and spans) of each processor class against the portable row of the
+// same flags, same run: a 16-bit textured add, variable-factor add and interpolating (shaded)
+// row, the two depth-only rows and the shadow row, over large triangles (items are pixels, each
+// triangle counting its area). Goal: no class slower than the portable row. Args: row (0 add, 1
+// variable-factor add, 2 interpolating, 3 16-bit depth only, 4 32-bit depth only, 5 shadow),
+// class (0 portable, 1 MMX, 2 Pentium II, 3 Pentium III).
+void BM_ClassRow(benchmark::State& state) {
+  struct Row {
+    uint32_t flags, target;
+  };
+  const Row rows[] = {{0x200010e, RASTER_TARGET_R5G6B5},  {0x1200010e, RASTER_TARGET_R5G6B5},
+                      {0x1010010e, RASTER_TARGET_R5G6B5}, {0x806, RASTER_TARGET_R5G6B5},
+                      {0x106, RASTER_TARGET_R5G6B5},      {0x10117, RASTER_TARGET_OTHER16}};
+  const uint32_t classes[] = {RASTER_CPU_PORTABLE, RASTER_CPU_MMX, RASTER_CPU_PENTIUM2,
+                              RASTER_CPU_PENTIUM3};
+  const Row& row = rows[state.range(0)];
+  TexturedImages images;
+  CMemoryImage zBuffer16;
+  zBuffer16.Attach(kWidth, kRows, CPixelFormat(PFID_Z16), images.depth16.data());
+  RasterState& raster = images.raster;
+  raster.SetZBuffer(row.flags == 0x806 ? &zBuffer16 : &images.zBuffer);
+  raster.SetTexture(&images.texture);
+  raster.SetClipRect(CRect(0, 0, kWidth - 1, kRows - 1));
+  raster.SetColor(0xff808080);
+  raster.SetBlendFactors(0.5f, 0.75f, 0.25f, 0);
+  raster.Begin();
+  std::vector<uint16_t> shadowDepths(256 * 256);
+  CMemoryImage shadowMap;
+  if (row.flags == 0x10117) {
+    // Every pixel lands in the 256 x 256 shadow map, half of them in shadow.
+    for (size_t i = 0; i < shadowDepths.size(); ++i) shadowDepths[i] = i & 1 ? 0 : 0xffff;
+    shadowMap.Attach(256, 256, CPixelFormat(PFID_Z16), shadowDepths.data());
+    raster.SetTexture(&shadowMap);
+    Raster.shadowCoef[1][0] = 0.0f, Raster.shadowCoef[1][2] = 0.25f, Raster.shadowCoef[1][3] = 0;
+    Raster.shadowRow[0] = 1.0f, Raster.shadowRow[2] = 0.0f, Raster.shadowRow[3] = 0.0f;
+    for (float& t : Raster.shadowCoef[3]) t = 0;
+    Raster.shadowCoef[3][0] = 0.5f;
+    Raster.packedColor = 0x1234;
+  }
+  raster.SelectRoutine(row.flags, row.target << 8 | classes[state.range(1)]);
+  const std::string name = Raster.routineName ? Raster.routineName : "";
+  if (Raster.triangleRoutine == RasterRoutineTable[0].triangle) {
+    state.SkipWithError("no row of these flags for this class");
+    return;
+  }
+  constexpr float kLeg = 300.0f;
+  int n = 0;
+  for (auto _ : state) {
+    // Depths and rhw rise from frame to frame, so the depth test keeps passing.
+    const float x = float((n * 37) % (kWidth - 310)), y = float((n * 53) % (kRows - 310));
+    const float z = 0.25f + float(n % 1024) / 4096.0f;
+    Raster.ClearVertices();
+    Raster.AddVertex({x, y, z, 0, 0, 8000, 8000, 8000, 16000});
+    Raster.AddVertex({x + kLeg, y, z, 255.0f * z, 0, 30000, 20000, 10000, 16000});
+    Raster.AddVertex({x, y + kLeg, z, 0, 255.0f * z, 1000, 2000, 3000, 16000});
+    Raster.triangleRoutine();
+    if (++n % 1024 == 0) {
+      FillDepth(images.depth, kAllPass);
+      std::fill(images.depth16.begin(), images.depth16.end(), 0);
+    }
+  }
+  raster.End();
+  state.SetLabel(name);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kLeg * kLeg / 2));
+}
+BENCHMARK(BM_ClassRow)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}});
+
 }  // namespace

@@ -374,6 +374,88 @@ TEST_F(MxSpanTest, ScalarAndSse2SpansDrawTheSamePixels) {
   SetMxPixelPath(MxPixelPath::Sse2);
 }
 
+// The blend spans draw eight pixels at a time on the SSE2 path and one at a time on the scalar
+// path: both layouts, random factors, targets and depths, 16-bit and palette texels, every length
+// from one pixel to several blocks with a tail.
+TEST_F(MxSpanTest, ScalarAndSse2BlendSpansDrawTheSamePixels) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  using Span = void (*)(int32_t, int32_t, RasterEdge*, RasterEdge*);
+  const Span spans[] = {Zi32Texture16LinearAddTransparency1516MX,
+                        Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516MX,
+                        Zi32Texture16LinearVarTransparencyOpacityGouraudmono1516MX,
+                        Zi32Texture16FastPerspectiveVarTransparencyGoudmono1516MX,
+                        Zi32Texture16LinearSrcSubDestTransparency1516MX,
+                        Zi32Texture16LinearDestSubSrcTransparency1516MX,
+                        Zi32Texture16LinearAddVarTransparency1516MX,
+                        Texture16FastPerspectiveSrcSubDestVarTransparency1516MX,
+                        Texture16LinearDestSubSrcVarTransparency1516MX,
+                        Texture16LinearVarTransparencyOpacityGouraudmono1516MX,
+                        Zi32Texture8LinearAddTransparency1516MX,
+                        Zi32Texture8LinearVarTransparencyGouraudmono1516MX,
+                        Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156MX};
+  block.resize(35 * 256);
+  for (uint16_t& entry : block) entry = uint16_t(random());
+  Raster.palettePixels = reinterpret_cast<uint8_t*>(block.data());
+  Raster.paletteShaded = Raster.palettePixels + 768 * 2;
+  std::vector<uint16_t> texels16(64 * 64);
+  std::vector<uint8_t> texels8(64 * 64);
+  for (uint16_t& t : texels16) t = uint16_t(random() % 64 == 0 ? 77 : random());
+  for (uint8_t& t : texels8) t = uint8_t(random() % 64 == 0 ? 77 : random());
+  for (int n = 1; n <= 200; ++n) {
+    const bool x555 = n % 2 != 0;
+    Raster.splitMask = x555 ? 0x03E07C1Full : 0x07E0F81Full;
+    Raster.splitHighMask = x555 ? 0xFC0080E0ull : 0xF80000E0ull;
+    Raster.blendRed = uint16_t(random() % 33);
+    Raster.blendGreen = uint16_t(random() % 33);
+    Raster.blendBlue = uint16_t(random() % 33);
+    left.x = unit(random);
+    left.z = 0.25f + unit(random);
+    left.u = unit(random) * 64 * kTexel;
+    left.v = unit(random) * 64 * kRow;
+    left.intensity = unit(random) * 40000.0f - 4000.0f;
+    Raster.dzdx = unit(random) * 0.001f;
+    Raster.dzdx32 = 32 * Raster.dzdx;
+    Raster.dudx = (unit(random) - 0.5f) * 4 * kTexel;
+    Raster.dvdx = (unit(random) - 0.5f) * 4 * kRow;
+    Raster.dudx32 = 32 * Raster.dudx;
+    Raster.dvdx32 = 32 * Raster.dvdx;
+    MxScratch.uStepFixed = uint32_t(int32_t(Raster.dudx)) << 6;
+    MxScratch.vStepFixed = uint32_t(int32_t(Raster.dvdx)) << 6;
+    MxScratch.zStepFixed = uint32_t(random() & 0xffff);
+    const int32_t di = int32_t(random() % 400) - 200;
+    MxScratch.intensityStepFixed = uint32_t(di) & 0xffff;
+    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = uint16_t(2 * di);
+    Raster.packedKey = 77;
+    std::vector<uint32_t> stored(1024);
+    for (uint32_t& d : stored) d = random();
+    std::vector<uint16_t> under(1024);
+    for (uint16_t& p : under) p = uint16_t(random());
+    for (Span span : spans) {
+      const bool tex8 = span == Zi32Texture8LinearAddTransparency1516MX ||
+                        span == Zi32Texture8LinearVarTransparencyGouraudmono1516MX ||
+                        span == Zi32Texture8FastPerspectiveVarTransparencyOpacityGoudm156MX;
+      Raster.texPixels = tex8 ? texels8.data() : reinterpret_cast<uint8_t*>(texels16.data());
+      std::vector<uint16_t> results[2];
+      std::vector<uint32_t> depths[2];
+      for (int path = 0; path < 2; ++path) {
+        SetMxPixelPath(path ? MxPixelPath::Sse2 : MxPixelPath::Scalar);
+        target = under;
+        depth = stored;
+        MxScratch.lineAddress = reinterpret_cast<uint8_t*>(target.data());
+        MxScratch.zLineAddress = reinterpret_cast<uint8_t*>(depth.data());
+        span(5, 5 + n, &left, &right);
+        results[path] = target;
+        depths[path] = depth;
+      }
+      ASSERT_EQ(results[0], results[1]) << n;
+      ASSERT_EQ(depths[0], stored) << n;
+      ASSERT_EQ(depths[1], stored) << n;
+    }
+  }
+  SetMxPixelPath(MxPixelPath::Sse2);
+}
+
 TEST(MxArithmeticTest, GuardedAndExplicitTowardZeroArithmeticAgree) {
   std::mt19937_64 random(11);
   std::vector<double> operands = {0.0,       -0.0,    1.0,        -1.0,

@@ -36,16 +36,7 @@ void SetMxPixelPath(MxPixelPath path) { s_path = MxSse2Available() ? path : MxPi
 MxPixelPath GetMxPixelPath() { return s_path; }
 
 uint16_t MxShadeTexel(uint16_t texel, uint32_t level, uint16_t redBlueMask, uint16_t greenMask) {
-  const uint16_t l = uint16_t(level);
-  const uint32_t a = texel & redBlueMask;
-  const uint32_t g = texel & greenMask;
-  const uint16_t green = uint16_t(uint16_t(g * l) >> 5) & greenMask;
-  // Green above red-and-blue, shifted so red reaches the upper half; each half times the level.
-  const uint32_t w = ((g << 16) | a) << 5;
-  const uint32_t lo = uint16_t(uint16_t(w) * l);
-  const uint32_t hi = uint16_t(uint16_t(w >> 16) * l);
-  const uint16_t redBlue = uint16_t(((hi << 16) | lo) >> 10) & redBlueMask;
-  return green | redBlue;
+  return ShadeTexel(texel, level, redBlueMask, greenMask);
 }
 
 uint16_t MxAddSaturate(uint16_t lane, uint16_t step) {
@@ -74,9 +65,11 @@ void MxShadeTexelPairSse2(const uint16_t texels[2], const uint32_t levels[2], ui
 
 uint16_t MxBlendPixel(MxBlend mode, uint16_t d, uint16_t t, const MxBlendInputs& in,
                       MxPixelPath path) {
+  // The spans blend with the plain integer form; the lane form is its twin, kept for the
+  // SSE2 path so the two are checked against each other and the closed forms.
   if (path == MxPixelPath::Sse2 && MxSse2Available())
     return BlendLanes<platform::LanePath::Sse2>(mode, d, t, in);
-  return BlendLanes<platform::LanePath::Scalar>(mode, d, t, in);
+  return BlendDirect(mode, d, t, in);
 }
 
 namespace {

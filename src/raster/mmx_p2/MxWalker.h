@@ -3,6 +3,7 @@
 // key, shading, the blends and the depth test, one pixel or one affine run at a time. The two
 // families differ only in how they work out start values and perspective runs, so a pixel with
 // the same texel index, depth and intensity lane comes out the same in both.
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -90,6 +91,90 @@ uint16_t BlendLanes(MxBlend mode, uint16_t d, uint16_t t, const MxBlendInputs& i
   return uint16_t(((red & 31) << redAt) | ((green & greenMax) << 5) | (blue & 31));
 }
 
+// The same blends in plain integer arithmetic on the packed pixel: only the low one or two lanes
+// of each operation above ever hold anything, so the walk does per channel group what the lane
+// operations do, for the same bits at a fraction of the cost of moving every pixel through
+// vector registers.
+namespace direct {
+#define MX_INLINE [[gnu::always_inline]] inline
+MX_INLINE uint32_t AddsU8(uint32_t a, uint32_t b) {
+  const uint32_t lo = std::min((a & 0xFFu) + (b & 0xFFu), 0xFFu);
+  const uint32_t hi = std::min((a >> 8 & 0xFFu) + (b >> 8 & 0xFFu), 0xFFu);
+  return hi << 8 | lo;
+}
+MX_INLINE uint32_t SubsU8(uint32_t a, uint32_t b) {
+  const uint32_t al = a & 0xFFu, bl = b & 0xFFu, ah = a >> 8 & 0xFFu, bh = b >> 8 & 0xFFu;
+  return (ah > bh ? ah - bh : 0u) << 8 | (al > bl ? al - bl : 0u);
+}
+MX_INLINE uint32_t AddsU16(uint32_t a, uint32_t b) { return std::min(a + b, 0xFFFFu); }
+MX_INLINE uint32_t SubsU16(uint32_t a, uint32_t b) { return a > b ? a - b : 0u; }
+// d + (t - d) x f / 32 in a signed 16-bit lane, as the interpolation's lanes compute it.
+MX_INLINE uint32_t Lerp(uint32_t t, uint32_t d, uint32_t f) {
+  const int32_t moved = int16_t(uint16_t(uint32_t(uint16_t(t - d)) * f)) >> 5;
+  return uint32_t(uint16_t(std::clamp(int32_t(d) + moved, -32768, 32767)));
+}
+}  // namespace direct
+
+MX_INLINE uint16_t BlendDirect(MxBlend mode, uint16_t d, uint16_t t, const MxBlendInputs& in) {
+  using namespace direct;
+  const uint32_t m0 = in.redBlueMask, m1 = in.greenMask;
+  const uint32_t dRB = d & m0, dG = d & m1;
+  const auto join = [&](uint32_t rb, uint32_t g) { return uint16_t((rb & m0) | (g & m1)); };
+  switch (mode) {
+    case MxBlend::Opaque:
+      return t;
+    case MxBlend::Add:
+      return join(AddsU8(dRB, t | in.redBlueFill), AddsU16(dG, uint32_t(t | in.greenFill)));
+    case MxBlend::SrcSub:
+      return join(SubsU8(t & m0, dRB), SubsU16(t & m1, dG));
+    case MxBlend::DestSub:
+      return join(SubsU8(dRB, t & m0), SubsU16(dG, t & m1));
+    case MxBlend::Interpolate:
+      break;
+    default: {
+      const uint32_t tRB = t & m0, tG = t & m1;
+      const uint32_t w = ((tG << 16) | tRB) << 5;
+      const uint32_t products =
+          uint32_t(uint16_t((w >> 16) * in.red)) << 16 | uint16_t(uint16_t(w) * in.blue);
+      const uint32_t half = (products >> 10) & m0;
+      uint32_t rb = AddsU8(half, half);
+      uint32_t g = uint32_t(uint16_t(tG * in.green)) >> 4;
+      if (mode == MxBlend::AddVar)
+        return join(AddsU8(dRB | in.redBlueFill, rb), AddsU16(dG | in.greenFill, g));
+      rb = AddsU8(rb, in.redBlueFill) & m0;
+      g = AddsU16(g, in.greenFill) & m1;
+      if (mode == MxBlend::SrcSubVar) return join(SubsU8(rb, dRB), SubsU16(g, dG));
+      return join(SubsU8(dRB, rb), SubsU16(dG, g));
+    }
+  }
+  const bool x555 = in.redBlueMask == 0x7C1F;
+  const unsigned redAt = x555 ? 10 : 11;
+  const uint32_t tR = (t >> redAt) & 31, dR = (d >> redAt) & 31;
+  const uint32_t greenMax = x555 ? 31 : 63;
+  const uint32_t blue = Lerp(t & 31u, d & 31u, in.blue);
+  const uint32_t green = Lerp((t >> 5) & greenMax, (d >> 5) & greenMax, in.green);
+  uint32_t red = x555 ? Lerp(tR >> 1, dR >> 1, in.red) : Lerp(tR, dR, in.red);
+  if (x555) red = red << 1 | (dR & 1);
+  return uint16_t(((red & 31) << redAt) | ((green & greenMax) << 5) | (blue & 31));
+}
+
+// A 16-bit texel shaded by a level of 0..31 (32 = unchanged), each channel group times the level
+// in 16-bit products.
+MX_INLINE uint16_t ShadeTexel(uint16_t texel, uint32_t level, uint16_t redBlueMask,
+                              uint16_t greenMask) {
+  const uint16_t l = uint16_t(level);
+  const uint32_t a = texel & redBlueMask;
+  const uint32_t g = texel & greenMask;
+  const uint16_t green = uint16_t(uint16_t(g * l) >> 5) & greenMask;
+  // Green above red-and-blue, shifted so red reaches the upper half; each half times the level.
+  const uint32_t w = ((g << 16) | a) << 5;
+  const uint32_t lo = uint16_t(uint16_t(w) * l);
+  const uint32_t hi = uint16_t(uint16_t(w >> 16) * l);
+  const uint16_t redBlue = uint16_t(((hi << 16) | lo) >> 10) & redBlueMask;
+  return green | redBlue;
+}
+#undef MX_INLINE
+
 // What one pixel needs beyond its coordinates, read from the context once per span.
 struct SpanInputs {
   const uint8_t* texels;
@@ -125,6 +210,7 @@ struct Walker {
     int32_t i = 0;
 #ifdef RASTER_MX_SSE2
     if constexpr (Sse2 && !Gouraud && Mode == MxBlend::Opaque) i = Blocks(U, V, du, dv, m, k);
+    if constexpr (Sse2 && Mode != MxBlend::Opaque) i = BlendBlocks(U, V, du, dv, m, k);
 #endif
     // Pixels in pairs: the lanes give pixel 2j lane A and 2j + 1 lane B, stepped after each pair.
     for (; i < m; ++i, ++k) {
@@ -198,6 +284,123 @@ struct Walker {
   }
 #endif
 
+#ifdef RASTER_MX_SSE2
+  // The blends eight pixels at a time: texels fetched, shaded and keyed one by one (the shading
+  // lanes step as in the one-pixel walk), then the depth test and the blend in SSE2 lanes, with
+  // the arithmetic of BlendDirect. Returns the pixels drawn; advances U, V and k past them.
+  int32_t BlendBlocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
+    const __m128i sign = _mm_set1_epi32(int(0x80000000u));
+    int32_t i = 0;
+    for (; i + 8 <= m; i += 8, k += 8) {
+      alignas(16) uint16_t colours[8];
+      alignas(16) uint16_t keep[8];
+      for (int j = 0; j < 8; ++j) {
+        const bool second = ((k + j) & 1) != 0;
+        const uint16_t lane = second ? laneB : laneA;
+        const uint32_t t = Texel<Tex8>(in, U, V);
+        U += du;
+        V += dv;
+        if (second) StepLanes();
+        keep[j] = 0;
+        if constexpr (Opacity) keep[j] = t == in.colorKey ? 0xFFFF : 0;
+        if constexpr (Tex8)
+          colours[j] = Gouraud ? in.palette[768 + 256 * ((lane >> 10) & 31) + t] : in.palette[t];
+        else if constexpr (Gouraud)
+          colours[j] = ShadeTexel(uint16_t(t), uint32_t(lane) >> 10, in.redBlueMask, in.greenMask);
+        else
+          colours[j] = uint16_t(t);
+      }
+      __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
+      if constexpr (Z) {
+        // A pixel whose stored depth is above its own keeps the target.
+        const uint32_t z0 = depth + uint32_t(k) * zStep;
+        alignas(16) uint32_t z[8];
+        for (int j = 0; j < 8; ++j) z[j] = z0 + uint32_t(j) * zStep;
+        const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(z));
+        const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(z + 4));
+        const __m128i storedLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + k));
+        const __m128i storedHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + k + 4));
+        const __m128i failLo =
+            _mm_cmpgt_epi32(_mm_xor_si128(storedLo, sign), _mm_xor_si128(lo, sign));
+        const __m128i failHi =
+            _mm_cmpgt_epi32(_mm_xor_si128(storedHi, sign), _mm_xor_si128(hi, sign));
+        kept = _mm_or_si128(kept, _mm_packs_epi32(failLo, failHi));
+      }
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + k));
+      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(colours));
+      const __m128i blended = BlendEight(d, c);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + k),
+                       _mm_or_si128(_mm_and_si128(kept, d), _mm_andnot_si128(kept, blended)));
+    }
+    return i;
+  }
+
+  // BlendDirect on eight pixels, one per 16-bit lane.
+  __m128i BlendEight(__m128i d, __m128i t) const {
+    const __m128i m0 = _mm_set1_epi16(short(blend.redBlueMask));
+    const __m128i m1 = _mm_set1_epi16(short(blend.greenMask));
+    const __m128i fillRB = _mm_set1_epi16(short(blend.redBlueFill));
+    const __m128i fillG = _mm_set1_epi16(short(blend.greenFill));
+    const __m128i dRB = _mm_and_si128(d, m0), dG = _mm_and_si128(d, m1);
+    const auto join = [&](__m128i rb, __m128i g) {
+      return _mm_or_si128(_mm_and_si128(rb, m0), _mm_and_si128(g, m1));
+    };
+    if constexpr (Mode == MxBlend::Add) {
+      return join(_mm_adds_epu8(dRB, _mm_or_si128(t, fillRB)),
+                  _mm_adds_epu16(dG, _mm_or_si128(t, fillG)));
+    } else if constexpr (Mode == MxBlend::SrcSub) {
+      return join(_mm_subs_epu8(_mm_and_si128(t, m0), dRB),
+                  _mm_subs_epu16(_mm_and_si128(t, m1), dG));
+    } else if constexpr (Mode == MxBlend::DestSub) {
+      return join(_mm_subs_epu8(dRB, _mm_and_si128(t, m0)),
+                  _mm_subs_epu16(dG, _mm_and_si128(t, m1)));
+    } else if constexpr (Mode == MxBlend::Interpolate) {
+      const bool x555 = blend.redBlueMask == 0x7C1F;
+      const __m128i redAt = _mm_cvtsi32_si128(x555 ? 10 : 11);
+      const __m128i five = _mm_set1_epi16(31);  // a five-bit channel's maximum
+      const __m128i greenMax = _mm_set1_epi16(short(x555 ? 31 : 63));
+      const auto lerp = [](__m128i tc, __m128i dc, uint16_t f) {
+        const __m128i moved =
+            _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(tc, dc), _mm_set1_epi16(short(f))), 5);
+        return _mm_adds_epi16(dc, moved);
+      };
+      const __m128i blue = lerp(_mm_and_si128(t, five), _mm_and_si128(d, five), blend.blue);
+      const __m128i green = lerp(_mm_and_si128(_mm_srli_epi16(t, 5), greenMax),
+                                 _mm_and_si128(_mm_srli_epi16(d, 5), greenMax), blend.green);
+      const __m128i tR = _mm_and_si128(_mm_srl_epi16(t, redAt), five);
+      const __m128i dR = _mm_and_si128(_mm_srl_epi16(d, redAt), five);
+      __m128i red;
+      if (x555) {
+        red = lerp(_mm_srli_epi16(tR, 1), _mm_srli_epi16(dR, 1), blend.red);
+        red = _mm_or_si128(_mm_slli_epi16(red, 1), _mm_and_si128(dR, _mm_set1_epi16(1)));
+      } else {
+        red = lerp(tR, dR, blend.red);
+      }
+      return _mm_or_si128(_mm_sll_epi16(_mm_and_si128(red, five), redAt),
+                          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(green, greenMax), 5),
+                                       _mm_and_si128(blue, five)));
+    } else {
+      const __m128i tRB = _mm_and_si128(t, m0), tG = _mm_and_si128(t, m1);
+      const __m128i low = _mm_slli_epi16(tRB, 5);
+      const __m128i high = _mm_or_si128(_mm_slli_epi16(tG, 5), _mm_srli_epi16(tRB, 11));
+      const __m128i lane0 = _mm_mullo_epi16(low, _mm_set1_epi16(short(blend.blue)));
+      const __m128i lane1 = _mm_mullo_epi16(high, _mm_set1_epi16(short(blend.red)));
+      const __m128i half =
+          _mm_and_si128(_mm_or_si128(_mm_srli_epi16(lane0, 10), _mm_slli_epi16(lane1, 6)), m0);
+      __m128i rb = _mm_adds_epu8(half, half);
+      __m128i g = _mm_srli_epi16(_mm_mullo_epi16(tG, _mm_set1_epi16(short(blend.green))), 4);
+      if constexpr (Mode == MxBlend::AddVar)
+        return join(_mm_adds_epu8(_mm_or_si128(dRB, fillRB), rb),
+                    _mm_adds_epu16(_mm_or_si128(dG, fillG), g));
+      rb = _mm_and_si128(_mm_adds_epu8(rb, fillRB), m0);
+      g = _mm_and_si128(_mm_adds_epu16(g, fillG), m1);
+      if constexpr (Mode == MxBlend::SrcSubVar)
+        return join(_mm_subs_epu8(rb, dRB), _mm_subs_epu16(g, dG));
+      return join(_mm_subs_epu8(dRB, rb), _mm_subs_epu16(dG, g));
+    }
+  }
+#endif
+
   void StepLanes() {
     if constexpr (Gouraud) {
       if constexpr (Sse2) {
@@ -225,23 +428,14 @@ struct Walker {
     if constexpr (Tex8) {
       colour = Gouraud ? in.palette[768 + 256 * ((lane >> 10) & 31) + t] : in.palette[t];
     } else if constexpr (Gouraud) {
-      const uint32_t level = uint32_t(lane) >> 10;
-      if constexpr (Sse2) {
-        const uint16_t texels[2] = {uint16_t(t), 0};
-        const uint32_t levels[2] = {level, 0};
-        uint16_t out[2];
-        MxShadeTexelPairSse2(texels, levels, in.redBlueMask, in.greenMask, out);
-        colour = out[0];
-      } else {
-        colour = MxShadeTexel(uint16_t(t), level, in.redBlueMask, in.greenMask);
-      }
+      // One pixel at a time: the scalar form is the cheaper of the two that give these bits.
+      colour = ShadeTexel(uint16_t(t), uint32_t(lane) >> 10, in.redBlueMask, in.greenMask);
     } else {
       colour = uint16_t(t);
     }
     if constexpr (Mode != MxBlend::Opaque) {
       // Blends read the target and leave the depth buffer as it was.
-      constexpr auto path = Sse2 ? platform::LanePath::Sse2 : platform::LanePath::Scalar;
-      target[k] = BlendLanes<path>(Mode, target[k], colour, blend);
+      target[k] = BlendDirect(Mode, target[k], colour, blend);
       return;
     }
     if constexpr (Z) zrow[k] = z;
