@@ -149,8 +149,6 @@ float RoundTowardZero(double x) {
   return f;
 }
 
-float RcpEstimateSse(float x) { return RoundToBits(1.0 / double(x), 12); }
-
 float RsqrtEstimateSse(float x) {
   if (x == 0.0f) return std::copysign(std::numeric_limits<float>::infinity(), x);
   return RoundToBits(1.0 / std::sqrt(double(x)), 12);

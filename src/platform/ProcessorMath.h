@@ -82,7 +82,7 @@ inline float RoundToBits(double x, int bits) {
 
 // SSE rcpps / rsqrtps: 12 significant bits; 1/0 and 1/sqrt(0) give an infinity of the input's
 // sign, a negative input to the square root NaN.
-float RcpEstimateSse(float x);
+inline float RcpEstimateSse(float x) { return RoundToBits(1.0 / double(x), 12); }
 float RsqrtEstimateSse(float x);
 // 3DNow! pfrcp (14 bits) and pfrsqrt (15 bits, of |x|): for 0 the largest finite float of the
 // input's sign, as the instructions saturate instead of producing infinities.
