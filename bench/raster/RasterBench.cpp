@@ -3,6 +3,7 @@
 // measure the set-up cost per triangle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -497,14 +498,21 @@ void BM_ClassRow(benchmark::State& state) {
   std::vector<uint16_t> shadowDepths(256 * 256);
   CMemoryImage shadowMap;
   if (row.flags == 0x10117) {
-    // Every pixel lands in the 256 x 256 shadow map, half of them in shadow.
+    // A scene drawn everywhere at depth 0.5 whose every pixel lands in the 256 x 256 shadow map
+    // (map column 0.2 x, row 0.2 y, divisor 1), half of the map's texels shadowing.
     for (size_t i = 0; i < shadowDepths.size(); ++i) shadowDepths[i] = i & 1 ? 0 : 0xffff;
     shadowMap.Attach(256, 256, CPixelFormat(PFID_Z16), shadowDepths.data());
     raster.SetTexture(&shadowMap);
-    Raster.shadowCoef[1][0] = 0.0f, Raster.shadowCoef[1][2] = 0.25f, Raster.shadowCoef[1][3] = 0;
-    Raster.shadowRow[0] = 1.0f, Raster.shadowRow[2] = 0.0f, Raster.shadowRow[3] = 0.0f;
-    for (float& t : Raster.shadowCoef[3]) t = 0;
-    Raster.shadowCoef[3][0] = 0.5f;
+    std::fill(images.depth.begin(), images.depth.end(), 0x40000000u);
+    for (auto* lanes : Raster.shadowCoef)
+      for (int lane = 0; lane < 4; ++lane) lanes[lane] = 0;
+    Raster.shadowCoef[1][2] = 0.1f;  // per column
+    Raster.shadowCoef[0][3] = 0.1f;  // per row
+    Raster.shadowCoef[3][0] = 1.0f;  // the divisor's constant
+    Raster.shadowXLow = Raster.shadowYLow = -1.0f;
+    Raster.shadowXHigh = Raster.shadowYHigh = 256.0f;
+    Raster.shadowOffsetX = Raster.shadowOffsetY = 0;
+    Raster.shadowBias = 0;
     Raster.packedColor = 0x1234;
   }
   raster.SelectRoutine(row.flags, row.target << 8 | classes[state.range(1)]);
@@ -524,12 +532,17 @@ void BM_ClassRow(benchmark::State& state) {
     Raster.AddVertex({x + kLeg, y, z, 255.0f * z, 0, 30000, 20000, 10000, 16000});
     Raster.AddVertex({x, y + kLeg, z, 0, 255.0f * z, 1000, 2000, 3000, 16000});
     Raster.triangleRoutine();
-    if (++n % 1024 == 0) {
+    if (++n % 1024 == 0 && row.flags != 0x10117) {
       FillDepth(images.depth, kAllPass);
       std::fill(images.depth16.begin(), images.depth16.end(), 0);
     }
   }
   raster.End();
+  if (row.flags == 0x10117 &&
+      std::count(images.pixels.begin(), images.pixels.end(), uint16_t(0x1234)) == 0) {
+    state.SkipWithError("the shadow row shadowed nothing");
+    return;
+  }
   state.SetLabel(name);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kLeg * kLeg / 2));
 }
