@@ -145,10 +145,12 @@ struct D3DClip {
   bool lit;
   bool spec;
   uint32_t mask;
+  float nearRhw, farRhw;  // 1 / near and 1 / far, worked out once per face
 
-  void Corner(int c, const CColor& diffuse, const CColor& specular) const {
-    if (lit) buffer.SetDiffuse(diffuse);
-    if (spec) buffer.SetSpecular(specular);
+  // A corner keeps its packed colours: a byte unpacked and packed again is that byte.
+  void Corner(int c) const {
+    if (lit) buffer.Current().diffuse = r.currentLitColors[face.normals[c]];
+    if (spec) buffer.Current().specular = r.currentSpecularValues[face.normals[c]];
     if (face.stage0) buffer.SetUV0(face.stage0[c].u, face.stage0[c].v);
     if (face.stage1) buffer.SetUV1(face.stage1[c].u, face.stage1[c].v);
     const CVector4& s = r.screenPositions[face.positions[c]];
@@ -170,7 +172,7 @@ struct D3DClip {
     if (face.stage1)
       buffer.SetUV1(Lerp(face.stage1[p].u, face.stage1[c].u, t),
                     Lerp(face.stage1[p].v, face.stage1[c].v, t));
-    const float rhw = 1.0f / d;
+    const float rhw = d == camera.near ? nearRhw : farRhw;
     const float sx = camera.centreX + x * camera.focalX * rhw;
     const float sy = camera.centreY + y * camera.focalY * rhw;
     // The camera keeps the depth map as depthScale - depthOffset / z: 0 near, 1 far.
@@ -196,7 +198,9 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
                      face,
                      (mask & DEFERRED_DIFFUSE) && r.currentLitColors,
                      (mask & DEFERRED_SPECULAR) && r.currentSpecularValues,
-                     mask};
+                     mask,
+                     1.0f / camera.near,
+                     1.0f / camera.far};
   buffer.BeginFan();
   // colours: prev diffuse, prev specular, cur diffuse, cur specular.
   CColor colours[4];
@@ -219,7 +223,7 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
       case Side::kInside:
         if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, colours);
         if (sp == Side::kFar) clip.PlanePoint(p, c, farD, colours);
-        clip.Corner(c, colours[2], colours[3]);
+        clip.Corner(c);
         break;
     }
     colours[0] = colours[2];
@@ -263,6 +267,10 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
   MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
                     mesh.indices.data(), mesh.cornerNormalIndices.data(),
                     uv0 ? r.stageResults[0] : nullptr, uv1 ? r.stageResults[1] : nullptr};
+  // Read once: the records written below are not the renderer's arrays.
+  const CVector4* const screen = r.screenPositions.data();
+  const uint32_t* const litColours = r.currentLitColors;
+  const uint32_t* const specularValues = r.currentSpecularValues;
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
@@ -288,13 +296,13 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
       buffer.BeginFan();
       CD3DPolyBuffer::Vertex* out = buffer.TriangleSlots();
       for (int k = 0; k < 3; ++k, ++out) {
-        const CVector4& s = r.screenPositions[at.positions[k]];
+        const CVector4& s = screen[at.positions[k]];
         out->sx = s.x;
         out->sy = s.y;
         out->sz = s.z;
         out->rhw = s.w;
-        if constexpr (lit) out->diffuse = r.currentLitColors[at.normals[k]];
-        if constexpr (spec) out->specular = r.currentSpecularValues[at.normals[k]];
+        if constexpr (lit) out->diffuse = litColours[at.normals[k]];
+        if constexpr (spec) out->specular = specularValues[at.normals[k]];
         if constexpr (uv0) {
           out->tu = at.stage0[k].u;
           out->tv = at.stage0[k].v;
