@@ -67,7 +67,10 @@ CFXEffet::~CFXEffet() {
 
 bool CFXEffet::Create() {
   CFXScriptLexico lexer(m_Folder.c_str(), (m_Name + ".eff").c_str());
-  if (!lexer.Load()) return false;
+  return lexer.Load() && Read(lexer);
+}
+
+bool CFXEffet::Read(CFXScriptLexico& lexer) {
   // Two leading words the game never reads.
   lexer.NextToken();
   lexer.NextToken();

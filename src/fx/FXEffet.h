@@ -21,6 +21,7 @@
 class CEntite;
 class CFXCallback;
 class CFXPerso;
+class CFXScriptLexico;
 class CGAnimType;
 class CGFrameNode;
 class CObjMan;
@@ -60,6 +61,8 @@ class CFXEffet : public CNode {
 
   // Reads the definition; false when the file cannot be read or its kind word is unknown.
   bool Create();
+  // The definition from a lexer standing on its first token.
+  bool Read(CFXScriptLexico& lexer);
 
   // An autonomous instance in a decor box (null: none) of an area.
   void AddInstance(int32_t id, CGFrameNode* box, int32_t area, int32_t size, int32_t flags,
@@ -117,8 +120,8 @@ class CFXEffet : public CNode {
   };
 
   void ReadPaths();
-  void ReadPerso(class CFXScriptLexico& lexer);
-  void ReadElements(class CFXScriptLexico& lexer);
+  void ReadPerso(CFXScriptLexico& lexer);
+  void ReadElements(CFXScriptLexico& lexer);
   IEntityDecor* Decor() const;
   AutoInstance* FindInstance(int32_t id);
   const AutoInstance* FindInstance(int32_t id) const;
