@@ -104,6 +104,7 @@ void CFXAutonome::Start() {
   m_bEnded = false;
   m_nProgramTime = 0;
   m_nLastStateTime = 0;
+  m_fHoverTime = 0.0f;
   SetAccessLink(1);
   if (PlaysSimpleAnim()) RestartSimpleAnim();
   m_dTotalTime = 0.0;
@@ -192,6 +193,9 @@ void CFXAutonome::RunHover(double dt, const CEntite* cursor) {
   m_dTotalTime += dt;
   CEntite::Run(0.0);
   float t = float(CurrentStateTime());
+  // The element keeps its own time: a frame step elsewhere that advanced the entity's animation
+  // (the object manager runs the hover elements it lists) does not move it.
+  if (t >= 0.0f) t = m_fHoverTime;
   const bool forward = m_bHighlightOn && !m_bHighlightRestart;
   const float step = float(dt * 30.0);
   t = forward ? t + step : t - step;
@@ -204,6 +208,7 @@ void CFXAutonome::RunHover(double dt, const CEntite* cursor) {
     m_bVisible = t != 0.0f;
   }
   m_dAnimTime = t;
+  m_fHoverTime = t;
   m_nProgramTime = WholeFrames(t);
   for (size_t i = 0; i < m_Scripts.size(); ++i) {
     CFXElementScript& script = m_Scripts[i];

@@ -101,4 +101,6 @@ class CFXAutonome : public CEntite {
   bool m_bLoops = false;
   // The cursor's entity of the last frame, for the run a Start makes (compared, never read).
   const CEntite* m_pCursor = nullptr;
+  // A hover element's state time, frames.
+  float m_fHoverTime = 0.0f;
 };

@@ -263,9 +263,13 @@ TEST_F(AutonomousEffectTest, AHoverElementPlaysWhileHighlightedAndNeverEnds) {
   EXPECT_NEAR(h->CurrentStateTime(), 30.0, 1e-3);
   EXPECT_EQ(h->m_nProgramTime, 30);
   EXPECT_TRUE(h->m_bVisible);
-  // Released: it rewinds at 30 frames a second and disappears at the start.
+  // Released: it rewinds at 30 frames a second and disappears at the start, whatever another
+  // frame step does to the entity's animation.
   man->m_pCursorEntite = nullptr;
-  Frames(fx, 15);
+  for (int i = 0; i < 15; ++i) {
+    h->CEntite::Run(kFrame);
+    Frames(fx, 1);
+  }
   EXPECT_NEAR(h->CurrentStateTime(), 15.0, 1e-3);
   EXPECT_TRUE(h->m_bVisible);
   Frames(fx, 20);
