@@ -54,7 +54,7 @@ int32_t CFXBase::ClockFrame(double dt, int64_t cycle) {
   m_dClock += dt;
   double frames = std::trunc(m_dClock * m_nRate);
   if (!(frames < 9.0e18)) frames = 9.0e18;  // a clock beyond any game's length still counts
-  if (!(frames > -9.0e18)) frames = 0.0;
+  if (!(frames >= 0.0)) frames = 0.0;       // a clock set back (or NaN) counts from the start
   int64_t f = int64_t(frames);
   if (cycle > 0) f %= cycle;
   return int32_t(f);

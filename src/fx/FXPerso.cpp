@@ -5,14 +5,14 @@
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
-#include "fx/FXDecor.h"
 #include "fx/FXScriptAnalyse.h"
 #include "fx/FXScriptLexico.h"
 #include "world/Entity.h"
+#include "world/EntityDecor.h"
 #include "world/Objet.h"
 
-CFXPerso::CFXPerso(IFXDecor* decor, int32_t instance, const char* folder, const char* scriptName,
-                   CEntite* entity)
+CFXPerso::CFXPerso(IEntityDecor* decor, int32_t instance, const char* folder,
+                   const char* scriptName, CEntite* entity)
     : m_nInstance(instance),
       m_pDecor(decor),
       m_pEntity(entity),

@@ -10,7 +10,7 @@
 #include "sound/SoundMan.h"
 
 class CEntite;
-class IFXDecor;
+class IEntityDecor;
 
 class CFXPerso {
  public:
@@ -19,7 +19,7 @@ class CFXPerso {
 
   // Reads and analyses folder + scriptName + ".ses" (a missing script is only the lexer's
   // warning: the effect then has no instances) and builds the live instances.
-  CFXPerso(IFXDecor* decor, int32_t instance, const char* folder, const char* scriptName,
+  CFXPerso(IEntityDecor* decor, int32_t instance, const char* folder, const char* scriptName,
            CEntite* entity);
   virtual ~CFXPerso();
   CFXPerso(const CFXPerso&) = delete;
@@ -67,7 +67,7 @@ class CFXPerso {
   bool HasSlot(size_t slot) const;
   void Halt(bool ended);
 
-  IFXDecor* m_pDecor;
+  IEntityDecor* m_pDecor;
   CEntite* m_pEntity;
   std::string m_Name;
   std::string m_Folder;

@@ -71,25 +71,29 @@ CFXScriptLexico::~CFXScriptLexico() {
   if (m_bOwned) delete[] m_pText;
 }
 
-bool CFXScriptLexico::Load() {
-  const std::string path = m_Folder + m_FileName;
-  uint32_t size = 0;
+char* CFXScriptLexico::ReadWhole(const std::string& path, uint32_t& size) {
+  size = 0;
   bool found = false;
   for (int32_t channel = 0; channel < CFile::GetRootCount() && !found; ++channel)
     found = CFile::FileSize(path.c_str(), size, channel);
-  char* text = nullptr;
-  if (found) {
-    CFile file;
-    // A read failure after opening counts as a missing file: no text is better than a part.
-    if (file.Open(path.c_str(), CFile::kAccessRead | CFile::kShareRead)) {
-      text = new char[size_t(size) + 1];
-      if (!file.Read(text, size)) {
-        delete[] text;
-        text = nullptr;
-      }
-      file.Close();
-    }
+  if (!found) return nullptr;
+  CFile file;
+  // A read failure after opening counts as a missing file: no text is better than a part.
+  if (!file.Open(path.c_str(), CFile::kAccessRead | CFile::kShareRead)) return nullptr;
+  char* text = new char[size_t(size) + 1];
+  if (!file.Read(text, size)) {
+    delete[] text;
+    return nullptr;
   }
+  file.Close();
+  text[size] = 0;
+  return text;
+}
+
+bool CFXScriptLexico::Load() {
+  const std::string path = m_Folder + m_FileName;
+  uint32_t size = 0;
+  char* text = ReadWhole(path, size);
   if (!text) {
     Trace("** WARNING : CFXScriptLexico::Load : fichier non trouv\xE9 (%s) !\n", path.c_str());
     m_nToken = TK_END;

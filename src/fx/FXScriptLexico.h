@@ -45,6 +45,9 @@ class CFXScriptLexico {
   // traced, when no channel has it or it cannot be read; the current token is then the end.
   bool Load();
   void NextToken();
+  // The whole file, from the first data channel that has it, in a new buffer with a NUL after
+  // its size bytes; null when no channel has it or it cannot be read.
+  static char* ReadWhole(const std::string& path, uint32_t& size);
   // 1 + the line feeds consumed outside quoted names + one per comment skipped.
   int GetLine() const { return m_nLine; }
   const std::string& GetFileName() const { return m_FileName; }

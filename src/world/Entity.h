@@ -307,6 +307,12 @@ class CEntite : public CGFrameNode {
   double CurrentStateTime();
   // The current state's length in frames; 0 (traced) without an automaton or plain animation.
   int32_t CurrentStateLen();
+  // The plain animation (an entity without automaton that has an animation): restart it from
+  // its beginning, let it run on, or hold it. Asked of any other entity, a programming error.
+  bool PlaysSimpleAnim() const;
+  void RestartSimpleAnim();
+  void ResumeSimpleAnim();
+  void StopSimpleAnim();
 
   // Adventure link and type.
   void* m_pCurrentEvent = nullptr;
@@ -448,6 +454,8 @@ class CEntite : public CGFrameNode {
   std::vector<std::pair<float, float>> m_TextureOffsets;
   // The texture scale pair the effects set with the offsets.
   std::pair<float, float> m_TextureScale{1.0f, 1.0f};
+  // Drawn with the depth test; an effect element may be drawn over everything instead.
+  bool m_bZBuffer = true;
   bool m_bPelvisFound = false;
   // The adventure event driving the entity was interrupted by StopMove.
   bool m_bCurrentEventInterrupted = false;

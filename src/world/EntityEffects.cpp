@@ -74,3 +74,21 @@ int32_t CEntite::CurrentStateLen() {
   CAutomate* automaton = CurrentAutomaton();
   return automaton && m_pState ? m_pState->length : m_nPlainLength;
 }
+
+bool CEntite::PlaysSimpleAnim() const { return m_bLoaded && !CurrentAutomaton(); }
+
+void CEntite::RestartSimpleAnim() {
+  VX_ASSERT(PlaysSimpleAnim());
+  m_dAnimTime = -1.0;
+  m_bRunAni = true;
+}
+
+void CEntite::ResumeSimpleAnim() {
+  VX_ASSERT(PlaysSimpleAnim());
+  m_bRunAni = true;
+}
+
+void CEntite::StopSimpleAnim() {
+  VX_ASSERT(PlaysSimpleAnim());
+  m_bRunAni = false;
+}

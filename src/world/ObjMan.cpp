@@ -56,15 +56,16 @@ CObjMan::CObjMan(const char* objectsFolder, IEntityDecor* decor, const char* aut
 
 CObjMan::~CObjMan() {
   TheObjMan = nullptr;
+  // Effects go first: they let go of the characters and entities they are bound to.
+  ForgetAll(m_Lists[LIST_EFFECTS]);
+  delete m_pFXMan;
+  m_pFXMan = nullptr;
   for (int32_t list :
        {LIST_CHARACTERS, LIST_OBJECTS, LIST_UNUSED5, LIST_DECOR, LIST_FIXED_DECOR, LIST_UNUSED1})
     DeleteEntities(m_Lists[list]);
-  ForgetAll(m_Lists[LIST_EFFECTS]);
   m_Types.DeleteAll();
   m_Families.DeleteAll();
   m_Lists[LIST_PROJECTILES].DeleteAll();
-  delete m_pFXMan;
-  m_pFXMan = nullptr;
   delete m_pSoundSession;
   m_pSoundSession = nullptr;
   DeleteEntities(m_Lists[LIST_ALTER_EGOS]);

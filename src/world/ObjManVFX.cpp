@@ -92,7 +92,7 @@ bool CObjMan::RegisterVFXCallback(CCallbackNode* node) {
 }
 bool CObjMan::UnregisterVFXCallback(int32_t instance, int32_t id) {
   VX_ASSERT(m_pFXMan);
-  return m_pFXMan && m_pFXMan->UnregisterFXCallback(instance, id);
+  return m_pFXMan && m_pFXMan->UnregisterFXCallback(id, instance);
 }
 bool CObjMan::UnlinkVFX(int32_t instance) { return m_pFXMan && m_pFXMan->UnlinkFX(instance); }
 

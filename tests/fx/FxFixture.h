@@ -11,7 +11,6 @@
 #include "DbText.h"
 #include "DbWriter.h"
 #include "WorldTestSupport.h"
-#include "fx/FXDecor.h"
 #include "fx/FXScriptAnalyse.h"
 #include "fx/FXScriptLexico.h"
 #include "platform/DateTime.h"
@@ -56,9 +55,9 @@ class NoDecor : public IEntityDecor {
 };
 
 // The decor manager's answers about modules, as a test sets them.
-class FakeFXDecor : public IFXDecor {
+class FakeFXDecor : public NoDecor {
  public:
-  bool CurrentModule(int32_t& module) override {
+  bool CurrentModule(int32_t& module) const override {
     if (current < 0) return false;
     module = current;
     return true;

@@ -129,6 +129,14 @@ TEST_F(ParameterTest, ACharacterMappingCyclesOnItsOwnClockForEver) {
   }
 }
 
+TEST_F(ParameterTest, AClockSetBackCountsFromTheStart) {
+  CFXMapping* m = Mapping(std::string("NumberOfTextures = 2 Duree = 60 ") + kAtlas, entity.get());
+  m->Update(nullptr, 0, 0.0);
+  m->Update(nullptr, 0, -7.25);  // a negative frame time once indexed before the frame table
+  EXPECT_EQ(m->m_nFrame, 0);
+  EXPECT_EQ(m->m_nCurrentImage, 0);
+}
+
 TEST_F(ParameterTest, AnObjectMappingFollowsItsEntitysStateTimeAndEndsWhenItGoesBack) {
   CEntite* torch = Animated();
   ASSERT_TRUE(torch->m_bLoaded);

@@ -153,6 +153,7 @@ class FakeFXMan : public IFXMan {
   bool ResumeFX(int32_t i) override { return Note("resume", i); }
   bool UnlinkFX(int32_t i) override { return Note("unlink", i); }
   bool IsFXDone(int32_t i) override { return Note("done?", i); }
+  bool IsFXStopped(int32_t i) override { return Note("stopped?", i); }
   bool FXExists(int32_t i) override { return Note("exists?", i); }
   bool GetFXArea(int32_t i, int32_t& area) override {
     area = 0;
@@ -160,7 +161,7 @@ class FakeFXMan : public IFXMan {
   }
   bool MoveFXToEntite(int32_t i, CEntite*, const char*, bool) override { return Note("move", i); }
   bool RegisterFXCallback(CCallbackNode*) override { return Note("register", 0); }
-  bool UnregisterFXCallback(int32_t i, int32_t) override { return Note("unregister", i); }
+  bool UnregisterFXCallback(int32_t, int32_t i) override { return Note("unregister", i); }
   CEntite* GetFirstEntiteFX(int32_t, int32_t) override { return nullptr; }
   CEntite* GetNextEntiteFX(int32_t, int32_t) override { return nullptr; }
   void RunEffects(double) override { log->push_back("run"); }

@@ -1,0 +1,3 @@
+#include "world/FXMan.h"
+
+IFXMan* TheFXMan = nullptr;
