@@ -310,7 +310,7 @@ const std::vector<Row> kRows = {
      .calls = "A.HasItemInvent(4, 5, 17)",
      .value = 0,
      .world = "character 4 in area 12 with item 17 in inventory 0",
-     .effects = "log " ECHEC "CPerso[4]::HasItemInvent(5, 17): perso n'a pas l'inventaire "
+     .effects = "log " ECHEC "CPerso[4]::HasItemInvent(17, 5): perso n'a pas l'inventaire "
                 "sp" E_ "cifi" E_ "...\n"},
     {.call = "INV.OWNPL(17, 1)",
      .form = kValue,
@@ -784,6 +784,9 @@ TEST_P(CommandContract, Row) {
     if (!engines->Answer(fact)) GTEST_SKIP() << "cannot answer: " << fact;
   for (const std::string& fact : Split(row.world, c.level))
     if (!engines->Build(fact)) GTEST_SKIP() << "cannot build: " << fact;
+  if (engines->Observes())
+    for (const std::string& effect : Split(row.effects, c.level))
+      if (!engines->CanObserve(effect)) GTEST_SKIP() << "cannot observe: " << effect;
 
   HostPathsOnDriveC drive;
   testsupport::TempDir dir;
