@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > fuzzdisk::kMaxInput) return 0;  // longer sections only repeat what shorter ones show
   const std::filesystem::path& folder = fuzzdisk::Init("advrestore_work");
   platform::SetBoxEcho(false);
+  CAEngine::SetConsoleSink([](const char*) {});
   std::string archive = Header(folder) + "[Adv]\r\n";
   archive.append(reinterpret_cast<const char*>(data), size);
   fuzzdisk::WriteBytes(folder / "SAVES" / "USER01" / "G01c.SAV", archive.data(), archive.size());
