@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,32 @@ bool HasMsg(const CNodeList& list, int32_t kind, const std::vector<uint32_t>& va
   return false;
 }
 
+// The sub-dialogue types as the table names them: how a script makes one, the list it lands
+// in and the dialogue code that disables it.
+struct SubType {
+  const char* word;
+  int32_t kind;
+  int32_t list;
+  uint32_t disable;
+};
+constexpr SubType kSubTypes[] = {
+    {"stand", 0, CSubDial::kStand, 12}, {"retour", 2, CSubDial::kRetour, 5},
+    {"fin", 3, CSubDial::kFin, 14},     {"subject", 4, CSubDial::kSujet, 16},
+    {"give", 5, CSubDial::kGive, 20},   {"use", CSubDialDesc::kUse, CSubDial::kUse, 18},
+};
+const SubType& Type(const std::string& word) {
+  for (const SubType& type : kSubTypes)
+    if (word == type.word) return type;
+  throw std::invalid_argument("sub-dialogue type " + word);
+}
+
 // A small world for one row: areas, characters with inventories, events and dialogues, doors,
 // named entities. Every area of it holds the doors 1 to 9.
 class CRealEngines : public contract::IContractEngines {
  public:
-  CRealEngines() { CAEngine::SetConsoleSink([](const char*) {}); }
+  CRealEngines() {
+    CAEngine::SetConsoleSink([](const char*) {});
+  }
   ~CRealEngines() override {
     script.reset();
     engine.reset();
@@ -78,8 +100,8 @@ class CRealEngines : public contract::IContractEngines {
         R"(area \d+ with door \d+)",
         R"(character \d+ (controlled|(enabled )?in area \d+|in the current area)( with .*)?)",
         R"(event \d+ in area \d+)",
-        (R"(dialogue event \d+ in area \d+( played once| with stand entry \d+ disabled|)"
-         R"( with subject \d+ enabled)?)"),
+        (R"(dialogue event \d+ in area \d+( played once|)"
+         R"( with (stand|retour|fin|subject|give|use) entry \d+ disabled| with subject \d+ enabled)?)"),
         R"(subtitle \d+ on screen)",
         R"(entity \w+ in the current area)",
         R"(door \d+ of area \d+ locked)",
@@ -110,11 +132,11 @@ class CRealEngines : public contract::IContractEngines {
         R"(character \d+ (with|without) (item \d+ in )?inventory \d+)",
         (R"(character \d+ of scope \d in area \d+ at box \d+ (enabled|disabled) )"
          R"((visible|hidden) (with|without) decor collisions)"),
-        R"(entity \d+ loaded)",
+        R"(entity \d+ (not )?loaded)",
         R"(character \d+ effect \d+)",
         R"(event \d+ enabled)",
         R"(dialogue \d+ (not )?once)",
-        R"(dialogue \d+ subject \d+ disabled)",
+        R"(dialogue \d+ (stand|retour|fin|subject|give|use) \d+ (enabled|disabled))",
         R"(door \d+ of area \d+ of scope \d (locked|open))",
         R"(entity door \d+ locked)",
         R"(door \d+ open when area \d+ is loaded)",
@@ -203,17 +225,24 @@ class CRealEngines : public contract::IContractEngines {
       dialog.area = Num(m[2]);
       dialog.entite = 5;
       engine->m_SrvEvt.CreateEvtDial(2, dialog);
-      for (int32_t kind : {0, 4}) {
+      for (const SubType& type : kSubTypes) {
         CSubDialDesc sub;
-        sub.kind = kind;
+        sub.kind = type.kind;
         sub.id = 5;
         sub.entite = 5;
         engine->m_SrvEvt.CreateSubDial(2, dialog.id, dialog.area, sub);
       }
       const std::string rest = m[3];
+      std::smatch off;
       if (rest == " played once") engine->m_SrvEvt.DialCommand(dialog.id, dialog.area, 40, 1, 0);
-      if (rest == " with stand entry 5 disabled")
-        engine->m_SrvEvt.DialCommand(dialog.id, dialog.area, 12, 5, 0);
+      if (Match(rest, R"( with (\w+) entry (\d+) disabled)", off)) {
+        const SubType& type = Type(off[1]);
+        engine->m_SrvEvt.DialCommand(dialog.id, dialog.area, type.disable, Num(off[2]), 0);
+        // Else an enabling row would hold without doing anything.
+        CEvtDial* dial = Dialog(m[1]);
+        CSubDial* sub = dial ? dial->Find(type.list, Num(off[2])) : nullptr;
+        if (!sub || sub->IsActive()) ADD_FAILURE() << "not disabled: " << fact;
+      }
     } else if (Match(fact, R"(subtitle (\d+) on screen)", m)) {
       engine->m_nSubTitle = Num(m[1]);
     } else if (Match(fact, R"(entity (\w+) in the current area)", m)) {
@@ -298,8 +327,8 @@ class CRealEngines : public contract::IContractEngines {
              (perso->m_bVisible != 0) == (m[6] == "visible") &&
              (perso->m_bColliDec != 0) == (m[7] == "with");
     }
-    if (Match(effect, R"(entity (\d+) loaded)", m))
-      return world.entities.count(static_cast<int32_t>(Num(m[1]))) != 0;
+    if (Match(effect, R"(entity (\d+) (not )?loaded)", m))
+      return (world.entities.count(static_cast<int32_t>(Num(m[1]))) != 0) == !m[2].matched;
     if (Match(effect, R"(character (\d+) effect (\d+))", m))
       return Perso(m[1]) && Perso(m[1])->m_nFX == Num(m[2]);
     if (Match(effect, R"(event (\d+) enabled)", m)) {
@@ -308,9 +337,9 @@ class CRealEngines : public contract::IContractEngines {
     }
     if (Match(effect, R"(dialogue (\d+) (not )?once)", m))
       return Dialog(m[1]) && (Dialog(m[1])->m_bOnce != 0) == !m[2].matched;
-    if (Match(effect, R"(dialogue (\d+) subject (\d+) disabled)", m)) {
-      CSubDial* sub = Dialog(m[1]) ? Dialog(m[1])->Find(CSubDial::kSujet, Num(m[2])) : nullptr;
-      return sub && !sub->IsActive();
+    if (Match(effect, R"(dialogue (\d+) (\w+) (\d+) (enabled|disabled))", m)) {
+      CSubDial* sub = Dialog(m[1]) ? Dialog(m[1])->Find(Type(m[2]).list, Num(m[3])) : nullptr;
+      return sub && sub->IsActive() == (m[4] == "enabled");
     }
     if (Match(effect, R"(door (\d+) of area (\d+) of scope (\d) (locked|open))", m)) {
       CAdvDoor* door = engine->GetAdvDoor(Num(m[1]), Num(m[2]));
