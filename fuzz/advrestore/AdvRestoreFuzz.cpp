@@ -4,32 +4,16 @@
 // effect, a dialogue with a sub-dialogue, a comment). Any input may give warnings and false; a
 // crash, a hang or a sanitizer report is a fault.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "AdvFakes.h"
+#include "FuzzArchive.h"
 #include "FuzzDisk.h"
 #include "adventure/AEngine.h"
 #include "common/Restore.h"
-#include "common/Saver.h"
 #include "platform/MessageBox.h"
 
 namespace {
-
-// The archive's header as the writer makes it, up to the first section after it.
-const std::string& Header(const std::filesystem::path& folder) {
-  static const std::string header = [&folder] {
-    std::filesystem::create_directories(folder / "SAVES" / "USER01");
-    CSaver::Create("SAVES\\", 1, 2, nullptr, false);
-    CSaver::WriteSection("End");
-    CSaver::Close();
-    std::ifstream in(folder / "SAVES" / "USER01" / "G02c.SAV", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.substr(0, text.find("[End]"));
-  }();
-  return header;
-}
 
 void Replay(CAEngine& e, CFakeAdvWorld& world) {
   constexpr uint32_t U = interp::kUndefined;
@@ -74,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path& folder = fuzzdisk::Init("advrestore_work");
   platform::SetBoxEcho(false);
   CAEngine::SetConsoleSink([](const char*) {});
-  std::string archive = Header(folder) + "[Adv]\r\n";
+  std::string archive = fuzzdisk::ArchiveHeader(folder) + "[Adv]\r\n";
   archive.append(reinterpret_cast<const char*>(data), size);
   fuzzdisk::WriteBytes(folder / "SAVES" / "USER01" / "G01c.SAV", archive.data(), archive.size());
   if (!CRestore::Open("SAVES\\", 1, 1, false)) return 0;
