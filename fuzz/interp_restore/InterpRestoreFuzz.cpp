@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EngineFakes.h"
+#include "FuzzArchive.h"
 #include "FuzzDisk.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -30,20 +31,6 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
   fuzzdisk::WriteBytes(path, text.data(), text.size());
 }
 
-// The archive's header as the writer makes it, up to the first section after it.
-const std::string& Header(const std::filesystem::path& folder) {
-  static const std::string header = [&folder] {
-    std::filesystem::create_directories(folder / "SAVES" / "USER01");
-    CSaver::Create("SAVES\\", 1, 2, nullptr, false);
-    CSaver::WriteSection("End");
-    CSaver::Close();
-    std::ifstream in(folder / "SAVES" / "USER01" / "G02c.SAV", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.substr(0, text.find("[End]"));
-  }();
-  return header;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)scripts;
-  std::string archive = Header(folder) + "[Int]\r\n";
+  std::string archive = fuzzdisk::ArchiveHeader(folder) + "[Int]\r\n";
   archive.append(reinterpret_cast<const char*>(data), size);
   WriteText(folder / "SAVES" / "USER01" / "G01c.SAV", archive);
   if (!CRestore::Open("SAVES\\", 1, 1, false)) return 0;

@@ -107,6 +107,11 @@ class CAEngine {
   bool GetMusicVolume(uint32_t& volume);
   bool ApplyMusicLevel(bool fade);
   bool SendEvent(int32_t entity, uint32_t code) { return m_pWorld->SendEvent(code, entity); }
+  // The scripts name the entity: its id comes from the object manager's name table. An unknown
+  // name is warned and sends nothing (its id -1 would reach the controlled character).
+  bool SendEvent(const char* name, uint32_t code);
+  // The id of the entity of that name; -1 when none bears it.
+  int32_t GetEntiteID(const char* name);
 
   // The confrontations in progress (owned elsewhere).
   void AddActiveConf(IConfrontation* conf);

@@ -290,3 +290,22 @@ bool CAEngine::LoadVFXLink(int32_t, uint32_t effect, uint32_t character, const c
   CPerso* perso = GetPerso(character);
   return perso && perso->LinkFX(effect, frame, started);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Entities named by the scripts
+
+int32_t CAEngine::GetEntiteID(const char* name) {
+  return name && *name ? m_pWorld->GetEntiteID(name) : -1;
+}
+
+bool CAEngine::SendEvent(const char* name, uint32_t code) {
+  const int32_t id = GetEntiteID(name);
+  if (id == -1) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CAEngine::SendEvent(\"%s\", %u) : entit\xE9 inexistante...\n",
+        name ? name : "", code);
+    return false;
+  }
+  return m_pWorld->SendEvent(code, id);
+}

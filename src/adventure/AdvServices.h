@@ -129,6 +129,20 @@ class IAdvWorld {
   virtual bool ReleaseEntite(int32_t list, int32_t id) = 0;
   // Whether the object manager's additional entity list (after its seven lists) holds the entity.
   virtual bool EntiteInExtraList(int32_t /*id*/) { return false; }
+  // The object manager's name table: the id of the entity of that name, -1 when none bears it.
+  virtual int32_t GetEntiteID(const char* /*name*/) { return -1; }
+  // What the scripts set on any entity, forwarded unchanged: its ambient lighting (six values),
+  // its diffuse value, whether it may be lit, its aiming switch; placing it at another entity.
+  // The object manager warns of an unknown entity and answers false.
+  virtual bool SetEntiteAmbient(uint32_t /*id*/, const uint32_t* /*six*/) { return false; }
+  virtual bool SetEntiteDiffuse(uint32_t /*id*/, uint32_t /*value*/) { return false; }
+  virtual bool CanIllumineEntite(uint32_t /*id*/, bool /*flag*/) { return false; }
+  virtual bool ViseeActive(uint32_t /*id*/, bool /*flag*/) { return false; }
+  virtual bool MoveEntiteToEntite(int32_t /*id*/, int32_t /*target*/, bool /*flag*/) {
+    return false;
+  }
+  // The camera tracker follows the entity.
+  virtual void Track(int32_t /*id*/) {}
   virtual bool Enable(int32_t id, bool on) = 0;
   virtual bool Show(int32_t id, bool on) = 0;
   virtual bool EnableColliDec(int32_t id, bool on) = 0;

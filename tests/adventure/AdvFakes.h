@@ -328,6 +328,39 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   bool instantTurns = false;  // a turn is over as soon as it begins
   int32_t previousHit = -1;
 
+  // The name table, the camera tracker's entity and the lighting, aiming and placing calls.
+  int32_t GetEntiteID(const char* name) override {
+    Rec("GetEntiteID", name);
+    for (const auto& entry : names)
+      if (entry.second == name) return entry.first;
+    return -1;
+  }
+  void Track(int32_t id) override {
+    Rec("Track", id);
+    tracked = id;
+  }
+  bool SetEntiteAmbient(uint32_t id, const uint32_t* six) override {
+    Rec("SetEntiteAmbient", id, six[0], six[1], six[2], six[3], six[4], six[5]);
+    return entities.count(static_cast<int32_t>(id)) != 0;
+  }
+  bool SetEntiteDiffuse(uint32_t id, uint32_t value) override {
+    Rec("SetEntiteDiffuse", id, value);
+    return entities.count(static_cast<int32_t>(id)) != 0;
+  }
+  bool CanIllumineEntite(uint32_t id, bool flag) override {
+    Rec("CanIllumineEntite", id, flag);
+    return entities.count(static_cast<int32_t>(id)) != 0;
+  }
+  bool ViseeActive(uint32_t id, bool flag) override {
+    Rec("ViseeActive", id, flag);
+    return entities.count(static_cast<int32_t>(id)) != 0;
+  }
+  bool MoveEntiteToEntite(int32_t id, int32_t target, bool flag) override {
+    Rec("MoveEntiteToEntite", id, target, flag);
+    return entities.count(id) && entities.count(target);
+  }
+  int32_t tracked = -1;
+
   ~CFakeAdvWorld() override {
     for (auto& a : automata)
       for (CEntityCallbackNode* n : a.second.callbacks) delete n;

@@ -52,8 +52,9 @@ class AdvRestoreTest : public DiskFixture {
   std::string ArchivePath() {
     return (tmp.Path() / "overlay/c/GAME/SAVES/USER03/G07c.SAV").string();
   }
-  // The saved game: character 5 of area 4 with a third inventory holding item 42; door 12 of
-  // area 4 locked and open; exit 62 of area 4 inactive.
+  // The saved game: character 5 of area 4 with a third inventory holding item 42 and effect 30
+  // linked to its frame "main_d"; door 12 of area 4 locked and open; exit 62 of area 4
+  // inactive; dialogue 8 of area 4.
   void SaveGame() {
     world.EnterArea(4);
     world.doors[12];
@@ -62,9 +63,21 @@ class AdvRestoreTest : public DiskFixture {
     ASSERT_TRUE(e.LoadPerso(1, 5, 3, 4, 0, 0, true, true, true));
     ASSERT_TRUE(e.AddInvent(5, 2));
     ASSERT_TRUE(e.AddItemInvent(5, 2, 42));
+    ASSERT_TRUE(e.LoadVFXLink(1, 30, 5, "main_d", true));
     ASSERT_TRUE(e.LockDoor(1, 12, 4));
     ASSERT_TRUE(e.OpenDoor(1, 12, 4, false));
     e.EnableExitMod(1, 62, 4, false);
+    ASSERT_TRUE(e.m_SrvEvt.CreateEvtDial(2, Dialogue()));
+    WriteSave(e);
+  }
+  static CDialDesc Dialogue() {
+    CDialDesc dialog;
+    dialog.id = 8;
+    dialog.area = 4;
+    dialog.entite = 6;
+    return dialog;
+  }
+  void WriteSave(CAEngine& e) {
     ASSERT_TRUE(CSaver::Create("SAVES\\", 3, 7, nullptr, false));
     // The interpreter's section comes first in every save.
     CSaver::WriteSection("Int");
@@ -85,6 +98,7 @@ class AdvRestoreTest : public DiskFixture {
     e.m_nArea = 4;
     EXPECT_TRUE(e.LoadPerso(1, 5, 3, 7, 0, 0, true, true, true));
     e.AddInvent(5, 2);
+    e.m_SrvEvt.CreateEvtDial(2, Dialogue());
     e.m_AddedItems.Insert(new CNode(99));  // a notice produced by the replay
     trace->Take();
     return e;
@@ -175,6 +189,95 @@ TEST_F(AdvRestoreTest, DamagedArchivesAreWarnedNeverFollowed) {
     EXPECT_NE(trace->Take().find(c.warning), std::string::npos);
     CRestore::Close();
   }
+}
+
+TEST_F(AdvRestoreTest, SavedValuesOutOfRangeAreWarnedAndTheRestGoesOn) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* warning;
+  };
+  const Case cases[] = {
+      // An event the replay did not make.
+      {"ID    \t\t8", "ID    \t\t9",
+       "** WARNING: \xE9"
+       "chec CSrvEvt::Restore() : evt #9 inexistant...\n"},
+      // A linked effect's scope picks a floating list in the second pass.
+      {"Scope  \t\t1", "Scope  \t\t7",
+       "** WARNING: CPerso[5]::Restore() : \xE9"
+       "chec restauration FX #30 : port\xE9"
+       "e 7 invalide...\n"},
+      // A dialogue's mode indexes its sub-dialogue lists.
+      {"Mode \t\t0", "Mode \t\t9",
+       "** WARNING: CEvtDial[8]::RestoreEvent() : 'Mode' 9 hors limites, ignor\xE9...\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    SaveGame();
+    Damage(c.from, c.to);
+    CAEngine& e = Replay();
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(e.Restore());
+    EXPECT_TRUE(e.RestorePass2());
+    const std::string log = trace->Take();
+    EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO: fin CAEngine::RestorePass2()...\n"), std::string::npos);
+    CRestore::Close();
+  }
+}
+
+TEST_F(AdvRestoreTest, AMovedCharacterWhoseEntityIsLoadedIsReleasedForTheWorldToRemake) {
+  SaveGame();
+  CAEngine& e = Replay();
+  world.entities[5] = 0;  // the replay left its entity in the object manager
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(e.Restore());
+  CPerso* perso = e.GetPersoInArea(5, 4);
+  ASSERT_NE(perso, nullptr);
+  EXPECT_EQ(perso->m_nUpdateFlags, 7);
+  EXPECT_EQ(world.entities.count(5), 0u);
+}
+
+TEST_F(AdvRestoreTest, LinkedAndFloatingEffectsAreSwappedBackAsSaved) {
+  // Saved: effect 30 on the character's frame "main_d", started; effect 31 floating.
+  world.EnterArea(4);
+  CAEngine& saved = NewEngine();
+  saved.m_nArea = 4;
+  ASSERT_TRUE(saved.LoadPerso(1, 5, 3, 4, 0, 0, true, true, true));
+  ASSERT_TRUE(saved.LoadVFXLink(1, 30, 5, "main_d", true));
+  ASSERT_TRUE(saved.LoadVFXFloat(1, 31));
+  WriteSave(saved);
+
+  // The replay made them the other way round.
+  engine.reset();
+  world.effects.clear();
+  CAEngine& e = NewEngine();
+  e.m_nArea = 4;
+  ASSERT_TRUE(e.LoadPerso(1, 5, 3, 4, 0, 0, true, true, true));
+  ASSERT_TRUE(e.LoadVFXFloat(1, 30));
+  ASSERT_TRUE(e.LoadVFXLink(1, 31, 5, "tete", false));
+  trace->Take();
+
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(e.Restore());
+  EXPECT_TRUE(e.RestorePass2());
+  const std::string log = trace->Take();
+  EXPECT_NE(log.find("INFO: CAEngine::RestorePass2() : FX flottant #30 devient link\xE9 sur perso "
+                     "#5 (frame=\"main_d\")\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("INFO: CAEngine::RestorePass2() : FX #31 link\xE9 sur perso #5 "
+                     "(frame=\"tete\") devient flottant\n"),
+            std::string::npos)
+      << log;
+
+  CPerso* perso = e.GetPerso(5);
+  ASSERT_NE(perso, nullptr);
+  EXPECT_TRUE(perso->HasLinkedFX(30));
+  EXPECT_FALSE(perso->HasLinkedFX(31));
+  EXPECT_EQ(e.m_FloatFX[1].FindById(30), nullptr);
+  EXPECT_NE(e.m_FloatFX[1].FindById(31), nullptr);
+  EXPECT_TRUE(world.effects[30].started);
 }
 
 TEST_F(AdvRestoreTest, AnArchiveCutShortEndsTheRestoreWithFalse) {

@@ -76,6 +76,8 @@ class IContractEngines {
   virtual bool Records() const = 0;
   virtual std::vector<std::string> TakeCalls() = 0;
   virtual bool Observes() const = 0;
+  // Whether the engines can show that effect at all; a row naming one they cannot is skipped.
+  virtual bool CanObserve(const std::string& /*effect*/) const { return true; }
   // The effects named by the row, as far as the engines show them after the call (trace: what
   // was traced during it): each expected effect that holds is given back unchanged, so the test
   // compares the two lists.
