@@ -35,6 +35,18 @@ constexpr Vignette kVignettes[] = {
     {"BDFondVignetteP", 70, 110, {340, 120, 400, 400}},
 };
 
+// The characters [from, to) of a text; empty when the range is.
+CStrnW Slice(const CStrnW& text, int32_t from, int32_t to) {
+  to = std::min(to, text.GetLength());
+  if (from < 0 || from >= to) return CStrnW();
+  return CStrnW(text.GetBuffer() + from, to - from);
+}
+
+// The first c at or after start; -1 when none (also past the end).
+int32_t FindFrom(const CStrnW& text, char16_t c, int32_t start) {
+  return start >= 0 && start < text.GetLength() ? text.Find(c, start) : -1;
+}
+
 // A decimal number of a link target; 0 when it is not one.
 int32_t LinkNumber(const CStrnW& text) {
   std::string narrow;
@@ -64,26 +76,25 @@ LinkCount ParseLinkText(const char16_t* source, const CNodeList& sheets, CStrnW&
   output = u"";
   int32_t from = 0;
   for (;;) {
-    const int32_t at = text.Find(u'@', from);
+    const int32_t at = FindFrom(text, u'@', from);
     if (at < 0) break;
-    const int32_t open = text.Find(u'[', at + 1);
-    const int32_t close = open < 0 ? -1 : text.Find(u']', open + 1);
+    const int32_t open = FindFrom(text, u'[', at + 1);
+    const int32_t close = open < 0 ? -1 : FindFrom(text, u']', open + 1);
     // Without both markers the rest is plain text.
     if (close < 0) break;
-    output += text.Mid(from, at - from);
+    output += Slice(text, from, at);
 
-    const CStrnW target = text.Mid(at + 1, open - at - 1);
-    const int32_t comma = target.Find(u',', 0);
-    int32_t a = target.IsEmpty() ? -1 : LinkNumber(comma < 0 ? target : target.Left(comma));
+    const CStrnW target = Slice(text, at + 1, open);
+    const int32_t comma = FindFrom(target, u',', 0);
+    int32_t a = target.IsEmpty() ? -1 : LinkNumber(comma < 0 ? target : Slice(target, 0, comma));
     int32_t b = 1;
     if (comma >= 0) {
-      const int32_t second = target.Find(u',', comma + 1);
-      b = LinkNumber(second < 0 ? target.Mid(comma + 1)
-                                : target.Mid(comma + 1, second - comma - 1));
+      const int32_t second = FindFrom(target, u',', comma + 1);
+      b = LinkNumber(Slice(target, comma + 1, second < 0 ? target.GetLength() : second));
       if (b < 0) b = 1;
     }
 
-    const CStrnW words = text.Mid(open + 1, close - open - 1);
+    const CStrnW words = Slice(text, open + 1, close);
     if (!words.IsEmpty()) {
       auto* desc = new CLinkDesc();
       desc->text = words;
@@ -106,7 +117,7 @@ LinkCount ParseLinkText(const char16_t* source, const CNodeList& sheets, CStrnW&
     output += joined;
     from = close + 1;
   }
-  output += text.Mid(from);
+  output += Slice(text, from, text.GetLength());
   return count;
 }
 
@@ -155,12 +166,11 @@ void CBDPageBaseJeu::Build(CWidgetInterface& screen, CWidgetObjet* container,
       if (!block->active) continue;
       CWidgetStatiqueMultiHyper* widget = screen.CreateStatiqueMultiHyper(
           "Bloc_Texte", 0, block->left, block->top, Wrap(int64_t(block->right) - block->left + 1),
-          Wrap(int64_t(block->bottom) - block->top + 1), 1, u"", 0, 255, 255, 255,
-          block->fontName, block->fontSize, 0, block->style[1], block->style[2], block->style[3],
-          block->style[4], 0, 0, 0, 0, block->alignment, "", 0, 2, block->style[0],
+          Wrap(int64_t(block->bottom) - block->top + 1), 1, u"", 0, 255, 255, 255, block->fontName,
+          block->fontSize, 0, block->style[1], block->style[2], block->style[3], block->style[4], 0,
+          0, 0, 0, block->alignment, "", 0, 2, block->style[0],
           int32_t(block->backColour >> 16 & 0xFF), int32_t(block->backColour >> 8 & 0xFF),
-          int32_t(block->backColour & 0xFF), 191, 0, 34, 31, 52, 131, 255, 80, 80,
-          underlineLinks);
+          int32_t(block->backColour & 0xFF), 191, 0, 34, 31, 52, 131, 255, 80, 80, underlineLinks);
       container->AddChild(widget);
       made.push_back(widget);
       CStrnW text;
@@ -182,15 +192,14 @@ void CBDPageBaseJeu::Build(CWidgetInterface& screen, CWidgetObjet* container,
       const char* bitmap = block->icon ? "" : sprite;
       const char* icon = block->icon ? sprite : "";
       CWidgetBouton* button = screen.CreateBouton(
-          "Bloc_Image", block->m_nId, block->x, block->y, 0, 0, 0, nullptr, 0, 0, 0, 0, nullptr,
-          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, bitmap, bitmap, bitmap, icon, icon, 0, 0, 0);
+          "Bloc_Image", block->m_nId, block->x, block->y, 0, 0, 0, nullptr, 0, 0, 0, 0, nullptr, 0,
+          0, 0, 0, 0, 0, 0, 0, 0, 0, 1, bitmap, bitmap, bitmap, icon, icon, 0, 0, 0);
       button->SetRollover(1, 104);
       widget = button;
     } else {
       widget = screen.CreateStatique("Bloc_Image", block->m_nId, block->x, block->y, 0, 0, 0,
-                                     nullptr, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     1, block->icon ? "" : sprite, block->icon ? sprite : "", 0,
-                                     0, 0);
+                                     nullptr, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                     block->icon ? "" : sprite, block->icon ? sprite : "", 0, 0, 0);
     }
     container->AddChild(widget);
     made.push_back(widget);

@@ -17,7 +17,8 @@ class CWidgetStatiqueMultiHyper;
 // Pending states: what a save or the story gave to a page or a block that no loaded sheet has.
 class CPageInfos : public CNode {
  public:
-  CPageInfos(int32_t sheet, int32_t page) : CNode("page", page + 500 * sheet), sheet(sheet), page(page) {}
+  CPageInfos(int32_t sheet, int32_t page)
+      : CNode("page", page + 500 * sheet), sheet(sheet), page(page) {}
   int32_t sheet;
   int32_t page;
   uint8_t seen = 0;

@@ -85,7 +85,7 @@ int32_t CIntBD::FoldSection(int32_t sheet) {
 bool CIntBD::LoadFiche(int32_t sheet) {
   CBDFicheBaseJeu* fiche = FindSheet(sheet);
   if (!fiche) {
-    Warning("CIntBD::LoadFiche - fiche inexistante : %d", sheet);
+    ::Warning("CIntBD::LoadFiche - fiche inexistante : %d", sheet);
     return false;
   }
   if (!fiche->loaded) fiche->Load(m_PendingPages, m_PendingTexts);
@@ -266,8 +266,9 @@ bool CIntBD::Render() {
     back.Lock(IMAGE_LOCK_WRITE, 0);
     m_pCapture->Lock(0);
     m_pBackground->Lock(IMAGE_LOCK_READ, 0);
-    const bool running = m_bLeaving ? m_pFade->Step(back, *m_pBackground, m_pCapture.get(), nullptr)
-                                    : m_pFade->Step(back, *m_pCapture, m_pBackground.get(), nullptr);
+    const bool running = m_bLeaving
+                             ? m_pFade->Step(back, *m_pBackground, m_pCapture.get(), nullptr)
+                             : m_pFade->Step(back, *m_pCapture, m_pBackground.get(), nullptr);
     m_pBackground->UnlockAll();
     m_pCapture->Unlock();
     back.UnlockAll();
@@ -285,8 +286,7 @@ bool CIntBD::Render() {
     back.Lock(IMAGE_LOCK_WRITE, 0);
     m_pCapture->Lock(0);
     const uint32_t rows = std::min(back.Height(), m_pCapture->Height());
-    const size_t bytes =
-        size_t(std::min(back.Width(), m_pCapture->Width())) * back.BytesPerPixel();
+    const size_t bytes = size_t(std::min(back.Width(), m_pCapture->Width())) * back.BytesPerPixel();
     for (uint32_t y = 0; y < rows; ++y)
       std::memcpy(back.PixelAddress(0, int32_t(y)), m_pCapture->PixelAddress(0, int32_t(y)), bytes);
     m_pCapture->Unlock();
@@ -412,8 +412,8 @@ void CIntBaseJeu::ReadIndex(bool reset) {
       Trace("** WARNING: CIntBaseJeu - fiche %d d\xE9j\xE0 dans l'index\n", sheet);
       continue;
     }
-    auto* fiche = new CBDFicheBaseJeu(sheet, folder, &m_Catalog, m_FontName, m_nFontSize, active,
-                                      underline);
+    auto* fiche =
+        new CBDFicheBaseJeu(sheet, folder, &m_Catalog, m_FontName, m_nFontSize, active, underline);
     fiche->SetTextWidget(m_pSharedText);
     m_Sheets.Insert(fiche);
     LoadFiche(sheet);
@@ -461,8 +461,7 @@ void CIntBaseJeu::ShowSheet(int32_t sheet, int32_t page) {
   if (m_pRoot) fiche->ShowPage(page, *this, m_pRoot, m_Sheets, shared, m_PageWidgets);
   m_nCurPage = page;
   m_nCurSheet = sheet;
-  if (m_pPrevButton)
-    m_pPrevButton->SetFlagDeep(page != 1 || PrevActiveSheet(sheet) != -1);
+  if (m_pPrevButton) m_pPrevButton->SetFlagDeep(page != 1 || PrevActiveSheet(sheet) != -1);
   if (m_pNextButton)
     m_pNextButton->SetFlagDeep(page != fiche->lastPage || NextActiveSheet(sheet) != -1);
   if (m_pContentsButton) m_pContentsButton->SetFlagDeep(sheet != m_nContents);

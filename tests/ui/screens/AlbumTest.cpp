@@ -13,6 +13,7 @@
 #include "common/File.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
+#include "framework/Clock.h"
 #include "ui/screens/AlbumScreen.h"
 #include "ui/screens/BDFiche.h"
 #include "ui/screens/IntBD.h"
@@ -26,8 +27,8 @@ using namespace uitest;
 
 // A sheet-file text block line: labels are the writer's choice, here short words.
 std::string Text(int32_t id, int32_t page, bool active, int32_t percent = 100,
-                 const char* horizontal = "Gauche", const char* vertical = "Haut",
-                 int32_t x = 100, int32_t y = 120) {
+                 const char* horizontal = "Gauche", const char* vertical = "Haut", int32_t x = 100,
+                 int32_t y = 120) {
   return "BLOC_TEXTE " + std::to_string(id) + " page " + std::to_string(page) + " fond 1 taille " +
          std::to_string(percent) + " g 0 i 1 s 0 b 0 f1 0 f2 0 r 255 v 255 b 255 r 300 v 20 b 10 " +
          "x " + std::to_string(x) + " y " + std::to_string(y) + " l 300 h 200 ha " + horizontal +
@@ -77,20 +78,21 @@ class AlbumTest : public UiFixture {
   // Contents 10; main sheets 20 (two pages), 40, 50 (nothing shown), 60; sub-sheets 21 (a
   // vignette), 11 and 13 (an image each, hidden).
   void WriteStandardBook() {
-    WriteBook("SOMMAIRE 10\nFICHE 20 1 1\nFICHE 21 1 0\nFICHE 40 1 1\nFICHE 50 1 1\n"
-              "FICHE 60 1 1\nFICHE 11 1 0\nFICHE 13 1 0\nREM other words are skipped\n",
-              {{10, Text(10010, 1, true)},
-               {20, Text(20010, 1, true) + Text(20030, 1, true) + Text(20040, 1, true) +
-                        Text(31234, 1, false) + Image(920010, 1, "pic", 2, 3, true, 21) +
-                        Image(920020, 1, "pic", 5, 1, true) + Image(920030, 1, "pic", 1, 1, false) +
-                        Text(20020, 2, true)},
-               {21, "FOND_ECRAN BDFondVignetteM\n" + Text(21010, 1, true) + Text(21015, 1, false) +
-                        Text(21020, 1, true)},
-               {40, Text(40010, 1, true)},
-               {50, Text(50010, 1, false)},
-               {60, Text(60010, 1, true)},
-               {11, Image(911010, 1, "pic", 0, 0, false)},
-               {13, Image(913010, 1, "pic", 0, 0, false)}});
+    WriteBook(
+        "SOMMAIRE 10\nFICHE 20 1 1\nFICHE 21 1 0\nFICHE 40 1 1\nFICHE 50 1 1\n"
+        "FICHE 60 1 1\nFICHE 11 1 0\nFICHE 13 1 0\nREM other words are skipped\n",
+        {{10, Text(10010, 1, true)},
+         {20, Text(20010, 1, true) + Text(20030, 1, true) + Text(20040, 1, true) +
+                  Text(31234, 1, false) + Image(920010, 1, "pic", 2, 3, true, 21) +
+                  Image(920020, 1, "pic", 5, 1, true) + Image(920030, 1, "pic", 1, 1, false) +
+                  Text(20020, 2, true)},
+         {21, "FOND_ECRAN BDFondVignetteM\n" + Text(21010, 1, true) + Text(21015, 1, false) +
+                  Text(21020, 1, true)},
+         {40, Text(40010, 1, true)},
+         {50, Text(50010, 1, false)},
+         {60, Text(60010, 1, true)},
+         {11, Image(911010, 1, "pic", 0, 0, false)},
+         {13, Image(913010, 1, "pic", 0, 0, false)}});
   }
   std::unique_ptr<CIntBaseJeu> MakeBook(bool transitions = false, bool reset = false) {
     return std::make_unique<CIntBaseJeu>(GameFolder("bjeu").c_str(), "Exact", 16, transitions,
@@ -128,6 +130,9 @@ class AlbumTest : public UiFixture {
   // The "BJeu" section as the book saves it.
   std::string SaveText(CIntBaseJeu& book, uint32_t slot) {
     EXPECT_TRUE(CSaver::Create(saves.c_str(), 1, slot, nullptr, false));
+    CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 1);
     book.Save();
     EXPECT_TRUE(CSaver::Close());
     std::string all = dir.Read("saves/USER01/G0" + std::to_string(slot) + "c.SAV");
@@ -154,26 +159,60 @@ TEST_F(AlbumTest, SheetFilePlacesImagesAndTheTextZone) {
     int32_t zone[4];
   };
   const Case cases[] = {
-      {"main-sheet grid, x up to 3", Image(910010, 1, "pic", 2, 3, true), 910010, 181, 379,
+      {"main-sheet grid, x up to 3",
+       Image(910010, 1, "pic", 2, 3, true),
+       910010,
+       181,
+       379,
        {-1, -1, -1, -1}},
-      {"main-sheet grid, x above 3", Image(910010, 1, "pic", 5, 3, true), 910010, 521, 379,
+      {"main-sheet grid, x above 3",
+       Image(910010, 1, "pic", 5, 3, true),
+       910010,
+       521,
+       379,
        {-1, -1, -1, -1}},
-      {"the cover stays where it is", Image(910010, 1, "BDCouv", 2, 3, true), 910010, 2, 3,
+      {"the cover stays where it is",
+       Image(910010, 1, "BDCouv", 2, 3, true),
+       910010,
+       2,
+       3,
        {-1, -1, -1, -1}},
-      {"sub-sheet images are not on the grid", Image(911010, 1, "pic", 2, 3, true), 911010, 2, 3,
+      {"sub-sheet images are not on the grid",
+       Image(911010, 1, "pic", 2, 3, true),
+       911010,
+       2,
+       3,
        {-1, -1, -1, -1}},
       {"zone then vignette: defaults fill the rest, images move",
        "ZONE_TEXTE 50 -1 -1 -1\nFOND_ECRAN BDFondVignetteM\n" + Image(911010, 1, "pic", 2, 3, true),
-       911010, 195, 12, {50, 310, 700, 220}},
+       911010,
+       195,
+       12,
+       {50, 310, 700, 220}},
       {"vignette then zone: the zone line overwrites all four",
-       "FOND_ECRAN BDFondVignetteM\nZONE_TEXTE 50 -1 -1 -1\n", 0, 0, 0, {50, -1, -1, -1}},
+       "FOND_ECRAN BDFondVignetteM\nZONE_TEXTE 50 -1 -1 -1\n",
+       0,
+       0,
+       0,
+       {50, -1, -1, -1}},
       {"an image before the vignette keeps its place",
-       Image(911010, 1, "pic", 7, 8, true) + "FOND_ECRAN BDFondVignetteG\n", 911010, 7, 8,
+       Image(911010, 1, "pic", 7, 8, true) + "FOND_ECRAN BDFondVignetteG\n",
+       911010,
+       7,
+       8,
        {40, 350, 700, 200}},
-      {"the small vignette", "FOND_ECRAN BDFondVignetteP\n" + Image(911010, 1, "pic", 1, 1, true),
-       911010, 70, 110, {340, 120, 400, 400}},
-      {"another background sets no default", "FOND_ECRAN Autre\n" + Image(911010, 1, "pic", 1, 1, true),
-       911010, 1, 1, {-1, -1, -1, -1}},
+      {"the small vignette",
+       "FOND_ECRAN BDFondVignetteP\n" + Image(911010, 1, "pic", 1, 1, true),
+       911010,
+       70,
+       110,
+       {340, 120, 400, 400}},
+      {"another background sets no default",
+       "FOND_ECRAN Autre\n" + Image(911010, 1, "pic", 1, 1, true),
+       911010,
+       1,
+       1,
+       {-1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,11 +228,11 @@ TEST_F(AlbumTest, SheetFilePlacesImagesAndTheTextZone) {
 }
 
 TEST_F(AlbumTest, SheetFileTextBlocks) {
-  auto sheet = LoadSheet(21, "bloc_texte 21100 page 1\n" + Text(21230, 1, true, 150, "Droite", "Bas") +
-                                 Text(21235, 1, false, 50, "Centre", "Milieu", 5, 6) +
-                                 // Cut short: the next keyword is read as its values.
-                                 "BLOC_TEXTE 21240 page 2 fond\n" +
-                                 Image(921010, 2, "pic", 1, 1, true));
+  auto sheet =
+      LoadSheet(21, "bloc_texte 21100 page 1\n" + Text(21230, 1, true, 150, "Droite", "Bas") +
+                        Text(21235, 1, false, 50, "Centre", "Milieu", 5, 6) +
+                        // Cut short: the next keyword is read as its values.
+                        "BLOC_TEXTE 21240 page 2 fond\n" + Image(921010, 2, "pic", 1, 1, true));
   CBDPage* page1 = sheet->FindPage(1);
   ASSERT_NE(page1, nullptr);
   ASSERT_EQ(page1->texts.GetCount(), 2);  // the lower-case keyword is not one
@@ -259,9 +298,9 @@ TEST_F(AlbumTest, AlignmentCodes) {
   const struct {
     const char *h, *v;
     int32_t code;
-  } cases[] = {{"Gauche", "Haut", 0}, {"Droite", "Haut", 2},  {"x", "Haut", 1},
-               {"Gauche", "Bas", 21}, {"Droite", "Bas", 22},  {"x", "Bas", 20},
-               {"Gauche", "x", 11},   {"Droite", "", 12},     {"gauche", "bas", 10}};
+  } cases[] = {{"Gauche", "Haut", 0}, {"Droite", "Haut", 2}, {"x", "Haut", 1},
+               {"Gauche", "Bas", 21}, {"Droite", "Bas", 22}, {"x", "Bas", 20},
+               {"Gauche", "x", 11},   {"Droite", "", 12},    {"gauche", "bas", 10}};
   for (const auto& c : cases) EXPECT_EQ(BlockAlignment(c.h, c.v), c.code) << c.h << " " << c.v;
 }
 
@@ -428,7 +467,7 @@ TEST_F(AlbumTest, PagesAndButtonsSkipSheetsWithNothingShown) {
       {"next", 20, 2, true, true},  {"next", 40, 1, true, true},  // 20 goes on at 40
       {"next", 60, 1, true, false},                               // 50 shows nothing
       {"prev", 40, 1, true, true},  {"prev", 20, 2, true, true},  // back at 20's last page
-      {"prev", 20, 1, false, true},
+      {"prev", 20, 1, true, true},                                // the contents come before 20
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.action) + " to " + std::to_string(s.sheet));
@@ -444,15 +483,17 @@ TEST_F(AlbumTest, PagesAndButtonsSkipSheetsWithNothingShown) {
 }
 
 TEST_F(AlbumTest, NextAndPreviousActiveSheets) {
-  WriteBook("SOMMAIRE 10\nFICHE 20 1 1\nFICHE 30 1 1\nFICHE 40 1 1\nFICHE 80 1 1\nFICHE 90 1 1\n"
-            "FICHE 100 1 1\nFICHE 120 1 1\n",
-            {{20, Text(20010, 1, true)},
-             {30, Text(30010, 1, true)},
-             {40, Text(40010, 1, true)},
-             {80, Text(80010, 1, true)},
-             {90, Text(90010, 1, true)},
-             {100, Text(100010, 1, false)},
-             {120, Text(120010, 1, true)}});
+  WriteBook(
+      "SOMMAIRE 10\nFICHE 20 1 1\nFICHE 30 1 1\nFICHE 40 1 1\nFICHE 80 1 1\nFICHE 90 1 1\n"
+      "FICHE 100 1 1\nFICHE 120 1 1\n",
+      {{10, Text(10010, 1, true)},
+       {20, Text(20010, 1, true)},
+       {30, Text(30010, 1, true)},
+       {40, Text(40010, 1, true)},
+       {80, Text(80010, 1, true)},
+       {90, Text(90010, 1, true)},
+       {100, Text(100010, 1, false)},
+       {120, Text(120010, 1, true)}});
   auto book = MakeBook();
   const struct {
     int32_t from, next, prev;
@@ -524,14 +565,15 @@ TEST_F(AlbumTest, FinishedGameUnlocksTheFixedListAndChainsElevenToSixteen) {
 }
 
 TEST_F(AlbumTest, ResetActivatesEveryEntryAndSheet) {
-  WriteBook("SOMMAIRE 10\nFICHE 20 0 1\n", {{20, Text(20010, 1, false) + Text(20020, 1, false)}});
+  WriteBook("SOMMAIRE 10\nFICHE 11 0 1\n", {{11, Text(11010, 1, false) + Text(12000, 1, false)}});
   auto book = MakeBook(false, true);
-  // The index's active word is not read with a reset: "1" is taken as the underline flag.
-  EXPECT_EQ(book->FindSheet(20)->active, 1);
-  EXPECT_EQ(book->FindSheet(20)->underlineLinks, 0);
-  EXPECT_EQ(FindText(*book->FindSheet(20), 20010)->active, 1);
+  // The index's active word is not read with a reset: "0" is taken as the underline flag.
+  EXPECT_EQ(book->FindSheet(11)->active, 1);
+  EXPECT_EQ(book->FindSheet(11)->underlineLinks, 0);
+  EXPECT_EQ(FindText(*book->FindSheet(11), 11010)->active, 1);
+  EXPECT_EQ(FindText(*book->FindSheet(11), 12000)->active, 0);  // beyond the reset's entries
   // Taken states are gone; the others wait for a sheet.
-  EXPECT_EQ(book->PendingTexts().FindById(20010), nullptr);
+  EXPECT_EQ(book->PendingTexts().FindById(11010), nullptr);
   EXPECT_NE(book->PendingTexts().FindById(11999), nullptr);
   EXPECT_EQ(book->CurrentSheet(), 10);
 }
@@ -540,7 +582,8 @@ TEST_F(AlbumTest, ResetActivatesEveryEntryAndSheet) {
 
 TEST_F(AlbumTest, ImageClicksAndLinksTurnToTheirSheetAfterTheEvent) {
   WriteStandardBook();
-  dir.Write("bjeu/800x600/planche_40.txt", Text(40010, 1, true) + Image(940010, 1, "pic", 1, 1, true, 99));
+  dir.Write("bjeu/800x600/planche_40.txt",
+            Text(40010, 1, true) + Image(940010, 1, "pic", 1, 1, true, 99));
   auto book = MakeBook();
   ASSERT_TRUE(book->Init());
   book->ShowSheet(20, 1);
@@ -599,6 +642,9 @@ TEST_F(AlbumTest, ClosingWithoutTransitionsIsReportedOnceTheNextFrame) {
 
 TEST_F(AlbumTest, EnterFadesInOverHalfASecondWithInputSuspended) {
   WriteStandardBook();
+  // The fade's time is the framework clock over the virtual one.
+  platform::SetProcessor(nullptr);
+  Vexagen::InitClock();
   auto book = MakeBook(true);
   ASSERT_TRUE(book->Init());
   book->Enable(false);
@@ -614,7 +660,7 @@ TEST_F(AlbumTest, EnterFadesInOverHalfASecondWithInputSuspended) {
     EXPECT_FALSE(mouse->visible);
     book->Render();
     end = VirtualSeconds();
-    platform::Sleep(10);
+    platform::AdvanceVirtualClock(10000);
   }
   EXPECT_FALSE(book->IsFading());
   EXPECT_NEAR(end - start, 0.5, 0.03);
@@ -629,7 +675,7 @@ TEST_F(AlbumTest, EnterFadesInOverHalfASecondWithInputSuspended) {
   EXPECT_FALSE(book->TakeChanged());
   for (int frame = 0; frame < 200 && book->IsFading(); ++frame) {
     book->Render();
-    platform::Sleep(10);
+    platform::AdvanceVirtualClock(10000);
   }
   book->OnRun();
   EXPECT_TRUE(book->TakeChanged());
@@ -651,8 +697,8 @@ TEST_F(AlbumTest, SaveRestoreIntoAFreshBookSavesTheSameText) {
   book->ActivateEntry(5, -1, true);
   book->ActivateEntry(977010, -1, true);
   const std::string first = SaveText(*book, 1);
-  EXPECT_NE(first.find("Class \t\"CBDFicheBaseJeu\""), std::string::npos) << first;
-  EXPECT_NE(first.find("ID    \t20"), std::string::npos);
+  EXPECT_NE(first.find("Class \t\t\"CBDFicheBaseJeu\""), std::string::npos) << first;
+  EXPECT_NE(first.find("ID    \t\t20\r\n"), std::string::npos);
   EXPECT_NE(first.find("\"CBlocTexteInfos\""), std::string::npos);
   EXPECT_NE(first.find("\"CBlocImageInfos\""), std::string::npos);
 
@@ -683,14 +729,16 @@ TEST_F(AlbumTest, DamagedSavesRestoreWithWarningsOnly) {
        "{\r\nClass\t\"CBlocTexteInfos\"\r\nID   \t40010\r\nActive\ttrue\r\n}\r\n",
        "(fiche 77 inexistante)"},
       {"missing keys",
-       "[BJeu]\r\n{\r\nClass \t\"CBDFicheBaseJeu\"\r\nID    \t20\r\n{\r\nClass\t\"CBDPageBaseJeu\"\r\n"
+       "[BJeu]\r\n{\r\nClass \t\"CBDFicheBaseJeu\"\r\nID    "
+       "\t20\r\n{\r\nClass\t\"CBDPageBaseJeu\"\r\n"
        "ID \t1\r\n{\r\nClass \t\"CBlocTexte\"\r\nID    \t20010\r\n}\r\n}\r\n}\r\n",
        "chec restauration cl\xE9 'Prev'... (fiche 20)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Write("saves/USER01/G03c.SAV",
-              "TOC_ARC_FILE\r\n[HEAD]\r\n    VERSION\t1\r\n    USER\t1\r\n    SLOT\t3\r\n\r\n" +
+              "TOC_ARC_FILE\r\n[HEAD]\r\n    VERSION\t1\r\n    UTC\t\t1 2 3 2026 4 5 6\r\n"
+              "    USER\t1\r\n    SLOT\t3\r\n[Int]\r\n    Quest\t1\r\n    Chapt\t1\r\n" +
                   c.section);
     auto book = MakeBook();
     const size_t before = Traced().size();
