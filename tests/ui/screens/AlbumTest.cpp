@@ -14,6 +14,7 @@
 #include "common/Restore.h"
 #include "common/Saver.h"
 #include "framework/Clock.h"
+#include "ui/screens/Accueil.h"
 #include "ui/screens/AlbumScreen.h"
 #include "ui/screens/BDFiche.h"
 #include "ui/screens/IntBD.h"
@@ -48,8 +49,10 @@ class AlbumTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     AddMouse();
-    for (const char* name : {"BDPlanche", "BDFondVignette", "norm", "pic", "BDCouv"})
+    for (const char* name : {"norm", "pic", "BDCouv"})
       WriteSprite("800X600", name, Frames(1, 40, 30));
+    WriteSprite("800X600", "BDPlanche", Frames(1, 40, 30, 0xFFFF0000u));
+    WriteSprite("800X600", "BDFondVignette", Frames(1, 40, 30, 0xFF00FF00u));
     WriteTemplate("Album",
                   "MAIN album 0 0 800 600\n"
                   "STATIQUEMULTIHYPER texte 100103 100 100 600 300 TEXTE 0 255 255 255 Exact 16 0 "
@@ -61,7 +64,7 @@ class AlbumTest : public UiFixture {
                   "END\n");
     dir.Write("cat/bjeu.cat",
               "VEXA_CATALOG\n10010 \"Sommaire @20[la suite]\"\n20010 \"Texte vingt\"\n"
-              "20020 \"Page deux\"\n20030 \"@50[cinquante]\"\n20040 \"@40[quarante] @50[x]\"\n"
+              "20020 \"Page deux\"\n20030 \"@50[cinquante]\"\n20040 \"@21[vignette] @50[x]\"\n"
               "21010 \"Un\"\n21020 \"Deux\"\n40010 \"Quarante\"\n31230 \"Cache\"\n");
   }
   void TearDown() override {
@@ -82,10 +85,10 @@ class AlbumTest : public UiFixture {
         "SOMMAIRE 10\nFICHE 20 1 1\nFICHE 21 1 0\nFICHE 40 1 1\nFICHE 50 1 1\n"
         "FICHE 60 1 1\nFICHE 11 1 0\nFICHE 13 1 0\nREM other words are skipped\n",
         {{10, Text(10010, 1, true)},
-         {20, Text(20010, 1, true) + Text(20030, 1, true) + Text(20040, 1, true) +
-                  Text(31234, 1, false) + Image(920010, 1, "pic", 2, 3, true, 21) +
-                  Image(920020, 1, "pic", 5, 1, true) + Image(920030, 1, "pic", 1, 1, false) +
-                  Text(20020, 2, true)},
+         {20, Text(20010, 1, true) + Text(20030, 1, true) +
+                  Text(20040, 1, true, 100, "Gauche", "Haut", 100, 450) + Text(31234, 1, false) +
+                  Image(920010, 1, "pic", 2, 3, true, 21) + Image(920020, 1, "pic", 5, 1, true) +
+                  Image(920030, 1, "pic", 1, 1, false) + Text(20020, 2, true)},
          {21, "FOND_ECRAN BDFondVignetteM\n" + Text(21010, 1, true) + Text(21015, 1, false) +
                   Text(21020, 1, true)},
          {40, Text(40010, 1, true)},
@@ -792,6 +795,114 @@ TEST_F(AlbumTest, HomeAlbumRunsModallyOverTheRestoredSaveAndCloses) {
   EXPECT_EQ(shown, 10);
   EXPECT_LT(count, 100);
   EXPECT_EQ(album.Book().m_nResult, 1);
+}
+
+// The front end around the album: the menu answers its choices in turn, then quits; the album is
+// the real book over the test's files.
+class AlbumHost : public ui::IAccueilHost {
+ public:
+  AlbumHost(std::string base, std::string catalog, std::string saves)
+      : m_base(std::move(base)), m_catalog(std::move(catalog)), m_saves(std::move(saves)) {}
+  ui::CLoginAnswer RunLogin(int32_t user) override { return {0, user}; }
+  ui::CMenuAnswer RunMenu(int32_t, int32_t) override {
+    ++menus;
+    if (choices.empty()) return {1, 1, false, 0};
+    const int32_t choice = choices.front();
+    choices.erase(choices.begin());
+    return {0, 1, false, choice};
+  }
+  int32_t RunOptions() override { return 1; }
+  ui::CLoadAnswer RunLoad(int32_t, int32_t) override { return {1, -1}; }
+  std::unique_ptr<ui::IAlbumScreen> CreateAlbum() override {
+    auto screen =
+        std::make_unique<ui::CAlbumScreen>(m_base.c_str(), "Exact", 16, m_catalog.c_str());
+    album = screen.get();
+    return screen;
+  }
+  std::unique_ptr<ui::IFrontMusic> StartMusic(const char*, const char*, int32_t) override {
+    return nullptr;
+  }
+  int32_t VolumeGeneral() override { return 100; }
+  int32_t VolumeMusic() override { return 100; }
+  const char* ArchiveFolder() override { return m_saves.c_str(); }
+  void ShowCursor(bool) override {}
+  CImage* BackBuffer() override { return nullptr; }
+  bool IsR5G6B5() override { return true; }
+
+  std::vector<int32_t> choices;
+  int32_t menus = 0;
+  ui::CAlbumScreen* album = nullptr;
+
+ private:
+  std::string m_base, m_catalog, m_saves;
+};
+
+TEST_F(AlbumTest, HomeMenuAlbumOpensTheSavedSheetTurnsPagesFollowsALinkAndCloses) {
+  WriteStandardBook();
+  PrepareSaves();
+  {
+    auto book = MakeBook();
+    book->ActivateEntry(31234, -1, true);  // sheet 20 is the save's section
+    SaveText(*book, 4);
+  }
+  // The front end's closing fade runs on the framework clock over the virtual one.
+  platform::SetProcessor(nullptr);
+  Vexagen::InitClock();
+  AlbumHost host(GameFolder("bjeu"), GameFolder("cat"), saves);
+  host.choices = {2};
+  ui::CAccueil accueil(host, 1, true);
+
+  struct Seen {
+    int32_t sheet, page;
+    uint32_t pixel;
+  };
+  std::vector<Seen> seen;
+  int albumFrame = 0, total = 0;
+  auto click = [](int32_t x, int32_t y, int step) {
+    if (step == 0) InputDispatch(5, 0, x, y, 0);
+    if (step == 1) InputDispatch(2, 0, x, y, 0);
+    if (step == 2) InputDispatch(2, 1, x, y, 0);
+  };
+  WidgetPoint link{-1, -1};
+  CApp::FrameHook = [&] {
+    if (++total > 3000) accueil.m_bEndRequest = 1;
+    platform::AdvanceVirtualClock(16667);  // 60 frames a second
+    // The album is deleted once its modal run is over (after the close).
+    if (!host.album || albumFrame >= 22) return;
+    CIntBaseJeu& book = host.album->Book();
+    const int n = ++albumFrame;
+    auto note = [&] { seen.push_back({book.CurrentSheet(), book.CurrentPage(), Pixel(5, 5)}); };
+    if (n == 3) note();
+    if (n >= 4 && n <= 6) click(750, 570, n - 4);  // next page
+    if (n == 8) note();
+    if (n >= 9 && n <= 11) click(30, 570, n - 9);  // previous page
+    if (n == 13) {
+      note();
+      for (CWidgetObjet* w : Named(book, "Bloc_Texte")) {
+        auto* hyper = dynamic_cast<CWidgetStatiqueMultiHyper*>(w);
+        if (!hyper || !hyper->IsVisible() || hyper->GetLinks().GetCount() == 0) continue;
+        const auto* first = static_cast<const CHyperLink*>(hyper->GetLinks().GetHead());
+        if (first->button) link = first->button->GetCentre();
+      }
+    }
+    if (n >= 14 && n <= 16) click(link.x, link.y, n - 14);
+    if (n == 19) note();
+    if (n >= 20 && n <= 22) click(750, 20, n - 20);  // close
+  };
+  EXPECT_EQ(accueil.RunModal(), ui::CAccueil::QUIT);
+  CApp::FrameHook = nullptr;
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].sheet, 20);
+  EXPECT_EQ(seen[0].page, 1);
+  EXPECT_EQ(seen[0].pixel, 0xF800u);  // the main sheets' picture
+  EXPECT_EQ(seen[1].page, 2);
+  EXPECT_EQ(seen[2].page, 1);
+  EXPECT_NE(link.x, -1);
+  EXPECT_EQ(seen[3].sheet, 21);
+  EXPECT_EQ(seen[3].pixel, 0x07E0u);  // the vignette's picture
+  // Closing the album went back to the home menu, which quit.
+  EXPECT_EQ(host.menus, 2);
+  EXPECT_LT(total, 3000);
 }
 
 }  // namespace
