@@ -116,7 +116,8 @@ void CIntBD::OnInit() {
   InitScreen();
   if (GetSoundSession() && !m_pPageSound && m_pRoot) m_pPageSound = m_pRoot->AddSound("photo", 100);
   ShowMouse(true);
-  const int32_t sheet = m_nCurSheet == -1 ? m_nContents : m_nCurSheet;
+  // An entry's section that has no sheet opens the contents.
+  const int32_t sheet = FindSheet(m_nCurSheet) ? m_nCurSheet : m_nContents;
   m_nCurSheet = m_nCurPage = -1;
   ShowSheet(sheet, 1);
 }
@@ -559,7 +560,10 @@ void CIntBaseJeu::Enter() {
   }
   Enable(true);
   if (!m_bTransitions) ShowMouse(true);
-  ShowSheet(m_nCurSheet, m_nCurPage);
+  if (FindSheet(m_nCurSheet))
+    ShowSheet(m_nCurSheet, m_nCurPage);
+  else
+    ShowSheet(m_nContents, 1);
 }
 
 void CIntBaseJeu::Leave() {

@@ -671,6 +671,17 @@ TEST_F(AlbumTest, EnterFadesInOverHalfASecondWithInputSuspended) {
   EXPECT_TRUE(mouse->visible);
   EXPECT_EQ(book->CurrentSheet(), 10);
 
+  // An entry whose section has no sheet opens the contents, without a warning.
+  book->ActivateEntry(5, -1, true);
+  EXPECT_EQ(book->CurrentSheet(), 0);
+  book->Enter();
+  EXPECT_EQ(book->CurrentSheet(), 10);
+  for (int frame = 0; frame < 200 && book->IsFading(); ++frame) {
+    book->Render();
+    platform::AdvanceVirtualClock(10000);
+  }
+  EXPECT_EQ(Traced().find("fiche inexistante"), std::string::npos);
+
   // The close fades back to the game's picture; closed once the fade is over.
   book->OnEvent(book->FindWidget(CIntBD::kCloseId), BOUTON_CLIC, 0, 0);
   EXPECT_TRUE(book->IsFading());
