@@ -36,6 +36,9 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
   void SetCursor(int32_t kind) override {
     if (Mouse()) CApp::SetCursor(kind);
   }
+  void ShowMouse(bool on) override {
+    if (CMouseTask* mouse = Mouse()) mouse->SetVisible(on);
+  }
 
  private:
   static CMouseTask* Mouse() { return FindMouseTask(); }

@@ -359,6 +359,10 @@ class AlbumSaves : public AccueilTest {
   };
   void WriteSave(uint32_t user, uint32_t slot, const std::vector<Sheet>& sheets) {
     ASSERT_TRUE(CSaver::Create(host.archive.c_str(), user, slot, nullptr, slot == 0));
+    // Every save opens with the interpreter's section, which the reader checks.
+    CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 1);
     CSaver::WriteSection("BJeu");
     for (const Sheet& s : sheets) {
       CSaver::BeginBlock();
@@ -387,11 +391,9 @@ class AlbumSaves : public AccueilTest {
   testsupport::TempDir tmp;
 };
 
-// Disabled until CSaver can create the saves on this fixture's test drive (Create answers
-// false here; the drive set-up differs from the save tests' in some way not yet found).
-TEST_F(AlbumSaves, DISABLED_ProgressCountsOnlyActiveSheetsAndBlocks) {
+TEST_F(AlbumSaves, ProgressCountsOnlyActiveSheetsAndBlocks) {
   WriteSave(
-      2, 3,
+      1, 3,
       {{5, true, {{{"CBlocTexte", 4, true}, {"CBlocImage", 9, false}}, {{"CBlocImage", 2, true}}}},
        {8, false, {{{"CBlocTexte", 40, true}}}},
        {5, true, {{{"CBlocTexte", 6, true}, {"CBlocImage", 1, true}}}},
@@ -405,7 +407,7 @@ TEST_F(AlbumSaves, DISABLED_ProgressCountsOnlyActiveSheetsAndBlocks) {
   EXPECT_EQ(none.sheet, 0);
 }
 
-TEST_F(AlbumSaves, DISABLED_GameDatabaseOpensTheBestSaveOrGoesBackAtOnce) {
+TEST_F(AlbumSaves, GameDatabaseOpensTheBestSaveOrGoesBackAtOnce) {
   host.withAlbum = true;
   // Slot 4 shows an image of sheet 2 where the automatic save only has a text; slot 6 ties
   // with slot 4, and slot 5's higher sheet is not active.

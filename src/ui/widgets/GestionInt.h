@@ -33,6 +33,8 @@ class IInterfaceShell {
   virtual int32_t CursorHeight() = 0;
   // The "Mouse" task's cursor kind; nothing without that task.
   virtual void SetCursor(int32_t kind) { (void)kind; }
+  // Shows or hides the "Mouse" task's pointer; nothing without that task.
+  virtual void ShowMouse(bool on) { (void)on; }
 };
 void SetInterfaceShell(IInterfaceShell* shell);
 IInterfaceShell& InterfaceShell();
