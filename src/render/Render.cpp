@@ -150,7 +150,9 @@ void CRender::LoadPlaque() {
 }
 
 void CRender::LoadShadows() {
-  if (m_nShadowType == 1 || (m_nShadowType == 2 && Software())) {
+  // Projected shadows are drawn as blob shadows (their silhouettes are not drawn yet), so type 2
+  // needs the blob texture too.
+  if (m_nShadowType == 1 || m_nShadowType == 2) {
     CNamedTextureLoader loader;
     loader.m_PlainFormat = ScreenPixelFormat;
     loader.m_KeyedFormat = KeyedTexturePixelFormat;
@@ -300,9 +302,8 @@ void CRender::Render(CGCamera& node, CImage& target, CImage* depth, uint32_t) {
   if (!m_pWarpMan || !m_pWorld) return;
 
   CFrame shadowFrame;
-  const bool hasShadowFrame = m_nShadowType == 2 && !Software()
-                                  ? m_pWorld->ShadowLightFrame(module, shadowFrame)
-                                  : m_pWorld->ShadowFrame(module, shadowFrame);
+  // Blob plaques (types 1 and 2) lie in the module's shadow frame.
+  const bool hasShadowFrame = m_pWorld->ShadowFrame(module, shadowFrame);
   if (hasShadowFrame) {
     CVector p;
     CQuaternion q;
@@ -548,7 +549,7 @@ void CRender::PrepareEntites(CCamera& camera, int32_t module, bool shadows, CNod
   if (!m_pWorld) return;
   if (shadows && m_nShadowType == 2 && m_pWarpMan) m_pWarpMan->ShadowSpans().Clear();
   for (CEntite* e = m_pWorld->GetFirstEntite(module); e; e = m_pWorld->GetNextEntite(module)) {
-    if (m_nShadowType == 1 && e->m_pReference) {
+    if ((m_nShadowType == 1 || m_nShadowType == 2) && e->m_pReference) {
       CVector p = WorldPosition(*e->m_pReference);
       p.y -= 100.0f;
       m_ShadowCamera.frame.SetPosition(RootFrame, p);
@@ -564,7 +565,8 @@ void CRender::UpdateEntiteVisibility(CEntite& entity, CCamera& camera) {
   entity.DrawSprites(&camera.frame);
   entity.m_MeshSet.visible = 0;
   entity.m_bOnScreen = false;
-  const CScreenRect screen = ScreenRectOfBox(camera, entity.GetFrame(), entity.GetBoundingBox());
+  // The bounding box is kept in world coordinates.
+  const CScreenRect screen = ScreenRectOfBox(camera, RootFrame, entity.GetBoundingBox());
   if (!screen.visible) return;
   CRect clipped;
   if (!IntersectRects(clipped, screen.rect, m_ViewRect)) return;
@@ -588,7 +590,7 @@ void CRender::PrepareEntiteShadow(CEntite& entity, CCamera& camera, int32_t modu
   }
   if (!shadows || !entity.m_bCastsShadow || m_nShadowType == 0) return;
 
-  // Type 2 is drawn as type 1 where projected shadows cannot be drawn (software mode).
+  // Type 2 is drawn as type 1 (blob plaques) until silhouettes are projected.
   auto* plaque = new CShadowPlaque(entity.m_nId);
   for (int k = 0; k < 4; ++k) plaque->corners[k] = entity.m_ShadowQuad[k];
   plaque->position = WorldPosition(*frame);
@@ -609,7 +611,7 @@ void CRender::PrepareEntiteShadow(CEntite& entity, CCamera& camera, int32_t modu
   if (projected.visible && IntersectRects(clipped, projected.rect, m_ViewRect))
     if (CSpanBuffer* dirty = Dirty()) dirty->AddRect(clipped);
   // The entity itself is dirty too: its shadow area need not cover it.
-  const CScreenRect screen = ScreenRectOfBox(camera, frame, entity.GetBoundingBox());
+  const CScreenRect screen = ScreenRectOfBox(camera, RootFrame, entity.GetBoundingBox());
   if (screen.visible && IntersectRects(clipped, screen.rect, m_ViewRect))
     if (CSpanBuffer* dirty = Dirty()) dirty->AddRect(clipped);
 }
@@ -701,7 +703,7 @@ void CRender::RenderEntites(CCamera& camera, int32_t module, bool shadows, CNode
   if (!software && Vexagen::D3DViewportInterface && !m_pDevice)
     Vexagen::CDirect3DViewport::Viewport(m_ViewRect);
   m_DrawState.m_bDepthTest = 0;
-  if (shadows && (m_nShadowType == 1 || (m_nShadowType == 2 && software)))
+  if (shadows && (m_nShadowType == 1 || m_nShadowType == 2))
     DrawShadowPlaques(camera, plaques, module);
 
   if (software) {

@@ -17,6 +17,7 @@
 #include "platform/display/Direct3D.h"
 #include "render/Display.h"
 #include "render/Render.h"
+#include "render/WarpMan.h"
 #include "world/Entity.h"
 #include "world/GCamera.h"
 #include "world/GLight.h"
@@ -446,6 +447,43 @@ TEST_F(EntityPassTest, PerEntityLampsFadeWithDistanceAndTheShadeMapLampReachesEv
   EXPECT_FLOAT_EQ(g_drawn[4].firstLight.r, 1.0f);
   // The shade-map lamp carries the entity's tint.
   EXPECT_NEAR(mapLamp.m_Light.diffuse.r, float(0x20) / 255.0f, 1e-6f);
+}
+
+TEST_F(EntityPassTest, PartialBlittingMarksVisibleEntitiesOnlyAndDrawsTheLetterP) {
+  ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
+  CWarpMan warps("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr, 800, 600, 0, 0, 0);
+  CRender& r = Pass();
+  r.SetWarpMan(&warps);
+  CSpanBuffer& spans = warps.DirtySpans();
+  CEntite& seen = Entity(0, 400);
+  CEntite& away = Entity(5000, 400);
+  seen.m_bCastsShadow = away.m_bCastsShadow = false;
+  r.UpdateEntiteVisibility(away, camera);
+  EXPECT_EQ(away.m_MeshSet.visible, 0);
+  EXPECT_FALSE(away.m_bOnScreen);
+  EXPECT_EQ(spans.dirty, 0);
+  r.UpdateEntiteVisibility(seen, camera);
+  EXPECT_EQ(seen.m_MeshSet.visible, 1);
+  EXPECT_TRUE(seen.m_bOnScreen);
+  EXPECT_LE(spans.topRow, 240);
+  EXPECT_GE(spans.bottomRow, 240);
+
+  std::vector<uint16_t> pixels(800 * 600, 0);
+  CMemoryImage target;
+  target.Attach(800, 600, ScreenPixelFormat, pixels.data());
+  CGCamera node("C01", CVector(0, 0, 0), CQuaternion(), 0);
+  r.m_bPartialBlit = true;
+  r.Render(node, target, nullptr);
+  // The letter lies in its 10 x 16 cell at (10, 82); nothing else is written.
+  size_t lit = 0;
+  for (uint32_t y = 0; y < 600; ++y)
+    for (uint32_t x = 0; x < 800; ++x) {
+      if (!pixels[y * 800 + x]) continue;
+      ASSERT_TRUE(x >= 10 && x < 20 && y >= 82 && y < 98) << x << "," << y;
+      EXPECT_EQ(pixels[y * 800 + x], 0xffff);
+      ++lit;
+    }
+  EXPECT_GT(lit, 8u);
 }
 
 }  // namespace
