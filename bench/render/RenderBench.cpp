@@ -122,7 +122,8 @@ struct Scene {
     std::string error;
     zbf3tool::EncodeDepth(depth, {}, zbf3, error);
     Write(folder / "install" / "WARPS" / "NEAR.zbf3", zbf3);
-    Write(folder / "install" / "WARPS" / "NEAR.tgp", lzpack::WriteTgp(kWidth, kHeight, picture.data()));
+    Write(folder / "install" / "WARPS" / "NEAR.tgp",
+          lzpack::WriteTgp(kWidth, kHeight, picture.data()));
     platform::SetCurrentDirectory("C:\\");
 
     ResetDisplayGlobals();

@@ -15,6 +15,7 @@
 #include "image/Pixel16.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/display/Direct3D.h"
+#include "raster/RasterContext.h"
 #include "render/Display.h"
 #include "render/Render.h"
 #include "render/WarpMan.h"
@@ -484,6 +485,77 @@ TEST_F(EntityPassTest, PartialBlittingMarksVisibleEntitiesOnlyAndDrawsTheLetterP
       ++lit;
     }
   EXPECT_GT(lit, 8u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shadow variants.
+
+class RecordingRaster : public CMeshRasterState {
+ public:
+  using CMeshRasterState::CMeshRasterState;
+  void DrawPolygon() override { polygons.emplace_back(Raster.vertices, Raster.vertexEnd); }
+  void DrawTriangle() override { DrawPolygon(); }
+  uint32_t RoutineFlags() const override { return 0; }
+  std::vector<std::vector<RasterVertex>> polygons;
+};
+
+TEST(ShadowVariants, FacesAreCutAtTheNearPlaneAndProjectedByTheVariant) {
+  RasterState state;
+  RecordingRaster raster(state);
+  CMeshRender r(16, 16, 0);
+  r.raster = &raster;
+  CCamera camera;
+  camera.SetCenter(100.0f, 50.0f);
+  camera.SetFocal(10.0f, 20.0f);
+  camera.SetNear(1.0f);
+  // Vertex 0 nearer than the near plane; 1 and 2 at depth 2; 3 to 5 a face wholly inside.
+  const CVector4 view[6] = {{0, 0, 0.5f, 1}, {4, 0, 2, 1}, {0, 4, 2, 1},
+                            {1, 1, 3, 1},    {2, 1, 3, 1}, {1, 2, 3, 1}};
+  for (int i = 0; i < 6; ++i) {
+    r.cameraPositions[i] = view[i];
+    r.screenPositions[i] = {float(i), float(10 * i), 0.0f, 1.0f / view[i].z};
+    r.vertexCodes[i] = i == 0 ? 0x10 : 0;
+  }
+  CMesh mesh;
+  mesh.indices = {0, 1, 2, 3, 4, 5, 3, 4, 5};
+  uint8_t faceFlags[3] = {0x10, 0, 0x40};
+  r.currentFaceFlags = faceFlags;
+
+  r.DrawShadow(camera, mesh, 0);
+  ASSERT_EQ(raster.polygons.size(), 2u);
+  const std::vector<RasterVertex>& cutFace = raster.polygons[0];
+  ASSERT_EQ(cutFace.size(), 4u);
+  // Edge 2 -> 0 meets z = 1 two thirds along, at (0, 4/3); edge 0 -> 1 a third along, at
+  // (4/3, 0); then vertices 1 and 2.
+  EXPECT_FLOAT_EQ(cutFace[0].x, 100.0f);
+  EXPECT_FLOAT_EQ(cutFace[0].y, 50.0f + 20.0f * 4.0f / 3.0f);
+  EXPECT_FLOAT_EQ(cutFace[0].rhw, 1.0f);
+  EXPECT_FLOAT_EQ(cutFace[1].x, 100.0f + 10.0f * 4.0f / 3.0f);
+  EXPECT_FLOAT_EQ(cutFace[1].y, 50.0f);
+  EXPECT_FLOAT_EQ(cutFace[2].x, 1.0f);
+  EXPECT_FLOAT_EQ(cutFace[3].x, 2.0f);
+  EXPECT_FLOAT_EQ(cutFace[3].rhw, 0.5f);
+  // The face inside keeps its screen vertices; the third face is skipped.
+  ASSERT_EQ(raster.polygons[1].size(), 3u);
+  EXPECT_FLOAT_EQ(raster.polygons[1][2].y, 50.0f);
+  EXPECT_EQ(r.shadowFaces, 3u);
+  EXPECT_EQ(r.shadowFacesDrawn, 2u);
+  EXPECT_EQ(raster.ClipWord(), 0u);
+
+  // A parallel camera projects a cut point without dividing by its depth (the plane moved so
+  // that the two rules differ).
+  raster.polygons.clear();
+  camera.near = 0.25f;
+  r.DrawShadow(camera, mesh, 0x200);
+  ASSERT_EQ(raster.polygons.size(), 2u);
+  const float t = (0.25f - 2.0f) / (0.5f - 2.0f);
+  EXPECT_FLOAT_EQ(raster.polygons[0][0].y, 50.0f + 20.0f * (4.0f + t * (0.0f - 4.0f)));
+  EXPECT_FLOAT_EQ(raster.polygons[0][0].rhw, 4.0f);
+
+  // Bits 0x600 together have no variant.
+  raster.polygons.clear();
+  r.DrawShadow(camera, mesh, 0x600);
+  EXPECT_TRUE(raster.polygons.empty());
 }
 
 }  // namespace
