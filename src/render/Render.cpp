@@ -299,11 +299,11 @@ void CRender::Render(CGCamera& node, CImage& target, CImage* depth, uint32_t) {
     m_pWarpMan->DirtySpans().Clear();
     m_pWarpMan->ShadowSpans().Clear();
   }
-  if (!m_pWarpMan || !m_pWorld) return;
+  if (!m_pWarpMan) return;
 
   CFrame shadowFrame;
   // Blob plaques (types 1 and 2) lie in the module's shadow frame.
-  const bool hasShadowFrame = m_pWorld->ShadowFrame(module, shadowFrame);
+  const bool hasShadowFrame = m_pWorld && m_pWorld->ShadowFrame(module, shadowFrame);
   if (hasShadowFrame) {
     CVector p;
     CQuaternion q;
@@ -335,7 +335,7 @@ void CRender::Render(CGCamera& node, CImage& target, CImage* depth, uint32_t) {
       dirty.AddRect(CRect(r->left, r->top, r->right, r->bottom));
     }
     CRect mouse, clipped;
-    if (m_pWorld->MouseRect(mouse) && IntersectRects(clipped, mouse, m_ViewRect))
+    if (m_pWorld && m_pWorld->MouseRect(mouse) && IntersectRects(clipped, mouse, m_ViewRect))
       dirty.AddRect(clipped);
   }
 

@@ -117,7 +117,9 @@ class CRenderWorldOf : public IRenderWorld {
   CGLight* GetNextMapLight(int32_t module) override { return m_Decor.GetNextMapLight(module); }
   bool ShadeMap(int32_t module) override { return m_Decor.ShadeMap(module); }
   const char* TextureFolder() override {
-    m_Folder = std::string(m_Objects.m_ObjectsFolder.c_str()) + m_Objects.m_TextureFolder.c_str();
+    const char* objects = m_Objects.m_ObjectsFolder.GetBuffer();
+    const char* textures = m_Objects.m_TextureFolder.GetBuffer();
+    m_Folder = std::string(objects ? objects : "") + (textures ? textures : "");
     return m_Folder.c_str();
   }
 

@@ -22,7 +22,25 @@
 #include "world/Entity.h"
 #include "world/GCamera.h"
 #include "world/GLight.h"
+#include "world/ObjMan.h"
 #include "world/Objet.h"
+
+// The decor manager's operations as the world engine's adapter calls them.
+struct DecorOperations {
+  bool ShadowFrame(int32_t, CFrame&, float&) { return false; }
+  bool ShadowLightFrame(int32_t, CFrame&) { return false; }
+  int32_t ModuleShadowLevel(int32_t) { return 50; }
+  bool Shaded(const CVector&, int32_t) { return false; }
+  CGLight* GetAmbientLight(int32_t) { return nullptr; }
+  CGLight* GetFirstLight(int32_t) { return nullptr; }
+  CGLight* GetNextLight(int32_t) { return nullptr; }
+  CGLight* GetFirstMapLight(int32_t) { return nullptr; }
+  CGLight* GetNextMapLight(int32_t) { return nullptr; }
+  bool ShadeMap(int32_t) { return false; }
+};
+
+// Every operation of the adapter compiles against the object manager.
+template class CRenderWorldOf<CObjMan, DecorOperations>;
 
 namespace {
 
