@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "common/Log.h"
@@ -368,10 +369,13 @@ void CRender::Render(CGCamera& node, CImage& target, CImage* depth, uint32_t) {
 void CRender::ConvertSoftDepth() {
   CImage& source = m_pWarpMan->DepthImage();
   const uint32_t width = source.Width(), height = source.Height();
-  if (width == 0 || height == 0 || source.BytesPerPixel() != 2) return;
   CPixelFormat format;
   m_RasterState.GetZBufferFormat(format);
-  if (format.BytesPerPixel() != 4) return;
+  // A background whose depth is already in the rasterizer's format is copied as it is.
+  const bool same = source.Format() == format;
+  if (width == 0 || height == 0 || format.BytesPerPixel() != 4 ||
+      (!same && source.BytesPerPixel() != 2))
+    return;
   if (m_SoftDepth.Width() != width || m_SoftDepth.Height() != height) {
     m_SoftDepthBytes.assign(size_t(width) * height * 4, 0);
     m_SoftDepth.Attach(width, height, format, m_SoftDepthBytes.data());
@@ -389,10 +393,14 @@ void CRender::ConvertSoftDepth() {
   const CRect& v = m_ViewRect;
   const int32_t top = std::max(v.top, 0), bottom = std::min(v.bottom, int32_t(height) - 1);
   const int32_t left = std::max(v.left, 0), right = std::min(v.right, int32_t(width) - 1);
-  for (int32_t row = top; row <= bottom; ++row) {
-    const auto* from =
-        reinterpret_cast<const uint16_t*>(source.Pixels() + ptrdiff_t(row) * source.RowStep());
+  for (int32_t row = top; row <= bottom && left <= right; ++row) {
+    const uint8_t* line = source.Pixels() + ptrdiff_t(row) * source.RowStep();
     auto* to = reinterpret_cast<uint32_t*>(m_SoftDepthBytes.data()) + size_t(row) * width;
+    if (same) {
+      std::memcpy(to + left, line + size_t(left) * 4, size_t(right - left + 1) * 4);
+      continue;
+    }
+    const auto* from = reinterpret_cast<const uint16_t*>(line);
     for (int32_t col = left; col <= right; ++col) to[col] = table[from[col]];
   }
   source.UnlockAll();
@@ -510,7 +518,8 @@ void CRender::DrawAlphaRectsSoft() {
     DeferredFace face;
     face.attributeMask = DEFERRED_DIFFUSE | DEFERRED_UV0;
     face.vertexCount = 4;
-    face.depthKey = 1.0f - float(m_MeshRender.deferredFaces.size()) * 1e-6f;
+    // One key for all: the flush keeps equal keys in their order, the list's.
+    face.depthKey = kPlaqueDepth;
     face.material = &material;
     face.firstVertex = uint32_t(m_MeshRender.deferredVertices.size());
     const struct {

@@ -164,6 +164,10 @@ class CRender {
   CRender& operator=(const CRender&) = delete;
 
   void SetWorld(IRenderWorld* world) { m_pWorld = world; }
+  // The format the rasterizer's depth images take (the background manager's depth is made in it
+  // by the world engine).
+  const CPixelFormat& DepthFormat() const { return m_DepthFormat; }
+  void SetPartialBlit(bool on) { m_bPartialBlit = on; }
   // The device the passes draw on (tests); null, the default, is the framework's 3D device.
   void SetDevice(platform::IDirect3DDevice* device);
 
