@@ -6,6 +6,7 @@
 
 #include "framework/Clock.h"
 #include "geometry3d/Camera.h"
+#include "geometry3d/Mesh.h"
 #include "image/PixelFormat.h"
 #include "platform/device3d/D3DStates.h"
 #include "raster/RasterContext.h"
@@ -321,4 +322,106 @@ void CMeshRender::AddQuadCorner(const CVector& point) {
   face.faceFlags |= code;
   face.depthKey += v.rhw;
   face.vertexCount += 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shadow passes.
+
+void CMeshRender::DrawShadowPerspective(CCamera& camera, const CMesh& mesh) {
+  DrawShadowFaces(camera, mesh, CCamera::kPerspective);
+}
+void CMeshRender::DrawShadowParallel(CCamera& camera, const CMesh& mesh) {
+  DrawShadowFaces(camera, mesh, CCamera::kParallel);
+}
+void CMeshRender::DrawShadowPoint(CCamera& camera, const CMesh& mesh) {
+  DrawShadowFaces(camera, mesh, CCamera::kPoint);
+}
+
+void CMeshRender::DrawShadow(CCamera& camera, const CMesh& mesh, uint32_t flags) {
+  switch (flags & 0x600) {
+    case 0:
+      DrawShadowPerspective(camera, mesh);
+      break;
+    case 0x200:
+      DrawShadowParallel(camera, mesh);
+      break;
+    case 0x400:
+      DrawShadowPoint(camera, mesh);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMeshRender::DrawShadowFaces(CCamera& camera, const CMesh& mesh, int projection) {
+  if (!raster) return;
+  const size_t faces = mesh.indices.size() / 3;
+  auto emit = [](float x, float y, float w) {
+    if (Raster.VertexCount() >= RasterMaxVertices) return;
+    RasterVertex& v = *Raster.vertexEnd++;
+    v = RasterVertex{};
+    v.x = x;
+    v.y = y;
+    v.rhw = w;
+  };
+  // A point of the plane z = d, in the projection of the variant.
+  auto cut = [&](const CVector4& from, const CVector4& to, float d) {
+    const float t = (d - from.z) / (to.z - from.z);
+    const float x = from.x + t * (to.x - from.x);
+    const float y = from.y + t * (to.y - from.y);
+    float sx = 0.0f, sy = 0.0f;
+    if (projection == CCamera::kPerspective) {
+      sx = camera.centreX + camera.focalX * x / d;
+      sy = camera.centreY + camera.focalY * y / d;
+    } else if (projection == CCamera::kParallel) {
+      sx = camera.centreX + camera.focalX * x;
+      sy = camera.centreY + camera.focalY * y;
+    } else {
+      const float a = d / (d - camera.point.z);
+      sx = camera.centreX + camera.focalX * (a * camera.point.x + (1.0f - a) * x);
+      sy = camera.centreY + camera.focalY * ((1.0f - a) * y + a * camera.point.y);
+    }
+    emit(sx, sy, 1.0f / d);
+  };
+  for (size_t f = 0; f < faces; ++f) {
+    ++shadowFaces;
+    const uint8_t flags = currentFaceFlags ? currentFaceFlags[f] : 0;
+    if (flags & 0x40) continue;
+    ++shadowFacesDrawn;
+    raster->SetClipWord(flags & 0x3f);
+    Raster.ClearVertices();
+    const uint16_t* index = &mesh.indices[3 * f];
+    bool valid = true;
+    for (int k = 0; k < 3; ++k) valid = valid && index[k] < vertexCapacity;
+    if (!valid) continue;
+    if (flags & 0x30) {
+      for (int c = 0, p = 2; c < 3; p = c++) {
+        const CVector4& P = cameraPositions[index[p]];
+        const CVector4& C = cameraPositions[index[c]];
+        const uint8_t codeP = vertexCodes[index[p]], codeC = vertexCodes[index[c]];
+        // The planes the edge crosses, in the order the edge meets them.
+        const bool nearCut = ((codeP ^ codeC) & 0x10) != 0;
+        const bool farCut = ((codeP ^ codeC) & 0x20) != 0;
+        const bool nearFirst = (codeP & 0x10) != 0 || !(codeC & 0x10);
+        if (nearCut && farCut) {
+          cut(P, C, nearFirst ? camera.near : camera.far);
+          cut(P, C, nearFirst ? camera.far : camera.near);
+        } else if (nearCut) {
+          cut(P, C, camera.near);
+        } else if (farCut) {
+          cut(P, C, camera.far);
+        }
+        if (!(codeC & 0x30)) {
+          const CVector4& s = screenPositions[index[c]];
+          emit(s.x, s.y, s.w);
+        }
+      }
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        const CVector4& s = screenPositions[index[k]];
+        emit(s.x, s.y, s.w);
+      }
+    }
+    raster->DrawRasterPolygon();
+  }
 }

@@ -137,6 +137,19 @@ class CMeshRender : public CGeometryPipeline {
   // capacity stays.
   void ClearDeferred();
 
+  // The shadow passes: the faces of the mesh just transformed, positions only, rasterized on the
+  // raster state with the routine the caller selected. Faces crossing the near or far plane are
+  // cut there; the three differ in how a cut point is projected (toward the eye, straight, or
+  // toward the camera's point). DrawShadow picks one by the render flags' bits 9-10 (0x600 draws
+  // nothing).
+  void DrawShadowPerspective(CCamera& camera, const CMesh& mesh);
+  void DrawShadowParallel(CCamera& camera, const CMesh& mesh);
+  void DrawShadowPoint(CCamera& camera, const CMesh& mesh);
+  void DrawShadow(CCamera& camera, const CMesh& mesh, uint32_t flags);
+  // Faces the shadow passes met and drew.
+  uint32_t shadowFaces = 0;
+  uint32_t shadowFacesDrawn = 0;
+
   // Drawing target and option record: one pair or the other, connected by the owner, not owned.
   CD3DPolyBuffer* polyBuffer = nullptr;
   CD3DDrawState* drawState = nullptr;
@@ -174,6 +187,7 @@ class CMeshRender : public CGeometryPipeline {
   uint32_t undrawnMeshes = 0;
 
  private:
+  void DrawShadowFaces(CCamera& camera, const CMesh& mesh, int projection);
   void Dispatch(const CMeshDrawerTable& table, CCamera& camera, const CMesh& mesh, uint32_t flags);
   // Fills the sort slots with the faces, farthest first; false when there are none.
   bool SortDeferred();

@@ -303,6 +303,14 @@ class CEntite : public CGFrameNode {
   void SetAllElementsFlags(uint32_t flags);
   void SetAllElementsTransparency(float transparency);
   void SetElementUVOffset(int32_t index, float u, float v);
+  // The render pass's material overrides (m_nOverrideIndex 0 or more): the element's entry of
+  // m_ElementMaterials through CObjet::OverrideMaterials, for one element (below the type's
+  // element count) or for every element.
+  void OverrideElementMaterials(uint32_t element);
+  void OverrideAllMaterials();
+  // The oriented box of the shadow quad's corners placed by the frame (scale, rotation,
+  // position), which the renderer projects as the shadow's screen area.
+  COrientedBox ScreenBounds(CFrame* frame);
   // Frames spent in the current automaton state or plain animation; -1 (traced) without either.
   double CurrentStateTime();
   // The current state's length in frames; 0 (traced) without an automaton or plain animation.
@@ -484,6 +492,10 @@ class CEntite : public CGFrameNode {
   bool m_bListed = false;
   // The entity has an alter ego (a second entity with its id, list 7), or is one.
   bool m_bAlterEgo = false;
+  // Read by the render pass: the material-override index (negative: the type's own materials)
+  // and the depth-enable value of the entity's faces with multi-bit alpha.
+  int32_t m_nOverrideIndex = -1;
+  uint8_t m_nBlendedDepth = 1;
 
  private:
   bool KindIs(int32_t kind, const char* query) const;
