@@ -289,6 +289,10 @@ class CEntite : public CGFrameNode {
 
   void TypeFromName();
   void BuildHitZones(int32_t count);
+  // The entity's block of a saved game, inside the object manager's block; Restore reads the
+  // block the archive reader stands in and leaves the reader where it found it.
+  virtual bool Save();
+  virtual bool Restore();
 
   // The automaton in force: the entity's own, else (unless Simple) its type's.
   CAutomate* CurrentAutomaton() const;
