@@ -198,6 +198,11 @@ class CObjMan : public IEntityObjMan {
   // the character's position, place and module.
   bool SwapAlterEgo(int32_t id, bool relink);
 
+  // The object manager's block of a saved game: alter egos, the entities of the place, the
+  // doors and the effects; Restore reads it back from inside the block.
+  bool Save();
+  bool Restore();
+
   static constexpr double kNoDistance = 4294967296.0;
 
   // IEntityObjMan
@@ -287,6 +292,10 @@ class CObjMan : public IEntityObjMan {
   // Attaches the object (list 4, else a character of list 0) into the character's slot.
   bool Attach(CEntite& character, int32_t characterId, int32_t objectId, int32_t slot);
   void InsertBefore(int32_t list, CEntite* entity, CNode* before);
+  // The three groups of the saved block.
+  bool RestoreAlterEgos();
+  bool RestoreStandard();
+  bool RestoreDoors();
 };
 
 // The entity the camera tracker follows (set by the world engine); cleared when released.
