@@ -171,6 +171,11 @@ class CEntite : public CGFrameNode {
   // The frame step. Until the entity is loaded it only fades its shade factor and drops the
   // events it was sent.
   virtual bool Run(double elapsed);
+  // The entity's block of a saved game (BeginBlock ... EndBlock with its keys), and its reading
+  // back from the restore reader's current object block. False when the block cannot be
+  // written or read.
+  virtual bool Save() { return true; }
+  virtual bool Restore() { return true; }
   const COrientedBox& GetBoundingBox();
   const COrientedBox& GetRepereBox(CFrame* frame);
   void DrawSprites(CFrame* view);
@@ -368,6 +373,8 @@ class CEntite : public CGFrameNode {
   bool m_bMoveFlag = false;
   int32_t m_StepWords[2] = {0, 0};
   uint32_t m_nLightColour = 0;
+  // The grey level the scripts gave the entity's type (0 to 255, larger is white).
+  int32_t m_nDiffuseLevel = 0;
   ISndSession* m_pSoundSession;
   CNodeList* m_pSoundLists[kSoundLists] = {};
   CRandomSoundGroup* m_pAnimSoundGroup = nullptr;
