@@ -171,11 +171,6 @@ class CEntite : public CGFrameNode {
   // The frame step. Until the entity is loaded it only fades its shade factor and drops the
   // events it was sent.
   virtual bool Run(double elapsed);
-  // The entity's block of a saved game (BeginBlock ... EndBlock with its keys), and its reading
-  // back from the restore reader's current object block. False when the block cannot be
-  // written or read.
-  virtual bool Save() { return true; }
-  virtual bool Restore() { return true; }
   const COrientedBox& GetBoundingBox();
   const COrientedBox& GetRepereBox(CFrame* frame);
   void DrawSprites(CFrame* view);

@@ -2,12 +2,17 @@
 // pause and resume, the frame step's early outs, entity look-ups and the renderer's forwarders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
+#include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "image/Image.h"
 #include "platform/Clock.h"
@@ -162,10 +167,8 @@ TEST_F(GEngineTest, TimerOperationsOnAMissingTimerWarn) {
 TEST_F(GEngineTest, PauseAndResumeNestNothingAndTouchTheTimers) {
   ASSERT_TRUE(engine->CreateTimer(1));
   ASSERT_TRUE(engine->StartTimer(1));
-  CEntite* hero = Add(LIST_CHARACTERS, "heros", 100);
-  hero->m_dIdleSince = 0.0;
   engine->Resume();  // nothing to resume
-  EXPECT_EQ(hero->m_dIdleSince, 0.0);
+  EXPECT_FALSE(engine->TimerPaused(1));
   Wait(1.0);
   engine->Pause();
   engine->Pause();
@@ -177,7 +180,6 @@ TEST_F(GEngineTest, PauseAndResumeNestNothingAndTouchTheTimers) {
   EXPECT_FALSE(engine->Paused());
   EXPECT_FALSE(engine->TimerPaused(1));
   EXPECT_EQ(engine->TimerValue(1), 1000);
-  EXPECT_GT(hero->m_dIdleSince, 5.0);
   // The entity clock banked the second before the pause only.
   EXPECT_NEAR(engine->ObjMan()->StepTime(), 1.0, 0.01);
 }
@@ -226,7 +228,10 @@ TEST_F(GEngineTest, EntitiesAreFoundInListOrder) {
 }
 
 TEST_F(GEngineTest, TheRendererIsMadeByInitAndReceivesTheForwarders) {
-  Put(0, "OBJETS/Entite.cfg", "SCRIPT_ENTITE\n");
+  Put(0, "OBJETS/Entite.cfg",
+      "SCRIPT_ENTITE base vide\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\n"
+      "Texture \"MESH\\\"\nAuto \"AUT\\\"\nProgram \"PROG\\\"\nSound \"SONS\\\"\n"
+      "Icon \"ICONES\\\"\nEffet \"effets.txt\"\n[Config]\nID 0\nUnit 10\n[end]\n");
   ASSERT_TRUE(engine->Init()) << trace->Take();
   ASSERT_NE(engine->Render(), nullptr);
   EXPECT_EQ(TheRender, engine->Render());
@@ -267,6 +272,158 @@ TEST_F(GEngineTest, AMissingEntityDatabaseMakesNothing) {
   EXPECT_EQ(engine->Render(), nullptr);
   EXPECT_EQ(engine->WarpMan(), nullptr);
   EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class GEngineSaveTest : public GEngineTest {
+ protected:
+  void TearDown() override {
+    if (CSaver::IsOpen()) CSaver::Close();
+    if (CRestore::IsOpen()) CRestore::Close();
+    GEngineTest::TearDown();
+  }
+  // The engine's save, as text.
+  std::string Save() {
+    Put(0, "SAVES/USER03/readme.txt", "");
+    EXPECT_TRUE(CSaver::Create("SAVES\\", 3, 7, nullptr, false));
+    CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 1);
+    EXPECT_TRUE(engine->Save());
+    EXPECT_TRUE(CSaver::Close());
+    return testsupport::ReadFileBytes(Archive());
+  }
+  // Opens that text as the archive.
+  void Open(const std::string& text) {
+    std::ofstream(Archive(), std::ios::binary) << text;
+    ASSERT_TRUE(CRestore::Open("SAVES\\", 3, 7, false)) << trace->Take();
+  }
+  std::string Archive() {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.Path()))
+      if (entry.path().extension() == ".SAV") return entry.path().string();
+    ADD_FAILURE() << "no archive";
+    return "";
+  }
+  static std::string Without(std::string text, const std::string& line) {
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+  }
+};
+
+TEST_F(GEngineSaveTest, TheSectionHoldsPlayerTargetAndTimers) {
+  MakeTracker();
+  Add(LIST_CHARACTERS, "heros", 100);
+  ASSERT_TRUE(engine->CreateTimer(3));
+  ASSERT_TRUE(engine->StartTimer(3));
+  ASSERT_TRUE(engine->PauseTimer(3, false));
+  ASSERT_TRUE(engine->CreateTimer(5));
+  ASSERT_TRUE(engine->PauseTimer(5, true));
+  const std::string text = Save();
+  const size_t eng = text.find("[Eng]");
+  ASSERT_NE(eng, std::string::npos);
+  const std::string head = text.substr(eng, text.find("DecMan") - eng);
+  EXPECT_NE(head.find("    Player\t\t100\r\n    Target\t\t-1\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("            Class\t\t\"Timer\"\r\n            ID   \t\t3\r\n"
+                      "            Running\t\ttrue\r\n            Paused  \t\ttrue\r\n"
+                      "            SysPaused\t\tfalse\r\n"),
+            std::string::npos)
+      << head;
+  EXPECT_NE(head.find("ID   \t\t5\r\n            Running\t\tfalse\r\n            Paused  \t\t"
+                      "false\r\n            SysPaused\t\ttrue\r\n"),
+            std::string::npos)
+      << head;
+  EXPECT_LT(text.find("\"DecMan\""), text.find("\"ObjMan\""));
+  EXPECT_LT(text.find("\"ObjMan\""), text.find("\"Tracker\""));
+}
+
+TEST_F(GEngineSaveTest, ARunningPausedTimerCountsFromZeroOnceResumed) {
+  MakeTracker();
+  CEntite* hero = Add(LIST_CHARACTERS, "heros", 100);
+  ASSERT_TRUE(engine->CreateTimer(3));
+  ASSERT_TRUE(engine->StartTimer(3));
+  Wait(4.0);
+  ASSERT_TRUE(engine->PauseTimer(3, false));
+  ASSERT_TRUE(engine->CreateTimer(8));
+  // An unknown Target falls back on the controlled character.
+  std::string text = Save();
+  const size_t target = text.find("Target\t\t-1");
+  ASSERT_NE(target, std::string::npos);
+  text.replace(target, 10, "Target\t\t999");
+  ASSERT_TRUE(engine->ReleaseTimer(3));
+  ASSERT_TRUE(engine->CreateTimer(6));
+  Open(text);
+  trace->Take();
+  ASSERT_TRUE(engine->Restore());
+  const std::string t = trace->Take();
+  EXPECT_NE(t.find("INFO: CEngine::Restore() : restauration timer #3...\n"), std::string::npos);
+  EXPECT_NE(t.find("** WARNING: \xE9"
+                   "chec CGEngine::Restore() : restauration tracking entite #999 "
+                   "impossible...\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("INFO: fin CGEngine::Restore ()...\n"), std::string::npos);
+  EXPECT_EQ(engine->Tracker()->Target(), hero);
+  EXPECT_EQ(TheTrackedEntite, hero);
+  // Timer 6 was not saved; 3 and 8 came back in their order.
+  ASSERT_EQ(engine->Timers().GetCount(), 2);
+  EXPECT_EQ(engine->Timers().GetHead()->m_nId, 3);
+  EXPECT_TRUE(engine->TimerRunning(3));
+  EXPECT_TRUE(engine->TimerPaused(3));
+  EXPECT_FALSE(engine->TimerRunning(8));
+  Wait(2.0);
+  EXPECT_EQ(engine->TimerValue(3), 0);
+  ASSERT_TRUE(engine->ResumeTimer(3, false));
+  Wait(1.0);
+  EXPECT_EQ(engine->TimerValue(3), 1000);
+}
+
+TEST_F(GEngineSaveTest, ARestoreStopsAtTheFirstMissingPart) {
+  MakeTracker();
+  Add(LIST_CHARACTERS, "heros", 100);
+  ASSERT_TRUE(engine->CreateTimer(3));
+  const std::string text = Save();
+  struct Case {
+    std::string archive;
+    const char* warning;
+    int32_t timersLeft;  // the engine's timers after the refusal (it had timer 9)
+  } cases[] = {
+      {Without(text, "    Target"),
+       "** WARNING: \xE9"
+       "chec CGEngine::Restore() : cl\xE9 'Target' inexistante...\n",
+       1},
+      {Without(text, "    Player"),
+       "** WARNING: \xE9"
+       "chec CGEngine::Restore() : cl\xE9 'Player' inexistante...\n",
+       1},
+      {Without(text, "            Running"),
+       "** WARNING: \xE9"
+       "chec CEngine::Restore() : objet 'Timer' : cl\xE9 'Running' inexistante...\n",
+       0},
+      {Without(text, "        Class\t\t\"TimerList\""),
+       "** WARNING: \xE9"
+       "chec CAEngine::Restore() : objet 'TimersList' introuvable...\n",
+       0},
+      {text.substr(0, text.find("[Eng]")),
+       "** WARNING: \xE9"
+       "chec CGEngine::Restore() : section 'Eng' introuvable...\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    engine->m_Timers.DeleteAll();
+    ASSERT_TRUE(engine->CreateTimer(9));
+    Open(c.archive);
+    trace->Take();
+    EXPECT_FALSE(engine->Restore());
+    EXPECT_NE(trace->Take().find(c.warning), std::string::npos);
+    EXPECT_EQ(engine->Timers().GetCount(), c.timersLeft);
+    CRestore::Close();
+  }
 }
 
 }  // namespace

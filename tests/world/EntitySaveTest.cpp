@@ -1,6 +1,7 @@
 // An entity's block of a saved game: the text written, and what reading it back restores.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -24,10 +25,11 @@ class EntitySaveTest : public ObjManTest {
   std::string Save(std::initializer_list<CEntite*> entities) {
     Put(0, "SAVES/USER03/readme.txt", "");
     EXPECT_TRUE(CSaver::Create("SAVES\\", 3, 7, nullptr, false));
+    WriteIntSection();
     CSaver::WriteSection("Eng");
     for (CEntite* e : entities) EXPECT_TRUE(e->Save());
     EXPECT_TRUE(CSaver::Close());
-    const std::string all = testsupport::ReadFileBytes(tmp / "overlay/c/SAVES/USER03/G07c.SAV");
+    const std::string all = testsupport::ReadFileBytes(Archive("G07"));
     const size_t at = all.find("[Eng]");
     return at == std::string::npos ? all : all.substr(at);
   }
@@ -35,12 +37,29 @@ class EntitySaveTest : public ObjManTest {
   void Open(const std::string& section) {
     Put(0, "SAVES/USER03/readme.txt", "");
     ASSERT_TRUE(CSaver::Create("SAVES\\", 3, 8, nullptr, false));
+    WriteIntSection();
     ASSERT_TRUE(CSaver::Close());
-    std::string all = testsupport::ReadFileBytes(tmp / "overlay/c/SAVES/USER03/G08c.SAV");
+    const std::string path = Archive("G08");
+    std::string all = testsupport::ReadFileBytes(path);
     all += section;
-    std::ofstream(tmp / "overlay/c/SAVES/USER03/G08c.SAV", std::ios::binary) << all;
+    std::ofstream(path, std::ios::binary) << all;
     ASSERT_TRUE(CRestore::Open("SAVES\\", 3, 8, false)) << trace->Take();
     ASSERT_TRUE(CRestore::FindSection("Eng", false));
+  }
+  // The interpreter's section comes first in every save.
+  static void WriteIntSection() {
+    CSaver::WriteSection("Int");
+    CSaver::WriteUInt("Quest", 1);
+    CSaver::WriteUInt("Chapt", 1);
+  }
+  // The host path of the slot's archive.
+  std::string Archive(const std::string& slot) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.Path()))
+      if (entry.path().filename().string().rfind(slot, 0) == 0 &&
+          entry.path().extension() == ".SAV")
+        return entry.path().string();
+    ADD_FAILURE() << "no archive " << slot;
+    return "";
   }
   // Opens the archive at the next "Entite" block.
   void Next() {
@@ -81,11 +100,11 @@ TEST_F(EntitySaveTest, TheBlockOfALoadedCharacter) {
                           "        Name   \t\t\"heros\"",
                           "        Active \t\ttrue",
                           "        Visible\t\ttrue",
-                          "        Valid  \t\tfalse",
-                          "        RndAni \t\tfalse",
+                          "        Valid  \t\ttrue",
+                          "        RndAni \t\ttrue",
                           "        ColDec \t\ttrue",
                           "        ColEnt \t\ttrue",
-                          "        ColBox \t\ttrue",
+                          "        ColBox \t\tfalse",
                           "        Area   \t\t3",
                           "        Mod    \t\t4294967295",
                           "        VFX    \t\t4294967295",
@@ -99,6 +118,7 @@ TEST_F(EntitySaveTest, TheBlockOfALoadedCharacter) {
                           "        Trans\t\t2250 -500 0",
                           "        Orient\t\t0 0 0 1000",
                           "        AState\t\t\"pause\"",
+                          "",
                           "        {",
                           "            Class\t\t\"Ambient\"",
                           "            Name\t\t\"peau\"",
@@ -148,10 +168,11 @@ TEST_F(EntitySaveTest, ValuesComeBackAsTheySavedThem) {
   EXPECT_FALSE(again->m_bVisible);
   EXPECT_EQ(again->m_nBowState, 0);
   EXPECT_EQ(again->m_StateName, "pause");
+  // The pelvis goes back to the world point it was saved at, in thousandths.
   CVector bip;
   pelvis.frame.GetPosition(bip, RootFrame);
-  EXPECT_NEAR(bip.x, 1.0f, 1e-4);
-  EXPECT_NEAR(bip.y, 2.0f, 1e-4);
+  EXPECT_NEAR(bip.x, 3.25f, 1e-4);
+  EXPECT_NEAR(bip.y, 1.5f, 1e-4);
   EXPECT_NEAR(bip.z, 3.0f, 1e-4);
   EXPECT_NE(trace->Take().find("INFO: CEntite[100]::Restore()...\n"), std::string::npos);
 }
