@@ -76,6 +76,16 @@ uint32_t Decimal(const char* text, bool& negative) {
   return uint32_t(value);
 }
 
+// Whether the decimal digits of text go beyond 32 bits.
+bool DecimalOverflows(const char* text) {
+  uint64_t value = 0;
+  for (; IsDigit(*text); ++text) {
+    value = value * 10 + uint64_t(*text - '0');
+    if (value > UINT32_MAX) return true;
+  }
+  return false;
+}
+
 bool FindUserFolder(const char* folder, uint32_t user) {
   char name[1024];
   CSaver::UserFolderName(name, sizeof name, folder, user);
@@ -361,6 +371,9 @@ bool CRestore::ParseValues(const char* text, const char* format, ParseValue* val
         if (!IsDigit(*p) && *p != '-') return false;
         uint32_t magnitude = Decimal(p, negative);
         int64_t v = negative ? -int64_t(magnitude) : int64_t(magnitude);
+        // Unsigned words written for signed fields (-1 saved as 4294967295) come back as the
+        // 32-bit value they were; only numbers beyond 32 bits are cut.
+        if (v > INT32_MAX && !DecimalOverflows(p)) v = int64_t(int32_t(uint32_t(v)));
         if (v > INT32_MAX) v = INT32_MAX;
         if (v < INT32_MIN) v = INT32_MIN;
         values[i].n = uint32_t(int32_t(v));

@@ -65,7 +65,7 @@ class CDecMan : public IEntityDecor {
   CGFrameNode* GetFirstInBox(int32_t module) override;
   CGFrameNode* GetFirstPosBox(int32_t module) override;
   bool AreaDoorsAngle(int32_t module, uint32_t& angle) override;
-  bool InTrigger(CGFrameNode& entity, int32_t trigger);
+  bool InTrigger(CGFrameNode& entity, int32_t trigger) override;
   bool TriggerModule(int32_t trigger, int32_t& module);
   CTrigger* GetTrigger(int32_t trigger, int32_t module);
   bool EnableCameraTrigger(int32_t id, bool on);

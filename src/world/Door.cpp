@@ -1,6 +1,8 @@
 #include "world/Door.h"
 
 #include "common/Log.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
 #include "world/Entity.h"
 
 namespace {
@@ -103,6 +105,45 @@ bool CDoor::Callback() {
             unsigned(m_nId), unsigned(m_nStatus));
   }
   return true;
+}
+
+bool CDoor::Save() {
+  CSaver::BeginBlock();
+  CSaver::WriteString("Class", "Porte");
+  CSaver::WriteInt("ID", m_nId);
+  CSaver::WriteBool("Open", m_bOpen);
+  CSaver::WriteBool("Locked", m_bLocked);
+  CSaver::WriteUInt("Status", m_nStatus);
+  return CSaver::EndBlock();
+}
+
+void CDoor::Restore() {
+  ParseValue v[1] = {};
+  int32_t count = 0;
+  if (!CRestore::ReadKey("Open", "b", v, count) || count != 1) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CDoor::Restore() : porte #%u : cl\xE9 'Open' inexistante...\n",
+        unsigned(m_nId));
+    return;
+  }
+  m_bOpen = v[0].n != 0;
+  if (!CRestore::ReadKey("Locked", "b", v, count) || count != 1) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CDoor::Restore() : porte #%u : cl\xE9 'Locked' inexistante...\n",
+        unsigned(m_nId));
+    return;
+  }
+  m_bLocked = v[0].n != 0;
+  if (!CRestore::ReadKey("Status", "u", v, count) || count != 1) {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CDoor::Restore() : porte #%u : cl\xE9 'Status' inexistante...\n",
+        unsigned(m_nId));
+    return;
+  }
+  m_nStatus = v[0].n;
 }
 
 bool CDoorCallback::Call(int32_t, const char*, void* owner) {

@@ -36,6 +36,12 @@ class CDoor : public CNode {
   bool Close(bool immediate);
   // The entity reached the awaited state: the opening or closing ends. Always true.
   bool Callback();
+  // The door's block of a saved game ("Porte": ID, Open, Locked, Status); what the block's end
+  // answers.
+  bool Save();
+  // Reads Open, Locked and Status from the restore reader's current block, each kept as soon as
+  // read; the first missing key is traced and ends the reading. The entity restores itself.
+  void Restore();
 
   CEntite* m_pEntity;
   bool m_bOpen;

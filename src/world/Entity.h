@@ -289,6 +289,10 @@ class CEntite : public CGFrameNode {
 
   void TypeFromName();
   void BuildHitZones(int32_t count);
+  // The entity's block of a saved game, inside the object manager's block; Restore reads the
+  // block the archive reader stands in and leaves the reader where it found it.
+  virtual bool Save();
+  virtual bool Restore();
 
   // The automaton in force: the entity's own, else (unless Simple) its type's.
   CAutomate* CurrentAutomaton() const;
@@ -378,6 +382,8 @@ class CEntite : public CGFrameNode {
   bool m_bMoveFlag = false;
   int32_t m_StepWords[2] = {0, 0};
   uint32_t m_nLightColour = 0;
+  // The grey level the scripts gave the entity's type (0 to 255, larger is white).
+  int32_t m_nDiffuseLevel = 0;
   ISndSession* m_pSoundSession;
   CNodeList* m_pSoundLists[kSoundLists] = {};
   CRandomSoundGroup* m_pAnimSoundGroup = nullptr;

@@ -98,4 +98,10 @@ class IEntityDecor {
   }
   // The place's fixed decor objects (nodes: name, number, priority = box, flag = enabled).
   virtual CNodeList* GetFixedDecorObjects() { return nullptr; }
+  // True when the trigger of the place exists, lies in the entity's module and holds the
+  // position of the entity's frame.
+  virtual bool InTrigger(CGFrameNode& entity, int32_t trigger) {
+    (void)entity, (void)trigger;
+    return false;
+  }
 };

@@ -12,6 +12,10 @@
 
 class CDoor;
 class CEntite;
+class CEntityCallbackNode;
+class CFrame;
+class CVector;
+class ISound;
 class CEventNameList;
 class CFamily;
 class CGFrameNode;
@@ -123,6 +127,84 @@ class CObjMan : public IEntityObjMan {
   bool UnlinkVFX(int32_t instance);
   bool MoveVFXToEntite(int32_t instance, int32_t entity, const char* frame, bool flag);
 
+  // Entity commands by number. Unless said otherwise the number is looked up exactly in lists
+  // 0 to 6 (-1 being a number like any other), a missing entity is traced with the command's own
+  // warning and the command answers false.
+  // Control, visibility and flags.
+  bool ControlPerso(int32_t id);
+  bool Enable(int32_t id, bool on);
+  bool EntiteActive(int32_t id);
+  bool Show(int32_t id, bool visible);
+  bool CanIllumineEntite(int32_t id, bool value);
+  bool ViseeActive(int32_t id, bool value);
+  bool EnableColliDec(int32_t id, bool on);
+  bool EnableColliBox(int32_t id, bool on);
+  bool EnableColliEnt(int32_t id, bool on);
+  bool SetEntiteObjType(int32_t id, int32_t type);
+  bool SetEntiteState(int32_t id, const char* name);
+  bool EntiteState(int32_t id, CStrn& state);
+  bool IsEntiteDead(int32_t id);
+  bool EntiteDead(int32_t id);
+  bool EntiteTargetting(int32_t id);
+  bool SetEntiteAmbient(int32_t id, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                        int32_t b2);
+  bool SetEntiteDiffuse(int32_t id, int32_t value);
+  // Events and callbacks; -1 is the controlled character. A registered node belongs to the
+  // entity; a refused one stays with the caller.
+  bool SendEvent(int32_t code, int32_t id);
+  bool PurgeEvtQueue(int32_t id);
+  bool EntiteCallback(CEntityCallbackNode* node, int32_t id);
+  bool UnregisterEntiteCallback(int32_t callbackId, int32_t id);
+  bool EntiteSyncCallback(CEntityCallbackNode* node, int32_t id);
+  bool UnregisterEntiteSyncCallback(int32_t callbackId, int32_t id);
+  bool EntiteGotoCallback(CEntityCallbackNode* node, int32_t id);
+  bool UnregisterEntiteGotoCallback(int32_t callbackId, int32_t id);
+  // Place, boxes and triggers (boxes of the current place, in any module).
+  bool EntiteArea(int32_t id, int32_t& area);  // -1: the controlled character
+  bool EntiteInTrigger(int32_t id, int32_t trigger);
+  bool MoveEntiteToBox(int32_t id, int32_t box, bool orient);
+  bool MoveEntiteToIBox(int32_t id, int32_t box, bool orient);
+  bool MoveEntiteToEntite(int32_t id, int32_t otherId, bool orient);
+  // The sound (named in the warning) goes to the world position of the position box.
+  bool MoveSoundToBox(ISound* sound, const char* name, int32_t box, bool apply);
+  // The frame takes the entity's world position, then its world rotation.
+  bool EntiteFrame(int32_t id, CFrame& frame);
+  // Orientation and walking toward points, entities and position or entry boxes.
+  bool OrienteEntite(int32_t id, const CVector& point, int32_t tolerance, bool instant);
+  bool OrienteEntiteVersEntite(int32_t id, int32_t targetId, bool instant, int32_t tolerance);
+  bool OrienteEntiteVersBox(int32_t id, int32_t box, bool instant, int32_t tolerance);
+  bool BeginOrientationEntite(int32_t id, const CVector& point, int32_t tolerance);
+  bool BeginOrientationEntiteVersEntite(int32_t id, int32_t targetId);
+  bool BeginOrientationEntiteVersBox(int32_t id, int32_t box);
+  // distance is in database units: the walk stops (distance x unit) / 1000 short of the goal.
+  bool EntiteGoTo(int32_t id, CFrame* goal, uint32_t distance, bool faceGoal);
+  bool EntiteGoBox(int32_t id, int32_t box, uint32_t distance, bool faceGoal);
+  bool EntiteGoIBox(int32_t id, int32_t box, uint32_t distance, bool faceGoal);
+  bool EntiteGoEntite(int32_t id, int32_t targetId, uint32_t distance, bool faceGoal);
+  // Hands: characters in list 0 (-1: the controlled one); slots 0 to 6.
+  bool AttachMain(int32_t characterId, int32_t objectId, int32_t slot);
+  bool DetachMain(int32_t characterId, int32_t slot);
+  bool AccessMain(int32_t characterId, int32_t slot);
+  bool AccessLinked(int32_t objectId);  // objects of list 4 only
+  // The interface request the script interpreter polls.
+  void GoZI(int32_t a, int32_t b, bool flag);
+  // Distances and facing; entities and boxes in different modules are never near nor facing.
+  bool EntiteDistance(int32_t a, int32_t b, float& distance);
+  double EntiteBoxDistance(int32_t id, int32_t box);  // kNoDistance when it cannot be had
+  bool EntiteFacingEntite(int32_t id, int32_t targetId, float degrees, bool level);
+  bool EntiteFacingBox(int32_t id, int32_t box, float degrees, bool level);
+  bool EntiteSeesEntite(int32_t id, int32_t targetId, float range, int32_t degrees);
+  // The character and its alter ego (list 7) exchange lists; with relink the alter ego takes
+  // the character's position, place and module.
+  bool SwapAlterEgo(int32_t id, bool relink);
+
+  // The object manager's block of a saved game: alter egos, the entities of the place, the
+  // doors and the effects; Restore reads it back from inside the block.
+  bool Save();
+  bool Restore();
+
+  static constexpr double kNoDistance = 4294967296.0;
+
   // IEntityObjMan
   bool AttachToSlot(CEntite* holder, int32_t entityId, int32_t slot) override;
   bool LoadObjectNoBox(int32_t objectId) override;
@@ -170,6 +252,10 @@ class CObjMan : public IEntityObjMan {
   bool m_bRunEntityGone = false;
   // The entity under the mouse cursor (the game task's hit record): its highlight stays on.
   CEntite* m_pCursorEntite = nullptr;
+  // The interface request: pending until the script interpreter takes it.
+  bool m_bGoZIPending = false;
+  int32_t m_GoZI[2] = {0, 0};
+  bool m_bGoZIFlag = false;
 
   ISoundMan* m_pSoundMan;
   FXManFactory m_FXFactory;
@@ -198,6 +284,18 @@ class CObjMan : public IEntityObjMan {
   CEntite* FixedDecorEntite(int32_t number, const char* call);
   // The character or door an effect goes on; null with the warning box when none.
   CEntite* VFXHost(int32_t instance, int32_t entity);
+  // The facing test from the entity toward a world point in module targetModule.
+  bool Facing(CEntite& entity, const CVector& target, int32_t targetModule, float degrees,
+              bool level) const;
+  // The character of list 0 (-1: the controlled one) that a hand command names.
+  CEntite* FindCharacter(int32_t id) const;
+  // Attaches the object (list 4, else a character of list 0) into the character's slot.
+  bool Attach(CEntite& character, int32_t characterId, int32_t objectId, int32_t slot);
+  void InsertBefore(int32_t list, CEntite* entity, CNode* before);
+  // The three groups of the saved block.
+  bool RestoreAlterEgos();
+  bool RestoreStandard();
+  bool RestoreDoors();
 };
 
 // The entity the camera tracker follows (set by the world engine); cleared when released.

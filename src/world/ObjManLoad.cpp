@@ -275,11 +275,6 @@ bool CObjMan::LoadObjectNoBox(int32_t objectId) {
   return LoadObjet(objectId, -1, area);
 }
 
-bool CObjMan::AttachToSlot(CEntite* holder, int32_t entityId, int32_t slot) {
-  CEntite* entity = FindEntite(entityId);
-  return holder && entity && holder->AttachAccess(entity, slot);
-}
-
 bool CObjMan::AddProjectile(const world::ProjectileArgs& args) {
   const world::ProjectileFactory& factory = world::GetProjectileFactory();
   world::IProjectile* projectile = factory ? factory(*this, args) : nullptr;

@@ -338,6 +338,9 @@ TEST(RestoreValues, ParseValues) {
       {"7", "uu", false, 1, {7}, nullptr},
       {"99999999999", "u", true, 1, {4294967295}, nullptr},
       {"-99999999999", "d", true, 1, {INT32_MIN}, nullptr},
+      {"4294967295", "d", true, 1, {-1}, nullptr},
+      {"2147483648", "d", true, 1, {INT32_MIN}, nullptr},
+      {"99999999999", "d", true, 1, {INT32_MAX}, nullptr},
   };
   for (const Case& c : cases) {
     ParseValue values[4] = {};

@@ -67,6 +67,10 @@ class RunDecor : public StepDecor {
     return true;
   }
   CNodeList* GetFixedDecorObjects() override { return &fixed; }
+  bool InTrigger(CGFrameNode& entity, int32_t trigger) override {
+    log.push_back("in trigger " + std::to_string(trigger) + " " + entity.GetName());
+    return trigger == holdingTrigger;
+  }
 
   // A box of the module at world (x, 0, z).
   CGFrameNode* AddBox(bool entry, int32_t id, int32_t module, float x, float z) {
@@ -80,6 +84,8 @@ class RunDecor : public StepDecor {
   int32_t place = 1;
   int32_t module = 4;
   int32_t doorsAngle = -1;
+  // The trigger that holds whatever entity is asked about (-1: none).
+  int32_t holdingTrigger = -1;
   std::set<std::pair<int32_t, int32_t>> links;
   // By entity id: the exit and the module the entity must stand in.
   std::map<int32_t, std::pair<CExitInfo, int32_t>> exits;
@@ -151,12 +157,13 @@ class ObjManTest : public EntityStepTest {
     EntityStepTest::TearDown();
   }
   // A loaded entity of the walker type standing at (x, 0, z) of the module, put in the list.
-  RecordingEntite* Add(int32_t list, const char* name, const char* className, int32_t id,
-                       int32_t module, const char* automaton = "perso", float x = 0, float z = 0) {
+  template <class Entity = RecordingEntite>
+  Entity* Add(int32_t list, const char* name, const char* className, int32_t id, int32_t module,
+              const char* automaton = "perso", float x = 0, float z = 0) {
     CFrame spawn;
     spawn.SetPosition(RootFrame, CVector(x, 0, z));
-    auto* e = new RecordingEntite(&decor, name, className, id, type.get(), nullptr, decor.place,
-                                  module, spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
+    auto* e = new Entity(&decor, name, className, id, type.get(), nullptr, decor.place, module,
+                         spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
     e->m_pObjMan = man.get();
     e->log = &log;
     EXPECT_TRUE(e->Load(nullptr, automaton, "AUT\\", events.get(), nullptr)) << trace->Take();
