@@ -52,6 +52,12 @@ float Distance(const CVector& a, const CVector& b) {
 
 CVector Lerp(const CVector& a, const CVector& b, float t) { return a * (1.0f - t) + b * t; }
 
+// A rotation of unit length: a frame given any other would scale what it carries.
+CQuaternion Normalised(const CQuaternion& q) {
+  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  return n > 0.0f ? CQuaternion{q.x / n, q.y / n, q.z / n, q.w / n} : CQuaternion();
+}
+
 // The rows of the restored cells; the values of one "Val" key.
 using CellValues = std::array<int32_t, 4>;
 
@@ -710,9 +716,7 @@ int CTaquin::Run() {
         if (m_pCentre) {
           CQuaternion q;
           Slerp(q, m_SolvedOrientation, m_FirstOrientation, t);
-          const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-          if (n > 0.0f) q = CQuaternion{q.x / n, q.y / n, q.z / n, q.w / n};
-          m_pCentre->Frame().SetRotation(RootFrame, q);
+          m_pCentre->Frame().SetRotation(RootFrame, Normalised(q));
         }
       } else {
         m_nPlayState = kEnding;
@@ -879,8 +883,9 @@ bool CTaquin::Restore() {
         p.object = m_pCentre;
         if (ReadInts("Orient", "dddd", v, 4)) {
           p.hasRotation = true;
-          p.rotation = CQuaternion{float(v[0]) * 0.001f, float(v[1]) * 0.001f, float(v[2]) * 0.001f,
-                                   float(v[3]) * 0.001f};
+          // Thousandths leave the rotation a little off unit length.
+          p.rotation = Normalised(CQuaternion{float(v[0]) * 0.001f, float(v[1]) * 0.001f,
+                                              float(v[2]) * 0.001f, float(v[3]) * 0.001f});
         }
       } else {
         ParseValue values[1];
