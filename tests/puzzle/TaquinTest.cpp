@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PuzzleFixture.h"
@@ -124,7 +125,15 @@ class TaquinTest : public PuzzleFixture {
     WriteScene("Taquin", TaquinScene());
     dir.Write("Objets/Anims/Taquin.db", dbtool::WriteDb(dbtool::ParseDbText(EndingScene())));
     WriteDepth(0.0004f);
-    WriteTemplate("Taquin", "MAIN root 0 0 640 480\nEND\n");
+    // The turn buttons, then reset and leave, 20 pixels square along the top.
+    WriteSprite("640X480", "btn", uitest::Frames(2, 20, 20, 0xFF00FF00u));
+    std::string text = "MAIN root 0 0 640 480\n";
+    const int ids[] = {CTaquinScreen::kTurnLeft, CTaquinScreen::kTurnRight, CTaquinScreen::kReset,
+                       CTaquinScreen::kLeave};
+    for (int n = 0; n < 4; ++n)
+      text += "BOUTON b" + std::to_string(n) + " " + std::to_string(ids[n]) + " " +
+              std::to_string(10 + 30 * n) + " 10 20 20 BITMAPS btn - -\n";
+    WriteTemplate("Taquin", text + "END\n");
     CTaquin::SharedState() = {};
   }
   void TearDown() override {
@@ -278,6 +287,96 @@ TEST_F(TaquinTest, APushMovesTheLinesBoxesAndCubesAlongTheCentresAxes) {
   EXPECT_NEAR(moved.x, 0.0f, 0.05f);
   const CTaquinGrid start;
   EXPECT_EQ(std::memcmp(&start.cells, &puzzle->m_Grid.cells, sizeof start.cells), 0);
+}
+
+// The screen point of a world point seen by the puzzle's current camera.
+std::pair<int, int> ScreenOf(CTaquin& puzzle, const CVector& world) {
+  CCamera& camera = *puzzle.m_pCamera;
+  CVector eye, view, screen;
+  camera.frame.GetPosition(eye, RootFrame);
+  CQuaternion q;
+  camera.frame.GetRotation(q, RootFrame);
+  CQuaternion::InverseRotate(view, q, world - eye);
+  camera.Project(screen, view);
+  return {int(screen.x), int(screen.y)};
+}
+
+// A pointer the test places.
+struct PointerInput : NullInput {
+  int MouseX() override { return x; }
+  int MouseY() override { return y; }
+  int x = 0, y = 0;
+};
+
+TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {
+  auto puzzle = Start();
+  PointerInput pointer;
+  SetInputSource(&pointer);
+  struct Case {
+    int32_t cube;  // the nearest cube under the pointer, seen from the front (-z)
+    bool canMove;
+  } cases[] = {
+      {23, true},   // the row 17..23 slides toward lower j
+      {28, false},  // the row 24..28 has a gap at j = 8
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(puzzle->CanMove(c.cube, kBZN), c.canMove) << c.cube;
+    auto [x, y] = ScreenOf(*puzzle, World(puzzle->Cube(c.cube)) + CVector{0, 0, -30});
+    pointer.x = x;
+    pointer.y = y;
+    puzzle->Run();
+    ASSERT_NE(puzzle->m_pHovered, nullptr) << c.cube;
+    EXPECT_EQ(puzzle->m_pHovered, puzzle->Box(c.cube, kBZN)) << puzzle->m_pHovered->name;
+    EXPECT_TRUE(puzzle->m_bArrowShown);
+    EXPECT_FALSE(puzzle->m_pArrows[4]->hidden) << "the arrow of direction 5 is \"_fleche05\"";
+    EXPECT_TRUE(puzzle->m_pArrows[5]->hidden);
+    EXPECT_EQ(puzzle->Cube(c.cube)->highlighted != 0, c.canMove) << c.cube;
+    EXPECT_EQ(puzzle->Cube(c.cube == 23 ? 17 : 24)->highlighted != 0, c.canMove) << c.cube;
+    EXPECT_FALSE(puzzle->Cube(32)->highlighted);
+  }
+  EXPECT_NE(TraceText().find("Cube name : BZN23"), std::string::npos);
+  // Nothing under the pointer: no face, no arrow.
+  pointer.x = 2;
+  pointer.y = 470;
+  puzzle->Run();
+  EXPECT_EQ(puzzle->m_pHovered, nullptr);
+  EXPECT_FALSE(puzzle->m_bArrowShown);
+  SetInputSource(&nullInput);
+}
+
+TEST_F(TaquinTest, TheScreensButtonsTurnTheCentreWhileHeldAndLeave) {
+  auto puzzle = Start();
+  CTaquinScreen& screen = *puzzle->m_pScreen;
+  CQuaternion before, after;
+  puzzle->m_pCentre->Frame().GetRotation(before, RootFrame);
+  screen.OnLButtonDown(20, 20, 0);
+  EXPECT_EQ(puzzle->m_nTurnLeft, 1);
+  for (int i = 0; i < 2; ++i) puzzle->Run();
+  screen.OnLButtonUp(20, 20, 0);
+  EXPECT_EQ(puzzle->m_nTurnLeft, 0);
+  puzzle->Run();
+  puzzle->m_pCentre->Frame().GetRotation(after, RootFrame);
+  const CQuaternion expected(CVector{0, 0, 1}, -2 * CTaquin::kTurnStep);
+  EXPECT_NEAR(after.z, expected.z, 1e-5f) << "two frames of -5 degrees about z";
+  EXPECT_NEAR(after.w, expected.w, 1e-5f);
+  // Outside play the press turns nothing.
+  puzzle->m_nPlayState = CTaquin::kViewGlide;
+  screen.OnLButtonDown(50, 20, 0);
+  EXPECT_EQ(puzzle->m_nTurnRight, 0);
+  puzzle->m_nPlayState = CTaquin::kPlay;
+
+  screen.OnEvent(screen.FindWidget(CTaquinScreen::kLeave), BOUTON_CLIC, 0, 0);
+  EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kLeft);
+  puzzle->Run();
+  EXPECT_TRUE(puzzle->clicked);
+  EXPECT_FALSE(puzzle->m_bClosingPicture);
+  EXPECT_EQ(puzzle->m_pScreen, nullptr);
+  // Kept and run again: a new screen, nothing loaded again.
+  const size_t loads = Count(TraceText(), "LoadDB()");
+  EXPECT_TRUE(puzzle->Init());
+  EXPECT_NE(puzzle->m_pScreen, nullptr);
+  EXPECT_EQ(Count(TraceText(), "LoadDB()"), loads);
+  EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kRunning);
 }
 
 TEST_F(TaquinTest, ResetGlidesEveryObjectBackInFiftyOneFrames) {
