@@ -3,12 +3,11 @@
 // give warnings or the restore constructor's fatal text (std::domain_error); a crash, a hang or a
 // sanitizer report is a fault.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "EngineFakes.h"
+#include "FuzzArchive.h"
 #include "FuzzDisk.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -32,15 +31,7 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 // The archive's header as the writer makes it, up to the first section after it.
 const std::string& Header(const std::filesystem::path& folder) {
-  static const std::string header = [&folder] {
-    std::filesystem::create_directories(folder / "SAVES" / "USER01");
-    CSaver::Create("SAVES\\", 1, 2, nullptr, false);
-    CSaver::WriteSection("End");
-    CSaver::Close();
-    std::ifstream in(folder / "SAVES" / "USER01" / "G02c.SAV", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.substr(0, text.find("[End]"));
-  }();
+  static const std::string header = fuzzdisk::ArchiveHeader(folder);
   return header;
 }
 

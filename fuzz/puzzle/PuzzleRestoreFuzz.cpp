@@ -4,12 +4,11 @@
 // section: the type, the sliding-block grid and placements. A damaged section gives warnings or no
 // puzzle; a crash, a hang or a sanitizer report is a fault.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "FuzzArchive.h"
 #include "FuzzDisk.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -45,20 +44,13 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
   fuzzdisk::WriteBytes(path, text.data(), text.size());
 }
 
-// The archive's header as the writer makes it, up to the first section after it.
+// The archive's header as the writer makes it, with the interpreter's section the reader checks.
 const std::string& Header(const std::filesystem::path& folder) {
-  static const std::string header = [&folder] {
-    std::filesystem::create_directories(folder / "SAVES" / "USER01");
-    CSaver::Create("SAVES\\", 1, 2, nullptr, false);
+  static const std::string header = fuzzdisk::ArchiveHeader(folder, [] {
     CSaver::WriteSection("Int");
     CSaver::WriteUInt("Quest", 1);
     CSaver::WriteUInt("Chapt", 1);
-    CSaver::WriteSection("End");
-    CSaver::Close();
-    std::ifstream in(folder / "SAVES" / "USER01" / "G02c.SAV", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.substr(0, text.find("[End]"));
-  }();
+  });
   return header;
 }
 
