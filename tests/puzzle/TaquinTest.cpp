@@ -379,6 +379,29 @@ TEST_F(TaquinTest, TheScreensButtonsTurnTheCentreWhileHeldAndLeave) {
   EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kRunning);
 }
 
+TEST_F(TaquinTest, AHighlightedCubeBrightensFrameByFrameAndFadesBack) {
+  auto puzzle = Start();
+  CMemoryImage target;
+  std::vector<uint8_t> pixels(640 * 480 * 2);
+  target.Attach(640, 480, CPixelFormat(PFID_R5G6B5), pixels.data());
+  // The cubes share their material: each one's colour lives in the table, keyed by its name.
+  const CColor& colour = puzzle->m_Colours.at({"cube01", 0});
+  const float normal = CPuzzle::kNormalLevel, bright = CPuzzle::kHighlightLevel;
+  EXPECT_FLOAT_EQ(colour.r, normal);
+  auto frames = [&](bool highlighted, float until) {
+    int n = 0;
+    do {
+      puzzle->Cube(1)->highlighted = highlighted ? 1 : 0;
+      puzzle->DrawSceneSoft(target, nullptr, 0);
+      ++n;
+    } while (colour.r != until && n < 50);
+    return n;
+  };
+  EXPECT_EQ(frames(true, bright), 6);
+  EXPECT_EQ(frames(false, normal), 5);
+  EXPECT_FLOAT_EQ(puzzle->m_Colours.at({"cube02", 0}).r, normal) << "the others stay";
+}
+
 TEST_F(TaquinTest, ResetGlidesEveryObjectBackInFiftyOneFrames) {
   auto puzzle = Start();
   ASSERT_TRUE(Click(*puzzle, 32, kBXN));
