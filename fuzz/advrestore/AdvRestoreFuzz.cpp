@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path& folder = fuzzdisk::Init("advrestore_work");
   platform::SetBoxEcho(false);
   CAEngine::SetConsoleSink([](const char*) {});
-  std::string archive = fuzzdisk::ArchiveHeader(folder) + "[Adv]\r\n";
+  // The header is the same for every input: written once.
+  static const std::string header = fuzzdisk::ArchiveHeader(folder);
+  std::string archive = header + "[Adv]\r\n";
   archive.append(reinterpret_cast<const char*>(data), size);
   fuzzdisk::WriteBytes(folder / "SAVES" / "USER01" / "G01c.SAV", archive.data(), archive.size());
   if (!CRestore::Open("SAVES\\", 1, 1, false)) return 0;

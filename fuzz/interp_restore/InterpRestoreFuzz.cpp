@@ -3,8 +3,6 @@
 // give warnings or the restore constructor's fatal text (std::domain_error); a crash, a hang or a
 // sanitizer report is a fault.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +29,12 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
   fuzzdisk::WriteBytes(path, text.data(), text.size());
 }
 
+// The archive's header as the writer makes it, up to the first section after it.
+const std::string& Header(const std::filesystem::path& folder) {
+  static const std::string header = fuzzdisk::ArchiveHeader(folder);
+  return header;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)scripts;
-  std::string archive = fuzzdisk::ArchiveHeader(folder) + "[Int]\r\n";
+  std::string archive = Header(folder) + "[Int]\r\n";
   archive.append(reinterpret_cast<const char*>(data), size);
   WriteText(folder / "SAVES" / "USER01" / "G01c.SAV", archive);
   if (!CRestore::Open("SAVES\\", 1, 1, false)) return 0;

@@ -4,6 +4,7 @@
 #include "framework/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Random.h"
+#include "puzzle/PuzzleRollover.h"
 #include "ui/widgets/GestionInt.h"
 
 namespace {
@@ -76,19 +77,8 @@ void CMastermindScreen::ShowMarks() {
 }
 
 uint8_t CMastermindScreen::OnEvent(CWidgetObjet* widget, int32_t type, int32_t a, int32_t b) {
-  CMastermind::Shared& shared = CMastermind::SharedState();
   if (type == WIDGET_ROLLOVER) {
-    if (b == 0) {
-      SetCursor(kCursorPointer);
-      if (widget) widget->SetFrame(0);
-      return 1;
-    }
-    // Cursors up to 99 belong to other uses of the rollover.
-    if (a <= 99) return 1;
-    SetCursor(a);
-    if (widget) widget->NextFrame();
-    if (shared.rollover && shared.rollover != widget) shared.rollover->SetFrame(0);
-    shared.rollover = widget;
+    puzzle::OnScreenRollover(widget, a, b, CMastermind::SharedState().rollover);
     return 1;
   }
   if (type != BOUTON_CLIC || !widget) return 0;

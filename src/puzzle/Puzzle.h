@@ -38,6 +38,20 @@ struct CPuzzleObject {
   CFrame& Frame() { return element->frame; }
 };
 
+// The parts of a scene that BuildScene fills from a scene database: the puzzle's own scene, and
+// any second scene a puzzle keeps (an ending's).
+struct CPuzzleSceneParts {
+  CDbFile& db;
+  std::vector<std::unique_ptr<CCamera>>& cameras;
+  std::vector<std::unique_ptr<CLight>>* lights;  // null: the scene's lights are not built
+  CTextureTable& textures;
+  CMaterialTable& materials;
+  CMeshTable& meshes;
+  CFrameSet& frames;
+  CFrameSet& bones;
+  std::vector<CPuzzleObject>& objects;
+};
+
 class CPuzzle : public CScreenTask {
  public:
   // Status values: what the game reports to the interpreter when the puzzle's task ends.
@@ -118,6 +132,19 @@ class CPuzzle : public CScreenTask {
   // The scene, once built.
   void BuildScene();
   void InitRenderer();
+  // Builds a scene's parts from its database (already read) as the puzzle's scene is built:
+  // cameras on the puzzle's template, lights with the puzzle's attenuation, textures from the
+  // puzzle's texture folder, materials at the normal level, frames and objects.
+  void BuildSceneParts(CPuzzleSceneParts parts);
+  // Empties a scene's parts in the order their pointers need.
+  static void ClearSceneParts(CPuzzleSceneParts parts);
+
+  // One software frame: BeginSoftFrame binds the target and the puzzle's depth image (cleared);
+  // SubmitObjectSoft sends one object's mesh through the pipeline seen from a camera;
+  // EndSoftFrame draws the queued transparent faces and releases the target.
+  bool BeginSoftFrame(CImage& target);
+  void SubmitObjectSoft(CCamera& camera, CPuzzleObject& object);
+  void EndSoftFrame();
 
   // Fields in the order every puzzle shares.
   uint8_t m_bInitialised = 0;
@@ -179,6 +206,7 @@ class CPuzzle : public CScreenTask {
   void ClearScene();
   void ReleaseVoice();
   void SetMaterialLevel(const CMesh& mesh, float level);
+  CPuzzleSceneParts OwnScene();
 };
 
 namespace puzzle {

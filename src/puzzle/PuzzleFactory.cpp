@@ -5,12 +5,17 @@
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "puzzle/Mastermind.h"
+#include "puzzle/Taquin.h"
 
 namespace {
 
 // The puzzles built so far; a type without one gives no puzzle.
 CPuzzleFactory::Maker BuiltIn(uint32_t type) {
   switch (type) {
+    case CTaquin::kType:
+      return [](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
+        return std::make_unique<CTaquin>(&interp);
+      };
     case CMastermind::kType:
       return [](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
         return std::make_unique<CMastermind>(&interp);

@@ -46,12 +46,14 @@ class IPuzzleTaskRunner {
 // The shell's settings and services the puzzles read. The shell fills them before it runs a
 // puzzle; tests fill them with their own folders and fakes.
 struct CPuzzleShell {
-  CStrn screensPath;   // [Paths] "Screens", with its trailing backslash
-  CStrn objetsPath;    // [Paths] "Objets"
-  CStrn scenarioPath;  // [Paths] "Scenario"
-  CStrn voicesPath;    // the current locale's voices folder
-  CStrn catalogPath;   // the current locale's catalogs folder
-  CStrn subtitleFont;  // font 3 of the current locale
+  CStrn screensPath;    // [Paths] "Screens", with its trailing backslash
+  CStrn objetsPath;     // [Paths] "Objets"
+  CStrn scenarioPath;   // [Paths] "Scenario"
+  CStrn warpsPath;      // [Paths] "Warps": pre-rendered pictures and depths
+  CStrn interfacePath;  // [Paths] "Interface": the puzzles' sounds are under it
+  CStrn voicesPath;     // the current locale's voices folder
+  CStrn catalogPath;    // the current locale's catalogs folder
+  CStrn subtitleFont;   // font 3 of the current locale
   int32_t subtitleFontSize = 16;
   bool subtitles = true;        // [Display] "Sous Titres"
   bool lightSoft = false;       // [Display] "LightSoft": the puzzles' cheat keys

@@ -20,28 +20,50 @@ constexpr float kAttenuation[3] = {1e-10f, 0.0002f, 5e-6f};
 
 }  // namespace
 
-void CPuzzle::ClearScene() {
-  m_Objects.clear();
-  m_pHovered = nullptr;
+CPuzzleSceneParts CPuzzle::OwnScene() {
+  return {m_Db,     m_Cameras, &m_Lights, m_Textures, m_Materials,
+          m_Meshes, m_Frames,  m_Bones,   m_Objects};
+}
+
+void CPuzzle::ClearSceneParts(CPuzzleSceneParts parts) {
+  parts.objects.clear();
   // Frames before the meshes they point at, children before parents.
-  while (!m_Frames.elements.empty()) m_Frames.elements.pop_back();
-  while (!m_Bones.elements.empty()) m_Bones.elements.pop_back();
+  while (!parts.frames.elements.empty()) parts.frames.elements.pop_back();
+  while (!parts.bones.elements.empty()) parts.bones.elements.pop_back();
+  if (parts.lights) parts.lights->clear();
+  parts.cameras.clear();
+  parts.meshes.clear();
+  parts.materials.clear();
+  parts.textures.clear();
+}
+
+void CPuzzle::ClearScene() {
+  m_pHovered = nullptr;
   m_SoftRender.ClearLights();
   m_D3DRender.ClearLights();
-  m_Lights.clear();
   m_pLastLight = nullptr;
-  m_Cameras.clear();
   m_pCamera = nullptr;
-  m_Meshes.clear();
-  m_Materials.clear();
-  m_Textures.clear();
+  ClearSceneParts(OwnScene());
 }
 
 void CPuzzle::BuildScene() {
   ClearScene();
+  BuildSceneParts(OwnScene());
+  m_pCamera = m_Cameras.empty() ? nullptr : m_Cameras.front().get();
+  m_pLastLight = m_Lights.empty() ? nullptr : m_Lights.back().get();
+  for (CPuzzleObject& object : m_Objects) {
+    if (!object.mesh) continue;
+    CVector at;
+    object.Frame().GetPosition(at, RootFrame);
+    Trace("%s\t%f\t%f\t%f\n", object.name.c_str(), double(at.x), double(at.y), double(at.z));
+  }
+}
+
+void CPuzzle::BuildSceneParts(CPuzzleSceneParts parts) {
   ui::IScreenDisplay& display = ui::ScreenDisplay();
   const int32_t width = display.Width(), height = display.Height();
   const char* name = NameOf(*this);
+  const CDbFile& db = parts.db;
 
   // Every camera starts from the same template; the record then sets it up, and the puzzle's
   // depth range applies whatever the record says.
@@ -53,27 +75,26 @@ void CPuzzle::BuildScene() {
     camera.SetFar(kFar);
     camera.name = "Default";
   };
-  for (const auto& [key, record] : m_Db.cameras) {
+  for (const auto& [key, record] : db.cameras) {
     auto camera = std::make_unique<CCamera>();
     prepare(*camera);
     CCamera::Setup(record, *camera);
     camera->SetNear(kNear);
     camera->SetFar(kFar);
     Trace("%s : Chargement camera %s\n", name, record.name.c_str());
-    m_Cameras.push_back(std::move(camera));
+    parts.cameras.push_back(std::move(camera));
   }
-  m_pCamera = m_Cameras.empty() ? nullptr : m_Cameras.front().get();
 
-  for (const auto& [key, record] : m_Db.lights) {
-    auto light = std::make_unique<CLight>();
-    ConvertLight(record, *light);
-    light->range0 = kAttenuation[0];
-    light->range1 = kAttenuation[1];
-    light->range2 = kAttenuation[2];
-    Trace("INFO : %s : Chargement light %s\n", name, record.name.c_str());
-    m_pLastLight = light.get();
-    m_Lights.push_back(std::move(light));
-  }
+  if (parts.lights)
+    for (const auto& [key, record] : db.lights) {
+      auto light = std::make_unique<CLight>();
+      ConvertLight(record, *light);
+      light->range0 = kAttenuation[0];
+      light->range1 = kAttenuation[1];
+      light->range2 = kAttenuation[2];
+      Trace("INFO : %s : Chargement light %s\n", name, record.name.c_str());
+      parts.lights->push_back(std::move(light));
+    }
 
   // Textures always in their software form: the scene is drawn by the software drawers.
   CStrn textures = puzzle::Shell().objetsPath;
@@ -81,41 +102,32 @@ void CPuzzle::BuildScene() {
   textures += name;
   textures += "\\";
   Trace("BSOFT  %s\n", "true");
-  BuildTextures(m_Db, m_Textures, CMaterialTextureLoader(textures, true));
-  for (const auto& [key, record] : m_Db.materials) {
-    CMaterial& material = m_Materials[key];
-    BuildMaterial(record, material, m_Textures);
+  BuildTextures(db, parts.textures, CMaterialTextureLoader(textures, true));
+  for (const auto& [key, record] : db.materials) {
+    CMaterial& material = parts.materials[key];
+    BuildMaterial(record, material, parts.textures);
     SetLevel(material.diffuse, kNormalLevel);
   }
-  for (const auto& [key, record] : m_Db.meshes)
-    BuildMeshMaterials(record, m_Meshes[key], m_Materials, CMesh::kBuildRender);
+  for (const auto& [key, record] : db.meshes)
+    BuildMeshMaterials(record, parts.meshes[key], parts.materials, CMesh::kBuildRender);
 
-  if (!m_Db.frames.empty()) {
-    BuildMeshFrames(m_Db, "", m_Meshes, m_Frames);
-    BuildSkeletonFrames(m_Db, "", m_Meshes, m_Bones);
+  if (!db.frames.empty()) {
+    BuildMeshFrames(db, "", parts.meshes, parts.frames);
+    BuildSkeletonFrames(db, "", parts.meshes, parts.bones);
     // Skinned meshes follow the bones of the skeleton records.
-    for (const auto& element : m_Frames.elements)
+    for (const auto& element : parts.frames.elements)
       if (element->mesh && !element->mesh->boneNames.empty())
-        BindMeshBones(const_cast<CMesh&>(*element->mesh), element->frame, m_Bones);
+        BindMeshBones(const_cast<CMesh&>(*element->mesh), element->frame, parts.bones);
   } else {
-    for (auto& [key, mesh] : m_Meshes) {
-      CFrameElement& element =
-          MakeElementFrame(m_Frames, &mesh, nullptr, key, CQuaternion(), CVector(), 1.0f, 0);
-      (void)element;
-    }
+    for (auto& [key, mesh] : parts.meshes)
+      MakeElementFrame(parts.frames, &mesh, nullptr, key, CQuaternion(), CVector(), 1.0f, 0);
   }
-  for (const auto& element : m_Frames.elements) {
+  for (const auto& element : parts.frames.elements) {
     CPuzzleObject object;
     object.element = element.get();
     object.name = element->name;
     object.mesh = element->mesh;
-    m_Objects.push_back(object);
-  }
-  for (CPuzzleObject& object : m_Objects) {
-    if (!object.mesh) continue;
-    CVector at;
-    object.Frame().GetPosition(at, RootFrame);
-    Trace("%s\t%f\t%f\t%f\n", object.name.c_str(), double(at.x), double(at.y), double(at.z));
+    parts.objects.push_back(object);
   }
 }
 
@@ -150,19 +162,32 @@ void CPuzzle::SetMaterialLevel(const CMesh& mesh, float level) {
   }
 }
 
-void CPuzzle::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
+bool CPuzzle::BeginSoftFrame(CImage& target) {
   // The puzzle's own depth image serves every frame: the display gives none without a device,
   // and a device's depth surface is not in the rasterizer's format.
-  if (!m_pCamera || !m_SoftFrame.Begin(target)) return;
+  if (!m_SoftFrame.Begin(target)) return false;
   m_SoftRender.ClearDeferred();
+  return true;
+}
+
+void CPuzzle::SubmitObjectSoft(CCamera& camera, CPuzzleObject& object) {
+  meshsoft::SubmitMeshSoft(m_SoftRender, camera, object.Frame(), *object.mesh);
+}
+
+void CPuzzle::EndSoftFrame() {
+  m_SoftRender.FlushAlphaSoft();
+  m_SoftFrame.End();
+}
+
+void CPuzzle::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
+  if (!m_pCamera || !BeginSoftFrame(target)) return;
   for (CPuzzleObject& object : m_Objects) {
     if (!object.mesh || object.hidden) continue;
     if (object.highlighted) SetMaterialLevel(*object.mesh, kHighlightLevel);
-    meshsoft::SubmitMeshSoft(m_SoftRender, *m_pCamera, object.Frame(), *object.mesh);
+    SubmitObjectSoft(*m_pCamera, object);
     if (object.highlighted) SetMaterialLevel(*object.mesh, kNormalLevel);
   }
-  m_SoftRender.FlushAlphaSoft();
-  m_SoftFrame.End();
+  EndSoftFrame();
 }
 
 void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {

@@ -63,6 +63,7 @@ struct BoardView {
   struct Rune {
     int32_t kind = -1;
     int32_t owner = kNeutral;
+    bool operator==(const Rune&) const = default;
   };
   Rune cells[kCells];
 };

@@ -64,6 +64,11 @@ void CTaquinGrid::Reset() {
   for (const auto& s : kStart) cells[s[0]][s[1]][s[2]].number = s[3];
 }
 
+void CTaquinGrid::SetGoal() {
+  Clear();
+  for (const auto& g : kGoal) cells[g[0]][g[1]][g[2]].number = g[3];
+}
+
 bool CTaquinGrid::IsSolved() const {
   for (const auto& g : kGoal)
     if (cells[g[0]][g[1]][g[2]].number != g[3]) return false;

@@ -36,6 +36,8 @@ class CTaquinGrid {
   // Every cell emptied, then the start layout.
   void Reset();
   void Clear();
+  // Every cell emptied, then the goal layout.
+  void SetGoal();
   // The goal cells hold the goal numbers (the other cells are not looked at).
   bool IsSolved() const;
   // The cell of a cube; false when it is in none.
