@@ -33,6 +33,13 @@ class IInterfaceShell {
   virtual int32_t CursorHeight() = 0;
   // The "Mouse" task's cursor kind; nothing without that task.
   virtual void SetCursor(int32_t kind) { (void)kind; }
+  // A cursor sprite in the "Mouse" task's set (an inventory item's, with the item's id), and its
+  // removal; nothing without that task.
+  virtual void CreateCursorSprite(const char* name, int32_t id) {
+    (void)name;
+    (void)id;
+  }
+  virtual void DeleteCursorSprite(int32_t id) { (void)id; }
 };
 void SetInterfaceShell(IInterfaceShell* shell);
 IInterfaceShell& InterfaceShell();
