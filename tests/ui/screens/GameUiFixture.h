@@ -131,7 +131,7 @@ class GameUiFixture : public UiFixture {
                   "BOUTON IDHAUT 100113 520 100 40 20 BITMAPS norm - -\n"
                   "BOUTON IDBAS 100114 520 380 40 20 BITMAPS norm - -\n"
                   "STATIQUE titre 100111 100 40 300 30 PARAMS 0 BITMAPS\n"
-                  "LISTBOX liste 100112 100 100 420 300 FORMATLIGNE 0 0 420 30 4 COLONNES 0 30 "
+                  "LISTBOX liste 100112 20 100 220 300 FORMATLIGNE 0 0 420 30 4 COLONNES 0 30 "
                   "270 360 SELECTION 255 0 0\n"
                   "BITMAP photo 100117 560 100 160 120\n"
                   "END\n");

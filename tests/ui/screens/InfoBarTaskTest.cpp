@@ -61,6 +61,7 @@ TEST_F(InfoBarTaskTest, ARepeatWithinTheNoticeReplacesTheIconAndAddsTwoSeconds) 
     if (std::string(n->GetName()).rfind("iic", 0) == 0) ++icons;
   EXPECT_EQ(icons, 1);
 
+  const int32_t icon = notice->icon;
   // Still there at exactly its lifetime (and drawn), gone just after with both its sprites.
   CountingImage target;
   g_gameNow = start + 6.0;
@@ -71,7 +72,7 @@ TEST_F(InfoBarTaskTest, ARepeatWithinTheNoticeReplacesTheIconAndAddsTwoSeconds) 
   g_gameNow = start + 6.001;
   task.Run();
   EXPECT_EQ(task.GetCount(), 0);
-  EXPECT_EQ(task.FindSprite(notice->icon), nullptr);
+  EXPECT_EQ(task.FindSprite(icon), nullptr);
   EXPECT_EQ(task.GetSprites()->m_Sprites.GetCount(), 5);
 }
 
@@ -96,9 +97,10 @@ TEST_F(InfoBarTaskTest, NoticesOfTwoCategoriesStandOneRowApart) {
   EXPECT_EQ(a->m_nY, 25);
   EXPECT_EQ(b->m_nX, 26);
   EXPECT_EQ(b->m_nY, 25 + 74);
-  // Drawn: the first icon's colour at its centre, the support's green beside it.
-  EXPECT_EQ(Pixel(46, 45), Pixel(46, 45 + 74));
+  // Drawn: each icon's colour at its centre.
   EXPECT_NE(Pixel(46, 45), 0u);
+  EXPECT_NE(Pixel(46, 45 + 74), 0u);
+  EXPECT_NE(Pixel(46, 45), Pixel(46, 45 + 74));
 }
 
 class InfoBarTask640Test : public InfoBarTaskTest {

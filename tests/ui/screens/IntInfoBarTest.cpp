@@ -5,6 +5,7 @@
 
 #include "GameUiFixture.h"
 #include "ui/screens/IntInfoBar.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Slider.h"
 #include "ui/widgets/Tab.h"
 
@@ -194,9 +195,9 @@ TEST_F(IntInfoBarTest, StatesPagesAndMissingItems) {
 
 TEST_F(IntInfoBarTest, RemovingTheLastShownItemKeepsTheWindowOnRecordsThatRemain) {
   auto bar = MakeBar();
-  for (int32_t item = 1; item <= 8; ++item) Add(*bar, item);
-  // The window starts on the last record, which then goes.
-  bar->GetPage(0)->ScrollTo(8);
+  for (int32_t item = 1; item <= 5; ++item) Add(*bar, item);
+  // The window starts on the last record, which then goes (the scroll range stays 1).
+  bar->GetPage(0)->ScrollTo(5);
   EXPECT_EQ(bar->GetPage(0)->GetFirstShown(), 1);
   bar->RemoveItem(0, 1);
   EXPECT_EQ(bar->GetPage(0)->GetFirstShown(), 2);

@@ -15,8 +15,15 @@ using namespace uitest;
 
 class IntJeuTest : public GameUiFixture {
  protected:
-  std::unique_ptr<CIntJeu> MakePanel() {
-    auto panel = std::make_unique<CIntJeu>("c8jeu", &engine);
+  // The game task takes the panel off the task list before deleting it.
+  struct Remover {
+    void operator()(CIntJeu* panel) const {
+      panel->RemTask();
+      delete panel;
+    }
+  };
+  std::unique_ptr<CIntJeu, Remover> MakePanel() {
+    std::unique_ptr<CIntJeu, Remover> panel(new CIntJeu("c8jeu", &engine));
     EXPECT_TRUE(panel->AddTask(false));
     return panel;
   }

@@ -25,17 +25,13 @@ class IntSaveTest : public GameUiFixture {
     GameUiFixture::SetUp();
     WriteCatalog("72 \"Ecraser ?\"\n1002 \"La tour\"\n1011 \"Vide\"\n83 \"Quitter ?\"\n");
     std::filesystem::create_directories(dir.Path() / "game/SAVES/USER01");
-    CFile::ClearRoots();
-    std::string root = GameFolder("game");
-    root.pop_back();
-    CFile::AddRoot(root.c_str());
+    saves = GameFolder("game/SAVES");
     InstallSaveScreenshots();
   }
   void TearDown() override {
     if (CRestore::IsOpen()) CRestore::Close();
     CSaver::SetScreenshotWriter(nullptr);
     CRestore::SetImageServices(nullptr, nullptr, nullptr);
-    CFile::ClearRoots();
     GameUiFixture::TearDown();
   }
   // A save of quest 2 in the slot, with a small red picture.
@@ -48,7 +44,7 @@ class IntSaveTest : public GameUiFixture {
         std::memcpy(image.PixelAddress(int32_t(x), int32_t(y)), &red, 2);
       }
     image.UnlockAll();
-    ASSERT_TRUE(CSaver::Create("SAVES\\", 1, slot, picture ? &image : nullptr, false));
+    ASSERT_TRUE(CSaver::Create(saves.c_str(), 1, slot, picture ? &image : nullptr, false));
     CSaver::WriteSection("Int");
     CSaver::WriteUInt("Quest", 2);
     CSaver::WriteUInt("Chapt", 1);
@@ -65,10 +61,11 @@ class IntSaveTest : public GameUiFixture {
     for (; column > 0 && n; --column) n = n->GetNext();
     return static_cast<CWidgetObjet*>(n);
   }
+  std::string saves;
 };
 
 TEST_F(IntSaveTest, NoSavesStartOnRowZeroWithNoPictureAndValidateAsksNothing) {
-  CIntSave screen("Save", 1, "SAVES");
+  CIntSave screen("Save", 1, saves.c_str());
   ASSERT_TRUE(screen.Init());
   CWidgetListbox* list = screen.GetList();
   ASSERT_NE(list, nullptr);
@@ -93,7 +90,7 @@ TEST_F(IntSaveTest, NoSavesStartOnRowZeroWithNoPictureAndValidateAsksNothing) {
 TEST_F(IntSaveTest, TheFirstEmptySlotIsPreselectedAndUsedSlotsShowTheirPicture) {
   WriteSave(1);
   WriteSave(2, false);
-  CIntSave screen("Save", 1, "SAVES\\");
+  CIntSave screen("Save", 1, saves.c_str());
   ASSERT_TRUE(screen.Init());
   CWidgetListbox* list = screen.GetList();
   EXPECT_EQ(list->GetSelection(), 2);
@@ -118,7 +115,7 @@ TEST_F(IntSaveTest, TheFirstEmptySlotIsPreselectedAndUsedSlotsShowTheirPicture) 
 
 TEST_F(IntSaveTest, EverySlotUsedStartsOnRowZeroAndOnlyAYesEndsTheScreen) {
   for (uint32_t slot = 1; slot <= 9; ++slot) WriteSave(slot, false);
-  CIntSave screen("Save", 1, "SAVES");
+  CIntSave screen("Save", 1, saves.c_str());
   // The question box centred on 800 x 600: "oui" at (260, 310), "non" at (350, 310).
   int frame = 0;
   CApp::FrameHook = [&] {
@@ -143,7 +140,7 @@ TEST_F(IntSaveTest, EverySlotUsedStartsOnRowZeroAndOnlyAYesEndsTheScreen) {
 }
 
 TEST_F(IntSaveTest, ColumnsFollowTheScreenWidth) {
-  CIntSave screen("Save", 1, "SAVES");
+  CIntSave screen("Save", 1, saves.c_str());
   ASSERT_TRUE(screen.Init());
   CWidgetListbox* list = screen.GetList();
   EXPECT_EQ(CellWidget(*list, 0, 0)->GetWidth(), 30);
@@ -161,7 +158,7 @@ class IntSave640Test : public IntSaveTest {
 
 TEST_F(IntSave640Test, ColumnsFollowTheScreenWidth) {
   WriteSave(4, false);
-  CIntSave screen("Save", 1, "SAVES");
+  CIntSave screen("Save", 1, saves.c_str());
   ASSERT_TRUE(screen.Init());
   CWidgetListbox* list = screen.GetList();
   const int32_t widths[] = {40, 200, 60, 60};

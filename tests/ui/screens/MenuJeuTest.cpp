@@ -30,14 +30,10 @@ class MenuJeuTest : public GameUiFixture {
     GameUiFixture::SetUp();
     WriteCatalog("72 \"Ecraser ?\"\n83 \"Quitter ?\"\n1011 \"Vide\"\n");
     std::filesystem::create_directories(dir.Path() / "game/SAVES/USER01");
-    CFile::ClearRoots();
-    std::string root = GameFolder("game");
-    root.pop_back();
-    CFile::AddRoot(root.c_str());
+    saves = GameFolder("game/SAVES");
   }
   void TearDown() override {
     CApp::FrameHook = nullptr;
-    CFile::ClearRoots();
     GameUiFixture::TearDown();
   }
   // Clicks at (x, y) on the given frames of the modal loops, counted from the first.
@@ -56,6 +52,7 @@ class MenuJeuTest : public GameUiFixture {
   // Buttons of the menu at (210, 110 + 40 k): resume, database, save, quit, options.
   static constexpr int kResume[2] = {212, 112}, kSave[2] = {212, 192}, kQuit[2] = {212, 232};
   int frame = 0;
+  std::string saves;
 };
 
 TEST_F(MenuJeuTest, Flags18EnableResumeAndQuitOnly) {
@@ -86,20 +83,20 @@ TEST_F(MenuJeuTest, Flags18EnableResumeAndQuitOnly) {
 }
 
 TEST_F(MenuJeuTest, QuitRefusedKeepsTheMenuThenResumeAnswersTwo) {
-  CMenuJeu menu(1, "SAVES");
+  CMenuJeu menu(1, saves.c_str());
   Script({{2, kQuit[0], kQuit[1]}, {5, 352, 312}, {8, kResume[0], kResume[1]}});
   EXPECT_EQ(menu.Run(1, 18), CMenuJeu::RESUME);
   EXPECT_EQ(menu.GetScreen(), CMenuJeu::LEAVE);
 }
 
 TEST_F(MenuJeuTest, QuitConfirmedAnswersSixteen) {
-  CMenuJeu menu(1, "SAVES");
+  CMenuJeu menu(1, saves.c_str());
   Script({{2, kQuit[0], kQuit[1]}, {5, 262, 312}});
   EXPECT_EQ(menu.Run(1, 18), CMenuJeu::QUIT);
 }
 
 TEST_F(MenuJeuTest, SaveCancelledGoesBackToTheMenu) {
-  CMenuJeu menu(1, "SAVES");
+  CMenuJeu menu(1, saves.c_str());
   // The save screen's cancel at (700, 500), then the menu's resume.
   Script({{2, 702, 502}, {5, kResume[0], kResume[1]}});
   EXPECT_EQ(menu.Run(CMenuJeu::SAVE, 18), CMenuJeu::RESUME);
@@ -107,9 +104,9 @@ TEST_F(MenuJeuTest, SaveCancelledGoesBackToTheMenu) {
 }
 
 TEST_F(MenuJeuTest, SaveOnSlotThreeAnswersEightWithTheSlot) {
-  CMenuJeu menu(1, "SAVES");
+  CMenuJeu menu(1, saves.c_str());
   // Row 2 of the list (rows of 30 from y 100), then validate.
-  Script({{2, 150, 165}, {4, 602, 502}});
+  Script({{2, 40, 165}, {4, 602, 502}});
   EXPECT_EQ(menu.Run(CMenuJeu::SAVE, 18), CMenuJeu::SAVE_GAME);
   EXPECT_EQ(menu.GetChosenSlot(), 3);
 }
@@ -117,21 +114,21 @@ TEST_F(MenuJeuTest, SaveOnSlotThreeAnswersEightWithTheSlot) {
 TEST_F(MenuJeuTest, TheOptionsStepRunsItsScreenUntilLeft) {
   RecOptions options;
   options.leaveAfter = 2;
-  CMenuJeu menu(1, "SAVES", &options);
+  CMenuJeu menu(1, saves.c_str(), &options);
   Script({{2, kResume[0], kResume[1]}});
   EXPECT_EQ(menu.Run(CMenuJeu::OPTIONS, 18), CMenuJeu::RESUME);
   EXPECT_EQ(options.runs, 2);
 }
 
 TEST_F(MenuJeuTest, UnknownScreensAndGoingAboveTheMenuAreFatal) {
-  CMenuJeu menu(1, "SAVES");
+  CMenuJeu menu(1, saves.c_str());
   try {
     menu.Run(5, 18);
     ADD_FAILURE() << "no fatal error";
   } catch (const std::domain_error& e) {
     EXPECT_STREQ(e.what(), "CMenuJeu::Run - Ecran inconnu : 5");
   }
-  CMenuJeu up(1, "SAVES");
+  CMenuJeu up(1, saves.c_str());
   EXPECT_THROW(up.SetEcran(0, 1), std::domain_error);
   // From the save step, one level up is the menu; the result is kept in every case.
   up.SetEcran(CMenuJeu::SAVE, 1);
