@@ -75,6 +75,8 @@ class GameUiFixture : public UiFixture {
   void WriteItemIcon(const std::string& resolution, int32_t item, uint32_t argb) {
     WriteSprite(resolution, ItemName(item) + "n", Frames(1, 40, 40, argb));
   }
+
+ public:
   static std::string ItemName(int32_t item) { return "iic" + std::to_string(item) + "001"; }
 
   void WriteScreens(const std::string& resolution) {
