@@ -57,6 +57,7 @@ class CountingFX : public IFXMan {
   bool ResumeFX(int32_t) override { return false; }
   bool UnlinkFX(int32_t) override { return false; }
   bool IsFXDone(int32_t) override { return true; }
+  bool IsFXStopped(int32_t) override { return true; }
   bool FXExists(int32_t) override { return false; }
   bool GetFXArea(int32_t, int32_t&) override { return false; }
   bool MoveFXToEntite(int32_t, CEntite*, const char*, bool) override { return false; }

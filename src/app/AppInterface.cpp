@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/ResidentTasks.h"
+#include "render/Sprite.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -38,6 +39,23 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
   }
   void ShowMouse(bool on) override {
     if (CMouseTask* mouse = Mouse()) mouse->SetVisible(on);
+  }
+  void CreateCursorSprite(const char* name, int32_t id) override {
+    CMouseTask* mouse = Mouse();
+    if (mouse && mouse->sprites) mouse->sprites->CreateSprite(name, id, nullptr);
+  }
+  void DeleteCursorSprite(int32_t id) override {
+    CMouseTask* mouse = Mouse();
+    if (!mouse || !mouse->sprites) return;
+    auto* gone = static_cast<CSpriteE*>(mouse->sprites->m_Sprites.FindById(id));
+    if (!gone) return;
+    // The cursor never keeps drawing a sprite that is deleted under it.
+    if (mouse->sprite == gone) {
+      mouse->sprite = nullptr;
+      mouse->kind = -1;
+      mouse->SetCursor(CURSOR_ACTIVE);
+    }
+    mouse->sprites->DeleteSprite(gone);
   }
 
  private:

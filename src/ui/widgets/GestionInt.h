@@ -35,6 +35,13 @@ class IInterfaceShell {
   virtual void SetCursor(int32_t kind) { (void)kind; }
   // Shows or hides the "Mouse" task's pointer; nothing without that task.
   virtual void ShowMouse(bool on) { (void)on; }
+  // A cursor sprite in the "Mouse" task's set (an inventory item's, with the item's id), and its
+  // removal; nothing without that task.
+  virtual void CreateCursorSprite(const char* name, int32_t id) {
+    (void)name;
+    (void)id;
+  }
+  virtual void DeleteCursorSprite(int32_t id) { (void)id; }
 };
 void SetInterfaceShell(IInterfaceShell* shell);
 IInterfaceShell& InterfaceShell();
