@@ -64,12 +64,13 @@ function(wendrik_test name)
   endforeach()
   # Labelled by module (ctest -L NAME runs one module); parameterised cases are named by their
   # suffix alone, without a dump of the parameter's bytes. The property list is flattened, so the
-  # environment holds one variable: leak detection stays on for the unit tests.
+  # environment holds one variable: leak detection stays on for the unit tests. Listing the cases
+  # runs the test program, which a loaded build machine can hold up well beyond a minute.
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${name} ENVIRONMENT WENDRIK_TEST=1
     NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 300)
 endfunction()
 
 # wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEEDS dir-or-file ...]): a fuzz target that
