@@ -49,6 +49,28 @@ class MxSpanTest : public RasterFixture {
   // Texel column of a pixel read back from the target (texels hold index + 1, row 0).
   int Column(int x) const { return (target[x] - 1) & 63; }
   int TexRow(int x) const { return (target[x] - 1) >> 6; }
+  // A span start, gradients and steps drawn at random: coordinates over the whole texture, a
+  // gentle perspective, intensity lanes that may saturate.
+  void RandomSpan(std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    left.x = unit(random);
+    left.z = 0.25f + unit(random);
+    left.u = unit(random) * 64 * kTexel;
+    left.v = unit(random) * 64 * kRow;
+    left.intensity = unit(random) * 40000.0f - 4000.0f;
+    Raster.dzdx = unit(random) * 0.001f;
+    Raster.dzdx32 = 32 * Raster.dzdx;
+    Raster.dudx = (unit(random) - 0.5f) * 4 * kTexel;
+    Raster.dvdx = (unit(random) - 0.5f) * 4 * kRow;
+    Raster.dudx32 = 32 * Raster.dudx;
+    Raster.dvdx32 = 32 * Raster.dvdx;
+    MxScratch.uStepFixed = uint32_t(int32_t(Raster.dudx)) << 6;
+    MxScratch.vStepFixed = uint32_t(int32_t(Raster.dvdx)) << 6;
+    MxScratch.zStepFixed = uint32_t(random() & 0xffff);
+    const int32_t di = int32_t(random() % 400) - 200;
+    MxScratch.intensityStepFixed = uint32_t(di) & 0xffff;
+    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = uint16_t(2 * di);
+  }
 };
 
 TEST_F(MxSpanTest, LinearWalkStartsAtTheFirstPixelCentreAndStepsTruncatedGradients) {
@@ -324,7 +346,6 @@ TEST_F(MxSpanTest, Texture8ComparesIndexesAndShadesThroughThePalettes) {
 
 TEST_F(MxSpanTest, ScalarAndSse2SpansDrawTheSamePixels) {
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   using Span = void (*)(int32_t, int32_t, RasterEdge*, RasterEdge*);
   const Span spans[] = {Zi32Texture16FastPerspectiveOpacityGouraudmono1516MX,
                         Zi32Texture16LinearOpacityGouraudmono1516MX,
@@ -334,23 +355,7 @@ TEST_F(MxSpanTest, ScalarAndSse2SpansDrawTheSamePixels) {
                         Zi32Texture16Linear1516MX,
                         Texture16FastPerspective1516MX};
   for (int n = 1; n <= 999; n += 2) {
-    left.x = unit(random);
-    left.z = 0.25f + unit(random);
-    left.u = unit(random) * 64 * kTexel;
-    left.v = unit(random) * 64 * kRow;
-    left.intensity = unit(random) * 40000.0f - 4000.0f;
-    Raster.dzdx = unit(random) * 0.001f;
-    Raster.dzdx32 = 32 * Raster.dzdx;
-    Raster.dudx = (unit(random) - 0.5f) * 4 * kTexel;
-    Raster.dvdx = (unit(random) - 0.5f) * 4 * kRow;
-    Raster.dudx32 = 32 * Raster.dudx;
-    Raster.dvdx32 = 32 * Raster.dvdx;
-    MxScratch.uStepFixed = uint32_t(int32_t(Raster.dudx)) << 6;
-    MxScratch.vStepFixed = uint32_t(int32_t(Raster.dvdx)) << 6;
-    MxScratch.zStepFixed = uint32_t(random() & 0xffff);
-    const int32_t di = int32_t(random() % 400) - 200;
-    MxScratch.intensityStepFixed = uint32_t(di) & 0xffff;
-    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = uint16_t(2 * di);
+    RandomSpan(random);
     Raster.packedKey = uint32_t(random() % 4096) + 1;
     std::vector<uint32_t> stored(1024);
     for (uint32_t& d : stored) d = random();
@@ -379,7 +384,6 @@ TEST_F(MxSpanTest, ScalarAndSse2SpansDrawTheSamePixels) {
 // from one pixel to several blocks with a tail.
 TEST_F(MxSpanTest, ScalarAndSse2BlendSpansDrawTheSamePixels) {
   std::mt19937 random(11);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   using Span = void (*)(int32_t, int32_t, RasterEdge*, RasterEdge*);
   const Span spans[] = {Zi32Texture16LinearAddTransparency1516MX,
                         Zi32Texture16FastPerspectiveAddTransparencyGoudmono1516MX,
@@ -409,23 +413,7 @@ TEST_F(MxSpanTest, ScalarAndSse2BlendSpansDrawTheSamePixels) {
     Raster.blendRed = uint16_t(random() % 33);
     Raster.blendGreen = uint16_t(random() % 33);
     Raster.blendBlue = uint16_t(random() % 33);
-    left.x = unit(random);
-    left.z = 0.25f + unit(random);
-    left.u = unit(random) * 64 * kTexel;
-    left.v = unit(random) * 64 * kRow;
-    left.intensity = unit(random) * 40000.0f - 4000.0f;
-    Raster.dzdx = unit(random) * 0.001f;
-    Raster.dzdx32 = 32 * Raster.dzdx;
-    Raster.dudx = (unit(random) - 0.5f) * 4 * kTexel;
-    Raster.dvdx = (unit(random) - 0.5f) * 4 * kRow;
-    Raster.dudx32 = 32 * Raster.dudx;
-    Raster.dvdx32 = 32 * Raster.dvdx;
-    MxScratch.uStepFixed = uint32_t(int32_t(Raster.dudx)) << 6;
-    MxScratch.vStepFixed = uint32_t(int32_t(Raster.dvdx)) << 6;
-    MxScratch.zStepFixed = uint32_t(random() & 0xffff);
-    const int32_t di = int32_t(random() % 400) - 200;
-    MxScratch.intensityStepFixed = uint32_t(di) & 0xffff;
-    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = uint16_t(2 * di);
+    RandomSpan(random);
     Raster.packedKey = 77;
     std::vector<uint32_t> stored(1024);
     for (uint32_t& d : stored) d = random();
