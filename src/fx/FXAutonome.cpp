@@ -4,8 +4,7 @@
 #include <string>
 
 #include "common/Log.h"
-#include "common/Restore.h"
-#include "common/Saver.h"
+#include "fx/FXStartSave.h"
 #include "fx/FXText.h"
 #include "world/EntityDecor.h"
 #include "world/Objet.h"
@@ -283,26 +282,11 @@ void CFXAutonome::AttachSound(CSoundMan::CSndSession* session, int32_t group, co
 
 bool CFXAutonome::Save() {
   if (m_bEndlessLoop) return true;
-  bool ok = CSaver::BeginBlock();
-  ok &= CSaver::WriteString("Class      ", "CFXAutonome");
-  ok &= CSaver::WriteInt("ID         ", m_nId);
-  ok &= CSaver::WriteBool("WasStarted", m_bWasStarted);
-  ok &= CSaver::EndBlock();
-  return ok;
+  return fxsave::SaveStarted("Class      ", "CFXAutonome", "ID         ", m_nId, m_bWasStarted);
 }
 
 bool CFXAutonome::Restore() {
-  ParseValue value[1] = {};
-  int32_t count = 0;
-  bool started = false;
-  if (CRestore::ReadKey("WasStarted", "b", value, count) && count >= 1) {
-    started = value[0].n != 0;
-  } else {
-    Trace(
-        "** WARNING: CFXAutonome::Restore() : \xE9"
-        "chec restauration cl\xE9 'WasStarted'...\n");
-  }
-  m_bWasStarted = started;
-  if (started) m_bEnded = true;
+  m_bWasStarted = fxsave::RestoreStarted("CFXAutonome");
+  if (m_bWasStarted) m_bEnded = true;
   return true;
 }

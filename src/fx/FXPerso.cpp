@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "common/Log.h"
-#include "common/Restore.h"
-#include "common/Saver.h"
 #include "fx/FXScriptAnalyse.h"
 #include "fx/FXScriptLexico.h"
+#include "fx/FXStartSave.h"
 #include "world/Entity.h"
 #include "world/EntityDecor.h"
 #include "world/Objet.h"
@@ -193,26 +192,11 @@ void CFXPerso::ApplyTransparency() {
 
 bool CFXPerso::Save() {
   if (m_bEndlessLoop) return true;
-  bool ok = CSaver::BeginBlock();
-  ok &= CSaver::WriteString("Class     ", "CFXPerso");
-  ok &= CSaver::WriteInt("ID        ", m_nInstance);
-  ok &= CSaver::WriteBool("WasStarted", m_bWasStarted);
-  ok &= CSaver::EndBlock();
-  return ok;
+  return fxsave::SaveStarted("Class     ", "CFXPerso", "ID        ", m_nInstance, m_bWasStarted);
 }
 
 bool CFXPerso::Restore() {
-  ParseValue value[1] = {};
-  int32_t count = 0;
-  bool started = false;
-  if (CRestore::ReadKey("WasStarted", "b", value, count) && count >= 1) {
-    started = value[0].n != 0;
-  } else {
-    Trace(
-        "** WARNING: CFXPerso::Restore() : \xE9"
-        "chec restauration cl\xE9 'WasStarted'...\n");
-  }
-  m_bWasStarted = started;
-  if (started) m_bEnded = true;
+  m_bWasStarted = fxsave::RestoreStarted("CFXPerso");
+  if (m_bWasStarted) m_bEnded = true;
   return true;
 }
