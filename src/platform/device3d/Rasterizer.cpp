@@ -250,18 +250,64 @@ Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return e;
 }
 
-// Narrows [x0, x1] to the pixels of row `py` (fixed point) inside the edge; false when none.
-bool ClipSpan(const Edge& e, int64_t py, int64_t& x0, int64_t& x1) {
-  // E(px) = dx * (py - y0) - dy * (px * 16 - x0) = c - k * px
-  int64_t c = e.dx * (py - e.y0) + e.dy * e.x0;
-  int64_t k = e.dy * int64_t(kSubPixel);
-  if (k == 0) return c >= e.threshold;
-  if (k > 0)
-    x1 = std::min(x1, FloorDiv(c - e.threshold, k));
-  else
-    x0 = std::max(x0, CeilDiv(e.threshold - c, -k));
-  return x0 <= x1;
-}
+// The columns an edge leaves inside, row after row. E(px) = dx * (py - y0) - dy * (px * 16 - x0)
+// = c - k * px must reach the threshold: a row is wholly in or out when k is 0, else its last
+// column is floor((c - threshold) / k) (k > 0) or its first ceil((threshold - c) / -k) (k < 0).
+// c grows by 16 dx a row: the quotient and remainder are carried from row to row, so a row costs
+// no division.
+class EdgeWalk {
+ public:
+  EdgeWalk(const Edge& e, int64_t row) {
+    int64_t n = e.dx * (row * 16 - e.y0) + e.dy * e.x0 - e.threshold;
+    int64_t k = e.dy * int64_t(kSubPixel), step = e.dx * int64_t(kSubPixel);
+    m_kind = k == 0 ? Whole : k > 0 ? Last : First;
+    if (m_kind == Whole) {
+      m_quotient = n;
+      m_step = step;
+      return;
+    }
+    m_divisor = k > 0 ? k : -k;
+    m_quotient = FloorDiv(n, m_divisor);
+    m_remainder = n - m_quotient * m_divisor;
+    m_step = FloorDiv(step, m_divisor);
+    m_stepRemainder = step - m_step * m_divisor;
+  }
+  void Next() {
+    m_quotient += m_step;
+    if (m_kind == Whole) return;
+    m_remainder += m_stepRemainder;
+    if (m_remainder >= m_divisor) {
+      ++m_quotient;
+      m_remainder -= m_divisor;
+    }
+  }
+  // Narrows [x0, x1] to the pixels of the current row inside the edge; false when none.
+  bool Clip(int64_t& x0, int64_t& x1) const {
+    if (m_kind == Whole) return m_quotient >= 0;
+    if (m_kind == Last)
+      x1 = std::min(x1, m_quotient);
+    else
+      x0 = std::max(x0, -m_quotient);  // ceil(-n / d) = -floor(n / d)
+    return x0 <= x1;
+  }
+
+ private:
+  enum Kind { Whole, Last, First } m_kind;
+  int64_t m_quotient = 0, m_remainder = 0, m_divisor = 1, m_step = 0, m_stepRemainder = 0;
+};
+
+// The three edges of a triangle walked down its rows.
+struct EdgeWalks {
+  EdgeWalk e0, e1, e2;
+  void Next() {
+    e0.Next();
+    e1.Next();
+    e2.Next();
+  }
+  bool Clip(int64_t& x0, int64_t& x1) const {
+    return e0.Clip(x0, x1) && e1.Clip(x0, x1) && e2.Clip(x0, x1);
+  }
+};
 
 }  // namespace
 
@@ -402,15 +448,17 @@ uint64_t Rows(const Triangle& t) {
   const Colour fogColour = Split(p.fogColor);
   uint64_t written = 0;
 
-  for (int64_t y = t.top; y <= t.bottom; ++y) {
+  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
+  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
     if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
-      y = (y / kBandRows + 1) * kBandRows - 1;  // on to the next stripe
+      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
+        ++y;
+        walks.Next();
+      }
       continue;
     }
-    int64_t x0 = t.left, x1 = t.right, py = y * 16;
-    if (!ClipSpan(t.edges[0], py, x0, x1) || !ClipSpan(t.edges[1], py, x0, x1) ||
-        !ClipSpan(t.edges[2], py, x0, x1))
-      continue;
+    int64_t x0 = t.left, x1 = t.right;
+    if (!walks.Clip(x0, x1)) continue;
     double a[kAttributes];
     for (int k = 0; k < attributes; ++k)
       a[k] = t.attr0[k] + ddx[k] * (double(x0) - t.fx0) + t.ddy[k] * (double(y) - t.fy0);
@@ -553,12 +601,13 @@ uint64_t Rows(const Triangle& t) {
 
 // ---------------------------------------------------------------------------------------------
 // Run loops: the fast form of the row loop for the states the game's renderer sets. A row is
-// drawn in runs of kRun pixels; texture coordinates and colours are computed perspective-correct
-// at the first and the last pixel of each run and stepped linearly in fixed point in between
-// (1/65536 texel, 1/256 of a colour step); the level of detail is taken at the first pixel of a
-// run and held over it. Depth is stepped exactly as in the general loop, so depth values and
-// depth-test results are the same; texels, filters, the stage, alpha test, blending and packing
-// keep the general arithmetic. src/platform/README.md states the error bound.
+// drawn in runs of kRun pixels (the last run takes what is left, up to 2 kRun - 1); texture
+// coordinates and colours are computed perspective-correct at the first and the last pixel of each
+// run and stepped linearly in fixed point in between (1/65536 texel, 1/256 of a colour step); the
+// level of detail is taken at the first pixel of a run and held over it. Depth is stepped exactly
+// as in the general loop, so depth values and depth-test results are the same; texels, filters, the
+// stage, alpha test, blending and packing keep the general arithmetic. src/platform/README.md
+// states the error bound.
 
 constexpr int64_t kRun = 16;
 
@@ -620,10 +669,12 @@ inline uint64_t Fetch(const RunLevel& l, const uint64_t* lanes, uint32_t x, uint
   return lanes[v];
 }
 
-inline uint64_t SampleRun(const RunLevel& l, const uint64_t* lanes, uint32_t u, uint32_t v,
-                          bool linear) {
+template <bool linear>
+[[gnu::always_inline]] inline uint64_t SampleRun(const RunLevel& l, const uint64_t* lanes,
+                                                 uint32_t u, uint32_t v) {
   uint32_t lu = u >> l.shiftU, lv = v >> l.shiftV;
-  if (!linear) return Fetch(l, lanes, ((lu + 128) >> 16) & l.maskU, ((lv + 128) >> 16) & l.maskV);
+  if constexpr (!linear)
+    return Fetch(l, lanes, ((lu + 128) >> 16) & l.maskU, ((lv + 128) >> 16) & l.maskV);
   lu += 128 - 32768;  // texel centres at half-texel positions, rounded to 1/256 texel
   lv += 128 - 32768;
   uint32_t x0 = (lu >> 16) & l.maskU;
@@ -678,9 +729,9 @@ inline int64_t FixedFloor(double value) {
 }
 // 1 / n for n steps, a hair small so that truncated steps never pass the run's end.
 struct RunInverses {
-  double of[kRun + 1] = {};
+  double of[2 * kRun] = {};
   RunInverses() {
-    for (int n = 1; n <= kRun; ++n) of[n] = (1.0 / double(n)) * (1.0 - 1e-12);
+    for (int n = 1; n < 2 * kRun; ++n) of[n] = (1.0 / double(n)) * (1.0 - 1e-12);
   }
 };
 const RunInverses kInverses;
@@ -692,29 +743,140 @@ inline int32_t ChannelFixed(double c) {
   return f <= 0 ? 0 : f >= 65535.0 ? 65535 : int32_t(f);
 }
 
+// The pixels of one run, with what the run decided.
+struct Run {
+  int64_t x, n;
+  double z, dz;
+  uint32_t u, v;
+  int32_t du, dv;
+  Lanes diffuse, diffuseStep, specular, specularStep;
+  const RunLevel *levelA, *levelB;
+  uint32_t mix;
+  uint8_t *row, *depthRow;
+};
+
+template <bool kModulate, RunBlend kBlend, bool kSpecular, bool kLinear, bool kTwoLevels>
+uint64_t DrawRun(const PixelPipeline& p, const RunSetup& s, Run& r) {
+  const bool depthOn = p.depth && (p.depthTest || p.depthWrite);
+  const bool depthTest = p.depthTest, depthWrite = p.depthWrite, alphaTest = p.alphaTest;
+  const bool lessEqual = p.depthFunc == D3DCMP_LESSEQUAL;
+  const uint32_t depthFunc = p.depthFunc, depthMask = p.depthMask, alphaFunc = p.alphaFunc;
+  const uint32_t alphaRef = p.alphaRef & 255;
+  const double depthScale = double(p.depthMask), dz = r.dz;
+  const bool sampling = s.sampling, twoBytes = p.targetLayout.bytes == 2;
+  const AlphaFrom alphaFrom = s.alpha;
+  const uint64_t* texelLanes = s.texelLanes;
+  const uint64_t* targetLanes = p.targetDecoder->lanes.data();
+  const auto& narrow = p.targetDecoder->narrow;
+  const RunLevel levelA = *r.levelA;
+  const RunLevel levelB = kTwoLevels ? *r.levelB : levelA;
+  const uint32_t mix = r.mix;
+  const int32_t du = r.du, dv = r.dv;
+  const Lanes diffuseStep = r.diffuseStep, specularStep = r.specularStep;
+  uint32_t u = r.u, v = r.v;
+  Lanes diffuse = r.diffuse, specular = r.specular;
+  double z = r.z;
+  uint8_t* const row = r.row;
+  uint8_t* const depthRow = r.depthRow;
+  uint64_t written = 0;
+  const int64_t end = r.x + r.n;
+  for (int64_t x = r.x; x < end; ++x, z += dz, u += uint32_t(du), v += uint32_t(dv),
+               diffuse += diffuseStep, specular += specularStep) {
+    uint32_t depthValue = 0;
+    uint8_t* depthCell = nullptr;
+    if (depthOn) {
+      depthCell = depthRow + x * 2;
+      depthValue = uint32_t(std::clamp(z, 0.0, 1.0) * depthScale);  // truncated
+      if (depthTest) {
+        uint16_t stored;
+        std::memcpy(&stored, depthCell, 2);
+        const uint32_t old = stored & depthMask;
+        if (lessEqual ? depthValue > old : !Compare(depthFunc, depthValue, old)) continue;
+      }
+    }
+    uint64_t texel = kLaneWhite;
+    if (sampling) {
+      texel = SampleRun<kLinear>(levelA, texelLanes, u, v);
+      if constexpr (kTwoLevels)
+        texel = LerpLanes(texel, SampleRun<kLinear>(levelB, texelLanes, u, v), mix);
+    }
+    const uint64_t colour = Word(diffuse >> 8);
+    const uint64_t product =
+        kModulate || alphaFrom == AlphaFromProduct ? ModulateLanes(texel, colour) : 0;
+    const uint64_t alpha = alphaFrom == AlphaFromDiffuse   ? colour
+                           : alphaFrom == AlphaFromTexture ? texel
+                                                           : product;
+    uint64_t src = ((kModulate ? product : colour) & kColourLanes) | (alpha & ~kColourLanes);
+    if constexpr (kSpecular) src = SaturateLanes(src + Word(specular >> 8));
+    const uint32_t srcAlpha = uint32_t(src >> 48);
+    if (alphaTest && !Compare(alphaFunc, srcAlpha, alphaRef)) continue;
+    if (depthOn && depthWrite) {
+      uint16_t d = uint16_t(depthValue);
+      std::memcpy(depthCell, &d, 2);
+    }
+    uint8_t* cell = row + x * (twoBytes ? 2 : 4);
+    uint64_t out = src;
+    if constexpr (kBlend != RunOpaque) {
+      uint64_t dst;
+      if (twoBytes) {
+        uint16_t stored;
+        std::memcpy(&stored, cell, 2);
+        dst = targetLanes[stored];
+      } else {
+        uint32_t stored;
+        std::memcpy(&stored, cell, 4);
+        dst = LanesOf((*p.targetDecoder)(stored));
+      }
+      if constexpr (kBlend == RunAlphaBlend) {
+        uint32_t f = s.invertAlpha ? 255 - srcAlpha : srcAlpha;
+        out = Div255Lanes(src * f + dst * (255 - f));
+      } else if constexpr (kBlend == RunAdditive) {
+        out = SaturateLanes(src + dst);
+      } else {
+        Colour sc = Split(ArgbOf(src)), dc = Split(ArgbOf(dst));
+        auto mixChannel = [&](uint32_t sv, uint32_t dv) {
+          uint32_t sf = Factor(s.srcBlend, sv, sc.a, dv, dc.a);
+          uint32_t df = Factor(s.destBlend, sv, sc.a, dv, dc.a);
+          return std::min(255u, Div255(sv * sf + dv * df));
+        };
+        out = LanesOf(mixChannel(sc.a, dc.a) << 24 | mixChannel(sc.r, dc.r) << 16 |
+                      mixChannel(sc.g, dc.g) << 8 | mixChannel(sc.b, dc.b));
+      }
+    }
+    uint32_t packed = narrow[0][out >> 48] | narrow[1][(out >> 16) & 255] |
+                      narrow[2][(out >> 32) & 255] | narrow[3][out & 255];
+    if (twoBytes) {
+      uint16_t half = uint16_t(packed);
+      std::memcpy(cell, &half, 2);
+    } else {
+      std::memcpy(cell, &packed, 4);
+    }
+    ++written;
+  }
+  r.z = z;
+  return written;
+}
+
 template <bool kModulate, RunBlend kBlend, bool kSpecular>
 uint64_t RunRows(const Triangle& t, const RunSetup& s) {
   const PixelPipeline& p = t.p;
   const TextureView& tex = p.texture;
-  const double depthScale = double(p.depthMask);
   const double* ddx = t.ddx;
-  const bool depthOn = p.depth && (p.depthTest || p.depthWrite);
-  const uint32_t alphaRef = p.alphaRef & 255;
-  const uint32_t bytes = p.targetLayout.bytes;
-  const uint64_t* targetLanes = p.targetDecoder ? p.targetDecoder->lanes.data() : nullptr;
   const uint32_t last = s.levelCount ? s.levelCount - 1 : 0;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
   uint64_t written = 0;
 
-  for (int64_t y = t.top; y <= t.bottom; ++y) {
+  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
+  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
     if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
-      y = (y / kBandRows + 1) * kBandRows - 1;
+      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
+        ++y;
+        walks.Next();
+      }
       continue;
     }
-    int64_t x0 = t.left, x1 = t.right, py = y * 16;
-    if (!ClipSpan(t.edges[0], py, x0, x1) || !ClipSpan(t.edges[1], py, x0, x1) ||
-        !ClipSpan(t.edges[2], py, x0, x1))
-      continue;
+    int64_t x0 = t.left, x1 = t.right;
+    if (!walks.Clip(x0, x1)) continue;
     double a[kAttributes];
     const int attributes = kSpecular ? kAttributes : kPlainAttributes;
     for (int k = 0; k < attributes; ++k)
@@ -755,8 +917,9 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
 
     for (int64_t x = x0; x <= x1;) {
       // A whole run ends where the next one starts; the row's last run ends on its last pixel.
-      int64_t n = std::min<int64_t>(kRun, x1 - x + 1);
-      int64_t steps = x1 - x + 1 > kRun ? kRun : n - 1;
+      // Runs of kRun pixels; the last one takes what is left, up to 2 kRun - 1 pixels.
+      int64_t n = x1 - x + 1 < 2 * kRun ? x1 - x + 1 : kRun;
+      int64_t steps = n == x1 - x + 1 ? n - 1 : kRun;
       Point end = steps ? evaluate(x + steps - x0) : start;
       if (!start.ok || !end.ok) {  // only at the rim of a degenerate triangle: pixel by pixel
         n = 1;
@@ -825,83 +988,22 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
               uint16_t(int32_t(double(end.specular[lane] - start.specular[lane]) * inverse));
         }
       }
-      if (n == kRun && x + kRun <= x1)
+      if (steps == kRun && n == kRun)
         start = end;
       else if (x + n <= x1)
         start = evaluate(x + n - x0);
 
-      for (int64_t i = 0; i < n; ++i, ++x, z += ddx[1], u += uint32_t(du), v += uint32_t(dv),
-                   diffuse += diffuseStep, specular += specularStep) {
-        uint32_t depthValue = 0;
-        uint8_t* depthCell = nullptr;
-        if (depthOn) {
-          depthCell = depthRow + x * 2;
-          depthValue = uint32_t(std::clamp(z, 0.0, 1.0) * depthScale);  // truncated
-          if (p.depthTest) {
-            uint16_t stored;
-            std::memcpy(&stored, depthCell, 2);
-            if (!Compare(p.depthFunc, depthValue, stored & p.depthMask)) continue;
-          }
-        }
-        uint64_t texel = kLaneWhite;
-        if (s.sampling) {
-          texel = SampleRun(*levelA, s.texelLanes, u, v, linear);
-          if (levelB) texel = LerpLanes(texel, SampleRun(*levelB, s.texelLanes, u, v, linear), mix);
-        }
-        const uint64_t colour = Word(diffuse >> 8);
-        const uint64_t product =
-            kModulate || s.alpha == AlphaFromProduct ? ModulateLanes(texel, colour) : 0;
-        const uint64_t alpha = s.alpha == AlphaFromDiffuse   ? colour
-                               : s.alpha == AlphaFromTexture ? texel
-                                                             : product;
-        uint64_t src = ((kModulate ? product : colour) & kColourLanes) | (alpha & ~kColourLanes);
-        if constexpr (kSpecular) src = SaturateLanes(src + Word(specular >> 8));
-        const uint32_t srcAlpha = uint32_t(src >> 48);
-        if (p.alphaTest && !Compare(p.alphaFunc, srcAlpha, alphaRef)) continue;
-        if (depthOn && p.depthWrite) {
-          uint16_t d = uint16_t(depthValue);
-          std::memcpy(depthCell, &d, 2);
-        }
-        uint8_t* cell = row + x * bytes;
-        uint64_t out = src;
-        if constexpr (kBlend != RunOpaque) {
-          uint64_t dst;
-          if (bytes == 2) {
-            uint16_t stored;
-            std::memcpy(&stored, cell, 2);
-            dst = targetLanes[stored];
-          } else {
-            uint32_t stored;
-            std::memcpy(&stored, cell, 4);
-            dst = LanesOf((*p.targetDecoder)(stored));
-          }
-          if constexpr (kBlend == RunAlphaBlend) {
-            uint32_t f = s.invertAlpha ? 255 - srcAlpha : srcAlpha;
-            out = Div255Lanes(src * f + dst * (255 - f));
-          } else if constexpr (kBlend == RunAdditive) {
-            out = SaturateLanes(src + dst);
-          } else {
-            Colour sc = Split(ArgbOf(src)), dc = Split(ArgbOf(dst));
-            auto mixChannel = [&](uint32_t sv, uint32_t dv) {
-              uint32_t sf = Factor(s.srcBlend, sv, sc.a, dv, dc.a);
-              uint32_t df = Factor(s.destBlend, sv, sc.a, dv, dc.a);
-              return std::min(255u, Div255(sv * sf + dv * df));
-            };
-            out = LanesOf(mixChannel(sc.a, dc.a) << 24 | mixChannel(sc.r, dc.r) << 16 |
-                          mixChannel(sc.g, dc.g) << 8 | mixChannel(sc.b, dc.b));
-          }
-        }
-        const auto& narrow = p.targetDecoder->narrow;
-        uint32_t packed = narrow[0][out >> 48] | narrow[1][(out >> 16) & 255] |
-                          narrow[2][(out >> 32) & 255] | narrow[3][out & 255];
-        if (bytes == 2) {
-          uint16_t half = uint16_t(packed);
-          std::memcpy(cell, &half, 2);
-        } else {
-          std::memcpy(cell, &packed, 4);
-        }
-        ++written;
-      }
+      Run run{x,      n,      z,       ddx[1],      u,        v,
+              du,     dv,     diffuse, diffuseStep, specular, specularStep,
+              levelA, levelB, mix,     row,         depthRow};
+      if (linear)
+        written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true>(p, s, run)
+                          : DrawRun<kModulate, kBlend, kSpecular, true, false>(p, s, run);
+      else
+        written += levelB ? DrawRun<kModulate, kBlend, kSpecular, false, true>(p, s, run)
+                          : DrawRun<kModulate, kBlend, kSpecular, false, false>(p, s, run);
+      x += n;
+      z = run.z;
     }
   }
   return written;
