@@ -261,6 +261,24 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
   }
 }
 
+// A target and depth buffer, drawn on by copies of a pipeline.
+struct Buffers {
+  std::vector<uint8_t> colour, depth;
+  bool withDepth = true;
+  uint64_t written = 0;
+  // The triangles of `vertices` drawn on a copy of these buffers, by the general loop or by the
+  // loop the pipeline's states choose.
+  Buffers Draw(PixelPipeline p, bool general, const std::vector<RasterVertex>& vertices) const {
+    Buffers out = *this;
+    p.generalPathOnly = general;
+    p.target = out.colour.data();
+    p.depth = withDepth ? out.depth.data() : nullptr;
+    for (size_t v = 0; v + 2 < vertices.size(); v += 3)
+      out.written += DrawTriangle(p, vertices[v], vertices[v + 1], vertices[v + 2]);
+    return out;
+  }
+};
+
 // The row loops made for the game's usual states against the general loop: random states
 // (including those that fall back to the general loop), random triangles partly off the target,
 // the same target, depth buffer and pixel count from both. The run loops are kept out: they
@@ -365,25 +383,12 @@ TEST(DeviceFastPathTest, UsualStateLoopsDrawWhatTheGeneralLoopDraws) {
       vertices.push_back(r);
     }
 
-    auto drawAll = [&](bool general, std::vector<uint8_t>& colour, std::vector<uint8_t>& depth) {
-      colour = startColour;
-      depth = startDepth;
-      PixelPipeline mine = p;
-      mine.generalPathOnly = general;
-      mine.runLoops = false;
-      mine.target = colour.data();
-      mine.depth = withDepth ? depth.data() : nullptr;
-      uint64_t written = 0;
-      for (size_t v = 0; v < vertices.size(); v += 3)
-        written += DrawTriangle(mine, vertices[v], vertices[v + 1], vertices[v + 2]);
-      return written;
-    };
-    std::vector<uint8_t> generalColour, generalDepth, fastColour, fastDepth;
-    uint64_t general = drawAll(true, generalColour, generalDepth);
-    uint64_t fast = drawAll(false, fastColour, fastDepth);
-    EXPECT_EQ(fast, general);
-    EXPECT_TRUE(fastColour == generalColour);
-    EXPECT_TRUE(fastDepth == generalDepth);
+    Buffers start{startColour, startDepth, withDepth};
+    p.runLoops = false;
+    Buffers general = start.Draw(p, true, vertices), fast = start.Draw(p, false, vertices);
+    EXPECT_EQ(fast.written, general.written);
+    EXPECT_TRUE(fast.colour == general.colour);
+    EXPECT_TRUE(fast.depth == general.depth);
   }
 }
 
@@ -525,28 +530,15 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
       }
     }
 
-    auto drawAll = [&](bool general, std::vector<uint8_t>& colours, std::vector<uint8_t>& depth) {
-      colours = startColour;
-      depth = startDepth;
-      PixelPipeline mine = p;
-      mine.generalPathOnly = general;
-      mine.target = colours.data();
-      mine.depth = withDepth ? depth.data() : nullptr;
-      uint64_t written = 0;
-      for (size_t v = 0; v < vertices.size(); v += 3)
-        written += DrawTriangle(mine, vertices[v], vertices[v + 1], vertices[v + 2]);
-      return written;
-    };
-    std::vector<uint8_t> generalColour, generalDepth, fastColour, fastDepth;
-    uint64_t general = drawAll(true, generalColour, generalDepth);
-    uint64_t fast = drawAll(false, fastColour, fastDepth);
+    Buffers start{startColour, startDepth, withDepth};
+    Buffers general = start.Draw(p, true, vertices), fast = start.Draw(p, false, vertices);
 
     // Pixels beyond the bound; with alpha testing a pixel near the reference may go either way.
     int beyond = 0;
     for (size_t i = 0; i < size_t(kW) * kH; ++i) {
       uint32_t g = 0, f = 0;
-      std::memcpy(&g, generalColour.data() + i * p.targetLayout.bytes, p.targetLayout.bytes);
-      std::memcpy(&f, fastColour.data() + i * p.targetLayout.bytes, p.targetLayout.bytes);
+      std::memcpy(&g, general.colour.data() + i * p.targetLayout.bytes, p.targetLayout.bytes);
+      std::memcpy(&f, fast.colour.data() + i * p.targetLayout.bytes, p.targetLayout.bytes);
       g = DecodePixel(p.targetLayout, g);
       f = DecodePixel(p.targetLayout, f);
       for (int shift = 0; shift < 32; shift += 8)
@@ -560,8 +552,8 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
       EXPECT_LE(beyond, int(kW * kH / 20));
     } else {
       EXPECT_EQ(beyond, 0);
-      EXPECT_EQ(fast, general);
-      EXPECT_TRUE(fastDepth == generalDepth);
+      EXPECT_EQ(fast.written, general.written);
+      EXPECT_TRUE(fast.depth == general.depth);
     }
   }
   // The run loops did draw: their stepping leaves some pixels a level or two away.

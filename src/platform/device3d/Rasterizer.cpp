@@ -395,6 +395,28 @@ struct PixelEncoder {
   }
 };
 
+// Calls row(y, x0, x1) for each row of the triangle that the pipeline's band draws, with the
+// columns inside all three edges, and answers the sum of what it returns (the pixels written).
+template <class Row>
+uint64_t ForEachRow(const Triangle& t, Row&& row) {
+  const PixelPipeline& p = t.p;
+  uint64_t written = 0;
+  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
+  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
+    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
+      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
+        ++y;
+        walks.Next();
+      }
+      continue;
+    }
+    int64_t x0 = t.left, x1 = t.right;
+    if (!walks.Clip(x0, x1)) continue;
+    written += row(y, x0, x1);
+  }
+  return written;
+}
+
 // How a row loop samples the texture: through the general sampler (any filter, addressing,
 // format and level of detail), or, for a 16-bit texture of power-of-two sides wrapped in both
 // directions on its top level, with point or linear filtering straight from its texels.
@@ -446,19 +468,8 @@ uint64_t Rows(const Triangle& t) {
   const bool specularOn = t.specular;
   const int attributes = specularOn ? kAttributes : kPlainAttributes;
   const Colour fogColour = Split(p.fogColor);
-  uint64_t written = 0;
-
-  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
-  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
-    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
-      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
-        ++y;
-        walks.Next();
-      }
-      continue;
-    }
-    int64_t x0 = t.left, x1 = t.right;
-    if (!walks.Clip(x0, x1)) continue;
+  return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
+    uint64_t written = 0;
     double a[kAttributes];
     for (int k = 0; k < attributes; ++k)
       a[k] = t.attr0[k] + ddx[k] * (double(x0) - t.fx0) + t.ddy[k] * (double(y) - t.fy0);
@@ -595,8 +606,8 @@ uint64_t Rows(const Triangle& t) {
       }
       ++written;
     }
-  }
-  return written;
+    return written;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -864,19 +875,8 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
   const double* ddx = t.ddx;
   const uint32_t last = s.levelCount ? s.levelCount - 1 : 0;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
-  uint64_t written = 0;
-
-  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
-  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
-    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
-      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
-        ++y;
-        walks.Next();
-      }
-      continue;
-    }
-    int64_t x0 = t.left, x1 = t.right;
-    if (!walks.Clip(x0, x1)) continue;
+  return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
+    uint64_t written = 0;
     double a[kAttributes];
     const int attributes = kSpecular ? kAttributes : kPlainAttributes;
     for (int k = 0; k < attributes; ++k)
@@ -1005,8 +1005,8 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       x += n;
       z = run.z;
     }
-  }
-  return written;
+    return written;
+  });
 }
 
 using RunsFunction = uint64_t (*)(const Triangle&, const RunSetup&);
