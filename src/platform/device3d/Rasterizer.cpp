@@ -766,15 +766,21 @@ struct Run {
   uint8_t *row, *depthRow;
 };
 
-template <bool kModulate, RunBlend kBlend, bool kSpecular, bool kLinear, bool kTwoLevels>
+// kUsual: the states of most of the game's faces, known here at compile time: a texture, a
+// 16-bit target, a d16 LESSEQUAL depth test.
+template <bool kModulate, RunBlend kBlend, bool kSpecular, bool kLinear, bool kTwoLevels,
+          bool kUsual>
 uint64_t DrawRun(const PixelPipeline& p, const RunSetup& s, Run& r) {
-  const bool depthOn = p.depth && (p.depthTest || p.depthWrite);
-  const bool depthTest = p.depthTest, depthWrite = p.depthWrite, alphaTest = p.alphaTest;
-  const bool lessEqual = p.depthFunc == D3DCMP_LESSEQUAL;
-  const uint32_t depthFunc = p.depthFunc, depthMask = p.depthMask, alphaFunc = p.alphaFunc;
+  const bool depthOn = kUsual || (p.depth && (p.depthTest || p.depthWrite));
+  const bool depthTest = kUsual || p.depthTest, depthWrite = p.depthWrite;
+  const bool alphaTest = p.alphaTest;
+  const bool lessEqual = kUsual || p.depthFunc == D3DCMP_LESSEQUAL;
+  const uint32_t depthFunc = p.depthFunc, alphaFunc = p.alphaFunc;
+  const uint32_t depthMask = kUsual ? 0xFFFF : p.depthMask;
   const uint32_t alphaRef = p.alphaRef & 255;
-  const double depthScale = double(p.depthMask), dz = r.dz;
-  const bool sampling = s.sampling, twoBytes = p.targetLayout.bytes == 2;
+  const double depthScale = double(depthMask), dz = r.dz;
+  const bool sampling = kUsual || s.sampling;
+  const bool twoBytes = kUsual || p.targetLayout.bytes == 2;
   const AlphaFrom alphaFrom = s.alpha;
   const uint64_t* texelLanes = s.texelLanes;
   const uint64_t* targetLanes = p.targetDecoder->lanes.data();
@@ -874,6 +880,9 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
   const TextureView& tex = p.texture;
   const double* ddx = t.ddx;
   const uint32_t last = s.levelCount ? s.levelCount - 1 : 0;
+  const bool usual = s.sampling && p.depth && p.depthTest && p.depthBytes == 2 &&
+                     p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL &&
+                     p.targetLayout.bytes == 2;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
@@ -996,12 +1005,21 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       Run run{x,      n,      z,       ddx[1],      u,        v,
               du,     dv,     diffuse, diffuseStep, specular, specularStep,
               levelA, levelB, mix,     row,         depthRow};
-      if (linear)
-        written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true>(p, s, run)
-                          : DrawRun<kModulate, kBlend, kSpecular, true, false>(p, s, run);
-      else
-        written += levelB ? DrawRun<kModulate, kBlend, kSpecular, false, true>(p, s, run)
-                          : DrawRun<kModulate, kBlend, kSpecular, false, false>(p, s, run);
+      if (usual) {
+        if (linear)
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true, true>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, true, false, true>(p, s, run);
+        else
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, false, true, true>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, false, false, true>(p, s, run);
+      } else {
+        if (linear)
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true, false>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, true, false, false>(p, s, run);
+        else
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, false, true, false>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, false, false, false>(p, s, run);
+      }
       x += n;
       z = run.z;
     }
