@@ -734,7 +734,8 @@ struct RunSetup {
 
 // A value in a fixed-point range that stepping cannot overflow.
 inline int64_t FixedFloor(double value) {
-  value = std::clamp(value, -2305843009213693952.0, 2305843009213693952.0);  // 2^61
+  constexpr double kLimit = 2305843009213693952.0;  // 2^61; not a number goes to -2^61
+  value = value > -kLimit ? (value < kLimit ? value : kLimit) : -kLimit;
   int64_t whole = int64_t(value);
   return whole - (double(whole) > value ? 1 : 0);
 }
@@ -751,7 +752,7 @@ const RunInverses kInverses;
 // [0, 255.996].
 inline int32_t ChannelFixed(double c) {
   double f = c * 256.0 + 128.0;
-  return f <= 0 ? 0 : f >= 65535.0 ? 65535 : int32_t(f);
+  return f > 0 ? (f < 65535.0 ? int32_t(f) : 65535) : 0;  // not a number gives 0
 }
 
 // The pixels of one run, with what the run decided.
