@@ -4,8 +4,11 @@
 // byte for byte, and with the same pixel count and call log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/DirectXErrors.h"
@@ -210,37 +213,37 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
       {"opaque bilinear mip-mapped",
        {{opaque, kModulateLinear, true, 24}},
        false,
-       0xaae41065498ccd3eull},
+       0x8a77f7157238aeb7ull},
       {"point sampled mirrored", {{opaque, kPointNoMip, true, 24}}, false, 0xc4a9984daeecafbull},
-      {"alpha tested", {{alphaTest, kModulateLinear, true, 24}}, false, 0xcd51f19c23526d06ull},
+      {"alpha tested", {{alphaTest, kModulateLinear, true, 24}}, false, 0x8dde50c9931fcb44ull},
       {"alpha tested, top level",
        {{alphaTest, kModulateTopLevel, true, 24}},
        false,
-       0xb9353f641d94f230ull},
+       0x7fd6d62a334f583aull},
       {"alpha blended over opaque",
        {{opaque, kModulateTopLevel, true, 12},
         {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateTopLevel, true, 12}},
        false,
-       0x2ce33f4c3c1b3076ull},
+       0xd5c3e68a4796b85ull},
       {"additive over opaque",
        {{opaque, kModulateTopLevel, true, 12},
         {Blend(D3DBLEND_ONE, D3DBLEND_ONE), kModulateTopLevel, true, 12}},
        false,
-       0x48dcbe1dffd72b17ull},
+       0x659faf714a0adf3eull},
       {"subtractive over opaque",
        {{opaque, kModulateLinear, true, 12},
         {Blend(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR), kModulateLinear, true, 12}},
        false,
-       0x3e7a4b01feaa446bull},
+       0xe6ca9b4a81a827d9ull},
       {"untextured Gouraud with blending",
        {{opaque, kGouraud, false, 12},
         {Blend(D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO), kGouraud, false, 12}},
        false,
-       0xe616b6940ccbf01aull},
+       0xf5c276836b4001a6ull},
       {"z-tested against a hand-filled d16 buffer",
        {{opaque, kModulateLinear, true, 24}},
        true,
-       0xb9b3fcceca00ebbaull},
+       0xa18a4a7aaf2d0442ull},
   };
   for (const Frame& frame : frames) {
     SCOPED_TRACE(frame.name);
@@ -258,9 +261,28 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
   }
 }
 
+// A target and depth buffer, drawn on by copies of a pipeline.
+struct Buffers {
+  std::vector<uint8_t> colour, depth;
+  bool withDepth = true;
+  uint64_t written = 0;
+  // The triangles of `vertices` drawn on a copy of these buffers, by the general loop or by the
+  // loop the pipeline's states choose.
+  Buffers Draw(PixelPipeline p, bool general, const std::vector<RasterVertex>& vertices) const {
+    Buffers out = *this;
+    p.generalPathOnly = general;
+    p.target = out.colour.data();
+    p.depth = withDepth ? out.depth.data() : nullptr;
+    for (size_t v = 0; v + 2 < vertices.size(); v += 3)
+      out.written += DrawTriangle(p, vertices[v], vertices[v + 1], vertices[v + 2]);
+    return out;
+  }
+};
+
 // The row loops made for the game's usual states against the general loop: random states
 // (including those that fall back to the general loop), random triangles partly off the target,
-// the same target, depth buffer and pixel count from both.
+// the same target, depth buffer and pixel count from both. The run loops are kept out: they
+// step between perspective-correct points and have a test of their own.
 TEST(DeviceFastPathTest, UsualStateLoopsDrawWhatTheGeneralLoopDraws) {
   Sequence random{777};
   auto pick = [&](std::initializer_list<uint32_t> values) {
@@ -361,24 +383,229 @@ TEST(DeviceFastPathTest, UsualStateLoopsDrawWhatTheGeneralLoopDraws) {
       vertices.push_back(r);
     }
 
-    auto drawAll = [&](bool general, std::vector<uint8_t>& colour, std::vector<uint8_t>& depth) {
-      colour = startColour;
-      depth = startDepth;
-      PixelPipeline mine = p;
-      mine.generalPathOnly = general;
-      mine.target = colour.data();
-      mine.depth = withDepth ? depth.data() : nullptr;
-      uint64_t written = 0;
-      for (size_t v = 0; v < vertices.size(); v += 3)
-        written += DrawTriangle(mine, vertices[v], vertices[v + 1], vertices[v + 2]);
-      return written;
+    Buffers start{startColour, startDepth, withDepth};
+    p.runLoops = false;
+    Buffers general = start.Draw(p, true, vertices), fast = start.Draw(p, false, vertices);
+    EXPECT_EQ(fast.written, general.written);
+    EXPECT_TRUE(fast.colour == general.colour);
+    EXPECT_TRUE(fast.depth == general.depth);
+  }
+}
+
+// A texel of a smooth picture in a 16-bit layout: red rises and falls across the texture, green
+// down it, blue with both, alpha against green (a one-bit alpha stays opaque), one level every two
+// texels of the top level and continuous where the texture wraps. Level n shows the same picture
+// (its texel (x, y) is the top level's (x << n, y << n)), so neighbouring texels and levels differ
+// by little.
+uint16_t SmoothTexel(const PixelLayout& l, uint32_t x, uint32_t y, uint32_t width,
+                     uint32_t height) {
+  auto tent = [](uint32_t i, uint32_t n) { return std::min(i % n, n - i % n) / 2; };
+  auto put = [](const ChannelPlace& c, uint32_t value) {
+    uint32_t top = (1u << c.width) - 1;
+    return c.width ? std::min(value, top) << c.shift : 0u;
+  };
+  uint32_t across = tent(x, width), down = tent(y, height);
+  // A one-bit alpha cannot change by little: it stays opaque.
+  uint32_t alphaTop = l.a.width ? (1u << l.a.width) - 1 : 0;
+  uint32_t alpha = l.a.width > 1 ? alphaTop - std::min(alphaTop, down) : alphaTop;
+  return uint16_t(put(l.r, across) | put(l.g, down) | put(l.b, (across + down) / 2) |
+                  put(l.a, alpha));
+}
+
+// The run loops against the general loop on random states and triangles, within the documented
+// bound: the perspective error is kept small (1/w varies by at most 2% over a triangle) and the
+// texture is smooth, so a pixel may differ by a few levels of a channel, where a wrong texel, a
+// swapped channel, a missed product or a wrong blend would differ by far more. Depth values, depth
+// tests and the pixel count are exact unless alpha testing decides.
+TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
+  Sequence random{4242};
+  auto pick = [&](std::initializer_list<uint32_t> values) {
+    return *(values.begin() + random.Next() % values.size());
+  };
+  const DDPixelFormat a1r5g5b5 = RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000);
+  constexpr uint32_t kW = 64, kH = 40;
+  constexpr int kTolerance = 40;  // per 8-bit channel of the target
+  int differing = 0;
+  for (int round = 0; round < 240; ++round) {
+    SCOPED_TRACE(round);
+    const uint32_t formatPick = random.Next() % 3;
+    const DDPixelFormat textureFormat = formatPick == 0   ? R5G6B5()
+                                        : formatPick == 1 ? kA4R4G4B4
+                                                          : a1r5g5b5;
+    PixelLayout textureLayout;
+    ASSERT_TRUE(LayoutOf(textureFormat, textureLayout));
+    PixelDecoder textureDecoder;
+    ASSERT_TRUE(textureDecoder.Build(textureLayout));
+    PixelPipeline p;
+    TextureView& tex = p.texture;
+    const uint32_t width = pick({8, 16, 32}), height = pick({8, 16, 32});
+    tex.levelCount = random.Next() % 6 == 0 ? 0 : 1 + random.Next() % 3;
+    std::vector<uint8_t> texels[3];
+    for (uint32_t level = 0; level < tex.levelCount; ++level) {
+      uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+      texels[level].resize(size_t(w) * h * 2);
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+          uint16_t t = SmoothTexel(textureLayout, x << level, y << level, width, height);
+          std::memcpy(texels[level].data() + (y * w + x) * 2, &t, 2);
+        }
+      tex.levels[level] = {texels[level].data(), int32_t(w * 2), w, h};
+    }
+    tex.layout = textureLayout;
+    tex.decoder = &textureDecoder;
+    tex.addressU = random.Next() % 8 ? uint32_t(D3DTADDRESS_WRAP) : uint32_t(D3DTADDRESS_MIRROR);
+    tex.addressV = D3DTADDRESS_WRAP;
+    tex.linearMagnify = random.Next() % 2;
+    tex.linearMinify = random.Next() % 4 ? tex.linearMagnify : !tex.linearMagnify;
+    tex.mipFilter = pick({D3DTFP_NONE, D3DTFP_POINT, D3DTFP_LINEAR});
+
+    const DDPixelFormat targetFormat =
+        random.Next() % 4 ? R5G6B5() : RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    ASSERT_TRUE(LayoutOf(targetFormat, p.targetLayout));
+    PixelDecoder targetDecoder;
+    ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
+    p.targetDecoder = &targetDecoder;
+    p.targetPitch = int32_t(kW * p.targetLayout.bytes);
+    p.depthBytes = random.Next() % 6 ? 2 : 4;
+    p.depthMask = p.depthBytes == 2 ? 0xFFFF : 0xFFFFFF;
+    p.depthPitch = int32_t(kW * p.depthBytes);
+    const bool withDepth = random.Next() % 5 != 0;
+    p.clip = {int32_t(random.Next() % 4), int32_t(random.Next() % 4),
+              int32_t(kW - random.Next() % 4), int32_t(kH - random.Next() % 4)};
+    p.depthTest = random.Next() % 5 != 0;
+    p.depthWrite = random.Next() % 3 != 0;
+    p.depthFunc = pick({D3DCMP_LESSEQUAL, D3DCMP_LESSEQUAL, D3DCMP_LESS, D3DCMP_GREATER});
+    p.alphaTest = random.Next() % 4 == 0;
+    p.alphaRef = random.Next();
+    p.alphaFunc = pick({D3DCMP_GREATER, D3DCMP_GREATEREQUAL, D3DCMP_LESS});
+    p.blend = random.Next() % 3 != 0;
+    const std::pair<uint32_t, uint32_t> blends[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                                    {D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA},
+                                                    {D3DBLEND_ONE, D3DBLEND_ONE},
+                                                    {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+                                                    {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO},
+                                                    {D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ONE},
+                                                    {D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR},
+                                                    {D3DBLEND_ONE, D3DBLEND_ZERO}};
+    std::tie(p.srcBlend, p.destBlend) = blends[random.Next() % std::size(blends)];
+    // The stage settings the game uses, and a few that the run loops leave to the row loops.
+    const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> colour[] = {
+        {D3DTOP_MODULATE, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_MODULATE, {D3DTA_DIFFUSE, D3DTA_TEXTURE}},
+        {D3DTOP_MODULATE, {D3DTA_TEXTURE, D3DTA_CURRENT}},
+        {D3DTOP_SELECTARG2, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_SELECTARG1, {D3DTA_DIFFUSE, D3DTA_TEXTURE}},
+        {D3DTOP_DISABLE, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_SELECTARG1, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_MODULATE2X, {D3DTA_TEXTURE, D3DTA_DIFFUSE}}};
+    const auto& c = colour[random.Next() % std::size(colour)];
+    p.colorOp = c.first;
+    std::tie(p.colorArg1, p.colorArg2) = c.second;
+    const auto& a = colour[random.Next() % std::size(colour)];
+    p.alphaOp = a.first;
+    std::tie(p.alphaArg1, p.alphaArg2) = a.second;
+    p.specular = random.Next() % 2;
+    p.fog = random.Next() % 10 == 0;
+    p.fogColor = random.Next();
+
+    std::vector<uint8_t> startColour(size_t(kW) * kH * p.targetLayout.bytes);
+    std::vector<uint8_t> startDepth(size_t(kW) * kH * p.depthBytes);
+    for (uint8_t& b : startColour) b = uint8_t(random.Next());
+    for (uint8_t& b : startDepth) b = uint8_t(random.Next());
+    std::vector<RasterVertex> vertices;
+    const bool specularColours = random.Next() % 2;
+    for (int t = 0; t < 5; ++t) {
+      const float rhw = random.Between(0.3f, 2);
+      for (int corner = 0; corner < 3; ++corner) {
+        RasterVertex r;
+        r.x = random.Between(-10, kW + 10);
+        r.y = random.Between(-10, kH + 10);
+        r.z = random.Between(-0.2f, 1.2f);
+        r.rhw = rhw * random.Between(1, 1.02f);
+        r.diffuse = random.Next() * 2654435761u;
+        r.specular = specularColours ? random.Next() * 2654435761u : 0;
+        r.u = random.Between(-2, 3);
+        r.v = random.Between(-2, 3);
+        vertices.push_back(r);
+      }
+    }
+
+    Buffers start{startColour, startDepth, withDepth};
+    Buffers general = start.Draw(p, true, vertices), fast = start.Draw(p, false, vertices);
+
+    // Pixels beyond the bound; with alpha testing a pixel near the reference may go either way.
+    int beyond = 0;
+    for (size_t i = 0; i < size_t(kW) * kH; ++i) {
+      uint32_t g = 0, f = 0;
+      std::memcpy(&g, general.colour.data() + i * p.targetLayout.bytes, p.targetLayout.bytes);
+      std::memcpy(&f, fast.colour.data() + i * p.targetLayout.bytes, p.targetLayout.bytes);
+      g = DecodePixel(p.targetLayout, g);
+      f = DecodePixel(p.targetLayout, f);
+      for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((g >> shift) & 255) - int((f >> shift) & 255)) > kTolerance) {
+          ++beyond;
+          break;
+        }
+      if (g != f) ++differing;
+    }
+    if (p.alphaTest) {
+      EXPECT_LE(beyond, int(kW * kH / 20));
+    } else {
+      EXPECT_EQ(beyond, 0);
+      EXPECT_EQ(fast.written, general.written);
+      EXPECT_TRUE(fast.depth == general.depth);
+    }
+  }
+  // The run loops did draw: their stepping leaves some pixels a level or two away.
+  EXPECT_GT(differing, 0);
+}
+
+// A screen-aligned quad over the whole target with coordinates 0 to 1 puts every texel of a
+// texture of the target's size on its own pixel, whatever its (constant) 1/w.
+TEST_F(DeviceGoldenTest, FullScreenQuadStaysTexelExact) {
+  constexpr uint32_t kQuadW = 64, kQuadH = 32;
+  SurfacePtr picture = Surface(kQuadW, kQuadH, R5G6B5(), DDSCAPS_TEXTURE);
+  Sequence random{99};
+  for (uint32_t y = 0; y < kQuadH; ++y)
+    for (uint32_t x = 0; x < kQuadW; ++x) {
+      uint16_t t = uint16_t(random.Next());
+      std::memcpy(picture->Memory() + y * picture->PitchBytes() + x * 2, &t, 2);
+    }
+  TexturePtr pictureTexture;
+  ASSERT_EQ(picture->QueryTexture(pictureTexture), DD_OK);
+  for (float rhw : {1.0f, 0.37f, 2.5f}) {
+    SCOPED_TRACE(rhw);
+    SurfacePtr target =
+        Surface(kQuadW, kQuadH, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    auto device = std::make_shared<ReferenceDevice>(target, std::vector<DDPixelFormat>{});
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+    device->SetTexture(0, pictureTexture);
+    auto corner = [&](float x, float y) {
+      GameVertex v{};
+      v.sx = x * kQuadW;
+      v.sy = y * kQuadH;
+      v.rhw = rhw;
+      v.diffuse = 0xFFFFFFFF;
+      v.tu = x;
+      v.tv = y;
+      return v;
     };
-    std::vector<uint8_t> generalColour, generalDepth, fastColour, fastDepth;
-    uint64_t general = drawAll(true, generalColour, generalDepth);
-    uint64_t fast = drawAll(false, fastColour, fastDepth);
-    EXPECT_EQ(fast, general);
-    EXPECT_TRUE(fastColour == generalColour);
-    EXPECT_TRUE(fastDepth == generalDepth);
+    const GameVertex quad[] = {corner(0, 0), corner(1, 0), corner(1, 1),
+                               corner(0, 0), corner(1, 1), corner(0, 1)};
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, quad, 6,
+                                    D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT),
+              DD_OK);
+    ASSERT_EQ(device->EndScene(), DD_OK);
+    EXPECT_EQ(device->PixelsDrawn(), uint64_t(kQuadW) * kQuadH);
+    for (uint32_t y = 0; y < kQuadH; ++y)
+      EXPECT_EQ(std::memcmp(target->Memory() + y * target->PitchBytes(),
+                            picture->Memory() + y * picture->PitchBytes(), kQuadW * 2),
+                0)
+          << "row " << y;
   }
 }
 

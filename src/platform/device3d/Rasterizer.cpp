@@ -250,18 +250,64 @@ Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return e;
 }
 
-// Narrows [x0, x1] to the pixels of row `py` (fixed point) inside the edge; false when none.
-bool ClipSpan(const Edge& e, int64_t py, int64_t& x0, int64_t& x1) {
-  // E(px) = dx * (py - y0) - dy * (px * 16 - x0) = c - k * px
-  int64_t c = e.dx * (py - e.y0) + e.dy * e.x0;
-  int64_t k = e.dy * int64_t(kSubPixel);
-  if (k == 0) return c >= e.threshold;
-  if (k > 0)
-    x1 = std::min(x1, FloorDiv(c - e.threshold, k));
-  else
-    x0 = std::max(x0, CeilDiv(e.threshold - c, -k));
-  return x0 <= x1;
-}
+// The columns an edge leaves inside, row after row. E(px) = dx * (py - y0) - dy * (px * 16 - x0)
+// = c - k * px must reach the threshold: a row is wholly in or out when k is 0, else its last
+// column is floor((c - threshold) / k) (k > 0) or its first ceil((threshold - c) / -k) (k < 0).
+// c grows by 16 dx a row: the quotient and remainder are carried from row to row, so a row costs
+// no division.
+class EdgeWalk {
+ public:
+  EdgeWalk(const Edge& e, int64_t row) {
+    int64_t n = e.dx * (row * 16 - e.y0) + e.dy * e.x0 - e.threshold;
+    int64_t k = e.dy * int64_t(kSubPixel), step = e.dx * int64_t(kSubPixel);
+    m_kind = k == 0 ? Whole : k > 0 ? Last : First;
+    if (m_kind == Whole) {
+      m_quotient = n;
+      m_step = step;
+      return;
+    }
+    m_divisor = k > 0 ? k : -k;
+    m_quotient = FloorDiv(n, m_divisor);
+    m_remainder = n - m_quotient * m_divisor;
+    m_step = FloorDiv(step, m_divisor);
+    m_stepRemainder = step - m_step * m_divisor;
+  }
+  void Next() {
+    m_quotient += m_step;
+    if (m_kind == Whole) return;
+    m_remainder += m_stepRemainder;
+    if (m_remainder >= m_divisor) {
+      ++m_quotient;
+      m_remainder -= m_divisor;
+    }
+  }
+  // Narrows [x0, x1] to the pixels of the current row inside the edge; false when none.
+  bool Clip(int64_t& x0, int64_t& x1) const {
+    if (m_kind == Whole) return m_quotient >= 0;
+    if (m_kind == Last)
+      x1 = std::min(x1, m_quotient);
+    else
+      x0 = std::max(x0, -m_quotient);  // ceil(-n / d) = -floor(n / d)
+    return x0 <= x1;
+  }
+
+ private:
+  enum Kind { Whole, Last, First } m_kind;
+  int64_t m_quotient = 0, m_remainder = 0, m_divisor = 1, m_step = 0, m_stepRemainder = 0;
+};
+
+// The three edges of a triangle walked down its rows.
+struct EdgeWalks {
+  EdgeWalk e0, e1, e2;
+  void Next() {
+    e0.Next();
+    e1.Next();
+    e2.Next();
+  }
+  bool Clip(int64_t& x0, int64_t& x1) const {
+    return e0.Clip(x0, x1) && e1.Clip(x0, x1) && e2.Clip(x0, x1);
+  }
+};
 
 }  // namespace
 
@@ -295,6 +341,16 @@ bool PixelDecoder::Build(const PixelLayout& layout) {
     mask[c] = place.width ? (1u << place.width) - 1 : 0;
     for (uint32_t v = 0; v <= mask[c]; ++v)
       widen[c][v] = uint8_t(place.width ? Widen(v, place.width) : c == 0 ? 255 : 0);
+    for (uint32_t v = 0; v < 256; ++v) narrow[c][v] = Write(place, v);
+  }
+  lanes.clear();
+  if (layout.bytes == 2) {
+    lanes.resize(65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+      uint32_t argb = (*this)(v);
+      lanes[v] = uint64_t(argb >> 24) << 48 | uint64_t((argb >> 8) & 255) << 32 |
+                 uint64_t((argb >> 16) & 255) << 16 | (argb & 255);
+    }
   }
   return true;
 }
@@ -338,6 +394,28 @@ struct PixelEncoder {
            (((argb & 255) >> down[3]) << up[3] & keep[3]);
   }
 };
+
+// Calls row(y, x0, x1) for each row of the triangle that the pipeline's band draws, with the
+// columns inside all three edges, and answers the sum of what it returns (the pixels written).
+template <class Row>
+uint64_t ForEachRow(const Triangle& t, Row&& row) {
+  const PixelPipeline& p = t.p;
+  uint64_t written = 0;
+  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
+  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
+    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
+      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
+        ++y;
+        walks.Next();
+      }
+      continue;
+    }
+    int64_t x0 = t.left, x1 = t.right;
+    if (!walks.Clip(x0, x1)) continue;
+    written += row(y, x0, x1);
+  }
+  return written;
+}
 
 // How a row loop samples the texture: through the general sampler (any filter, addressing,
 // format and level of detail), or, for a 16-bit texture of power-of-two sides wrapped in both
@@ -390,17 +468,8 @@ uint64_t Rows(const Triangle& t) {
   const bool specularOn = t.specular;
   const int attributes = specularOn ? kAttributes : kPlainAttributes;
   const Colour fogColour = Split(p.fogColor);
-  uint64_t written = 0;
-
-  for (int64_t y = t.top; y <= t.bottom; ++y) {
-    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
-      y = (y / kBandRows + 1) * kBandRows - 1;  // on to the next stripe
-      continue;
-    }
-    int64_t x0 = t.left, x1 = t.right, py = y * 16;
-    if (!ClipSpan(t.edges[0], py, x0, x1) || !ClipSpan(t.edges[1], py, x0, x1) ||
-        !ClipSpan(t.edges[2], py, x0, x1))
-      continue;
+  return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
+    uint64_t written = 0;
     double a[kAttributes];
     for (int k = 0; k < attributes; ++k)
       a[k] = t.attr0[k] + ddx[k] * (double(x0) - t.fx0) + t.ddy[k] * (double(y) - t.fy0);
@@ -537,8 +606,549 @@ uint64_t Rows(const Triangle& t) {
       }
       ++written;
     }
+    return written;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run loops: the fast form of the row loop for the states the game's renderer sets. A row is
+// drawn in runs of kRun pixels (the last run takes what is left, up to 2 kRun - 1); texture
+// coordinates and colours are computed perspective-correct at the first and the last pixel of each
+// run and stepped linearly in fixed point in between (1/65536 texel, 1/256 of a colour step); the
+// level of detail is taken at the first pixel of a run and held over it. Depth is stepped exactly
+// as in the general loop, so depth values and depth-test results are the same; texels, filters, the
+// stage, alpha test, blending and packing keep the general arithmetic. src/platform/README.md
+// states the error bound.
+
+constexpr int64_t kRun = 16;
+
+// Channels in 16-bit lanes, 0x00AA00GG00RR00BB as a 64-bit word (the layout of
+// PixelDecoder::lanes), or as lanes 3, 2, 1, 0 of a vector for lane-by-lane products.
+using Lanes = uint16_t __attribute__((vector_size(8)));
+constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kLaneHalf = 0x0080008000800080ull;
+constexpr uint64_t kLaneWhite = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kColourLanes = 0x0000FFFFFFFFFFFFull;
+
+inline uint64_t LanesOf(uint32_t argb) {
+  return uint64_t(argb >> 24) << 48 | uint64_t((argb >> 8) & 255) << 32 |
+         uint64_t((argb >> 16) & 255) << 16 | (argb & 255);
+}
+inline uint32_t ArgbOf(uint64_t lanes) {
+  return uint32_t(lanes & 0x00FF00FF) | uint32_t((lanes >> 24) & 0xFF00FF00);
+}
+inline uint64_t Word(const Lanes& v) {
+  uint64_t w;
+  std::memcpy(&w, &v, 8);
+  return w;
+}
+inline Lanes Vector(uint64_t w) {
+  Lanes v;
+  std::memcpy(&v, &w, 8);
+  return v;
+}
+// Lerp on every lane at once: (a x (256 - f) + b x f + 128) / 256, as Lerp.
+inline uint64_t LerpLanes(uint64_t a, uint64_t b, uint32_t f) {
+  return ((a * (256 - f) + b * f + kLaneHalf) >> 8) & kLaneLow;
+}
+// Div255 on every lane, for lanes up to 255 x 255.
+inline uint64_t Div255Lanes(uint64_t x) {
+  x += kLaneHalf;
+  return ((x + ((x >> 8) & kLaneLow)) >> 8) & kLaneLow;
+}
+// Div255(a x b) lane by lane.
+inline uint64_t ModulateLanes(uint64_t a, uint64_t b) {
+  Lanes p = Vector(a) * Vector(b) + 128;
+  return Word((p + (p >> 8)) >> 8);
+}
+// Lanes up to 510 held at 255.
+inline uint64_t SaturateLanes(uint64_t x) {
+  return (x | (((x >> 8) & 0x0001000100010001ull) * 255)) & kLaneLow;
+}
+
+// One level of a 16-bit texture wrapped both ways, its sides powers of two. Coordinates come in
+// 1/65536 texel of the top level, modulo 2^32; a level `shift` steps down divides them.
+struct RunLevel {
+  const uint8_t* texels = nullptr;
+  int32_t pitch = 0;
+  uint32_t maskU = 0, maskV = 0, shiftU = 0, shiftV = 0;
+};
+
+inline uint64_t Fetch(const RunLevel& l, const uint64_t* lanes, uint32_t x, uint32_t y) {
+  uint16_t v;
+  std::memcpy(&v, l.texels + ptrdiff_t(y) * l.pitch + x * 2, 2);
+  return lanes[v];
+}
+
+template <bool linear>
+[[gnu::always_inline]] inline uint64_t SampleRun(const RunLevel& l, const uint64_t* lanes,
+                                                 uint32_t u, uint32_t v) {
+  uint32_t lu = u >> l.shiftU, lv = v >> l.shiftV;
+  if constexpr (!linear)
+    return Fetch(l, lanes, ((lu + 128) >> 16) & l.maskU, ((lv + 128) >> 16) & l.maskV);
+  lu += 128 - 32768;  // texel centres at half-texel positions, rounded to 1/256 texel
+  lv += 128 - 32768;
+  uint32_t x0 = (lu >> 16) & l.maskU;
+  uint32_t y0 = (lv >> 16) & l.maskV, y1 = (y0 + 1) & l.maskV;
+  uint32_t fx = (lu >> 8) & 255, fy = (lv >> 8) & 255;
+  const uint8_t* row0 = l.texels + ptrdiff_t(y0) * l.pitch;
+  const uint8_t* row1 = l.texels + ptrdiff_t(y1) * l.pitch;
+  uint64_t c00, c10, c01, c11;
+  if (x0 < l.maskU) {  // both columns in one read of each row
+    uint32_t pair0, pair1;
+    std::memcpy(&pair0, row0 + x0 * 2, 4);
+    std::memcpy(&pair1, row1 + x0 * 2, 4);
+    c00 = lanes[pair0 & 0xFFFF];
+    c10 = lanes[pair0 >> 16];
+    c01 = lanes[pair1 & 0xFFFF];
+    c11 = lanes[pair1 >> 16];
+  } else {
+    uint32_t x1 = (x0 + 1) & l.maskU;
+    uint16_t t00, t10, t01, t11;
+    std::memcpy(&t00, row0 + x0 * 2, 2);
+    std::memcpy(&t10, row0 + x1 * 2, 2);
+    std::memcpy(&t01, row1 + x0 * 2, 2);
+    std::memcpy(&t11, row1 + x1 * 2, 2);
+    c00 = lanes[t00];
+    c10 = lanes[t10];
+    c01 = lanes[t01];
+    c11 = lanes[t11];
   }
+  return LerpLanes(LerpLanes(c00, c10, fx), LerpLanes(c01, c11, fx), fy);
+}
+
+enum RunBlend { RunOpaque, RunAlphaBlend, RunAdditive, RunGeneralBlend };
+enum AlphaFrom { AlphaFromDiffuse, AlphaFromTexture, AlphaFromProduct };
+
+// What the run loops need besides the triangle, worked out once per triangle.
+struct RunSetup {
+  bool sampling = false, levelOfDetail = false;
+  AlphaFrom alpha = AlphaFromDiffuse;
+  bool invertAlpha = false;  // alpha blending with the factors the other way round
+  uint32_t srcBlend = 0, destBlend = 0;
+  const uint64_t* texelLanes = nullptr;
+  uint32_t levelCount = 0;
+  RunLevel levels[TextureView::kMaxLevels];
+  double scaleU = 0, scaleV = 0;  // top-level texels x 65536
+};
+
+// A value in a fixed-point range that stepping cannot overflow.
+inline int64_t FixedFloor(double value) {
+  constexpr double kLimit = 2305843009213693952.0;  // 2^61; not a number goes to -2^61
+  value = value > -kLimit ? (value < kLimit ? value : kLimit) : -kLimit;
+  int64_t whole = int64_t(value);
+  return whole - (double(whole) > value ? 1 : 0);
+}
+// 1 / n for n steps, a hair small so that truncated steps never pass the run's end.
+struct RunInverses {
+  double of[2 * kRun] = {};
+  RunInverses() {
+    for (int n = 1; n < 2 * kRun; ++n) of[n] = (1.0 / double(n)) * (1.0 - 1e-12);
+  }
+};
+const RunInverses kInverses;
+
+// A colour channel c (over w, times w) as 8.8 fixed point rounded as `channel` rounds, held in
+// [0, 255.996].
+inline int32_t ChannelFixed(double c) {
+  double f = c * 256.0 + 128.0;
+  return f > 0 ? (f < 65535.0 ? int32_t(f) : 65535) : 0;  // not a number gives 0
+}
+
+// The pixels of one run, with what the run decided.
+struct Run {
+  int64_t x, n;
+  double z, dz;
+  uint32_t u, v;
+  int32_t du, dv;
+  Lanes diffuse, diffuseStep, specular, specularStep;
+  const RunLevel *levelA, *levelB;
+  uint32_t mix;
+  uint8_t *row, *depthRow;
+};
+
+// kUsual: the states of most of the game's faces, known here at compile time: a texture, a
+// 16-bit target, a d16 LESSEQUAL depth test.
+template <bool kModulate, RunBlend kBlend, bool kSpecular, bool kLinear, bool kTwoLevels,
+          bool kUsual>
+uint64_t DrawRun(const PixelPipeline& p, const RunSetup& s, Run& r) {
+  const bool depthOn = kUsual || (p.depth && (p.depthTest || p.depthWrite));
+  const bool depthTest = kUsual || p.depthTest, depthWrite = p.depthWrite;
+  const bool alphaTest = p.alphaTest;
+  const bool lessEqual = kUsual || p.depthFunc == D3DCMP_LESSEQUAL;
+  const uint32_t depthFunc = p.depthFunc, alphaFunc = p.alphaFunc;
+  const uint32_t depthMask = kUsual ? 0xFFFF : p.depthMask;
+  const uint32_t alphaRef = p.alphaRef & 255;
+  const double depthScale = double(depthMask), dz = r.dz;
+  const bool sampling = kUsual || s.sampling;
+  const bool twoBytes = kUsual || p.targetLayout.bytes == 2;
+  const AlphaFrom alphaFrom = s.alpha;
+  const uint64_t* texelLanes = s.texelLanes;
+  const uint64_t* targetLanes = p.targetDecoder->lanes.data();
+  const auto& narrow = p.targetDecoder->narrow;
+  const RunLevel levelA = *r.levelA;
+  const RunLevel levelB = kTwoLevels ? *r.levelB : levelA;
+  const uint32_t mix = r.mix;
+  const int32_t du = r.du, dv = r.dv;
+  const Lanes diffuseStep = r.diffuseStep, specularStep = r.specularStep;
+  uint32_t u = r.u, v = r.v;
+  Lanes diffuse = r.diffuse, specular = r.specular;
+  double z = r.z;
+  uint8_t* const row = r.row;
+  uint8_t* const depthRow = r.depthRow;
+  uint64_t written = 0;
+  const int64_t end = r.x + r.n;
+  for (int64_t x = r.x; x < end; ++x, z += dz, u += uint32_t(du), v += uint32_t(dv),
+               diffuse += diffuseStep, specular += specularStep) {
+    uint32_t depthValue = 0;
+    uint8_t* depthCell = nullptr;
+    if (depthOn) {
+      depthCell = depthRow + x * 2;
+      depthValue = uint32_t(std::clamp(z, 0.0, 1.0) * depthScale);  // truncated
+      if (depthTest) {
+        uint16_t stored;
+        std::memcpy(&stored, depthCell, 2);
+        const uint32_t old = stored & depthMask;
+        if (lessEqual ? depthValue > old : !Compare(depthFunc, depthValue, old)) continue;
+      }
+    }
+    uint64_t texel = kLaneWhite;
+    if (sampling) {
+      texel = SampleRun<kLinear>(levelA, texelLanes, u, v);
+      if constexpr (kTwoLevels)
+        texel = LerpLanes(texel, SampleRun<kLinear>(levelB, texelLanes, u, v), mix);
+    }
+    const uint64_t colour = Word(diffuse >> 8);
+    const uint64_t product =
+        kModulate || alphaFrom == AlphaFromProduct ? ModulateLanes(texel, colour) : 0;
+    const uint64_t alpha = alphaFrom == AlphaFromDiffuse   ? colour
+                           : alphaFrom == AlphaFromTexture ? texel
+                                                           : product;
+    uint64_t src = ((kModulate ? product : colour) & kColourLanes) | (alpha & ~kColourLanes);
+    if constexpr (kSpecular) src = SaturateLanes(src + Word(specular >> 8));
+    const uint32_t srcAlpha = uint32_t(src >> 48);
+    if (alphaTest && !Compare(alphaFunc, srcAlpha, alphaRef)) continue;
+    if (depthOn && depthWrite) {
+      uint16_t d = uint16_t(depthValue);
+      std::memcpy(depthCell, &d, 2);
+    }
+    uint8_t* cell = row + x * (twoBytes ? 2 : 4);
+    uint64_t out = src;
+    if constexpr (kBlend != RunOpaque) {
+      uint64_t dst;
+      if (twoBytes) {
+        uint16_t stored;
+        std::memcpy(&stored, cell, 2);
+        dst = targetLanes[stored];
+      } else {
+        uint32_t stored;
+        std::memcpy(&stored, cell, 4);
+        dst = LanesOf((*p.targetDecoder)(stored));
+      }
+      if constexpr (kBlend == RunAlphaBlend) {
+        uint32_t f = s.invertAlpha ? 255 - srcAlpha : srcAlpha;
+        out = Div255Lanes(src * f + dst * (255 - f));
+      } else if constexpr (kBlend == RunAdditive) {
+        out = SaturateLanes(src + dst);
+      } else {
+        Colour sc = Split(ArgbOf(src)), dc = Split(ArgbOf(dst));
+        auto mixChannel = [&](uint32_t sv, uint32_t dv) {
+          uint32_t sf = Factor(s.srcBlend, sv, sc.a, dv, dc.a);
+          uint32_t df = Factor(s.destBlend, sv, sc.a, dv, dc.a);
+          return std::min(255u, Div255(sv * sf + dv * df));
+        };
+        out = LanesOf(mixChannel(sc.a, dc.a) << 24 | mixChannel(sc.r, dc.r) << 16 |
+                      mixChannel(sc.g, dc.g) << 8 | mixChannel(sc.b, dc.b));
+      }
+    }
+    uint32_t packed = narrow[0][out >> 48] | narrow[1][(out >> 16) & 255] |
+                      narrow[2][(out >> 32) & 255] | narrow[3][out & 255];
+    if (twoBytes) {
+      uint16_t half = uint16_t(packed);
+      std::memcpy(cell, &half, 2);
+    } else {
+      std::memcpy(cell, &packed, 4);
+    }
+    ++written;
+  }
+  r.z = z;
   return written;
+}
+
+template <bool kModulate, RunBlend kBlend, bool kSpecular>
+uint64_t RunRows(const Triangle& t, const RunSetup& s) {
+  const PixelPipeline& p = t.p;
+  const TextureView& tex = p.texture;
+  const double* ddx = t.ddx;
+  const uint32_t last = s.levelCount ? s.levelCount - 1 : 0;
+  const bool usual = s.sampling && p.depth && p.depthTest && p.depthBytes == 2 &&
+                     p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL &&
+                     p.targetLayout.bytes == 2;
+  constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
+  return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
+    uint64_t written = 0;
+    double a[kAttributes];
+    const int attributes = kSpecular ? kAttributes : kPlainAttributes;
+    for (int k = 0; k < attributes; ++k)
+      a[k] = t.attr0[k] + ddx[k] * (double(x0) - t.fx0) + t.ddy[k] * (double(y) - t.fy0);
+    double z = a[1];  // stepped pixel by pixel, as the general loop steps it
+    uint8_t* row = p.target + y * p.targetPitch;
+    uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
+
+    // The perspective-correct values at a pixel of the row (offset from x0): a run steps from
+    // one to the next, and a run's end is the next run's start.
+    struct Point {
+      bool ok = false;  // rhw above zero
+      double w = 0, u = 0, v = 0;
+      int64_t fu = 0, fv = 0;
+      int32_t colour[4] = {}, specular[3] = {};
+    };
+    auto evaluate = [&](int64_t offset) {
+      Point e;
+      const double o = double(offset), q = a[0] + ddx[0] * o;
+      if (!(q > 0)) return e;
+      e.ok = true;
+      e.w = 1.0 / q;
+      if (s.sampling) {
+        e.u = (a[2] + ddx[2] * o) * e.w;
+        e.v = (a[3] + ddx[3] * o) * e.w;
+        e.fu = FixedFloor(e.u * s.scaleU);
+        e.fv = FixedFloor(e.v * s.scaleV);
+      }
+      for (int lane = 0; lane < 4; ++lane)
+        e.colour[lane] = ChannelFixed((a[kColour[lane]] + ddx[kColour[lane]] * o) * e.w);
+      if constexpr (kSpecular)
+        for (int lane = 0; lane < 3; ++lane)
+          e.specular[lane] =
+              ChannelFixed((a[kColour[lane] + 4] + ddx[kColour[lane] + 4] * o) * e.w);
+      return e;
+    };
+    Point start = evaluate(0);
+
+    for (int64_t x = x0; x <= x1;) {
+      // A whole run ends where the next one starts; the row's last run ends on its last pixel.
+      // Runs of kRun pixels; the last one takes what is left, up to 2 kRun - 1 pixels.
+      int64_t n = x1 - x + 1 < 2 * kRun ? x1 - x + 1 : kRun;
+      int64_t steps = n == x1 - x + 1 ? n - 1 : kRun;
+      Point end = steps ? evaluate(x + steps - x0) : start;
+      if (!start.ok || !end.ok) {  // only at the rim of a degenerate triangle: pixel by pixel
+        n = 1;
+        steps = 0;
+        if (!start.ok) {
+          ++x;
+          z += ddx[1];
+          if (x <= x1) start = evaluate(x - x0);
+          continue;
+        }
+        end = start;
+      }
+      const double inverse = kInverses.of[steps];
+
+      // Texture coordinates and the levels of this run.
+      uint32_t u = uint32_t(start.fu), v = uint32_t(start.fv);
+      int32_t du = 0, dv = 0;
+      const RunLevel* levelA = s.levels;
+      const RunLevel* levelB = nullptr;
+      uint32_t mix = 0;
+      bool linear = tex.linearMagnify;
+      if (s.sampling) {
+        auto step = [&](int64_t from, int64_t to) {
+          double d = double(to - from) * inverse;
+          return int32_t(std::clamp(d, -2147483647.0, 2147483647.0));
+        };
+        du = step(start.fu, end.fu);
+        dv = step(start.fv, end.fv);
+        if (s.levelOfDetail) {
+          // The general loop's level of detail, at the run's first pixel.
+          const double us = start.u, vs = start.v, ws = start.w;
+          double dudx = (ddx[2] - us * ddx[0]) * ws * double(tex.levels[0].width);
+          double dvdx = (ddx[3] - vs * ddx[0]) * ws * double(tex.levels[0].height);
+          double dudy = (t.ddy[2] - us * t.ddy[0]) * ws * double(tex.levels[0].width);
+          double dvdy = (t.ddy[3] - vs * t.ddy[0]) * ws * double(tex.levels[0].height);
+          double span = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+          double lod = span > 1 ? 0.5 * std::log2(span) : 0;
+          if (lod > 0) {
+            linear = tex.linearMinify;
+            if (s.levelCount > 1 && tex.mipFilter == D3DTFP_POINT) {
+              levelA = s.levels + uint32_t(std::min(double(last), std::floor(lod + 0.5)));
+            } else if (s.levelCount > 1 && tex.mipFilter > D3DTFP_POINT) {
+              if (lod >= double(last)) {
+                levelA = s.levels + last;
+              } else {
+                uint32_t level = uint32_t(lod);
+                levelA = s.levels + level;
+                mix = uint32_t((lod - double(level)) * 256.0 + 0.5);
+                if (mix) levelB = levelA + 1;
+              }
+            }
+          }
+        }
+      }
+      // Colours: 8.8 fixed point in lanes, stepped lane by lane.
+      Lanes diffuse{}, diffuseStep{}, specular{}, specularStep{};
+      for (int lane = 0; lane < 4; ++lane) {
+        diffuse[lane] = uint16_t(start.colour[lane]);
+        diffuseStep[lane] =
+            uint16_t(int32_t(double(end.colour[lane] - start.colour[lane]) * inverse));
+      }
+      if constexpr (kSpecular) {
+        for (int lane = 0; lane < 3; ++lane) {
+          specular[lane] = uint16_t(start.specular[lane]);
+          specularStep[lane] =
+              uint16_t(int32_t(double(end.specular[lane] - start.specular[lane]) * inverse));
+        }
+      }
+      if (steps == kRun && n == kRun)
+        start = end;
+      else if (x + n <= x1)
+        start = evaluate(x + n - x0);
+
+      Run run{x,      n,      z,       ddx[1],      u,        v,
+              du,     dv,     diffuse, diffuseStep, specular, specularStep,
+              levelA, levelB, mix,     row,         depthRow};
+      if (usual) {
+        if (linear)
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true, true>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, true, false, true>(p, s, run);
+        else
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, false, true, true>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, false, false, true>(p, s, run);
+      } else {
+        if (linear)
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true, false>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, true, false, false>(p, s, run);
+        else
+          written += levelB ? DrawRun<kModulate, kBlend, kSpecular, false, true, false>(p, s, run)
+                            : DrawRun<kModulate, kBlend, kSpecular, false, false, false>(p, s, run);
+      }
+      x += n;
+      z = run.z;
+    }
+    return written;
+  });
+}
+
+using RunsFunction = uint64_t (*)(const Triangle&, const RunSetup&);
+
+template <bool kModulate, RunBlend kBlend>
+RunsFunction PickRunsSpecular(bool specular) {
+  return specular ? &RunRows<kModulate, kBlend, true> : &RunRows<kModulate, kBlend, false>;
+}
+template <bool kModulate>
+RunsFunction PickRunsBlend(RunBlend blend, bool specular) {
+  switch (blend) {
+    case RunOpaque:
+      return PickRunsSpecular<kModulate, RunOpaque>(specular);
+    case RunAlphaBlend:
+      return PickRunsSpecular<kModulate, RunAlphaBlend>(specular);
+    case RunAdditive:
+      return PickRunsSpecular<kModulate, RunAdditive>(specular);
+    default:
+      return PickRunsSpecular<kModulate, RunGeneralBlend>(specular);
+  }
+}
+
+bool PowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
+uint32_t Log2(uint32_t n) {
+  uint32_t l = 0;
+  while (n > 1) n >>= 1, ++l;
+  return l;
+}
+
+// The run loop for the triangle's states, or null when they need the row loops: fog, a stage
+// argument other than the plain texture and diffuse colour, a 32-bit depth buffer, a texture
+// that is not 16-bit, wrapped both ways with power-of-two sides, a layout without lane tables.
+RunsFunction PickRuns(const Triangle& t, RunSetup& s) {
+  const PixelPipeline& p = t.p;
+  if (p.generalPathOnly || !p.runLoops || p.fog) return nullptr;
+  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
+  if (readsSpecular(p.colorArg1) || readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
+      readsSpecular(p.alphaArg2))
+    return nullptr;
+  if (!p.targetDecoder || (p.targetLayout.bytes == 2 && p.targetDecoder->lanes.empty()))
+    return nullptr;
+  if (p.depth && (p.depthTest || p.depthWrite) && p.depthBytes != 2) return nullptr;
+
+  auto diffuse = [](uint32_t arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; };
+  auto texture = [](uint32_t arg) { return arg == D3DTA_TEXTURE; };
+  const bool colourOn = p.colorOp != D3DTOP_DISABLE;
+  bool modulate;
+  if (!colourOn || (p.colorOp == D3DTOP_SELECTARG1 && diffuse(p.colorArg1)) ||
+      (p.colorOp == D3DTOP_SELECTARG2 && diffuse(p.colorArg2)))
+    modulate = false;
+  else if (p.colorOp == D3DTOP_MODULATE && ((texture(p.colorArg1) && diffuse(p.colorArg2)) ||
+                                            (diffuse(p.colorArg1) && texture(p.colorArg2))))
+    modulate = true;
+  else
+    return nullptr;
+  if (!colourOn || p.alphaOp == D3DTOP_DISABLE)
+    s.alpha = AlphaFromDiffuse;
+  else if (p.alphaOp == D3DTOP_SELECTARG1 || p.alphaOp == D3DTOP_SELECTARG2) {
+    uint32_t arg = p.alphaOp == D3DTOP_SELECTARG1 ? p.alphaArg1 : p.alphaArg2;
+    if (diffuse(arg))
+      s.alpha = AlphaFromDiffuse;
+    else if (texture(arg))
+      s.alpha = AlphaFromTexture;
+    else
+      return nullptr;
+  } else if (p.alphaOp == D3DTOP_MODULATE && ((texture(p.alphaArg1) && diffuse(p.alphaArg2)) ||
+                                              (diffuse(p.alphaArg1) && texture(p.alphaArg2)))) {
+    s.alpha = AlphaFromProduct;
+  } else {
+    return nullptr;
+  }
+
+  // Without a texture the texture argument is opaque white, which the loops start from.
+  const TextureView& tex = p.texture;
+  s.sampling = tex.levelCount && (modulate || s.alpha != AlphaFromDiffuse);
+  if (s.sampling) {
+    if (!tex.decoder || tex.decoder->lanes.empty() || tex.layout.bytes != 2 ||
+        tex.addressU != D3DTADDRESS_WRAP || tex.addressV != D3DTADDRESS_WRAP)
+      return nullptr;
+    s.levelOfDetail = tex.linearMagnify != tex.linearMinify ||
+                      (tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE);
+    const TextureLevel& top = tex.levels[0];
+    s.levelCount =
+        s.levelOfDetail && tex.levelCount > 1 && tex.mipFilter > D3DTFP_NONE ? tex.levelCount : 1;
+    for (uint32_t n = 0; n < s.levelCount; ++n) {
+      const TextureLevel& l = tex.levels[n];
+      if (!PowerOfTwo(l.width) || !PowerOfTwo(l.height) || l.width > top.width ||
+          l.height > top.height || top.width > 65536 || top.height > 65536)
+        return nullptr;
+      s.levels[n] = {l.texels,
+                     l.pitch,
+                     l.width - 1,
+                     l.height - 1,
+                     Log2(top.width) - Log2(l.width),
+                     Log2(top.height) - Log2(l.height)};
+    }
+    s.texelLanes = tex.decoder->lanes.data();
+    s.scaleU = double(top.width) * 65536.0;
+    s.scaleV = double(top.height) * 65536.0;
+  }
+
+  RunBlend blend = RunOpaque;
+  if (p.blend) {
+    uint32_t sb = p.srcBlend, db = p.destBlend;
+    if (sb == D3DBLEND_BOTHSRCALPHA || sb == D3DBLEND_BOTHINVSRCALPHA) {
+      db = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
+      sb = sb == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
+    }
+    s.srcBlend = sb;
+    s.destBlend = db;
+    if (sb == D3DBLEND_SRCALPHA && db == D3DBLEND_INVSRCALPHA) {
+      blend = RunAlphaBlend;
+    } else if (sb == D3DBLEND_INVSRCALPHA && db == D3DBLEND_SRCALPHA) {
+      blend = RunAlphaBlend;
+      s.invertAlpha = true;
+    } else if (sb == D3DBLEND_ONE && db == D3DBLEND_ONE) {
+      blend = RunAdditive;
+    } else if (!(sb == D3DBLEND_ONE && db == D3DBLEND_ZERO)) {
+      blend = RunGeneralBlend;
+    }
+  }
+  return modulate ? PickRunsBlend<true>(blend, t.specular)
+                  : PickRunsBlend<false>(blend, t.specular);
 }
 
 using RowsFunction = uint64_t (*)(const Triangle&);
@@ -564,8 +1174,6 @@ RowsFunction PickCombine(CombinePath combine, bool depth16, bool blend) {
       return PickDepth<kTexture, GeneralCombine>(depth16, blend);
   }
 }
-
-bool PowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
 
 // The row loop for the pipeline's states, chosen once per triangle.
 RowsFunction PickRows(const PixelPipeline& p) {
@@ -681,6 +1289,8 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   t.edges[0] = edges[0];
   t.edges[1] = edges[1];
   t.edges[2] = edges[2];
+  RunSetup runs;
+  if (RunsFunction draw = PickRuns(t, runs)) return draw(t, runs);
   return PickRows(p)(t);
 }
 

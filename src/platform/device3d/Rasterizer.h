@@ -3,6 +3,7 @@
 // pixel centres at integer coordinates, perspective-correct texture coordinates and colours,
 // texture stage 0, alpha test, depth test and blending into the render target.
 #include <cstdint>
+#include <vector>
 
 #include "platform/display/DisplayTypes.h"
 
@@ -23,10 +24,16 @@ bool LayoutOf(const DDPixelFormat& format, PixelLayout& out);
 uint32_t DecodePixel(const PixelLayout& layout, uint32_t pixel);
 uint32_t EncodePixel(const PixelLayout& layout, uint32_t argb);
 
-// DecodePixel through small per-channel tables, for layouts whose channels have at most 8 bits.
+// DecodePixel (and EncodePixel) through small per-channel tables, for layouts whose channels have
+// at most 8 bits.
 struct PixelDecoder {
   uint32_t shift[4] = {}, mask[4] = {};  // alpha, red, green, blue
   uint8_t widen[4][256] = {};
+  uint32_t narrow[4][256] = {};  // an 8-bit channel in its place, as EncodePixel packs it
+  // For a 16-bit layout, every pixel value already widened, its channels in 16-bit lanes
+  // 0x00AA00GG00RR00BB (alpha, green, red, blue from the top), ready for the run loops' lane
+  // arithmetic; empty for 32-bit layouts.
+  std::vector<uint64_t> lanes;
   // False when a channel is wider than 8 bits (DecodePixel serves those).
   bool Build(const PixelLayout& layout);
   uint32_t operator()(uint32_t pixel) const {
@@ -75,6 +82,10 @@ struct PixelPipeline {
   // Draw with the general row loop only, whatever the states: tests compare the loops made for
   // the game's usual states against it.
   bool generalPathOnly = false;
+  // Draw with the run loops where the states allow (texture coordinates and colours stepped
+  // linearly between perspective-correct points; see src/platform/README.md); false keeps every
+  // pixel on the exact arithmetic of the row loops.
+  bool runLoops = true;
 
   bool depthTest = false, depthWrite = false;
   uint32_t depthFunc = 4;

@@ -241,7 +241,7 @@ int32_t ReferenceDevice::DrawIndexedPrimitive(uint32_t type, uint32_t vertexForm
 
 const PixelDecoder* ReferenceDevice::Decoder(const PixelLayout& l) {
   auto key = [](const ChannelPlace& c) { return c.shift | c.width << 8; };
-  std::array<uint32_t, 4> k{key(l.a), key(l.r), key(l.g), key(l.b)};
+  std::array<uint32_t, 4> k{key(l.a) | l.bytes << 16, key(l.r), key(l.g), key(l.b)};
   auto it = m_decoders.find(k);
   if (it == m_decoders.end()) {
     PixelDecoder decoder;
