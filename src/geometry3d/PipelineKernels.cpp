@@ -707,14 +707,27 @@ void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   }
 }
 
-void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
-  Environment<SseSet> env;
-  EnsureMatrix<SseSet>(camera, meshFrame);
-  const WorkBlock<SseSet>& w = Work<SseSet>();
+namespace {
+
+template <typename Set>
+void MatrixOf(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  Environment<Set> env;
+  EnsureMatrix<Set>(camera, meshFrame);
+  const WorkBlock<Set>& w = Work<Set>();
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m[i][j] = w.m[i][j];
     t[i] = w.t[i];
   }
+}
+
+}  // namespace
+
+void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  MatrixOf<SseSet>(camera, meshFrame, m, t);
+}
+
+void SseAosMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  MatrixOf<SseAosSet>(camera, meshFrame, m, t);
 }
 
 template uint8_t ClassifyBox<SseSet>(const CCamera&, CFrame&, const CMesh&);

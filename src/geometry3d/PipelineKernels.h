@@ -98,9 +98,26 @@ void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks,
 void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
                          float* screenBlocks, uint32_t blocks);
 }  // namespace twin
-// The SSE set's matrix for the mesh in hand (built under the set's rounding when needed).
+// The SSE set's and the SSE-AoS set's matrix for the mesh in hand (built under the set's
+// rounding when needed).
 void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
+void SseAosMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+
+// The SSE-AoS set in SSE instructions (sse/SseAosKernels.cpp): one vertex or face per step, bit
+// for bit its scalar twins TransformClip<SseAosSet>, CullNormalsClip<SseAosSet>,
+// CullNormals<SseAosSet>, ProjectVertices<SseAosSet> and VertexNormals<SseAosSet>, which hosts
+// without the instructions run instead.
+ClipResult TransformClip_SSEAoS(const CCamera& camera, CFrame& meshFrame, const CVector* vertices,
+                                uint32_t count, CVector4* cameraPositions, uint8_t* codes);
+void CullNormalsClip_SSEAoS(const CVector4* cameraPositions, const CMesh& mesh, uint8_t* codes,
+                            uint8_t* flags, CVector4* faceNormals);
+void CullNormals_SSEAoS(const CVector4* cameraPositions, const CMesh& mesh, uint8_t* codes,
+                        uint8_t* flags, CVector4* faceNormals);
+void ProjectVertices_SSEAoS(const CCamera& camera, const uint8_t* codes,
+                            const CVector4* cameraPositions, CVector4* screen, uint32_t count);
+void VertexNormals_SSE(const uint8_t* flags, const CVector4* faceNormals, const CMesh& mesh,
+                       const uint8_t* codes, CVector4* vertexNormals);
 
 }  // namespace kernels

@@ -8,26 +8,13 @@
 #include "platform/ProcessorMath.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "geometry3d/sse/SseModels.h"
 
 namespace kernels {
 
 namespace {
 
-// The rcpps model in the lanes: 1/x in double, rounded to 12 significant bits by adding half of
-// the last kept bit and clearing the rest, exactly as the scalar model does.
-__m128d Round12(__m128d v) {
-  const __m128i half = _mm_set1_epi64x(int64_t(1) << 40);
-  const __m128i keep = _mm_set1_epi64x(~((int64_t(1) << 41) - 1));
-  return _mm_castsi128_pd(_mm_and_si128(_mm_add_epi64(_mm_castpd_si128(v), half), keep));
-}
-
-__m128 RcpModel(__m128 x) {
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d lo = Round12(_mm_div_pd(one, _mm_cvtps_pd(x)));
-  const __m128d hi = Round12(_mm_div_pd(one, _mm_cvtps_pd(_mm_movehl_ps(x, x))));
-  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-}
+using sse::RcpModel;
 
 // ((a x + b y) + c z) + d, as the twins add.
 __m128 Row(__m128 a, __m128 b, __m128 c, __m128 d, __m128 x, __m128 y, __m128 z) {
