@@ -259,8 +259,8 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
     }
     return;
   }
-  // The fan's triangles (v0, v1, v2), (v2, v0, v3), (v3, v0, v4); EndTriangle applies the colour
-  // rule to each record, as AddVertex does to each vertex.
+  // The fan's triangles (v0, v1, v2), (v2, v0, v3), (v3, v0, v4); EndFan applies the colour rule
+  // to each record, as AddVertex does to each vertex.
   at[0] = polygon[0];
   at[1] = polygon[1];
   at[2] = polygon[2];
@@ -270,7 +270,7 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
     tri[1] = polygon[0];
     tri[2] = polygon[k];
   }
-  buffer.EndTriangles(uint32_t(n - 2));
+  buffer.EndFan(uint32_t(n));
 }
 
 namespace {

@@ -91,6 +91,15 @@ class CD3DPolyBuffer {
     m_pCursor = end;
     m_nFanVertices = 0;
   }
+  // A fan of count (3 or more) vertices written from TriangleSlots() as its count - 2 triangles
+  // (v0, v1, v2), (v2, v0, v3), (v3, v0, v4), ...: the records BeginFan and count AddVertex calls
+  // leave, and the fan left open as they leave it. The caller makes room first.
+  void EndFan(uint32_t count) {
+    const Vertex* first = m_pCursor;
+    EndTriangles(count - 2);
+    m_FanFirst = *first;
+    m_nFanVertices = count;
+  }
   // The same with z := 1 - z and rhw := z.
   void AddVertexFlipZ(float x, float y, float z) { AddVertex(x, y, 1.0f - z, z); }
   // Draws the finished triangles (one DrawPrimitive, nothing when there are none) and empties
