@@ -137,7 +137,8 @@ CColor Lerp(const CColor& a, const CColor& b, float t) {
 }
 
 // The polygon of one drawn face crossing the near or the far plane: its corners and plane points
-// built in order as records, then written to the buffer as one fan.
+// built in order, vertex k in record kSlots[k] of the fan (where AddVertex builds it), then the
+// fan's triangles completed in place.
 struct D3DClip {
   using Vertex = CD3DPolyBuffer::Vertex;
   const CMeshRender& r;
@@ -146,11 +147,15 @@ struct D3DClip {
   bool lit;
   bool spec;
   float nearRhw, farRhw;  // 1 / near and 1 / far, worked out once per face
-  Vertex* out;            // the next record of the polygon
+  Vertex* fan;            // the fan's first record
+  int count = 0;          // vertices built
+
+  static constexpr int kSlots[5] = {0, 1, 2, 3, 6};
+  Vertex& Next() { return fan[kSlots[count++]]; }
 
   // A corner keeps its packed colours: a byte unpacked and packed again is that byte.
   void Corner(int c) {
-    Vertex& v = *out++;
+    Vertex& v = Next();
     if (lit) v.diffuse = r.currentLitColors[face.normals[c]];
     if (spec) v.specular = r.currentSpecularValues[face.normals[c]];
     if (face.stage0) {
@@ -171,7 +176,7 @@ struct D3DClip {
   // The point of edge p -> c on the plane at depth d: t from p, colours unpacked, interpolated
   // and packed again.
   void PlanePoint(int p, int c, float d, float rhw) {
-    Vertex& v = *out++;
+    Vertex& v = Next();
     const CVector4& P = r.cameraPositions[face.positions[p]];
     const CVector4& C = r.cameraPositions[face.positions[c]];
     const float t = (d - P.z) / (C.z - P.z);
@@ -209,16 +214,14 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
   CD3DPolyBuffer& buffer = *r.polyBuffer;
   using Vertex = CD3DPolyBuffer::Vertex;
   buffer.BeginFan();
-  // Each vertex is built where AddVertex would build it (the records its fan writes later, or
-  // the one after them), so fields a member does not write hold what those records held.
+  // Each vertex is built where AddVertex builds it, so fields a member does not write hold what
+  // those records held. Near a full buffer (only when called on its own) the records are built
+  // apart and the vertices go through AddVertex, which draws part way and carries the fan on.
   Vertex* const at = buffer.TriangleSlots();
   const bool room = CD3DPolyBuffer::kCapacity - buffer.Count() >= kFaceRoom;
-  Vertex polygon[5];
-  if (room) {
-    for (int k = 0; k < 5; ++k) polygon[k] = at[k < 3 ? k : 3 * (k - 2)];
-  } else {
-    for (Vertex& v : polygon) v = buffer.Current();
-  }
+  Vertex apart[kFaceRoom];
+  if (!room)
+    for (Vertex& v : apart) v = buffer.Current();
   D3DClip clip{r,
                camera,
                face,
@@ -226,7 +229,7 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
                (mask & DEFERRED_SPECULAR) && r.currentSpecularValues,
                1.0f / camera.near,
                1.0f / camera.far,
-               polygon};
+               room ? at : apart};
   const float nearD = camera.near, farD = camera.far;
   const float nearRhw = clip.nearRhw, farRhw = clip.farRhw;
   Side sp = SideOf(r.vertexCodes[face.positions[2]]);
@@ -249,26 +252,27 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
     }
     sp = sc;
   }
-  const int n = int(clip.out - polygon);
+  const int n = clip.count;
   if (n < 3) return;
   if (!room) {
-    // Near a full buffer: AddVertex draws what the buffer holds and carries the fan on.
     for (int k = 0; k < n; ++k) {
-      buffer.Current() = polygon[k];
-      buffer.AddVertex(polygon[k].sx, polygon[k].sy, polygon[k].sz, polygon[k].rhw);
+      const Vertex& v = apart[D3DClip::kSlots[k]];
+      buffer.Current() = v;
+      buffer.AddVertex(v.sx, v.sy, v.sz, v.rhw);
     }
     return;
   }
-  // The fan's triangles (v0, v1, v2), (v2, v0, v3), (v3, v0, v4); EndFan applies the colour rule
-  // to each record, as AddVertex does to each vertex.
-  at[0] = polygon[0];
-  at[1] = polygon[1];
-  at[2] = polygon[2];
-  for (int k = 3; k < n; ++k) {
-    Vertex* tri = at + 3 * (k - 2);
-    tri[0] = polygon[k - 1];
-    tri[1] = polygon[0];
-    tri[2] = polygon[k];
+  // The fan's triangles (v0, v1, v2), (v2, v0, v3), (v3, v0, v4), moved into place as AddVertex
+  // moves them; EndFan applies the colour rule to each record, as AddVertex does to each vertex.
+  if (n >= 4) {
+    at[5] = at[3];
+    at[3] = at[2];
+    at[4] = at[0];
+  }
+  if (n == 5) {
+    at[8] = at[6];
+    at[6] = at[5];
+    at[7] = at[0];
   }
   buffer.EndFan(uint32_t(n));
 }
