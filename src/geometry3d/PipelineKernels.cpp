@@ -681,6 +681,8 @@ void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const floa
 
 }  // namespace twin
 
+namespace twin {
+
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   for (uint32_t b = count; b-- > 0;) {
     if (!AnyUsed(codes + 4 * b)) continue;
@@ -706,6 +708,8 @@ void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
       for (int k = 0; k < 4; ++k) out[4 * lane + k] = in[4 * k + lane];
   }
 }
+
+}  // namespace twin
 
 namespace {
 

@@ -97,6 +97,8 @@ void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks,
                     uint8_t* flags);
 void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
                          float* screenBlocks, uint32_t blocks);
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 }  // namespace twin
 // The SSE set's and the SSE-AoS set's matrix for the mesh in hand (built under the set's
 // rounding when needed).

@@ -394,6 +394,17 @@ TEST(SseKernels, InstructionsMatchTheirScalarTwinsBitForBit) {
     kernels::ProjectVertices_SSE(camera, codeA.data(), &posA[0].x, &scrA[0].x, blocks4);
     kernels::twin::ProjectVertices_SSE(camera, codeB.data(), &posB[0].x, &scrB[0].x, blocks4);
     ASSERT_TRUE(SameBytes(scrA, scrB)) << n;
+    // Blocks to records, in place, only blocks holding a used vertex (copies: the blocks above
+    // are compared again below).
+    {
+      CAlignedVector<CVector4> a3(posA), b3(posB), a4(scrA), b4(scrB);
+      kernels::SoaToAos3_SSE(&a3[0].x, codeA.data(), blocks4);
+      kernels::twin::SoaToAos3_SSE(&b3[0].x, codeB.data(), blocks4);
+      ASSERT_TRUE(SameBytes(a3, b3)) << n;
+      kernels::SoaToAos4_SSE(&a4[0].x, codeA.data(), blocks4);
+      kernels::twin::SoaToAos4_SSE(&b4[0].x, codeB.data(), blocks4);
+      ASSERT_TRUE(SameBytes(a4, b4)) << n;
+    }
 
     kernels::TransformProject_SSE(camera, frame, mesh, &scrA[0].x);
     kernels::twin::TransformProject_SSE(camera, frame, mesh, &scrB[0].x);
