@@ -7,8 +7,8 @@ checks the shot is the scene: many colours (textured, shaded faces), none of the
 request no rasterizer routine serves is drawn as white lines).
 
 In "classes" mode the software scene is drawn once per processor preset (WENDRIK_CPU
-pentium-mmx, pentium2, pentium3: the MMX and Pentium II/III rasterizer classes, the portable, x87
-and SSE vertex pipelines); each shot must be the scene, and the MMX and Pentium II shots of the
+pentium-mmx, pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the
+portable, x87, SSE and 3DNow! vertex pipelines); each shot must be the scene, and the MMX and Pentium II shots of the
 same frame may differ only in a few pixels (zero-width triangles, rounding at edges).
 
 Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR [software|device|classes]
@@ -82,7 +82,7 @@ def main():
             return 1
         return 0
     shots = {}
-    for cpu in ("pentium-mmx", "pentium2", "pentium3"):
+    for cpu in ("pentium-mmx", "pentium2", "pentium3", "k6-3d"):
         error, pixels = draw_scene(wendrik, sample, os.path.join(work, cpu), ["--hal=0"], cpu)
         if error:
             print(f"{cpu}: {error}")
