@@ -72,6 +72,24 @@ template <typename Set>
 void VertexNormals(const uint8_t* flags, const CVector4* faceNormals, const CMesh& mesh,
                    const uint8_t* codes, CVector4* vertexNormals);
 
+// A face found facing the eye: with the clip test, unless its three corners lie outside one
+// plane, the corners are marked used and the face's flag is their codes' OR; without it the
+// corners' codes become 0x80 and the flag 0. Otherwise the flag stays as it is (0x40).
+template <bool kClip>
+inline void MarkFacingFace(uint8_t* codes, const uint16_t* idx, uint8_t& flag) {
+  uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
+  if constexpr (kClip) {
+    if ((c0 & c1 & c2) & 0x3F) return;
+    c0 |= 0x80;
+    c1 |= 0x80;
+    c2 |= 0x80;
+    flag = uint8_t(c0 | c1 | c2);
+  } else {
+    c0 = c1 = c2 = 0x80;
+    flag = 0;
+  }
+}
+
 // The SSE set works on blocks of four vertices (four x, four y, four z) and four faces, eight
 // vertices per pass of the first stage. Camera-space and screen values stay in blocks until
 // SoaToAos3 / SoaToAos4 rewrite, in place and from the last block back, the blocks that hold a

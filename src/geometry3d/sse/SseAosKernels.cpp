@@ -49,17 +49,7 @@ void CullNormalsAos(const CVector4* pos, const CMesh& mesh, uint8_t* codes, uint
     const __m128 s = _mm_add_ss(_mm_add_ss(na, Lane<1>(na)), Lane<2>(na));
     // Facing the eye only with the sign bit of n . A set.
     if (!(_mm_movemask_ps(s) & 1)) continue;
-    uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
-    if constexpr (kClip) {
-      if ((c0 & c1 & c2) & 0x3F) continue;
-      c0 |= 0x80;
-      c1 |= 0x80;
-      c2 |= 0x80;
-      flags[f] = uint8_t(c0 | c1 | c2);
-    } else {
-      c0 = c1 = c2 = 0x80;
-      flags[f] = 0;
-    }
+    MarkFacingFace<kClip>(codes, idx, flags[f]);
   }
 }
 
