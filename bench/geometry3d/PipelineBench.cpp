@@ -165,7 +165,25 @@ void BM_BuildChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 512 * 512);
 }
 
+// The whole fill (base from a 1,024 x 1,024 32-bit depth image, then the chain): SSE2 (arg 1)
+// against the scalar twin (arg 0); goal: at least 2x.
+void BM_FillPyramid(benchmark::State& state) {
+  CDepthPyramid pyramid;
+  pyramid.Create(256);
+  std::vector<uint32_t> image(1024 * 1024);
+  for (uint32_t i = 0; i < image.size(); ++i) image[i] = i * 2654435761u;
+  for (auto _ : state) {
+    if (state.range(0))
+      pyramid.Fill(image.data(), 1024);
+    else
+      pyramid.Fill_C(image.data(), 1024);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(image.size()));
+}
+
 BENCHMARK(BM_BuildChain)->Arg(0)->Arg(1);
+BENCHMARK(BM_FillPyramid)->Arg(0)->Arg(1);
 BENCHMARK(BM_PlainTransformProject);
 BENCHMARK(BM_TransformMeshClass)->ArgsProduct({{0, 1, 2, 3}, {0, 95}});
 BENCHMARK(BM_TransformMesh)->Arg(0)->Arg(95);

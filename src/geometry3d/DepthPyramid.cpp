@@ -157,6 +157,18 @@ uint16_t Saturated(uint32_t value) {
 
 void CDepthPyramid::Fill(const uint32_t* depth32, int32_t pitch) {
   if (size == 0 || depth32 == nullptr) return;
+  ReduceDepth32(depth32, pitch);
+  BuildChain();
+}
+
+void CDepthPyramid::Fill_C(const uint32_t* depth32, int32_t pitch) {
+  if (size == 0 || depth32 == nullptr) return;
+  ReduceDepth32_C(depth32, pitch);
+  BuildChain_C();
+}
+
+void CDepthPyramid::ReduceDepth32_C(const uint32_t* depth32, int32_t pitch) {
+  if (size == 0 || depth32 == nullptr) return;
   for (uint32_t y = 0; y < size; ++y)
     for (uint32_t x = 0; x < size; ++x) {
       uint16_t lowest = 0x7FFF;
@@ -166,7 +178,6 @@ void CDepthPyramid::Fill(const uint32_t* depth32, int32_t pitch) {
       }
       Base()[(y << levelShifts[0]) + x] = lowest;
     }
-  BuildChain();
 }
 
 void CDepthPyramid::BuildChain_C() {

@@ -42,6 +42,12 @@ class CDepthPyramid {
   // the smallest high half, saturated to 0x7FFF) and builds the chain from it. pitch counts
   // 32-bit values per row.
   void Fill(const uint32_t* depth32, int32_t pitch);
+  // Fill in scalar code only: ReduceDepth32_C, then BuildChain_C.
+  void Fill_C(const uint32_t* depth32, int32_t pitch);
+  // The base alone from the 32-bit image: SSE2 where the host has it, else ReduceDepth32_C,
+  // which computes the same values.
+  void ReduceDepth32(const uint32_t* depth32, int32_t pitch);
+  void ReduceDepth32_C(const uint32_t* depth32, int32_t pitch);
   // Builds the chain levels from the base, ordering depths as signed 16-bit values (see Fill):
   // SSE2 where the host has it, else BuildChain_C.
   void BuildChain();

@@ -4,6 +4,7 @@
 // to the SSE-AoS set.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "geometry3d/Camera.h"
 #include "geometry3d/Frame.h"
@@ -19,6 +20,32 @@ namespace {
 using kernels::Amd3DNowSet;
 using kernels::SseAosSet;
 using kernels::X87Set;
+
+// The SSE-AoS set runs its instruction kernels; the other sets their templates.
+template <typename Set>
+kernels::ClipResult TransformClipOf(const CCamera& camera, CFrame& frame, const CVector* vertices,
+                                    uint32_t count, CVector4* out, uint8_t* codes) {
+  if constexpr (std::is_same_v<Set, SseAosSet>)
+    return kernels::TransformClip_SSEAoS(camera, frame, vertices, count, out, codes);
+  else
+    return kernels::TransformClip<Set>(camera, frame, vertices, count, out, codes);
+}
+
+template <typename Set>
+void CullNormalsOf(bool clip, const CVector4* pos, const CMesh& mesh, uint8_t* codes,
+                   uint8_t* flags, CVector4* normals) {
+  if constexpr (std::is_same_v<Set, SseAosSet>) {
+    if (clip)
+      kernels::CullNormalsClip_SSEAoS(pos, mesh, codes, flags, normals);
+    else
+      kernels::CullNormals_SSEAoS(pos, mesh, codes, flags, normals);
+  } else {
+    if (clip)
+      kernels::CullNormalsClip<Set>(pos, mesh, codes, flags, normals);
+    else
+      kernels::CullNormals<Set>(pos, mesh, codes, flags, normals);
+  }
+}
 
 // The camera in the mesh's object space, as the portable back-face stage computes it.
 CVector EyeOf(CCamera& camera, CFrame& frame) {
@@ -70,7 +97,7 @@ void TransformDriverOf(CGeometryPipeline& p, CCamera& camera, CFrame& frame, con
     return;
   }
   if (p.clipOr != 0) {
-    const kernels::ClipResult r = kernels::TransformClip<Set>(
+    const kernels::ClipResult r = TransformClipOf<Set>(
         camera, frame, mesh.vertices.data(), n, p.cameraPositions.data(), p.vertexCodes.data());
     p.clipAnd = r.clipAnd;
     p.clipOr = r.clipOr;
@@ -95,8 +122,8 @@ void BoneRunDriverOf(CGeometryPipeline& p, CCamera& camera, CFrameSet& bones, co
     KernelState = 0;
     UpdateFrames(camera, bone);
     const kernels::ClipResult r =
-        kernels::TransformClip<Set>(camera, bone, mesh.vertices.data() + first, count,
-                                    p.cameraPositions.data() + first, p.vertexCodes.data() + first);
+        TransformClipOf<Set>(camera, bone, mesh.vertices.data() + first, count,
+                             p.cameraPositions.data() + first, p.vertexCodes.data() + first);
     p.clipAnd &= r.clipAnd;
     p.clipOr |= r.clipOr;
   });
@@ -117,11 +144,9 @@ void CullDriverOf(CGeometryPipeline& p, CCamera& camera, CFrame& frame, const CM
       CullPlanesNoClipDriver<Set>(p, camera, frame, mesh);
       break;
     case kCameraSpace:
-      kernels::CullNormalsClip<Set>(p.cameraPositions.data(), mesh, codes, flags,
-                                    p.faceNormals.data());
-      break;
     case kCameraSpace | kNoClip:
-      kernels::CullNormals<Set>(p.cameraPositions.data(), mesh, codes, flags, p.faceNormals.data());
+      CullNormalsOf<Set>(!(localFlags & kNoClip), p.cameraPositions.data(), mesh, codes, flags,
+                         p.faceNormals.data());
       break;
     default:
       break;
@@ -134,8 +159,12 @@ void VertexNormalsDriverOf(CGeometryPipeline& p, const CMesh& mesh) {
   const uint32_t slots = std::min(mesh.renderNormalCount, p.renderVertexCapacity);
   for (uint32_t s = 0; s < slots; ++s) p.vertexNormals[s] = CVector4{};
   if (mesh.faceCount == 0 || mesh.cornerNormalIndices.size() < 3 * size_t(mesh.faceCount)) return;
-  kernels::VertexNormals<Set>(p.faceFlags.data(), p.faceNormals.data(), mesh, p.vertexCodes.data(),
-                              p.vertexNormals.data());
+  if constexpr (std::is_same_v<Set, SseAosSet>)
+    kernels::VertexNormals_SSE(p.faceFlags.data(), p.faceNormals.data(), mesh, p.vertexCodes.data(),
+                               p.vertexNormals.data());
+  else
+    kernels::VertexNormals<Set>(p.faceFlags.data(), p.faceNormals.data(), mesh,
+                                p.vertexCodes.data(), p.vertexNormals.data());
 }
 
 uint32_t Blocks4(uint32_t n) { return (n + 3) / 4; }
@@ -281,8 +310,8 @@ void CGeometryPipeline::ProjectDriver(ProcessorClass cls, const CCamera& camera,
       return;
     case ProcessorClass::Sse:
       if (flags & kCameraSpace) {
-        kernels::ProjectVertices<SseAosSet>(camera, vertexCodes.data(), cameraPositions.data(),
-                                            screenPositions.data(), n);
+        kernels::ProjectVertices_SSEAoS(camera, vertexCodes.data(), cameraPositions.data(),
+                                        screenPositions.data(), n);
         return;
       }
       return ProjectDriver_SSE(*this, camera, mesh);

@@ -210,17 +210,7 @@ void CullNormalsWalk(const CVector4* pos, const CMesh& mesh, uint8_t* codes, uin
     if constexpr (Set::kNormalFourth == 1) out.w = float(n[2]);
     if constexpr (Set::kNormalFourth == 2) out.w = float(n[1]);
     if (!CameraFacing<Set>(n, a)) continue;
-    uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
-    if constexpr (kClip) {
-      if ((c0 & c1 & c2) & 0x3F) continue;
-      c0 |= 0x80;
-      c1 |= 0x80;
-      c2 |= 0x80;
-      flags[f] = uint8_t(c0 | c1 | c2);
-    } else {
-      c0 = c1 = c2 = 0x80;
-      flags[f] = 0;
-    }
+    MarkFacingFace<kClip>(codes, idx, flags[f]);
   }
 }
 
@@ -236,17 +226,7 @@ void CullPlanesWalk(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8
     const Real ne =
         Real(plane.normal.x) * e[0] + Real(plane.normal.y) * e[1] + Real(plane.normal.z) * e[2];
     if (ne < Real(plane.d)) continue;
-    uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
-    if constexpr (kClip) {
-      if ((c0 & c1 & c2) & 0x3F) continue;
-      c0 |= 0x80;
-      c1 |= 0x80;
-      c2 |= 0x80;
-      flags[f] = uint8_t(c0 | c1 | c2);
-    } else {
-      c0 = c1 = c2 = 0x80;
-      flags[f] = 0;
-    }
+    MarkFacingFace<kClip>(codes, idx, flags[f]);
   }
 }
 
@@ -630,13 +610,7 @@ void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, u
     for (int lane = 0; lane < 4; ++lane) {
       if (!(visible >> lane & 1)) continue;
       const uint32_t f = 4 * b + lane;
-      const uint16_t* idx = &mesh.indices[3 * f];
-      uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
-      if ((c0 & c1 & c2) & 0x3F) continue;
-      c0 |= 0x80;
-      c1 |= 0x80;
-      c2 |= 0x80;
-      flags[f] = uint8_t(c0 | c1 | c2);
+      MarkFacingFace<true>(codes, &mesh.indices[3 * f], flags[f]);
     }
   }
 }
@@ -681,6 +655,8 @@ void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const floa
 
 }  // namespace twin
 
+namespace twin {
+
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   for (uint32_t b = count; b-- > 0;) {
     if (!AnyUsed(codes + 4 * b)) continue;
@@ -707,14 +683,29 @@ void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   }
 }
 
-void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
-  Environment<SseSet> env;
-  EnsureMatrix<SseSet>(camera, meshFrame);
-  const WorkBlock<SseSet>& w = Work<SseSet>();
+}  // namespace twin
+
+namespace {
+
+template <typename Set>
+void MatrixOf(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  Environment<Set> env;
+  EnsureMatrix<Set>(camera, meshFrame);
+  const WorkBlock<Set>& w = Work<Set>();
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m[i][j] = w.m[i][j];
     t[i] = w.t[i];
   }
+}
+
+}  // namespace
+
+void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  MatrixOf<SseSet>(camera, meshFrame, m, t);
+}
+
+void SseAosMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]) {
+  MatrixOf<SseAosSet>(camera, meshFrame, m, t);
 }
 
 template uint8_t ClassifyBox<SseSet>(const CCamera&, CFrame&, const CMesh&);

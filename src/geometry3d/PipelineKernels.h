@@ -72,6 +72,24 @@ template <typename Set>
 void VertexNormals(const uint8_t* flags, const CVector4* faceNormals, const CMesh& mesh,
                    const uint8_t* codes, CVector4* vertexNormals);
 
+// A face found facing the eye: with the clip test, unless its three corners lie outside one
+// plane, the corners are marked used and the face's flag is their codes' OR; without it the
+// corners' codes become 0x80 and the flag 0. Otherwise the flag stays as it is (0x40).
+template <bool kClip>
+inline void MarkFacingFace(uint8_t* codes, const uint16_t* idx, uint8_t& flag) {
+  uint8_t &c0 = codes[idx[0]], &c1 = codes[idx[1]], &c2 = codes[idx[2]];
+  if constexpr (kClip) {
+    if ((c0 & c1 & c2) & 0x3F) return;
+    c0 |= 0x80;
+    c1 |= 0x80;
+    c2 |= 0x80;
+    flag = uint8_t(c0 | c1 | c2);
+  } else {
+    c0 = c1 = c2 = 0x80;
+    flag = 0;
+  }
+}
+
 // The SSE set works on blocks of four vertices (four x, four y, four z) and four faces, eight
 // vertices per pass of the first stage. Camera-space and screen values stay in blocks until
 // SoaToAos3 / SoaToAos4 rewrite, in place and from the last block back, the blocks that hold a
@@ -97,10 +115,29 @@ void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks,
                     uint8_t* flags);
 void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
                          float* screenBlocks, uint32_t blocks);
-}  // namespace twin
-// The SSE set's matrix for the mesh in hand (built under the set's rounding when needed).
-void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+}  // namespace twin
+// The SSE set's and the SSE-AoS set's matrix for the mesh in hand (built under the set's
+// rounding when needed).
+void SseMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
+void SseAosMatrix(const CCamera& camera, CFrame& meshFrame, float m[3][3], float t[3]);
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+
+// The SSE-AoS set in SSE instructions (sse/SseAosKernels.cpp): one vertex or face per step, bit
+// for bit its scalar twins TransformClip<SseAosSet>, CullNormalsClip<SseAosSet>,
+// CullNormals<SseAosSet>, ProjectVertices<SseAosSet> and VertexNormals<SseAosSet>, which hosts
+// without the instructions run instead.
+ClipResult TransformClip_SSEAoS(const CCamera& camera, CFrame& meshFrame, const CVector* vertices,
+                                uint32_t count, CVector4* cameraPositions, uint8_t* codes);
+void CullNormalsClip_SSEAoS(const CVector4* cameraPositions, const CMesh& mesh, uint8_t* codes,
+                            uint8_t* flags, CVector4* faceNormals);
+void CullNormals_SSEAoS(const CVector4* cameraPositions, const CMesh& mesh, uint8_t* codes,
+                        uint8_t* flags, CVector4* faceNormals);
+void ProjectVertices_SSEAoS(const CCamera& camera, const uint8_t* codes,
+                            const CVector4* cameraPositions, CVector4* screen, uint32_t count);
+void VertexNormals_SSE(const uint8_t* flags, const CVector4* faceNormals, const CMesh& mesh,
+                       const uint8_t* codes, CVector4* vertexNormals);
 
 }  // namespace kernels

@@ -136,53 +136,73 @@ CColor Lerp(const CColor& a, const CColor& b, float t) {
   return CColor(Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t));
 }
 
-// The polygon of one drawn face crossing the near or the far plane, added to the buffer.
+// The polygon of one drawn face crossing the near or the far plane: its corners and plane points
+// built in order, vertex k in record kSlots[k] of the fan (where AddVertex builds it), then the
+// fan's triangles completed in place.
 struct D3DClip {
-  CMeshRender& r;
-  CD3DPolyBuffer& buffer;
+  using Vertex = CD3DPolyBuffer::Vertex;
+  const CMeshRender& r;
   const CCamera& camera;
   const MeshFaceCursor& face;
   bool lit;
   bool spec;
-  uint32_t mask;
   float nearRhw, farRhw;  // 1 / near and 1 / far, worked out once per face
+  Vertex* fan;            // the fan's first record
+  int count = 0;          // vertices built
+
+  static constexpr int kSlots[5] = {0, 1, 2, 3, 6};
+  Vertex& Next() { return fan[kSlots[count++]]; }
 
   // A corner keeps its packed colours: a byte unpacked and packed again is that byte.
-  void Corner(int c) const {
-    if (lit) buffer.Current().diffuse = r.currentLitColors[face.normals[c]];
-    if (spec) buffer.Current().specular = r.currentSpecularValues[face.normals[c]];
-    if (face.stage0) buffer.SetUV0(face.stage0[c].u, face.stage0[c].v);
-    if (face.stage1) buffer.SetUV1(face.stage1[c].u, face.stage1[c].v);
+  void Corner(int c) {
+    Vertex& v = Next();
+    if (lit) v.diffuse = r.currentLitColors[face.normals[c]];
+    if (spec) v.specular = r.currentSpecularValues[face.normals[c]];
+    if (face.stage0) {
+      v.tu = face.stage0[c].u;
+      v.tv = face.stage0[c].v;
+    }
+    if (face.stage1) {
+      v.tu2 = face.stage1[c].u;
+      v.tv2 = face.stage1[c].v;
+    }
     const CVector4& s = r.screenPositions[face.positions[c]];
-    buffer.AddVertex(s.x, s.y, s.z, s.w);
+    v.sx = s.x;
+    v.sy = s.y;
+    v.sz = s.z;
+    v.rhw = s.w;
   }
 
-  void PlanePoint(int p, int c, float d, const CColor* colours) const {
+  // The point of edge p -> c on the plane at depth d: t from p, colours unpacked, interpolated
+  // and packed again.
+  void PlanePoint(int p, int c, float d, float rhw) {
+    Vertex& v = Next();
     const CVector4& P = r.cameraPositions[face.positions[p]];
     const CVector4& C = r.cameraPositions[face.positions[c]];
     const float t = (d - P.z) / (C.z - P.z);
     const float x = Lerp(P.x, C.x, t);
     const float y = Lerp(P.y, C.y, t);
-    // colours: prev diffuse, prev specular, cur diffuse, cur specular.
-    if (lit) buffer.SetDiffuse(Lerp(colours[0], colours[2], t));
-    if (spec) buffer.SetSpecular(Lerp(colours[1], colours[3], t));
-    if (face.stage0)
-      buffer.SetUV0(Lerp(face.stage0[p].u, face.stage0[c].u, t),
-                    Lerp(face.stage0[p].v, face.stage0[c].v, t));
-    if (face.stage1)
-      buffer.SetUV1(Lerp(face.stage1[p].u, face.stage1[c].u, t),
-                    Lerp(face.stage1[p].v, face.stage1[c].v, t));
-    const float rhw = d == camera.near ? nearRhw : farRhw;
-    const float sx = camera.centreX + x * camera.focalX * rhw;
-    const float sy = camera.centreY + y * camera.focalY * rhw;
+    if (lit)
+      v.diffuse = Lerp(CColor::FromARGB(r.currentLitColors[face.normals[p]]),
+                       CColor::FromARGB(r.currentLitColors[face.normals[c]]), t)
+                      .ToARGB();
+    if (spec)
+      v.specular = Lerp(CColor::FromARGB(r.currentSpecularValues[face.normals[p]]),
+                        CColor::FromARGB(r.currentSpecularValues[face.normals[c]]), t)
+                       .ToARGB();
+    if (face.stage0) {
+      v.tu = Lerp(face.stage0[p].u, face.stage0[c].u, t);
+      v.tv = Lerp(face.stage0[p].v, face.stage0[c].v, t);
+    }
+    if (face.stage1) {
+      v.tu2 = Lerp(face.stage1[p].u, face.stage1[c].u, t);
+      v.tv2 = Lerp(face.stage1[p].v, face.stage1[c].v, t);
+    }
+    v.sx = camera.centreX + x * camera.focalX * rhw;
+    v.sy = camera.centreY + y * camera.focalY * rhw;
     // The camera keeps the depth map as depthScale - depthOffset / z: 0 near, 1 far.
-    const float sz = camera.depthScale - camera.depthOffset * rhw;
-    buffer.AddVertex(sx, sy, sz, rhw);
-  }
-
-  void Unpack(int k, CColor& diffuse, CColor& specular) const {
-    if (lit) diffuse = CColor::FromARGB(r.currentLitColors[face.normals[k]]);
-    if (spec) specular = CColor::FromARGB(r.currentSpecularValues[face.normals[k]]);
+    v.sz = camera.depthScale - camera.depthOffset * rhw;
+    v.rhw = rhw;
   }
 };
 
@@ -192,43 +212,69 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
                     uint32_t mask) {
   if (!r.polyBuffer) return;
   CD3DPolyBuffer& buffer = *r.polyBuffer;
-  const D3DClip clip{r,
-                     buffer,
-                     camera,
-                     face,
-                     (mask & DEFERRED_DIFFUSE) && r.currentLitColors,
-                     (mask & DEFERRED_SPECULAR) && r.currentSpecularValues,
-                     mask,
-                     1.0f / camera.near,
-                     1.0f / camera.far};
+  using Vertex = CD3DPolyBuffer::Vertex;
   buffer.BeginFan();
-  // colours: prev diffuse, prev specular, cur diffuse, cur specular.
-  CColor colours[4];
-  clip.Unpack(2, colours[0], colours[1]);
-  const float nearD = camera.near;
-  const float farD = camera.far;
+  // Each vertex is built where AddVertex builds it, so fields a member does not write hold what
+  // those records held. Near a full buffer (only when called on its own) the records are built
+  // apart and the vertices go through AddVertex, which draws part way and carries the fan on.
+  Vertex* const at = buffer.TriangleSlots();
+  const bool room = CD3DPolyBuffer::kCapacity - buffer.Count() >= kFaceRoom;
+  Vertex apart[kFaceRoom];
+  if (!room)
+    for (Vertex& v : apart) v = buffer.Current();
+  D3DClip clip{r,
+               camera,
+               face,
+               (mask & DEFERRED_DIFFUSE) && r.currentLitColors,
+               (mask & DEFERRED_SPECULAR) && r.currentSpecularValues,
+               1.0f / camera.near,
+               1.0f / camera.far,
+               room ? at : apart};
+  const float nearD = camera.near, farD = camera.far;
+  const float nearRhw = clip.nearRhw, farRhw = clip.farRhw;
+  Side sp = SideOf(r.vertexCodes[face.positions[2]]);
   for (int c = 0, p = 2; c < 3; p = c++) {
-    clip.Unpack(c, colours[2], colours[3]);
     const Side sc = SideOf(r.vertexCodes[face.positions[c]]);
-    const Side sp = SideOf(r.vertexCodes[face.positions[p]]);
     switch (sc) {
       case Side::kNear:
-        if (sp == Side::kFar) clip.PlanePoint(p, c, farD, colours);
-        if (sp != Side::kNear) clip.PlanePoint(p, c, nearD, colours);
+        if (sp == Side::kFar) clip.PlanePoint(p, c, farD, farRhw);
+        if (sp != Side::kNear) clip.PlanePoint(p, c, nearD, nearRhw);
         break;
       case Side::kFar:
-        if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, colours);
-        if (sp != Side::kFar) clip.PlanePoint(p, c, farD, colours);
+        if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, nearRhw);
+        if (sp != Side::kFar) clip.PlanePoint(p, c, farD, farRhw);
         break;
       case Side::kInside:
-        if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, colours);
-        if (sp == Side::kFar) clip.PlanePoint(p, c, farD, colours);
+        if (sp == Side::kNear) clip.PlanePoint(p, c, nearD, nearRhw);
+        if (sp == Side::kFar) clip.PlanePoint(p, c, farD, farRhw);
         clip.Corner(c);
         break;
     }
-    colours[0] = colours[2];
-    colours[1] = colours[3];
+    sp = sc;
   }
+  const int n = clip.count;
+  if (n < 3) return;
+  if (!room) {
+    for (int k = 0; k < n; ++k) {
+      const Vertex& v = apart[D3DClip::kSlots[k]];
+      buffer.Current() = v;
+      buffer.AddVertex(v.sx, v.sy, v.sz, v.rhw);
+    }
+    return;
+  }
+  // The fan's triangles (v0, v1, v2), (v2, v0, v3), (v3, v0, v4), moved into place as AddVertex
+  // moves them; EndFan applies the colour rule to each record, as AddVertex does to each vertex.
+  if (n >= 4) {
+    at[5] = at[3];
+    at[3] = at[2];
+    at[4] = at[0];
+  }
+  if (n == 5) {
+    at[8] = at[6];
+    at[6] = at[5];
+    at[7] = at[0];
+  }
+  buffer.EndFan(uint32_t(n));
 }
 
 namespace {
@@ -264,55 +310,90 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
   constexpr bool spec = kHeld & DEFERRED_SPECULAR;
   constexpr bool uv0 = kHeld & DEFERRED_UV0;
   constexpr bool uv1 = kHeld & DEFERRED_UV1;
-  MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
-                    mesh.indices.data(), mesh.cornerNormalIndices.data(),
-                    uv0 ? r.stageResults[0] : nullptr, uv1 ? r.stageResults[1] : nullptr};
+  // The cursor's fields in locals, so that they stay in registers over the faces; a cursor is
+  // made from them for the faces handed to the clippers and the deferred lists.
+  const uint8_t* faceFlags = r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data();
+  const uint16_t* positions = mesh.indices.data();
+  const uint16_t* normals = mesh.cornerNormalIndices.data();
+  const CTexCoord* stage0 = uv0 ? r.stageResults[0] : nullptr;
+  const CTexCoord* stage1 = uv1 ? r.stageResults[1] : nullptr;
+  const auto cursor = [&] { return MeshFaceCursor{faceFlags, positions, normals, stage0, stage1}; };
   // Read once: the records written below are not the renderer's arrays.
   const CVector4* const screen = r.screenPositions.data();
   const uint32_t* const litColours = r.currentLitColors;
   const uint32_t* const specularValues = r.currentSpecularValues;
+  // A face is drawn now while the cursor is at most here: room for the largest clipped polygon.
+  const CD3DPolyBuffer::Vertex* const lastRoom =
+      buffer.Records() + (CD3DPolyBuffer::kCapacity - kFaceRoom);
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
     const uint32_t n = mesh.materialFaceCounts[g];
     const uint32_t result = SetGroupMaterialD3D(r, buffer, m);
     if (result == kGroupFlat) SetFlatColour(r, buffer, m, lit);
-    for (uint32_t f = 0; f < n; at.Advance(), ++f) {
-      const uint32_t flags = *at.flags;
-      if (flags & kFaceCulled) continue;
-      if (result == kGroupDefer) {
+    const auto advance = [&] {
+      // MeshFaceCursor::Advance: a mesh without normals has no normal indices to walk.
+      ++faceFlags;
+      positions += 3;
+      if (normals) normals += 3;
+      if constexpr (uv0) stage0 += 3;
+      if constexpr (uv1) stage1 += 3;
+    };
+    uint32_t f = 0;
+    while (f < n) {
+      const uint32_t flags = *faceFlags;
+      if (flags & kFaceCulled) {
+        // Skipped: every cursor passes the face.
+      } else if (result == kGroupDefer) {
         if (flags & kFaceCrossing)
-          ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
+          ClipDeferredFace(r, camera, cursor(), mask, m, r.faceTag);
         else
-          QueueDeferredFace(r, at, mask, m, r.faceTag);
-        continue;
-      }
-      // Room for the largest clipped polygon; a full buffer draws what it holds first.
-      if (CD3DPolyBuffer::kCapacity - buffer.Count() < kFaceRoom) buffer.Flush();
-      if (flags & kFaceCrossing) {
-        DrawClippedD3D(r, camera, at, mask);
-        continue;
-      }
-      buffer.BeginFan();
-      CD3DPolyBuffer::Vertex* out = buffer.TriangleSlots();
-      for (int k = 0; k < 3; ++k, ++out) {
-        const CVector4& s = screen[at.positions[k]];
-        out->sx = s.x;
-        out->sy = s.y;
-        out->sz = s.z;
-        out->rhw = s.w;
-        if constexpr (lit) out->diffuse = litColours[at.normals[k]];
-        if constexpr (spec) out->specular = specularValues[at.normals[k]];
-        if constexpr (uv0) {
-          out->tu = at.stage0[k].u;
-          out->tv = at.stage0[k].v;
+          QueueDeferredFace(r, cursor(), mask, m, r.faceTag);
+      } else {
+        // A full buffer draws what it holds first.
+        if (buffer.TriangleSlots() > lastRoom) buffer.Flush();
+        if (flags & kFaceCrossing) {
+          DrawClippedD3D(r, camera, cursor(), mask);
+        } else {
+          // A fan left open by a clipped polygon is closed first (BeginFan does nothing else
+          // when none is open).
+          if (buffer.FanVertices() != 0) buffer.BeginFan();
+          // This face and the whole faces after it, written straight into their records while
+          // the buffer has room; hidden faces are passed over, a crossing face ends the run.
+          CD3DPolyBuffer::Vertex* const first = buffer.TriangleSlots();
+          CD3DPolyBuffer::Vertex* out = first;
+          for (;;) {
+            for (int k = 0; k < 3; ++k, ++out) {
+              const CVector4& p = screen[positions[k]];
+              out->sx = p.x;
+              out->sy = p.y;
+              out->sz = p.z;
+              out->rhw = p.w;
+              if constexpr (lit) out->diffuse = litColours[normals[k]];
+              if constexpr (spec) out->specular = specularValues[normals[k]];
+              if constexpr (uv0) {
+                out->tu = stage0[k].u;
+                out->tv = stage0[k].v;
+              }
+              if constexpr (uv1) {
+                out->tu2 = stage1[k].u;
+                out->tv2 = stage1[k].v;
+              }
+            }
+            advance();
+            ++f;
+            while (f < n && (*faceFlags & kFaceCulled)) {
+              advance();
+              ++f;
+            }
+            if (f == n || (*faceFlags & kFaceCrossing) || out > lastRoom) break;
+          }
+          buffer.EndTriangles(uint32_t(out - first) / 3);
+          continue;
         }
-        if constexpr (uv1) {
-          out->tu2 = at.stage1[k].u;
-          out->tv2 = at.stage1[k].v;
-        }
       }
-      buffer.EndTriangle();
+      advance();
+      ++f;
     }
     if (result != kGroupDefer) buffer.Flush();
   }

@@ -9,6 +9,7 @@
 //
 // The fan v0, v1, v2, v3, v4 ... becomes (v0, v1, v2), (v2, v0, v3), (v3, v0, v4), ...: three
 // records for the first triangle, three more for every further vertex.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -76,6 +77,28 @@ class CD3DPolyBuffer {
     // The polygon is closed: the next one begins with BeginFan.
     m_pCursor += 3;
     m_nFanVertices = 0;
+  }
+  // EndTriangle for count triangles written one after another from TriangleSlots() (the caller
+  // makes room for all of them first).
+  void EndTriangles(uint32_t count) {
+    Vertex* v = m_pCursor;
+    Vertex* const end = v + 3 * size_t(count);
+    if (m_bColorMode) {
+      for (; v < end; ++v) v->diffuse = m_nColor;
+    } else if (m_bAlphaOnly) {
+      for (; v < end; ++v) v->diffuse = (v->diffuse & 0x00ffffffu) | m_nAlpha;
+    }
+    m_pCursor = end;
+    m_nFanVertices = 0;
+  }
+  // A fan of count (3 or more) vertices written from TriangleSlots() as its count - 2 triangles
+  // (v0, v1, v2), (v2, v0, v3), (v3, v0, v4), ...: the records BeginFan and count AddVertex calls
+  // leave, and the fan left open as they leave it. The caller makes room first.
+  void EndFan(uint32_t count) {
+    const Vertex* first = m_pCursor;
+    EndTriangles(count - 2);
+    m_FanFirst = *first;
+    m_nFanVertices = count;
   }
   // The same with z := 1 - z and rhw := z.
   void AddVertexFlipZ(float x, float y, float z) { AddVertex(x, y, 1.0f - z, z); }

@@ -6,7 +6,12 @@ Runs the program headless on the built sample installation for 30 frames with a 
 checks the shot is the scene: many colours (textured, shaded faces), none of them pure white (a
 request no rasterizer routine serves is drawn as white lines).
 
-Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR [software|device]
+In "classes" mode the software scene is drawn once per processor preset (WENDRIK_CPU
+pentium-mmx, pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the
+portable, x87, SSE and 3DNow! vertex pipelines); each shot must be the scene, and the MMX and Pentium II shots of the
+same frame may differ only in a few pixels (zero-width triangles, rounding at edges).
+
+Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR [software|device|classes]
 """
 import os
 import shutil
@@ -33,27 +38,23 @@ def read_shot(path):
     return width, height, top_down, pixels
 
 
-def main():
-    wendrik, sample, work = sys.argv[1:4]
-    mode = sys.argv[4] if len(sys.argv) > 4 else "software"
-    options = ["--hal=0"] if mode == "software" else []
-    scene = os.path.join(sample, "SCENES", "SAMPLE3D.DB")
-    if not os.path.exists(scene):
-        print(f"the sample is not built: {scene} missing")
-        return 1
+def draw_scene(wendrik, sample, work, options, cpu=None):
+    """Runs the program for 30 frames -> (error text or None, screenshot pixels)."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     shot = os.path.join(work, "shot.tga")
+    env = dict(os.environ)
+    if cpu:
+        env["WENDRIK_CPU"] = cpu
     run = subprocess.run([wendrik, *options, "--headless", "--frames", "30", "--data", sample,
-                          "--screenshot", shot], capture_output=True, text=True, timeout=300)
+                          "--screenshot", shot], capture_output=True, text=True, timeout=300,
+                         env=env)
     if run.returncode != 0:
-        print(f"program ended with {run.returncode}\n{run.stderr}")
-        return 1
+        return f"program ended with {run.returncode}\n{run.stderr}", None
     width, height, top_down, pixels = read_shot(shot)
     colours = set(pixels)
     if len(colours) < 64:
-        print(f"the screenshot is not the scene: {len(colours)} colours")
-        return 1
+        return f"the screenshot is not the scene: {len(colours)} colours", None
     # The game shows the mouse pointer (white inside) at (0, 0) while the mouse rests.
     def under_pointer(i):
         x, row = i % width, i // width
@@ -62,7 +63,35 @@ def main():
 
     white = sum(1 for i, p in enumerate(pixels) if p == 0x7FFF and not under_pointer(i))
     if white:
-        print(f"{white} white pixels: a face was drawn as lines")
+        return f"{white} white pixels: a face was drawn as lines", None
+    return None, pixels
+
+
+def main():
+    wendrik, sample, work = sys.argv[1:4]
+    mode = sys.argv[4] if len(sys.argv) > 4 else "software"
+    scene = os.path.join(sample, "SCENES", "SAMPLE3D.DB")
+    if not os.path.exists(scene):
+        print(f"the sample is not built: {scene} missing")
+        return 1
+    if mode != "classes":
+        options = ["--hal=0"] if mode == "software" else []
+        error, _ = draw_scene(wendrik, sample, work, options)
+        if error:
+            print(error)
+            return 1
+        return 0
+    shots = {}
+    for cpu in ("pentium-mmx", "pentium2", "pentium3", "k6-3d"):
+        error, pixels = draw_scene(wendrik, sample, os.path.join(work, cpu), ["--hal=0"], cpu)
+        if error:
+            print(f"{cpu}: {error}")
+            return 1
+        shots[cpu] = pixels
+    mmx, p2 = shots["pentium-mmx"], shots["pentium2"]
+    differing = sum(1 for a, b in zip(mmx, p2) if a != b)
+    if len(mmx) != len(p2) or differing > len(mmx) // 1000:
+        print(f"the MMX and Pentium II shots differ in {differing} of {len(mmx)} pixels")
         return 1
     return 0
 

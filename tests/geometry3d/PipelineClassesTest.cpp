@@ -394,6 +394,17 @@ TEST(SseKernels, InstructionsMatchTheirScalarTwinsBitForBit) {
     kernels::ProjectVertices_SSE(camera, codeA.data(), &posA[0].x, &scrA[0].x, blocks4);
     kernels::twin::ProjectVertices_SSE(camera, codeB.data(), &posB[0].x, &scrB[0].x, blocks4);
     ASSERT_TRUE(SameBytes(scrA, scrB)) << n;
+    // Blocks to records, in place, only blocks holding a used vertex (copies: the blocks above
+    // are compared again below).
+    {
+      CAlignedVector<CVector4> a3(posA), b3(posB), a4(scrA), b4(scrB);
+      kernels::SoaToAos3_SSE(&a3[0].x, codeA.data(), blocks4);
+      kernels::twin::SoaToAos3_SSE(&b3[0].x, codeB.data(), blocks4);
+      ASSERT_TRUE(SameBytes(a3, b3)) << n;
+      kernels::SoaToAos4_SSE(&a4[0].x, codeA.data(), blocks4);
+      kernels::twin::SoaToAos4_SSE(&b4[0].x, codeB.data(), blocks4);
+      ASSERT_TRUE(SameBytes(a4, b4)) << n;
+    }
 
     kernels::TransformProject_SSE(camera, frame, mesh, &scrA[0].x);
     kernels::twin::TransformProject_SSE(camera, frame, mesh, &scrB[0].x);
@@ -409,6 +420,75 @@ TEST(SseKernels, InstructionsMatchTheirScalarTwinsBitForBit) {
     ASSERT_TRUE(SameBytes(codeA, codeB)) << n;
     // The lanes past the last face are hidden.
     for (uint32_t f = n; f < 4 * blocks4; ++f) ASSERT_EQ(flagA[f], 0x40) << n;
+  }
+}
+
+// The SSE-AoS instructions against their scalar twins (the set's templates), bit for bit, for 1
+// to 999 vertices and faces: camera-space records with vertices on the eye plane (z = 0) and
+// degenerate faces (zero normals), random used marks and hidden faces.
+TEST(SseKernels, AosInstructionsMatchTheirScalarTwinsBitForBit) {
+  using kernels::SseAosSet;
+  std::mt19937 rng(8);
+  CCamera camera;
+  SetupCamera(camera);
+  camera.SetFar(30);
+  CFrame frame(RootFrame, {-0.75f, 0.5f, 9}, CQuaternion(-0.4f, 0.1f, 0.6f), 0.75f);
+  frame.UpdateWorld();
+  camera.frame.UpdateWorld();
+  std::uniform_real_distribution<float> coord(-15, 15);
+  std::uniform_int_distribution<int> code(0, 255);
+  std::bernoulli_distribution often(0.3);
+  for (uint32_t n = 1; n <= 999; ++n) {
+    CMesh mesh = RandomBlockMesh(rng, n);
+    mesh.renderNormalCount = n;
+    mesh.cornerNormalIndices.resize(3 * size_t(n));
+    for (uint16_t& slot : mesh.cornerNormalIndices) slot = uint16_t(rng() % n);
+    // One record more than the vertices: the pairs' last read and write.
+    CAlignedVector<CVector4> posA(n + 1), posB(n + 1), scrA(n + 1), scrB(n + 1);
+    CAlignedVector<uint8_t> codeA(n + 1), codeB(n + 1);
+    KernelState = 0;
+    const kernels::ClipResult a = kernels::TransformClip_SSEAoS(camera, frame, mesh.vertices.data(),
+                                                                n, posA.data(), codeA.data());
+    KernelState = 0;
+    const kernels::ClipResult b = kernels::TransformClip<SseAosSet>(
+        camera, frame, mesh.vertices.data(), n, posB.data(), codeB.data());
+    ASSERT_TRUE(SameBytes(posA, posB)) << n;
+    ASSERT_TRUE(SameBytes(codeA, codeB)) << n;
+    ASSERT_EQ(a.clipAnd, b.clipAnd) << n;
+    ASSERT_EQ(a.clipOr, b.clipOr) << n;
+
+    for (uint32_t i = 0; i <= n; ++i) {
+      if (often(rng)) posA[i].z = posB[i].z = 0.0f;
+      codeA[i] = codeB[i] = uint8_t(code(rng));
+    }
+    kernels::ProjectVertices_SSEAoS(camera, codeA.data(), posA.data(), scrA.data(), n);
+    kernels::ProjectVertices<SseAosSet>(camera, codeB.data(), posB.data(), scrB.data(), n);
+    ASSERT_TRUE(SameBytes(scrA, scrB)) << n;
+
+    for (bool clip : {true, false}) {
+      CAlignedVector<uint8_t> flagA(n, 0x11), flagB(n, 0x11);
+      CAlignedVector<CVector4> normalA(n), normalB(n);
+      for (uint32_t i = 0; i < n; ++i) codeA[i] = codeB[i] = uint8_t(code(rng) & 0x3F);
+      if (clip) {
+        kernels::CullNormalsClip_SSEAoS(posA.data(), mesh, codeA.data(), flagA.data(),
+                                        normalA.data());
+        kernels::CullNormalsClip<SseAosSet>(posB.data(), mesh, codeB.data(), flagB.data(),
+                                            normalB.data());
+      } else {
+        kernels::CullNormals_SSEAoS(posA.data(), mesh, codeA.data(), flagA.data(), normalA.data());
+        kernels::CullNormals<SseAosSet>(posB.data(), mesh, codeB.data(), flagB.data(),
+                                        normalB.data());
+      }
+      ASSERT_TRUE(SameBytes(flagA, flagB)) << n << " " << clip;
+      ASSERT_TRUE(SameBytes(codeA, codeB)) << n << " " << clip;
+      ASSERT_TRUE(SameBytes(normalA, normalB)) << n << " " << clip;
+
+      CAlignedVector<CVector4> slotsA(n), slotsB(n);
+      kernels::VertexNormals_SSE(flagA.data(), normalA.data(), mesh, codeA.data(), slotsA.data());
+      kernels::VertexNormals<SseAosSet>(flagB.data(), normalB.data(), mesh, codeB.data(),
+                                        slotsB.data());
+      ASSERT_TRUE(SameBytes(slotsA, slotsB)) << n << " " << clip;
+    }
   }
 }
 
@@ -451,6 +531,27 @@ TEST(DepthPyramidFill, TheWideChainEqualsTheScalarOne) {
       wide.Base()[i] = scalar.Base()[i] = uint16_t(value(rng));
     wide.BuildChain();
     scalar.BuildChain_C();
+    for (int l = 1; l <= wide.LevelCount(); ++l)
+      for (uint32_t i = 0; i < (size >> l) * (size >> l); ++i)
+        ASSERT_EQ(wide.Level(l)[i], scalar.Level(l)[i]) << size << " level " << l << " " << i;
+  }
+}
+
+// The SSE2 reduction of the 32-bit image against its scalar twin, bit for bit, for every size,
+// any 32-bit values (high halves of 0x8000 and up saturate) and a pitch wider than the image.
+TEST(DepthPyramidFill, TheWideReductionEqualsTheScalarOne) {
+  std::mt19937 rng(4);
+  for (uint32_t size = 1; size <= 256; size *= 2) {
+    const int32_t pitch = int32_t(4 * size + 3);
+    std::vector<uint32_t> image(size_t(pitch) * 4 * size);
+    for (uint32_t& v : image) v = rng();
+    CDepthPyramid wide, scalar;
+    ASSERT_TRUE(wide.Create(size));
+    ASSERT_TRUE(scalar.Create(size));
+    wide.Fill(image.data(), pitch);
+    scalar.Fill_C(image.data(), pitch);
+    for (uint32_t i = 0; i < size * size; ++i)
+      ASSERT_EQ(wide.Base()[i], scalar.Base()[i]) << size << " " << i;
     for (int l = 1; l <= wide.LevelCount(); ++l)
       for (uint32_t i = 0; i < (size >> l) * (size >> l); ++i)
         ASSERT_EQ(wide.Level(l)[i], scalar.Level(l)[i]) << size << " level " << l << " " << i;

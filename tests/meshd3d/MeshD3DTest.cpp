@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../framework/DisplayFixture.h"
@@ -438,6 +439,71 @@ TEST_F(ClipD3DTest, TheNineCasesGiveTheirPolygons) {
     EXPECT_EQ(buffer.Count(), c.slots);
     EXPECT_EQ(buffer.FanVertices() == 0, c.slots == 0);
   }
+}
+
+// A clipped polygon is written as one fan: the triangles and the open fan that BeginFan and
+// AddVertex leave (a further vertex pairs with the last and the first), under every colour rule;
+// near a full buffer the polygon goes through AddVertex and draws the same triangles.
+TEST_F(ClipD3DTest, AFanWrittenAsOneIsTheFanOfAddedVerticesEvenNearAFullBuffer) {
+  struct Rule {
+    const char* what;
+    uint8_t colourMode, alphaOnly;
+  };
+  const Rule rules[] = {{"own colours", 0, 0}, {"buffer colour", 1, 0}, {"buffer alpha", 0, 1}};
+  struct Polygon {
+    const char* what;
+    uint8_t c0, c1, c2;
+  };
+  const Polygon polygons[] = {{"one near", 0x10, 0, 0}, {"near and far", 0x10, 0, 0x20}};
+  for (const Rule& rule : rules)
+    for (const Polygon& polygon : polygons) {
+      SCOPED_TRACE(std::string(rule.what) + ", " + polygon.what);
+      buffer.SetColor(0x80123456);
+      buffer.m_bColorMode = rule.colourMode;
+      buffer.m_bAlphaOnly = rule.alphaOnly;
+      Clip(polygon.c0, polygon.c1, polygon.c2, 15);
+      const std::vector<GameVertex> fan = Slots();
+      ASSERT_GE(fan.size(), 6u);
+      const size_t vertices = fan.size() / 3 + 2;
+      EXPECT_EQ(buffer.FanVertices(), vertices);
+      // Triangle k > 0 is (v k, v0, v k+1): the first vertex in the middle of each.
+      for (size_t t = 1; t < fan.size() / 3; ++t) {
+        EXPECT_EQ(std::memcmp(&fan[3 * t + 1], &fan[0], sizeof(GameVertex)), 0) << t;
+        EXPECT_EQ(std::memcmp(&fan[3 * t], &fan[3 * t - 1], sizeof(GameVertex)), 0) << t;
+      }
+      for (const GameVertex& v : fan) {
+        if (rule.colourMode) EXPECT_EQ(v.diffuse, 0x80123456u);
+        if (rule.alphaOnly) EXPECT_EQ(v.diffuse >> 24, 0x80u);
+      }
+      buffer.AddVertex(1, 2, 3, 4);
+      ASSERT_EQ(buffer.Count(), fan.size() + 3);
+      EXPECT_EQ(std::memcmp(&buffer.Records()[fan.size()], &fan.back(), sizeof(GameVertex)), 0);
+      EXPECT_EQ(std::memcmp(&buffer.Records()[fan.size() + 1], &fan[0], sizeof(GameVertex)), 0);
+      EXPECT_EQ(buffer.Records()[fan.size() + 2].sx, 1.0f);
+
+      // Six records of room: the buffer draws what it holds part way and carries the fan on.
+      buffer.Reset();
+      buffer.m_bColorMode = buffer.m_bAlphaOnly = 0;
+      while (buffer.Count() + 6 < CD3DPolyBuffer::kCapacity) {
+        buffer.BeginFan();
+        for (int k = 0; k < 3; ++k) buffer.AddVertex(0, 0, 0, 1);
+      }
+      ASSERT_EQ(buffer.Count(), CD3DPolyBuffer::kCapacity - 6);
+      buffer.m_bColorMode = rule.colourMode;
+      buffer.m_bAlphaOnly = rule.alphaOnly;
+      device.ClearCalls();
+      const MeshFaceCursor at{renderer.faceFlags.data(), mesh.indices.data(),
+                              mesh.cornerNormalIndices.data(), renderer.stageCoords[0].data(),
+                              renderer.stageCoords[1].data()};
+      DrawClippedD3D(renderer, camera, at, 15);
+      buffer.Flush();
+      std::vector<GameVertex> drawn;
+      for (const auto& draw : Draws()) drawn.insert(drawn.end(), draw.begin(), draw.end());
+      ASSERT_GE(drawn.size(), fan.size());
+      EXPECT_EQ(std::memcmp(&drawn[drawn.size() - fan.size()], fan.data(),
+                            fan.size() * sizeof(GameVertex)),
+                0);
+    }
 }
 
 TEST_F(ClipD3DTest, PlanePointsAreProjectedAndCarryTheirAttributes) {

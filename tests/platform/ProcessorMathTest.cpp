@@ -1,10 +1,14 @@
 // The models of the processors' estimate instructions and the kernels' control-word guard.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/ProcessorMath.h"
+#include "platform/ProcessorMathSse.h"
 
 namespace {
 
@@ -100,3 +104,44 @@ TEST(TruncSaturate, TruncatesAndSaturatesBySign) {
 }
 
 }  // namespace
+
+#if defined(__SSE2__)
+// The four-lane reciprocal estimate against the scalar model, bit for bit, under both guards that
+// round toward zero: every third value of the binade [1, 2), random values of every exponent of
+// both signs, and the values where the lanes fall back or pass the quotient through (0, -0,
+// infinities, NaN, subnormals, the edges of the fast range, the largest float).
+TEST(EstimateModels, FourLaneReciprocalIsTheScalarModel) {
+  std::vector<float> values;
+  for (uint32_t m = 0; m < (1u << 23); m += 3)
+    values.push_back(std::bit_cast<float>(0x3F800000u | m));
+  uint32_t seed = 1;
+  for (uint32_t e = 0; e < 256; ++e)
+    for (int k = 0; k < 64; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      values.push_back(std::bit_cast<float>((seed & 0x807FFFFFu) | e << 23));
+    }
+  for (float v : {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-45f, -3e-39f, FLT_MIN, 0x1p-125f,
+                  0x1.fffffep-126f, 0x1p125f, 0x1.000002p125f, FLT_MAX, -FLT_MAX})
+    values.push_back(v);
+  while (values.size() % 4) values.push_back(1.0f);
+  auto check = [&](const char* guard) {
+    for (size_t i = 0; i < values.size(); i += 4) {
+      alignas(16) float out[4];
+      _mm_store_ps(out, platform::RcpEstimateSse4(_mm_loadu_ps(&values[i])));
+      for (int k = 0; k < 4; ++k) {
+        const float expected = platform::RcpEstimateSse(values[i + k]);
+        ASSERT_EQ(std::bit_cast<uint32_t>(out[k]), std::bit_cast<uint32_t>(expected))
+            << guard << " x = " << values[i + k];
+      }
+    }
+  };
+  {
+    platform::ScopedMxcsr guard;
+    check("kernels' control word");
+  }
+  {
+    platform::ScopedRoundTowardZero guard;
+    check("toward zero");
+  }
+}
+#endif

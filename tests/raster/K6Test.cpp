@@ -3,6 +3,7 @@
 // spans too: one test, three arithmetics).
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -600,7 +601,8 @@ struct ShadowSpanCase {
 };
 const ShadowSpanCase kShadowSpans[] = {{"ShadowFlatK63D", ShadowFlatK63D},
                                        {"ShadowFlatPII", ShadowFlatPII},
-                                       {"ShadowFlatP!!!", ShadowFlatP3}};
+                                       {"ShadowFlatP!!!", ShadowFlatP3},
+                                       {"ShadowFlatP!!! scalar", ShadowFlatP3_C}};
 
 class ProcessorShadowSpanTest : public RasterFixture {
  protected:
@@ -657,6 +659,51 @@ TEST_F(ProcessorShadowSpanTest, BiasSceneDepthAndMapEdges) {
       EXPECT_EQ(target[0], 0x1111);
       EXPECT_EQ(target[2], 0x1111);
     }
+}
+
+// "ShadowFlatP!!!" four columns per step in SSE lanes against its scalar twin, bit for bit: spans
+// of 0 to 70 columns from any start, scene depths 0, far and random, and divisors from tiny
+// (below 2^-125, where the lanes fall back to the scalar estimate) through huge, negative and 0.
+TEST_F(ProcessorShadowSpanTest, TheFourColumnSpanDrawsAsItsScalarTwin) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float divisors[] = {1.0f, 0.5f, 1e-3f, 1e-38f, 1e-30f, 1e38f, -2.0f, 0.0f, 3e5f};
+  map.resize(16 * 16);
+  Raster.texPitchShift = 5;
+  Raster.texWidth = Raster.texHeight = 16;
+  Raster.texWidthNotMask = Raster.texHeightNotMask = ~15u;
+  for (int trial = 0; trial < 3000; ++trial) {
+    for (uint16_t& m : map) m = uint16_t(rng());
+    const int32_t first = int32_t(rng() % 9), end = first + int32_t(rng() % 71);
+    depth.assign(80, 0);
+    for (uint32_t& d : depth) {
+      const uint32_t pick = rng() % 8;
+      d = pick == 0 ? 0 : pick == 1 ? 0xFFFFFFF0u : pick == 2 ? 0x40000000u : uint32_t(rng());
+    }
+    const float divisor = divisors[rng() % std::size(divisors)];
+    Raster.shadowCoef[1][0] = rng() % 2 ? 0.0f : divisor * unit(rng) * 0.01f;
+    Raster.shadowCoef[1][2] = unit(rng) * 0.5f;
+    Raster.shadowCoef[1][3] = unit(rng) * 0.25f;
+    Raster.shadowRow[0] = rng() % 2 ? 0.0f : divisor * unit(rng);
+    Raster.shadowRow[2] = unit(rng) * 8.0f;
+    Raster.shadowRow[3] = unit(rng) * 8.0f;
+    Raster.shadowCoef[3][0] = divisor;
+    Raster.shadowCoef[3][2] = 8.0f + unit(rng) * 10.0f;
+    Raster.shadowCoef[3][3] = 8.0f + unit(rng) * 10.0f;
+    Raster.shadowOffsetX = unit(rng) * 2.0f;
+    Raster.shadowOffsetY = unit(rng) * 2.0f;
+    Raster.shadowBias = int32_t(rng() % 20000) - 10000;
+    std::vector<uint16_t> drawn[2];
+    for (int which = 0; which < 2; ++which) {
+      target.assign(80, 0x1111);
+      MxScratch.lineAddress = reinterpret_cast<uint8_t*>(target.data());
+      MxScratch.zLineAddress = reinterpret_cast<uint8_t*>(depth.data());
+      Raster.texPixels = reinterpret_cast<uint8_t*>(map.data());
+      (which ? ShadowFlatP3_C : ShadowFlatP3)(first, end, nullptr, nullptr);
+      drawn[which] = target;
+    }
+    ASSERT_EQ(drawn[0], drawn[1]) << "trial " << trial << " span " << first << ".." << end;
+  }
 }
 
 class ProcessorShadowRowTest : public RasterFixture {};

@@ -1,7 +1,9 @@
-// The depth pyramid's chain built with SSE2's signed word maximum and minimum, eight base values
-// or four texels of each of two rows per step; the small levels and hosts without SSE2 use the
-// scalar BuildChain_C, which computes the same values.
+// The depth pyramid's base and chain built with SSE2: the base from the 32-bit image sixteen
+// values of each of four rows per step (signed saturating pack, word minimum), the chain with the
+// signed word maximum and minimum, eight base values or four texels of each of two rows per step.
+// The small sizes and hosts without SSE2 use the scalar members, which compute the same values.
 #include <algorithm>
+#include <cstddef>
 
 #include "geometry3d/DepthPyramid.h"
 
@@ -49,7 +51,42 @@ void NextLevel(const uint32_t* in, uint32_t inSide, uint32_t* out) {
   }
 }
 
+// Four base texels from a band of four rows of the 32-bit image, sixteen values per row: the high
+// halves packed to words with signed saturation (0x8000 and up become 0x7FFF), the smallest of
+// each 4 x 4 block.
+void ReduceFour(const uint32_t* band, ptrdiff_t pitch, uint16_t* out) {
+  __m128i lo = _mm_set1_epi16(0x7FFF), hi = lo;
+  for (int dy = 0; dy < 4; ++dy) {
+    const __m128i* row = reinterpret_cast<const __m128i*>(band + dy * pitch);
+    const __m128i a = _mm_srli_epi32(_mm_loadu_si128(row), 16);
+    const __m128i b = _mm_srli_epi32(_mm_loadu_si128(row + 1), 16);
+    const __m128i c = _mm_srli_epi32(_mm_loadu_si128(row + 2), 16);
+    const __m128i d = _mm_srli_epi32(_mm_loadu_si128(row + 3), 16);
+    lo = _mm_min_epi16(lo, _mm_packs_epi32(a, b));
+    hi = _mm_min_epi16(hi, _mm_packs_epi32(c, d));
+  }
+  // Words 0 and 4 of each vector take the smallest of their group of four.
+  lo = _mm_min_epi16(lo, _mm_srli_epi64(lo, 32));
+  lo = _mm_min_epi16(lo, _mm_srli_epi64(lo, 16));
+  hi = _mm_min_epi16(hi, _mm_srli_epi64(hi, 32));
+  hi = _mm_min_epi16(hi, _mm_srli_epi64(hi, 16));
+  out[0] = uint16_t(_mm_extract_epi16(lo, 0));
+  out[1] = uint16_t(_mm_extract_epi16(lo, 4));
+  out[2] = uint16_t(_mm_extract_epi16(hi, 0));
+  out[3] = uint16_t(_mm_extract_epi16(hi, 4));
+}
+
 }  // namespace
+
+void CDepthPyramid::ReduceDepth32(const uint32_t* depth32, int32_t pitch) {
+  // Four base texels per step.
+  if (size < 4 || depth32 == nullptr) return ReduceDepth32_C(depth32, pitch);
+  for (uint32_t y = 0; y < size; ++y) {
+    const uint32_t* band = depth32 + ptrdiff_t(4 * y) * pitch;
+    uint16_t* out = Base() + (y << levelShifts[0]);
+    for (uint32_t x = 0; x < size; x += 4) ReduceFour(band + 4 * x, pitch, out + x);
+  }
+}
 
 void CDepthPyramid::BuildChain() {
   // The wide steps need eight base values, or four texels, per row.
@@ -79,6 +116,9 @@ void CDepthPyramid::BuildChain() {
 
 #else
 
+void CDepthPyramid::ReduceDepth32(const uint32_t* depth32, int32_t pitch) {
+  ReduceDepth32_C(depth32, pitch);
+}
 void CDepthPyramid::BuildChain() { BuildChain_C(); }
 
 #endif

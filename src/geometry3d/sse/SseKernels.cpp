@@ -8,26 +8,13 @@
 #include "platform/ProcessorMath.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "geometry3d/sse/SseModels.h"
 
 namespace kernels {
 
 namespace {
 
-// The rcpps model in the lanes: 1/x in double, rounded to 12 significant bits by adding half of
-// the last kept bit and clearing the rest, exactly as the scalar model does.
-__m128d Round12(__m128d v) {
-  const __m128i half = _mm_set1_epi64x(int64_t(1) << 40);
-  const __m128i keep = _mm_set1_epi64x(~((int64_t(1) << 41) - 1));
-  return _mm_castsi128_pd(_mm_and_si128(_mm_add_epi64(_mm_castpd_si128(v), half), keep));
-}
-
-__m128 RcpModel(__m128 x) {
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d lo = Round12(_mm_div_pd(one, _mm_cvtps_pd(x)));
-  const __m128d hi = Round12(_mm_div_pd(one, _mm_cvtps_pd(_mm_movehl_ps(x, x))));
-  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-}
+using sse::RcpModel;
 
 // ((a x + b y) + c z) + d, as the twins add.
 __m128 Row(__m128 a, __m128 b, __m128 c, __m128 d, __m128 x, __m128 y, __m128 z) {
@@ -132,9 +119,14 @@ void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks,
     const unsigned visible = unsigned(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(block.d), ne)));
     const uint32_t four = uint32_t(BitExpandTable[~visible & 0xF]) * 0x40u;
     std::memcpy(flags + 4 * b, &four, 4);
-    for (int lane = 0; lane < 4; ++lane) {
+    const uint16_t* idx = &mesh.indices[12 * size_t(b)];
+    if (visible == 0xF) {
+      // All four faces: no lane tests.
+      for (int k = 0; k < 12; ++k) codes[idx[k]] = 0x80;
+      continue;
+    }
+    for (int lane = 0; lane < 4; ++lane, idx += 3) {
       if (!(visible >> lane & 1)) continue;
-      const uint16_t* idx = &mesh.indices[3 * (4 * b + lane)];
       codes[idx[0]] = codes[idx[1]] = codes[idx[2]] = 0x80;
     }
   }
@@ -155,6 +147,37 @@ void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const floa
     _mm_store_ps(out + 4, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_load_ps(in + 4), fy), r), cy));
     _mm_store_ps(out + 8, _mm_sub_ps(ds, _mm_mul_ps(dof, r)));
     _mm_store_ps(out + 12, r);
+  }
+}
+
+// Blocks are rewritten from the last back: a record block of block b covers block b's own
+// values (read first) and values of later blocks, already rewritten.
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
+  for (uint32_t b = count; b-- > 0;) {
+    if (!AnyUsed(codes + 4 * b)) continue;
+    const float* in = blocks + 12 * b;
+    __m128 x = _mm_loadu_ps(in), y = _mm_loadu_ps(in + 4), z = _mm_loadu_ps(in + 8);
+    __m128 w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    float* out = blocks + 16 * b;
+    _mm_storeu_ps(out, x);
+    _mm_storeu_ps(out + 4, y);
+    _mm_storeu_ps(out + 8, z);
+    _mm_storeu_ps(out + 12, w);
+  }
+}
+
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
+  for (uint32_t b = count; b-- > 0;) {
+    if (!AnyUsed(codes + 4 * b)) continue;
+    float* block = blocks + 16 * b;
+    __m128 x = _mm_loadu_ps(block), y = _mm_loadu_ps(block + 4), z = _mm_loadu_ps(block + 8);
+    __m128 w = _mm_loadu_ps(block + 12);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_storeu_ps(block, x);
+    _mm_storeu_ps(block + 4, y);
+    _mm_storeu_ps(block + 8, z);
+    _mm_storeu_ps(block + 12, w);
   }
 }
 
@@ -179,6 +202,12 @@ void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks,
 void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
                          float* screen, uint32_t blocks) {
   twin::ProjectVertices_SSE(camera, codes, cameraBlocks, screen, blocks);
+}
+void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
+  twin::SoaToAos3_SSE(blocks, codes, count);
+}
+void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
+  twin::SoaToAos4_SSE(blocks, codes, count);
 }
 
 }  // namespace kernels

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "platform/ProcessorMath.h"
+#include "platform/ProcessorMathSse.h"
 #include "raster/mmx_p2/K6Routines.h"
 #include "raster/mmx_p2/MxWalker.h"
 
@@ -190,6 +191,62 @@ void ShadowSpan(int32_t first, int32_t end) {
   }
 }
 
+#if defined(__SSE2__)
+
+// "ShadowFlatP!!!" four columns at a time: the forms stepped column by column as the scalar span
+// steps them, then the estimates, products and truncations of four columns in the lanes, each
+// lane the scalar span's operations in the same order; the mask tests, map reads and writes
+// column by column. The last columns of a span (fewer than four) go through the scalar span.
+void ShadowSpanSse(int32_t first, int32_t end) {
+  if (!platform::RoundingTowardZero()) {
+    platform::ScopedRoundTowardZero rounding;
+    ShadowSpanSse(first, end);
+    return;
+  }
+  const RasterContext& c = Raster;
+  const RasterScratch& s = MxScratch;
+  const float* perColumn = c.shadowCoef[1];
+  const float* T = c.shadowCoef[3];
+  float F0 = float(first) * perColumn[0] + c.shadowRow[0];
+  float F2 = float(first) * perColumn[2] + c.shadowRow[2];
+  float F3 = float(first) * perColumn[3] + c.shadowRow[3];
+  const uint32_t* zrow = reinterpret_cast<const uint32_t*>(s.zLineAddress);
+  uint16_t* row = reinterpret_cast<uint16_t*>(s.lineAddress);
+  const uint16_t colour = uint16_t(c.packedColor);
+  const __m128 scale = _mm_set1_ps(2147483520.0f), depthScale = _mm_set1_ps(32767.0f);
+  const __m128 t0 = _mm_set1_ps(T[0]), t2 = _mm_set1_ps(T[2]), t3 = _mm_set1_ps(T[3]);
+  const __m128 offsetX = _mm_set1_ps(c.shadowOffsetX), offsetY = _mm_set1_ps(c.shadowOffsetY);
+  int32_t x = first;
+  for (; end - x >= 4; x += 4) {
+    alignas(16) float f0[4], f2[4], f3[4];
+    for (int k = 0; k < 4; ++k) {
+      f0[k] = F0, f2[k] = F2, f3[k] = F3;
+      F0 = F0 + perColumn[0], F2 = F2 + perColumn[2], F3 = F3 + perColumn[3];
+    }
+    const __m128 zd = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x)));
+    const __m128 w = _mm_mul_ps(platform::RcpEstimateSse4(zd), scale);
+    const __m128 q = platform::RcpEstimateSse4(_mm_add_ps(_mm_mul_ps(_mm_load_ps(f0), w), t0));
+    const __m128 uf =
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(f2), w), t2), q), offsetX);
+    const __m128 vf =
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(f3), w), t3), q), offsetY);
+    // Out of range and NaN give 0x80000000, as RasterTrunc does.
+    alignas(16) int32_t u[4], v[4], d[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), _mm_cvttps_epi32(uf));
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_cvttps_epi32(vf));
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_cvttps_epi32(_mm_mul_ps(q, depthScale)));
+    for (int k = 0; k < 4; ++k) {
+      if ((uint32_t(u[k]) & c.texWidthNotMask) || (uint32_t(v[k]) & c.texHeightNotMask)) continue;
+      const uint16_t* mapRow = reinterpret_cast<const uint16_t*>(
+          c.texPixels + (size_t(uint32_t(v[k])) << c.texPitchShift));
+      if (int32_t(uint32_t(mapRow[u[k]]) - uint32_t(d[k])) > c.shadowBias) row[x + k] = colour;
+    }
+  }
+  if (x < end) ShadowSpan<ShadowMath::SseEstimate>(x, end);
+}
+
+#endif
+
 }  // namespace
 
 #define RASTER_K6_DEFINE_SPAN(flags, group, name)                        \
@@ -210,6 +267,13 @@ void ShadowFlatPII(int32_t first, int32_t end, RasterEdge*, RasterEdge*) {
   ShadowSpan<ShadowMath::Exact>(first, end);
 }
 void ShadowFlatP3(int32_t first, int32_t end, RasterEdge*, RasterEdge*) {
+#if defined(__SSE2__)
+  ShadowSpanSse(first, end);
+#else
+  ShadowSpan<ShadowMath::SseEstimate>(first, end);
+#endif
+}
+void ShadowFlatP3_C(int32_t first, int32_t end, RasterEdge*, RasterEdge*) {
   ShadowSpan<ShadowMath::SseEstimate>(first, end);
 }
 void ShadowFlatK63D(int32_t first, int32_t end, RasterEdge*, RasterEdge*) {

@@ -79,6 +79,9 @@ void StepShadowII(RasterEdge* left, RasterEdge* right, int32_t endRow);
 // outside the map stay as they are.
 void ShadowFlatPII(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 void ShadowFlatP3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
+// ShadowFlatP3's scalar twin: one column at a time, the same bits (ShadowFlatP3 runs four
+// columns in SSE lanes where the host has them).
+void ShadowFlatP3_C(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
 // Depth-only spans: the entry takes the depth (z >> 16 for 16-bit entries) when it is at least
 // the entry, so an equal depth is rewritten unchanged.
 void Zi32b15AsmMMX3(int32_t first, int32_t end, RasterEdge* left, RasterEdge* right);
