@@ -203,6 +203,8 @@ class CTaquin : public CPuzzle {
 
  private:
   void HideArrows();
+  // The ending depth into the device's depth buffer (16 bits); false when it cannot be.
+  bool FillDeviceDepth();
   // The cursor's segment from the near to the far plane of the current camera, in world space.
   bool CursorSegment(CVector& p0, CVector& p1) const;
   void SetCursor(int32_t id);
