@@ -4,12 +4,15 @@
 // named by a dialogue script, a clock that only runs while the application is active, a status
 // that tells the game how the puzzle ended, and a save section.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Strn.h"
 #include "geometry3d/Camera.h"
+#include "geometry3d/Color.h"
 #include "geometry3d/DbFile.h"
 #include "geometry3d/FrameSet.h"
 #include "geometry3d/Light.h"
@@ -24,8 +27,15 @@
 #include "world/SceneBuilders.h"
 
 class CCatalog;
+
 class CDialScript;
 class IAdvSound;
+
+namespace puzzle {
+// Per-object material colours of the puzzles that fade highlights: (object name, material slot)
+// to the current colour.
+using ColourTable = std::map<std::pair<std::string, uint32_t>, CColor>;
+}  // namespace puzzle
 
 // One object of a puzzle's scene, found by name and picked with the cursor.
 struct CPuzzleObject {
@@ -162,6 +172,13 @@ class CPuzzle : public CScreenTask {
   // draws one object's mesh into the vertex batch; EndD3DFrame flushes the batch as one triangle
   // list, then the queued transparent faces, and ends the scene.
   bool DeviceScene() const;
+  // Without a device scene, DrawSceneSoft into the locked target; true when it drew.
+  bool DrawnInSoftware(CImage& target, CImage* zbuffer, uint32_t flag);
+  // Each material of the object's mesh takes its colour from the table (keyed by object name
+  // and material slot) after one highlight step; the diffuse colour, and the ambient one too
+  // when asked.
+  static void ColourFromTable(CPuzzleObject& object, puzzle::ColourTable& table,
+                              void (*step)(CColor&, bool), bool ambientToo);
   // clearDepth false: the caller filled the device's depth buffer itself.
   bool BeginD3DFrame(CImage& target, bool clearDepth = true);
   void SubmitObjectD3D(CCamera& camera, CPuzzleObject& object);

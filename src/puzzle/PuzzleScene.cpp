@@ -256,6 +256,28 @@ bool CPuzzle::DeviceScene() const {
   return m_bDeviceScene && Vexagen::D3DDeviceInterface != nullptr;
 }
 
+bool CPuzzle::DrawnInSoftware(CImage& target, CImage* zbuffer, uint32_t flag) {
+  if (DeviceScene()) return false;
+  // Built without a device, the scene's textures are in software form: the software drawers
+  // draw it into the locked target.
+  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+  DrawSceneSoft(target, zbuffer, flag);
+  return true;
+}
+
+void CPuzzle::ColourFromTable(CPuzzleObject& object, puzzle::ColourTable& table,
+                              void (*step)(CColor&, bool), bool ambientToo) {
+  for (uint32_t m = 0; m < object.mesh->materials.size(); ++m) {
+    CMaterial* material = object.mesh->materials[m];
+    if (!material) continue;
+    auto it = table.find({object.name, m});
+    if (it == table.end()) continue;
+    step(it->second, object.highlighted != 0);
+    material->diffuse = it->second;
+    if (ambientToo) material->ambient = it->second;
+  }
+}
+
 bool CPuzzle::BeginD3DFrame(CImage& target, bool clearDepth) {
   if (!DeviceScene()) return false;
   platform::IDirect3DDevice* device = Vexagen::D3DDeviceInterface.get();
@@ -289,12 +311,7 @@ void CPuzzle::EndD3DFrame() {
 }
 
 void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  // A scene built without a device (its textures in software form) stays with the software
-  // drawers, which draw into the locked target.
-  if (!DeviceScene()) {
-    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-    return DrawSceneSoft(target, zbuffer, flag);
-  }
+  if (DrawnInSoftware(target, zbuffer, flag)) return;
   if (!m_pCamera || !BeginD3DFrame(target)) return;
   for (CPuzzleObject& object : m_Objects) {
     if (!object.mesh || object.hidden) continue;

@@ -687,54 +687,33 @@ void CRunes::RenderInterface() {
   // The board is the whole interface: the scene and the glide are drawn with it.
 }
 
-void CRunes::ColourObject(CPuzzleObject& object) {
-  for (uint32_t m = 0; m < object.mesh->materials.size(); ++m) {
-    CMaterial* material = object.mesh->materials[m];
-    if (!material) continue;
-    auto it = m_Colours.find({object.name, m});
-    if (it == m_Colours.end()) continue;
-    runes::HighlightStep(it->second, object.highlighted != 0);
-    material->diffuse = it->second;
-  }
-}
-
 void CRunes::DrawGlide(CImage& target) {
   if (!m_Glide.shown) return;
   ui::InterfaceShell().DrawCursorSprite(m_Glide.sprite, target, m_Glide.atX, m_Glide.atY);
 }
 
+void CRunes::SubmitBoard(void (CPuzzle::*submit)(CCamera&, CPuzzleObject&)) {
+  auto draw = [&](CPuzzleObject& object) {
+    if (!object.mesh || object.hidden) return;
+    ColourFromTable(object, m_Colours, runes::HighlightStep, false);
+    (this->*submit)(*m_pCamera, object);
+  };
+  for (CPuzzleObject& object : m_Objects) draw(object);
+  for (auto& rune : m_Cells)
+    if (rune) draw(rune->object);
+}
+
 void CRunes::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
   if (!m_pCamera || !BeginSoftFrame(target)) return;
-  for (CPuzzleObject& object : m_Objects) {
-    if (!object.mesh || object.hidden) continue;
-    ColourObject(object);
-    SubmitObjectSoft(*m_pCamera, object);
-  }
-  for (auto& rune : m_Cells) {
-    if (!rune || !rune->object.mesh || rune->object.hidden) continue;
-    ColourObject(rune->object);
-    SubmitObjectSoft(*m_pCamera, rune->object);
-  }
+  SubmitBoard(&CPuzzle::SubmitObjectSoft);
   EndSoftFrame();
   DrawGlide(target);
 }
 
 void CRunes::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  if (!DeviceScene()) {
-    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-    return DrawSceneSoft(target, zbuffer, flag);
-  }
+  if (DrawnInSoftware(target, zbuffer, flag)) return;
   if (!m_pCamera || !BeginD3DFrame(target)) return;
-  for (CPuzzleObject& object : m_Objects) {
-    if (!object.mesh || object.hidden) continue;
-    ColourObject(object);
-    SubmitObjectD3D(*m_pCamera, object);
-  }
-  for (auto& rune : m_Cells) {
-    if (!rune || !rune->object.mesh || rune->object.hidden) continue;
-    ColourObject(rune->object);
-    SubmitObjectD3D(*m_pCamera, rune->object);
-  }
+  SubmitBoard(&CPuzzle::SubmitObjectD3D);
   EndD3DFrame();
   CImageLockScope lock(target, IMAGE_LOCK_WRITE);
   DrawGlide(target);

@@ -131,7 +131,7 @@ class CRunes : public CPuzzle, public runes::IRunesEvents {
   void GlideStep();
 
   runes::CRunesRules m_Rules{this};
-  std::map<std::pair<std::string, uint32_t>, CColor> m_Colours;
+  puzzle::ColourTable m_Colours;
   std::array<std::unique_ptr<CRune>, runes::kCells> m_Cells;
   std::array<CRuneModel, kModels> m_Models;
   runes::ZoneSlot m_Hover;
@@ -183,7 +183,8 @@ class CRunes : public CPuzzle, public runes::IRunesEvents {
   void StartGlide(int32_t kind, int32_t fromSlot);
   // The world position of a named object or of a cell's rune; false when there is none.
   bool WorldOf(const char* name, CVector& at);
-  void ColourObject(CPuzzleObject& object);
+  // Every visible object, then every rune in cell order, coloured from the table and submitted.
+  void SubmitBoard(void (CPuzzle::*submit)(CCamera&, CPuzzleObject&));
   void DrawGlide(CImage& target);
   void EndMatch(uint32_t status);
   void ClearRunes();

@@ -744,15 +744,7 @@ void CTaquin::RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
 }
 
 void CTaquin::ColourObject(CPuzzleObject& object) {
-  for (uint32_t m = 0; m < object.mesh->materials.size(); ++m) {
-    CMaterial* material = object.mesh->materials[m];
-    if (!material) continue;
-    auto it = m_Colours.find({object.name, m});
-    if (it == m_Colours.end()) continue;
-    taquin::HighlightStep(it->second, object.highlighted != 0);
-    material->diffuse = it->second;
-    material->ambient = it->second;
-  }
+  ColourFromTable(object, m_Colours, taquin::HighlightStep, true);
 }
 
 void CTaquin::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
@@ -799,11 +791,7 @@ bool CTaquin::FillDeviceDepth() {
 }
 
 void CTaquin::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  // A scene built without a device draws through the software drawers, as the base does.
-  if (!DeviceScene()) {
-    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-    return DrawSceneSoft(target, zbuffer, flag);
-  }
+  if (DrawnInSoftware(target, zbuffer, flag)) return;
   if (m_bEndingShown) {
     CCamera* camera = m_Ending.camera ? m_Ending.camera : m_pCamera;
     if (!camera) return;

@@ -170,7 +170,7 @@ class CTaquin : public CPuzzle {
   CPuzzleObject* m_pCubes[33] = {};
   CPuzzleObject* m_pBoxes[33][CTaquinGrid::kDirections] = {};
   // (object name, material slot) to the current diffuse colour.
-  std::map<std::pair<std::string, uint32_t>, CColor> m_Colours;
+  puzzle::ColourTable m_Colours;
   // World placements of the objects with a mesh: at the first Init, and when a reset began.
   struct Placement {
     CVector position;

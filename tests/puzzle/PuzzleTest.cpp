@@ -214,20 +214,12 @@ TEST_F(PuzzleRunTest, ASecondRunLoadsNothingAndRestartsTheOpeningFade) {
 }
 
 // With a 3D device the scene's textures are built for it and the device draws the meshes over
-// the picture, depth-tested, in one batch of triangles per material.
+// the picture, depth-tested, in one batch of triangles per frame. The scene has no light: its
+// textures show as they are, as on the software path (multiplied by vertex colours that no
+// lighting gave, they were black).
 TEST_F(PuzzleRunTest, OnTheReferenceDeviceTheDeviceDrawsTheSceneOverThePicture) {
-  using namespace platform;
   WriteCubePuzzle();
-  DisplayConfig config = DefaultDisplayConfig(true, true);
-  config.referenceDevice = true;
-  ResetDisplayGlobals();
-  Vexagen::CDirectDraw::ForgetDrivers();
-  ResetDisplaySystem(config);
-  ASSERT_TRUE(EnumDisplayDrivers());
-  ASSERT_TRUE(OpenDisplay("display", 640, 480, true, "puzzle", DISPLAY_MODE_3D));
-  ASSERT_FALSE(SoftwareRendering);
-  ASSERT_NE(Vexagen::D3DDeviceInterface, nullptr);
-  meshd3d::RegisterD3DDrawers();
+  OpenReferenceDevice();
 
   CTestPuzzle puzzle(1, "Test", true);
   ASSERT_TRUE(puzzle.Init());

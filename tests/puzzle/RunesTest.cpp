@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/Random.h"
 #include "puzzle/PuzzleFactory.h"
 #include "puzzle/Runes.h"
+#include "ui/widgets/GestionInt.h"
 
 namespace {
 
@@ -120,6 +122,24 @@ class PointerInput : public NullInput {
   int MouseX() override { return x; }
   int MouseY() override { return y; }
   int x = 0, y = 0;
+};
+
+// Records the second cursor's draws; the rest answers as a shell without tasks.
+class DrawRecorder : public ui::IInterfaceShell {
+ public:
+  GTask* FindTaskById(int32_t) override { return nullptr; }
+  GTask* FindModalTaskById(int32_t) override { return nullptr; }
+  uint8_t AddTask(GTask*, bool, bool, bool) override { return 0; }
+  void RemTask(GTask*) override {}
+  bool HasMouseTask() override { return false; }
+  bool IsWaitCursor() override { return false; }
+  void SetWaitCursor(bool) override {}
+  void GetMousePosition(int32_t& x, int32_t& y) override { x = y = 0; }
+  int32_t CursorHeight() override { return 0; }
+  void DrawCursorSprite(int32_t id, CImage&, int32_t x, int32_t y) override {
+    draws.push_back({id, x, y});
+  }
+  std::vector<std::array<int32_t, 3>> draws;
 };
 
 // 16 characters: every subtitle without voice lasts one second of active time.
@@ -347,6 +367,14 @@ TEST_F(RunesTest, TheOpponentsMoveGlidesThenDropsAfterItsDelay) {
   const float distance = std::hypot(float(x1 - x0), float(y1 - y0));
   EXPECT_NEAR(puzzle->m_Glide.duration, distance * 0.005f, 1e-4f);
   ASSERT_LT(puzzle->m_Glide.duration, 1.0f);
+  // The rune's sprite is drawn over the scene where the glide stands.
+  DrawRecorder recorder;
+  ui::IInterfaceShell& shell = ui::InterfaceShell();
+  ui::SetInterfaceShell(&recorder);
+  puzzle->Render();
+  ui::SetInterfaceShell(&shell);
+  EXPECT_EQ(recorder.draws,
+            (std::vector<std::array<int32_t, 3>>{{CRunes::kOpponentSprites + 5, x0, y0}}));
   // The delay holds everything for a second: no glide step yet.
   Frames(*puzzle, 4, 0.2);
   EXPECT_EQ(puzzle->m_Glide.atX, x0);
