@@ -1,8 +1,8 @@
 // The puzzles' restore on arbitrary "Puzzle" sections: the input follows a valid archive header
 // and goes to the factory's restore. The puzzles restore without their scenes and screens here
-// (the sliding-block puzzle's Init does nothing), so what is fuzzed is the reading of the
-// section: the type, the sliding-block grid and placements. A damaged section gives warnings or no
-// puzzle; a crash, a hang or a sanitizer report is a fault.
+// (the sliding-block puzzle's and the rune duel's Init do nothing), so what is fuzzed is the
+// reading of the section: the type, the sliding-block grid and placements, the duel's counters. A
+// damaged section gives warnings or no puzzle; a crash, a hang or a sanitizer report is a fault.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/PuzzleFactory.h"
+#include "puzzle/Runes.h"
 #include "puzzle/Taquin.h"
 
 namespace {
@@ -30,6 +31,13 @@ struct NullInterp : puzzle::IPuzzleInterp {
 class CBareTaquin : public CTaquin {
  public:
   using CTaquin::CTaquin;
+  bool Init() override { return true; }
+};
+
+// The rune duel without its board: the counters are read over nothing.
+class CBareRunes : public CRunes {
+ public:
+  using CRunes::CRunes;
   bool Init() override { return true; }
 };
 
@@ -64,10 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPuzzleFactory::SetMaker(CTaquin::kType, [](puzzle::IPuzzleInterp& interp) {
       return std::unique_ptr<CPuzzle>(std::make_unique<CBareTaquin>(&interp));
     });
-    for (uint32_t type : {CMastermind::kType, 3u})
-      CPuzzleFactory::SetMaker(type, [type](puzzle::IPuzzleInterp& interp) {
-        return std::unique_ptr<CPuzzle>(std::make_unique<CBarePuzzle>(&interp, type));
-      });
+    CPuzzleFactory::SetMaker(CRunes::kType, [](puzzle::IPuzzleInterp& interp) {
+      return std::unique_ptr<CPuzzle>(std::make_unique<CBareRunes>(&interp));
+    });
+    CPuzzleFactory::SetMaker(CMastermind::kType, [](puzzle::IPuzzleInterp& interp) {
+      return std::unique_ptr<CPuzzle>(std::make_unique<CBarePuzzle>(&interp, CMastermind::kType));
+    });
     return true;
   }();
   (void)makers;

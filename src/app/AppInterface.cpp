@@ -57,6 +57,16 @@ class CAppInterfaceShell : public ui::IInterfaceShell {
     }
     mouse->sprites->DeleteSprite(gone);
   }
+  void DrawCursorSprite(int32_t id, CImage& target, int32_t x, int32_t y) override {
+    CMouseTask* mouse = Mouse();
+    if (!mouse || !mouse->sprites) return;
+    auto* sprite = static_cast<CSpriteE*>(mouse->sprites->m_Sprites.FindById(id));
+    if (!sprite) return;
+    sprite->m_bUseBankPos = false;
+    sprite->m_nX = x;
+    sprite->m_nY = y;
+    sprite->Draw(target, SPR_CURRENT_FRAME);
+  }
 
  private:
   static CMouseTask* Mouse() { return FindMouseTask(); }

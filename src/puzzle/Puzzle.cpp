@@ -195,22 +195,20 @@ bool CPuzzle::Save() {
 
 bool CPuzzle::Render() {
   if (state != kShown || clicked) return CScreenTask::Render();
-  CImage& back = ui::ScreenDisplay().BackBuffer();
-  {
-    CImageLockScope lock(back, IMAGE_LOCK_WRITE);
-    RenderScene(back, nullptr, 0);
-  }
+  RenderScene(ui::ScreenDisplay().BackBuffer(), nullptr, 0);
   RenderSubtitles();
   return true;
 }
 
 void CPuzzle::RenderScene(CImage& target, CImage* zbuffer, uint32_t flag) {
-  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-  ClearImage(target, 0xFF000000);
-  if (SoftwareRendering)
+  if (SoftwareRendering) {
+    CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+    ClearImage(target, 0xFF000000);
     RenderSoft(target, zbuffer, flag);
-  else
+  } else {
+    // The device draws into the target unlocked: RenderD3D puts the picture in first.
     RenderD3D(target, zbuffer, flag);
+  }
 }
 
 void CPuzzle::RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag) {
@@ -224,11 +222,16 @@ void CPuzzle::RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag) {
   if (elapsed > 0.0) m_fFrameRate = float(1.0 / elapsed);
 }
 
+void CPuzzle::CopyBackground(CImage& target) {
+  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+  ClearImage(target, 0xFF000000);
+  CImageLockScope picture(m_Background, IMAGE_LOCK_READ);
+  if (m_Background.Pixels()) CopyImage(target, m_Background);
+}
+
 void CPuzzle::RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  {
-    CImageLockScope lock(m_Background, IMAGE_LOCK_READ);
-    if (m_Background.Pixels()) CopyImage(target, m_Background);
-  }
+  // The picture goes in by the processor; the surface is unlocked again before the device draws.
+  CopyBackground(target);
   DrawSceneD3D(target, zbuffer, flag);
 }
 

@@ -4,12 +4,15 @@
 // named by a dialogue script, a clock that only runs while the application is active, a status
 // that tells the game how the puzzle ended, and a save section.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Strn.h"
 #include "geometry3d/Camera.h"
+#include "geometry3d/Color.h"
 #include "geometry3d/DbFile.h"
 #include "geometry3d/FrameSet.h"
 #include "geometry3d/Light.h"
@@ -19,12 +22,20 @@
 #include "raster/RasterState.h"
 #include "render/D3DDrawState.h"
 #include "render/MeshRender.h"
+#include "render/PolyBuffer.h"
 #include "ui/screens/ScreenTask.h"
 #include "world/SceneBuilders.h"
 
 class CCatalog;
+
 class CDialScript;
 class IAdvSound;
+
+namespace puzzle {
+// Per-object material colours of the puzzles that fade highlights: (object name, material slot)
+// to the current colour.
+using ColourTable = std::map<std::pair<std::string, uint32_t>, CColor>;
+}  // namespace puzzle
 
 // One object of a puzzle's scene, found by name and picked with the cursor.
 struct CPuzzleObject {
@@ -97,6 +108,9 @@ class CPuzzle : public CScreenTask {
   virtual void RenderInterface() = 0;
   virtual void RenderSoft(CImage& target, CImage* zbuffer, uint32_t flag);
   virtual void RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag);
+  // The device path's start of a frame: the target cleared and the picture copied on, the
+  // target unlocked again.
+  void CopyBackground(CImage& target);
   virtual void DrawSceneSoft(CImage& target, CImage* zbuffer, uint32_t flag);
   virtual void DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag);
 
@@ -111,6 +125,11 @@ class CPuzzle : public CScreenTask {
   // Ends the puzzle with a status (won, lost or left), through the closing fade when fading.
   void End(uint32_t status);
 
+  // The cursor's segment from the near to the far plane of a camera, in world space; false
+  // without a camera.
+  static bool CursorSegment(CCamera* camera, CVector& p0, CVector& p1);
+  // The screen point of a world point seen by a camera; false behind it or without a camera.
+  static bool ScreenPoint(CCamera* camera, const CVector& world, int32_t& x, int32_t& y);
   // The last object with a mesh and that name (null: the empty name); null when none.
   CPuzzleObject* FindObject(const char* name);
 
@@ -128,6 +147,8 @@ class CPuzzle : public CScreenTask {
   static SubtitleBox SubtitleBoxFor(int32_t screenWidth);
   // Blends the backdrop's rows 50 % toward black, clipped to the target.
   static void BlendBackdrop(CImage& target, const CRect& backdrop);
+  // The backdrop as a half-grey quad blended on the 3D device; false without a device.
+  bool DrawBackdropD3D(const CRect& backdrop);
 
   // The scene, once built.
   void BuildScene();
@@ -145,6 +166,23 @@ class CPuzzle : public CScreenTask {
   bool BeginSoftFrame(CImage& target);
   void SubmitObjectSoft(CCamera& camera, CPuzzleObject& object);
   void EndSoftFrame();
+  // The same on the 3D device: BeginD3DFrame sets the viewport and the draw states, clears the
+  // depth and begins the scene (false without a device or when the scene was built without one:
+  // its textures are then in software form and the software frame draws it); SubmitObjectD3D
+  // draws one object's mesh into the vertex batch; EndD3DFrame flushes the batch as one triangle
+  // list, then the queued transparent faces, and ends the scene.
+  bool DeviceScene() const;
+  // Without a device scene, DrawSceneSoft into the locked target; true when it drew.
+  bool DrawnInSoftware(CImage& target, CImage* zbuffer, uint32_t flag);
+  // Each material of the object's mesh takes its colour from the table (keyed by object name
+  // and material slot) after one highlight step; the diffuse colour, and the ambient one too
+  // when asked.
+  static void ColourFromTable(CPuzzleObject& object, puzzle::ColourTable& table,
+                              void (*step)(CColor&, bool), bool ambientToo);
+  // clearDepth false: the caller filled the device's depth buffer itself.
+  bool BeginD3DFrame(CImage& target, bool clearDepth = true);
+  void SubmitObjectD3D(CCamera& camera, CPuzzleObject& object);
+  void EndD3DFrame();
 
   // Fields in the order every puzzle shares.
   uint8_t m_bInitialised = 0;
@@ -182,6 +220,9 @@ class CPuzzle : public CScreenTask {
   RasterState m_Raster;
   meshsoft::CSoftFrame m_SoftFrame{m_Raster};
   CD3DDrawState m_DrawState;
+  // The device's vertex batch; the scene goes to the device when its textures were built for it.
+  CD3DPolyBuffer m_Buffer;
+  uint8_t m_bDeviceScene = 0;
   int32_t m_Viewport[4] = {0, 0, 0, 0};
   // The scene.
   CDbFile m_Db;
@@ -221,6 +262,11 @@ constexpr uint32_t DrawFlags(uint32_t cameraMode, uint32_t meshFlags, bool light
   if (!lights) flags &= ~0xc00000u;
   return flags;
 }
+
+// A point of a frame's space in world space, and back; the distance of two points.
+CVector ToWorld(CFrame& frame, const CVector& p);
+CVector FromWorld(CFrame& frame, const CVector& w);
+float Distance(const CVector& a, const CVector& b);
 
 // How long a subtitle without a voice stays, in seconds of active time.
 constexpr double SubtitleSeconds(uint32_t length) { return length * 0.0625; }

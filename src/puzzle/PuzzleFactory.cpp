@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "puzzle/Mastermind.h"
+#include "puzzle/Runes.h"
 #include "puzzle/Taquin.h"
 
 namespace {
@@ -19,6 +20,10 @@ CPuzzleFactory::Maker BuiltIn(uint32_t type) {
     case CMastermind::kType:
       return [](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
         return std::make_unique<CMastermind>(&interp);
+      };
+    case CRunes::kType:
+      return [](puzzle::IPuzzleInterp& interp) -> std::unique_ptr<CPuzzle> {
+        return std::make_unique<CRunes>(&interp);
       };
     default:
       return nullptr;

@@ -24,6 +24,10 @@ class IPuzzleInterp {
   // The player left the puzzle, its state kept: result 4.
   virtual void EndPuzzleLeft() = 0;
   virtual void FreezeTime(bool freeze) = 0;
+  // The script's rune-duel value: 0 a duel without a stake, 1 with one; kUnsetValue when the
+  // script never set it.
+  static constexpr int32_t kUnsetValue = 143165576;
+  virtual int32_t RuneDuelValue() { return kUnsetValue; }
 };
 
 // The engines' pause and freeze around a modal puzzle.

@@ -1,13 +1,19 @@
 // The puzzle's 3D scene: building it from the scene database, the renderers' set-up, drawing it
 // over the background, and finding its objects.
+#include <cmath>
 #include <cstring>
 
 #include "common/Log.h"
 #include "framework/Direct3D.h"
+#include "geometry3d/GeometryPipeline.h"
 #include "image/Pixel16.h"
 #include "image/Rect.h"
 #include "meshsoft/MeshSoft.h"
+#include "platform/DirectXErrors.h"
+#include "platform/display/Direct3D.h"
 #include "puzzle/Puzzle.h"
+#include "render/SubmitMesh.h"
+#include "ui/widgets/GestionInt.h"
 
 namespace {
 
@@ -18,7 +24,62 @@ void SetLevel(CColor& colour, float level) { colour = CColor(level, level, level
 // The attenuation every puzzle light gets, whatever its record says.
 constexpr float kAttenuation[3] = {1e-10f, 0.0002f, 5e-6f};
 
+// Whether the pipeline gives the mesh's vertices colours (lighting, or held lit colours). Only
+// then are its textures multiplied by them on the device: an unlit mesh has no vertex colours,
+// and shows its textures as they are, as the software drawers show them.
+bool GetsVertexColours(const CMeshRender& renderer, const CMesh& mesh) {
+  if (!(mesh.flags & CMesh::kFlagRenderVertices)) return false;
+  return !renderer.lights.empty() || renderer.litColorMode != CGeometryPipeline::kModeOff;
+}
+
 }  // namespace
+
+namespace puzzle {
+
+CVector ToWorld(CFrame& frame, const CVector& p) {
+  frame.UpdateWorld();
+  CVector out;
+  CQuaternion::Rotate(out, frame.WorldRotation(), p * frame.WorldScale());
+  return out + frame.WorldPosition();
+}
+
+CVector FromWorld(CFrame& frame, const CVector& w) {
+  frame.UpdateWorld();
+  CVector out;
+  CQuaternion::InverseRotate(out, frame.WorldRotation(), w - frame.WorldPosition());
+  const float s = frame.WorldScale();
+  return s != 0.0f ? out * (1.0f / s) : out;
+}
+
+float Distance(const CVector& a, const CVector& b) {
+  const CVector d = b - a;
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+}  // namespace puzzle
+
+bool CPuzzle::CursorSegment(CCamera* camera, CVector& p0, CVector& p1) {
+  if (!camera) return false;
+  int32_t x = 0, y = 0;
+  ui::InterfaceShell().GetMousePosition(x, y);
+  CVector nearView, farView;
+  camera->Unproject(nearView, CVector{float(x), float(y), 1.0f / camera->near});
+  camera->Unproject(farView, CVector{float(x), float(y), 1.0f / camera->far});
+  p0 = puzzle::ToWorld(camera->frame, nearView);
+  p1 = puzzle::ToWorld(camera->frame, farView);
+  return true;
+}
+
+bool CPuzzle::ScreenPoint(CCamera* camera, const CVector& world, int32_t& x, int32_t& y) {
+  if (!camera) return false;
+  const CVector view = puzzle::FromWorld(camera->frame, world);
+  if (view.z <= 0.0f) return false;
+  CVector screen;
+  camera->Project(screen, view);
+  x = int32_t(screen.x);
+  y = int32_t(screen.y);
+  return true;
+}
 
 CPuzzleSceneParts CPuzzle::OwnScene() {
   return {m_Db,     m_Cameras, &m_Lights, m_Textures, m_Materials,
@@ -48,6 +109,8 @@ void CPuzzle::ClearScene() {
 
 void CPuzzle::BuildScene() {
   ClearScene();
+  // Textures in the form of the drawers that will draw them: the device's when there is one.
+  m_bDeviceScene = !SoftwareRendering && Vexagen::D3DDeviceInterface != nullptr;
   BuildSceneParts(OwnScene());
   m_pCamera = m_Cameras.empty() ? nullptr : m_Cameras.front().get();
   m_pLastLight = m_Lights.empty() ? nullptr : m_Lights.back().get();
@@ -96,13 +159,12 @@ void CPuzzle::BuildSceneParts(CPuzzleSceneParts parts) {
       parts.lights->push_back(std::move(light));
     }
 
-  // Textures always in their software form: the scene is drawn by the software drawers.
   CStrn textures = puzzle::Shell().objetsPath;
   textures += "Textures\\";
   textures += name;
   textures += "\\";
-  Trace("BSOFT  %s\n", "true");
-  BuildTextures(db, parts.textures, CMaterialTextureLoader(textures, true));
+  Trace("BSOFT  %s\n", m_bDeviceScene ? "false" : "true");
+  BuildTextures(db, parts.textures, CMaterialTextureLoader(textures, !m_bDeviceScene));
   for (const auto& [key, record] : db.materials) {
     CMaterial& material = parts.materials[key];
     BuildMaterial(record, material, parts.textures);
@@ -190,9 +252,74 @@ void CPuzzle::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
   EndSoftFrame();
 }
 
-void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  // The device's mesh drawers are not there yet: the software drawers serve both paths.
+bool CPuzzle::DeviceScene() const {
+  return m_bDeviceScene && Vexagen::D3DDeviceInterface != nullptr;
+}
+
+bool CPuzzle::DrawnInSoftware(CImage& target, CImage* zbuffer, uint32_t flag) {
+  if (DeviceScene()) return false;
+  // Built without a device, the scene's textures are in software form: the software drawers
+  // draw it into the locked target.
+  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
   DrawSceneSoft(target, zbuffer, flag);
+  return true;
+}
+
+void CPuzzle::ColourFromTable(CPuzzleObject& object, puzzle::ColourTable& table,
+                              void (*step)(CColor&, bool), bool ambientToo) {
+  for (uint32_t m = 0; m < object.mesh->materials.size(); ++m) {
+    CMaterial* material = object.mesh->materials[m];
+    if (!material) continue;
+    auto it = table.find({object.name, m});
+    if (it == table.end()) continue;
+    step(it->second, object.highlighted != 0);
+    material->diffuse = it->second;
+    if (ambientToo) material->ambient = it->second;
+  }
+}
+
+bool CPuzzle::BeginD3DFrame(CImage& target, bool clearDepth) {
+  if (!DeviceScene()) return false;
+  platform::IDirect3DDevice* device = Vexagen::D3DDeviceInterface.get();
+  const int32_t width = int32_t(target.Width()), height = int32_t(target.Height());
+  if (Vexagen::D3DViewportInterface)
+    Vexagen::CDirect3DViewport::Viewport(CRect(0, 0, width - 1, height - 1));
+  SetDrawStates();
+  m_Buffer.SetDevice(device);
+  m_Buffer.Reset();
+  m_D3DRender.polyBuffer = &m_Buffer;
+  m_D3DRender.drawState = &m_DrawState;
+  m_D3DRender.ClearDeferred();
+  // The picture is already on the target: only the depth starts again.
+  if (clearDepth)
+    device->Clear({platform::D3DRect{0, 0, width, height}}, platform::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (device->BeginScene() != platform::DD_OK) return false;
+  m_DrawState.m_bDepthTest = 1;
+  return true;
+}
+
+void CPuzzle::SubmitObjectD3D(CCamera& camera, CPuzzleObject& object) {
+  m_DrawState.m_bModulate = GetsVertexColours(m_D3DRender, *object.mesh) ? 1 : 0;
+  SubmitMesh(m_D3DRender, camera, object.Frame(), *object.mesh, &CMeshRender::DrawMeshD3D);
+}
+
+void CPuzzle::EndD3DFrame() {
+  // The opaque faces as one list of triangles, then the transparent ones over them, sorted.
+  m_Buffer.Flush();
+  m_D3DRender.FlushAlphaD3D();
+  Vexagen::D3DDeviceInterface->EndScene();
+}
+
+void CPuzzle::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
+  if (DrawnInSoftware(target, zbuffer, flag)) return;
+  if (!m_pCamera || !BeginD3DFrame(target)) return;
+  for (CPuzzleObject& object : m_Objects) {
+    if (!object.mesh || object.hidden) continue;
+    if (object.highlighted) SetMaterialLevel(*object.mesh, kHighlightLevel);
+    SubmitObjectD3D(*m_pCamera, object);
+    if (object.highlighted) SetMaterialLevel(*object.mesh, kNormalLevel);
+  }
+  EndD3DFrame();
 }
 
 CPuzzleObject* CPuzzle::FindObject(const char* name) {

@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "adventure/AdvServices.h"
 #include "adventure/DialScript.h"
 #include "common/Catalog.h"
 #include "common/Log.h"
+#include "framework/Direct3D.h"
 #include "image/Pixel16.h"
 #include "image/Rect.h"
+#include "platform/DirectXErrors.h"
+#include "platform/device3d/D3DStates.h"
+#include "platform/display/Direct3D.h"
 #include "puzzle/Puzzle.h"
 #include "render/Display.h"
 #include "render/TextDraw.h"
@@ -155,6 +160,41 @@ void CPuzzle::BlendBackdrop(CImage& target, const CRect& backdrop) {
     BlendHLine16(target, CColor32(0xFF000000), left, right, y);
 }
 
+bool CPuzzle::DrawBackdropD3D(const CRect& backdrop) {
+  using namespace platform;
+  IDirect3DDevice* device = Vexagen::D3DDeviceInterface.get();
+  if (!device) return false;
+  static constexpr uint32_t kStates[] = {D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_SRCBLEND,
+                                         D3DRENDERSTATE_DESTBLEND, D3DRENDERSTATE_ZENABLE};
+  uint32_t saved[std::size(kStates)] = {};
+  for (size_t k = 0; k < std::size(kStates); ++k) device->GetRenderState(kStates[k], saved[k]);
+  if (device->BeginScene() != DD_OK) return false;
+  // Stage 0 takes the vertex colour and alpha, whatever the scene's materials left there.
+  SetDrawStates();
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+  device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetRenderState(D3DRENDERSTATE_ZENABLE, 0);
+  device->SetTexture(0, nullptr);
+  m_Buffer.SetDevice(device);
+  m_Buffer.Reset();
+  // Corners in screen space (the right and bottom edges included), drawn as one fan.
+  const float l = float(backdrop.left), t = float(backdrop.top);
+  const float r = float(backdrop.right + 1), b = float(backdrop.bottom + 1);
+  const float corners[4][4] = {{l, t, 0, 0}, {l, b, 0, 1}, {r, b, 1, 1}, {r, t, 1, 0}};
+  m_Buffer.m_bColorMode = 1;
+  m_Buffer.SetColor(0x80808080);
+  m_Buffer.BeginFan();
+  for (const auto& c : corners) {
+    m_Buffer.SetUV0(c[2], c[3]);
+    m_Buffer.AddVertex(c[0], c[1], 0.0f, 1.0f);
+  }
+  m_Buffer.Flush();
+  for (size_t k = 0; k < std::size(kStates); ++k) device->SetRenderState(kStates[k], saved[k]);
+  device->EndScene();
+  return true;
+}
+
 void CPuzzle::RenderSubtitles() {
   CStrnW text;
   uint32_t colour = 0;
@@ -176,14 +216,14 @@ void CPuzzle::RenderSubtitles() {
   drawer->m_nRtl = CGestionInt::IsRightToLeft() ? 1 : 0;
   drawer->SetParagraph(box.left, box.width, nullptr, -1, box.bottom);
 
-  // The backdrop: the text's box grown on every side, darkened by half. The device's blended
-  // quad is not there yet, so both paths darken the back buffer's rows.
+  // The backdrop: the text's box grown on every side, darkened by half in software, a blended
+  // half-grey quad on the device.
   CRect backdrop = drawer->m_Box;
   backdrop.left -= kBackdropMargin;
   backdrop.top -= kBackdropMargin;
   backdrop.right += kBackdropMargin;
   backdrop.bottom += kBackdropMargin;
-  {
+  if (SoftwareRendering || !DrawBackdropD3D(backdrop)) {
     CImage& back = display.BackBuffer();
     CImageLockScope lock(back, IMAGE_LOCK_WRITE);
     BlendBackdrop(back, backdrop);

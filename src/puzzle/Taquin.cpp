@@ -9,6 +9,7 @@
 #include "common/Restore.h"
 #include "common/Saver.h"
 #include "framework/Clock.h"
+#include "framework/DirectDraw.h"
 #include "geometry3d/Boxes.h"
 #include "geometry3d/Geometry.h"
 #include "image/Blit.h"
@@ -19,6 +20,10 @@
 
 namespace {
 
+using puzzle::Distance;
+using puzzle::FromWorld;
+using puzzle::ToWorld;
+
 const char* NameOf(const GTask& task) { return task.GetName() ? task.GetName() : ""; }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -27,28 +32,6 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 // Saved floats are signed thousandths.
 int32_t Thousandths(float v) { return int32_t(v * 1000.0f); }
-
-// The world point of a point in a frame's space.
-CVector ToWorld(CFrame& frame, const CVector& p) {
-  frame.UpdateWorld();
-  CVector out;
-  CQuaternion::Rotate(out, frame.WorldRotation(), p * frame.WorldScale());
-  return out + frame.WorldPosition();
-}
-
-// The point in a frame's space of a world point.
-CVector FromWorld(CFrame& frame, const CVector& w) {
-  frame.UpdateWorld();
-  CVector out;
-  CQuaternion::InverseRotate(out, frame.WorldRotation(), w - frame.WorldPosition());
-  const float s = frame.WorldScale();
-  return s != 0.0f ? out * (1.0f / s) : out;
-}
-
-float Distance(const CVector& a, const CVector& b) {
-  const CVector d = b - a;
-  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
 
 CVector Lerp(const CVector& a, const CVector& b, float t) { return a * (1.0f - t) + b * t; }
 
@@ -490,15 +473,7 @@ void CTaquin::DoMove(int32_t cube, int direction) {
 
 bool CTaquin::CursorSegment(CVector& p0, CVector& p1) const {
   VX_ASSERT_MSG(m_pCamera != nullptr, "Puzzle\\Taquin");
-  if (!m_pCamera) return false;
-  int32_t x = 0, y = 0;
-  ui::InterfaceShell().GetMousePosition(x, y);
-  CVector nearView, farView;
-  m_pCamera->Unproject(nearView, CVector{float(x), float(y), 1.0f / m_pCamera->near});
-  m_pCamera->Unproject(farView, CVector{float(x), float(y), 1.0f / m_pCamera->far});
-  p0 = ToWorld(m_pCamera->frame, nearView);
-  p1 = ToWorld(m_pCamera->frame, farView);
-  return true;
+  return CPuzzle::CursorSegment(m_pCamera, p0, p1);
 }
 
 void CTaquin::PickObject() {
@@ -769,15 +744,7 @@ void CTaquin::RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
 }
 
 void CTaquin::ColourObject(CPuzzleObject& object) {
-  for (uint32_t m = 0; m < object.mesh->materials.size(); ++m) {
-    CMaterial* material = object.mesh->materials[m];
-    if (!material) continue;
-    auto it = m_Colours.find({object.name, m});
-    if (it == m_Colours.end()) continue;
-    taquin::HighlightStep(it->second, object.highlighted != 0);
-    material->diffuse = it->second;
-    material->ambient = it->second;
-  }
+  ColourFromTable(object, m_Colours, taquin::HighlightStep, true);
 }
 
 void CTaquin::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
@@ -810,9 +777,41 @@ void CTaquin::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
   EndSoftFrame();
 }
 
+bool CTaquin::FillDeviceDepth() {
+  CImage& depth = Vexagen::ZBuffer;
+  if (m_EndingDepth16.empty() || depth.BytesPerPixel() != 2) return false;
+  CImageLockScope lock(depth, IMAGE_LOCK_WRITE);
+  if (!depth.Pixels()) return false;
+  const uint32_t w = std::min(depth.Width(), m_nEndingDepthWidth);
+  const uint32_t h = std::min(depth.Height(), m_nEndingDepthHeight);
+  for (uint32_t y = 0; y < h; ++y)
+    std::memcpy(depth.PixelAddress(0, y), &m_EndingDepth16[size_t(y) * m_nEndingDepthWidth],
+                size_t(w) * 2);
+  return true;
+}
+
 void CTaquin::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
-  // The device path draws through the software drawers, as the base does.
-  DrawSceneSoft(target, zbuffer, flag);
+  if (DrawnInSoftware(target, zbuffer, flag)) return;
+  if (m_bEndingShown) {
+    CCamera* camera = m_Ending.camera ? m_Ending.camera : m_pCamera;
+    if (!camera) return;
+    // The pre-rendered picture's depth first, so the animation passes behind what it shows.
+    const bool filled = m_bUseEndingDepth && FillDeviceDepth();
+    if (!BeginD3DFrame(target, !filled)) return;
+    for (CPuzzleObject& object : m_Ending.objects) {
+      if (!object.mesh || object.hidden || !StartsWith(object.name, "c")) continue;
+      SubmitObjectD3D(*camera, object);
+    }
+    EndD3DFrame();
+    return;
+  }
+  if (!m_pCamera || !BeginD3DFrame(target)) return;
+  for (CPuzzleObject& object : m_Objects) {
+    if (!object.mesh || object.hidden) continue;
+    ColourObject(object);
+    SubmitObjectD3D(*m_pCamera, object);
+  }
+  EndD3DFrame();
 }
 
 // ---------------------------------------------------------------------------------------------

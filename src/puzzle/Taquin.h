@@ -170,7 +170,7 @@ class CTaquin : public CPuzzle {
   CPuzzleObject* m_pCubes[33] = {};
   CPuzzleObject* m_pBoxes[33][CTaquinGrid::kDirections] = {};
   // (object name, material slot) to the current diffuse colour.
-  std::map<std::pair<std::string, uint32_t>, CColor> m_Colours;
+  puzzle::ColourTable m_Colours;
   // World placements of the objects with a mesh: at the first Init, and when a reset began.
   struct Placement {
     CVector position;
@@ -203,6 +203,8 @@ class CTaquin : public CPuzzle {
 
  private:
   void HideArrows();
+  // The ending depth into the device's depth buffer (16 bits); false when it cannot be.
+  bool FillDeviceDepth();
   // The cursor's segment from the near to the far plane of the current camera, in world space.
   bool CursorSegment(CVector& p0, CVector& p1) const;
   void SetCursor(int32_t id);

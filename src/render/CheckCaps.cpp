@@ -29,6 +29,17 @@ void Address(platform::IDirect3DDevice& device, uint32_t mode) {
 
 }  // namespace
 
+void SetDrawStates() {
+  using namespace platform;
+  if (!Vexagen::D3DDeviceInterface) return;
+  IDirect3DDevice& device = *Vexagen::D3DDeviceInterface;
+  Address(device, D3DTADDRESS_WRAP);
+  device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+  SelectDiffuse(device);
+  device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+  device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+}
+
 void CheckCaps(CD3DDrawState& state, uint8_t wBufferRequest) {
   using namespace platform;
   using Vexagen::DebugStream;
@@ -87,11 +98,7 @@ void CheckCaps(CD3DDrawState& state, uint8_t wBufferRequest) {
   device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
   device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 
-  Address(device, D3DTADDRESS_WRAP);
-  device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
-  SelectDiffuse(device);
-  device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-  device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+  SetDrawStates();
 
   state.m_bStatesInitialised = 1;
   state.m_nFalseColor = 0;

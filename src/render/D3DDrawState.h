@@ -30,3 +30,7 @@ struct CD3DDrawState {
 // is used only when asked (1) and offered. Without a 3D device the flags are 0 and nothing else
 // happens.
 void CheckCaps(CD3DDrawState& state, uint8_t wBufferRequest);
+
+// The states every Direct3D scene starts from: stage 0 wraps and selects the diffuse colour and
+// alpha, no blending, both blend factors one. Nothing without a 3D device.
+void SetDrawStates();

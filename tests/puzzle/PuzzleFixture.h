@@ -15,7 +15,11 @@
 #include "DbWriter.h"
 #include "adventure/AdvServices.h"
 #include "app/AppDisplay.h"
+#include "framework/Direct3D.h"
+#include "meshd3d/MeshD3D.h"
 #include "meshsoft/MeshSoft.h"
+#include "platform/display/Direct3D.h"
+#include "platform/display/DirectDraw.h"
 #include "puzzle/Puzzle.h"
 #include "raster/RasterContext.h"
 #include "raster/RasterState.h"
@@ -195,6 +199,19 @@ class PuzzleFixture : public uitest::UiFixture {
     for (uint32_t y = 0; y < back.Height(); ++y)
       for (uint32_t x = 0; x < back.Width(); ++x) std::memcpy(back.PixelAddress(x, y), &v, 2);
     back.UnlockAll();
+  }
+  // The display opened again with the reference 3D device, the device's mesh drawers registered.
+  void OpenReferenceDevice() {
+    platform::DisplayConfig config = platform::DefaultDisplayConfig(true, true);
+    config.referenceDevice = true;
+    ResetDisplayGlobals();
+    Vexagen::CDirectDraw::ForgetDrivers();
+    platform::ResetDisplaySystem(config);
+    ASSERT_TRUE(EnumDisplayDrivers());
+    ASSERT_TRUE(OpenDisplay("display", 640, 480, true, "puzzle", DISPLAY_MODE_3D));
+    ASSERT_FALSE(SoftwareRendering);
+    ASSERT_NE(Vexagen::D3DDeviceInterface, nullptr);
+    meshd3d::RegisterD3DDrawers();
   }
   std::string TraceText() { return dir.Read("trace.txt").substr(traceStart); }
   size_t Count(const std::string& text, const std::string& what) {

@@ -13,9 +13,11 @@
 #include "adventure/DialScript.h"
 #include "framework/Direct3D.h"
 #include "framework/Screenshot.h"
+#include "meshd3d/MeshD3D.h"
 #include "platform/DebugOutput.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/display/Direct3D.h"
+#include "platform/display/DirectDraw.h"
 
 namespace {
 
@@ -209,6 +211,40 @@ TEST_F(PuzzleRunTest, ASecondRunLoadsNothingAndRestartsTheOpeningFade) {
   EXPECT_EQ(Count(trace, "INFO : Test : InitRenderer()"), 1u);
   // The opening fade ends on the background again.
   EXPECT_TRUE(IsBlue(ImagePixel(puzzle.picture, 10, 10)));
+}
+
+// With a 3D device the scene's textures are built for it and the device draws the meshes over
+// the picture, depth-tested, in one batch of triangles per frame. The scene has no light: its
+// textures show as they are, as on the software path (multiplied by vertex colours that no
+// lighting gave, they were black).
+TEST_F(PuzzleRunTest, OnTheReferenceDeviceTheDeviceDrawsTheSceneOverThePicture) {
+  WriteCubePuzzle();
+  OpenReferenceDevice();
+
+  CTestPuzzle puzzle(1, "Test", true);
+  ASSERT_TRUE(puzzle.Init());
+  EXPECT_NE(TraceText().find("BSOFT  false\n"), std::string::npos);
+  puzzle.state = CScreenTask::kShown;
+  ASSERT_TRUE(puzzle.Render());
+  // The cube in the middle in front of the quad, the quad around it, the picture outside.
+  const uint32_t cube = Pixel(290, 210), side = Pixel(250, 300), quad = Pixel(320 + 175, 240);
+  const Rgb c = Channels(cube), s = Channels(side), q = Channels(quad);
+  EXPECT_TRUE(c.b < 4 && (c.r > 2 * c.g + 4 || c.g > 2 * c.r + 4)) << std::hex << cube;
+  EXPECT_TRUE(s.b < 4 && (s.r > 2 * s.g + 4 || s.g > 2 * s.r + 4)) << std::hex << side;
+  EXPECT_TRUE(q.r > 4 && q.g > 4 && q.b < 2) << "the quad behind " << std::hex << quad;
+  EXPECT_TRUE(IsBlue(Pixel(10, 10))) << std::hex << Pixel(10, 10);
+  EXPECT_EQ(TraceText().find("no rasterizer routine"), std::string::npos);
+
+  // The subtitle's backdrop is the device's half-grey quad blended by its alpha: white becomes
+  // three-quarter grey (the software rows would halve it), nothing outside the backdrop changes.
+  puzzle.BeginSubtitle(7);
+  FillBack(0xFFFF);
+  puzzle.RenderSubtitles();
+  const Rgb under = Channels(Pixel(20, 465));
+  EXPECT_TRUE(under.r >= 20 && under.r <= 26 && under.b >= 20 && under.b <= 26)
+      << std::hex << Pixel(20, 465);
+  EXPECT_EQ(Pixel(20, 470), 0xFFFFu);
+  EXPECT_EQ(Pixel(5, 465), 0xFFFFu) << "left of the box";
 }
 
 TEST_F(PuzzleRunTest, InitFailsWithoutItsPictureOrItsScene) {

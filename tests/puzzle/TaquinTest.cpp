@@ -558,6 +558,38 @@ TEST_F(TaquinTest, ARestoredGridOutsideTheCellsKeepsTheStartAndItsPlaces) {
   EXPECT_NE(TraceText().find("grille de l'archive invalide"), std::string::npos);
 }
 
+// On the reference device the cubes are drawn by the device, and the ending's depth goes into the
+// device's depth buffer: the ending's cube (its front at 970 units from its camera) shows in
+// front of a picture depth of 2500 units and is hidden behind one of 500.
+TEST_F(TaquinTest, OnTheReferenceDeviceTheEndingDepthHidesWhatLiesBehindIt) {
+  OpenReferenceDevice();
+  struct Case {
+    float v;
+    bool hidden;
+  } cases[] = {{0.0004f, false}, {0.002f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    WriteDepth(c.v);
+    auto puzzle = Start();
+    ASSERT_TRUE(puzzle->DeviceScene());
+    ASSERT_TRUE(puzzle->Render());
+    const Rgb cube = Channels(Pixel(320, 240)), picture = Channels(Pixel(5, 5));
+    EXPECT_TRUE(cube.r > 20 && cube.b < 4) << std::hex << Pixel(320, 240);
+    EXPECT_GT(picture.b, 24);
+    puzzle->m_bEndingShown = 1;
+    ASSERT_TRUE(puzzle->Render());
+    const Rgb ending = Channels(Pixel(320, 240));
+    if (c.hidden)
+      EXPECT_TRUE(ending.b > 24 && ending.r < 4) << std::hex << Pixel(320, 240);
+    else
+      EXPECT_TRUE(ending.r > 20 && ending.b < 4) << std::hex << Pixel(320, 240);
+    // Without the ending depth the cube always shows.
+    puzzle->m_bUseEndingDepth = 0;
+    ASSERT_TRUE(puzzle->Render());
+    EXPECT_GT(Channels(Pixel(320, 240)).r, 20);
+  }
+}
+
 TEST_F(TaquinTest, TheFirstFrameInTheRealLoopShowsTheCubesOverThePicture) {
   CTaquin puzzle(nullptr);
   const std::string shot = dir / "taquin.tga";

@@ -13,6 +13,8 @@
 #include "image/PixelFormat.h"
 #include "render/TextDraw.h"
 
+class CImage;
+
 namespace ui {
 
 // What the interface asks of the shell that runs the tasks, installed by the shell. Without one
@@ -42,6 +44,11 @@ class IInterfaceShell {
     (void)id;
   }
   virtual void DeleteCursorSprite(int32_t id) { (void)id; }
+  // Draws the "Mouse" task's cursor sprite of that id at (x, y) on a locked target (a second,
+  // moving cursor); nothing without that task or sprite.
+  virtual void DrawCursorSprite(int32_t id, CImage& target, int32_t x, int32_t y) {
+    (void)id, (void)target, (void)x, (void)y;
+  }
 };
 void SetInterfaceShell(IInterfaceShell* shell);
 IInterfaceShell& InterfaceShell();
