@@ -146,8 +146,9 @@ class OptionsFixture : public UiFixture {
     WriteSprite("800X600", "rail", Frames(1, 220, 20));
     WriteSprite("800X600", "curs", Frames(1, 20, 20));
     WriteCatalog(
-        "42 \"Ombres non\"\n43 \"Ombres 256\"\n44 \"Ombres 512\"\n45 \"Ombres 768\"\n"
-        "46 \"Ombres 1024\"\n60 \"Carte graphique\"\n61 \"Carte son\"\n86 \"Garder ?\"\n"
+        // Shadow texts of different widths, so that a picture tells them apart.
+        "42 \"N\"\n43 \"Pt\"\n44 \"Gran\"\n45 \"Tres\"\n46 \"Immens\"\n60 \"Carte graphique\"\n61 "
+        "\"Carte son\"\n86 \"Garder ?\"\n"
         "103 \"Aucun son\"\n104 \"Aucun pilote\"\n");
     const std::string text = " TEXTE 0 255 255 255 Exact 16 0 0 0 0 0 0 1 0 0";
     WriteTemplate(
@@ -189,7 +190,7 @@ class OptionsFixture : public UiFixture {
                   "STATIQUE titre 100105 100 40 300 30 BITMAPS\n"
                   "LISTBOX liste 100104 100 100 500 300 FORMATLIGNE 0 0 500 30 3 COLONNES 0 290 "
                   "330 SELECTION 255 0 0\n"
-                  "BOUTON valider 100106 100 500 60 20 BITMAPS norm - -\n"
+                  "BOUTON valider 100106 600 500 60 20 BITMAPS norm - -\n"
                   "END\n");
   }
   void TearDown() override {
