@@ -444,3 +444,8 @@ void CIntOptionsSimples::UpdateCurrentProfile() {
   }
   Trace("</CIntOptionsSimples::UpdateCurrentProfile()>\n");
 }
+
+bool ui::COptionsStep::RunOptions() {
+  CIntOptionsSimples screen("OptionsSimples", false);
+  return screen.DoModal() != 0;
+}

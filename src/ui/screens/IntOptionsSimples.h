@@ -9,6 +9,7 @@
 
 #include "common/Strn.h"
 #include "ui/screens/IntCarte.h"
+#include "ui/screens/MenuJeu.h"
 #include "ui/widgets/WidgetInterface.h"
 
 class CIntOptionsSimples : public CWidgetInterface {
@@ -101,3 +102,11 @@ class CIntOptionsSimples : public CWidgetInterface {
   std::vector<CStrn> m_DisplayNames;
   std::vector<CStrn> m_DisplayDescriptions;
 };
+
+namespace ui {
+// The in-game menu's options step: the screen in game mode, run modally and deleted.
+class COptionsStep : public IMenuOptions {
+ public:
+  bool RunOptions() override;
+};
+}  // namespace ui

@@ -352,4 +352,18 @@ TEST_F(IntOptionsSimplesTest, TheTraceOfOneSliderMove) {
   EXPECT_EQ(Only({"game "}), std::vector<std::string>{"game ApplyMusicLevel"});
 }
 
+TEST_F(IntOptionsSimplesTest, TheInGameMenusStepRunsTheScreenInGameMode) {
+  Settings("Shadow=1", "sound drv=Carte A");
+  bool gameMode = false;
+  AnswerModals([&gameMode](GTask& top) {
+    auto* options = dynamic_cast<CIntOptionsSimples*>(&top);
+    if (!options) throw std::runtime_error("not the options screen");
+    gameMode = !options->FindWidget(CIntOptionsSimples::kSoundCardId)->IsEnabled();
+    options->OnEvent(options->FindWidget(CIntOptionsSimples::kQuitId), BOUTON_CLIC, 0, 0);
+  });
+  ui::COptionsStep step;
+  EXPECT_TRUE(step.RunOptions());
+  EXPECT_TRUE(gameMode);
+}
+
 }  // namespace
