@@ -606,4 +606,97 @@ TEST_F(GameTest, GameOverFadesToWhiteThenBlackThenLeaves) {
   EXPECT_EQ(g.m_nEndStep, 8);
 }
 
+// The program's engines, with the screens of the fakes (the real ones need an open display and
+// their templates, which their own module's tests cover).
+class EnginesWithFakeScreens : public FakeGameParts {
+ public:
+  EnginesWithFakeScreens(EventLog& log, GameAnswers& answers) : FakeGameParts(log, answers) {}
+  std::unique_ptr<IGameWorld> NewWorld(const CGameWorldArgs& args) override {
+    return real->NewWorld(args);
+  }
+  std::unique_ptr<IGameAdventure> NewAdventure(const CGameAdvArgs& args) override {
+    return real->NewAdventure(args);
+  }
+  std::unique_ptr<IGameInterp> NewInterp(const char* folder, uint32_t quest,
+                                         uint32_t chapter) override {
+    return real->NewInterp(folder, quest, chapter);
+  }
+  std::unique_ptr<IGameInterp> RestoreInterp(const char* folder) override {
+    return real->RestoreInterp(folder);
+  }
+  std::unique_ptr<CPuzzle> RestorePuzzle() override { return real->RestorePuzzle(); }
+  std::unique_ptr<IGameSounds> NewSounds(const char* folder) override {
+    return real->NewSounds(folder);
+  }
+
+  std::unique_ptr<IGameParts> real = NewGameEngines();
+};
+
+// The real engines over the smallest game: an entity database and the three script levels, no
+// place. A new game starts and saves through the game task; its restore brings back the quest,
+// the chapter and the saved script values, and stops at the world, which has no place to restore.
+class RealGameTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    CConfig::ScriptAutomate = "events.txt";
+    Write("Objets/events.txt", "\"#EVENT\"\n\"default\"\n\"walk\"\n");
+    Write("Objets/Entite.cfg",
+          "SCRIPT_ENTITE base vide\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\n"
+          "Texture \"MESH\\\"\nAuto \"AUT\\\"\nProgram \"PROG\\\"\nSound \"SONS\\\"\n"
+          "Icon \"ICONES\\\"\nEffet \"effets.txt\"\n[Config]\nID 0\nUnit 10\n[end]\n");
+    Write("Scenario/GH_C.snr",
+          "SCRIPT_GHEAD\r\nSECTION DECLARE\r\n_NBR 1\r\n_FIRST 1\r\n$score 0\r\nSECTION END\r\n"
+          "SECTION INIT\r\nSET $score, 7\r\nSECTION END\r\nSECTION EXIT\r\nSECTION END\r\n");
+    Write("Scenario/Q01H_C.snr",
+          "SCRIPT_QHEAD\r\nSECTION DECLARE\r\n_NBR 1\r\n_FIRST 1\r\n_AREA 1\r\n_VOL 1\r\n"
+          "$etape 0\r\nSECTION END\r\nSECTION INIT\r\nSET $etape, 2\r\nSECTION END\r\n"
+          "SECTION EXIT\r\nSECTION END\r\n");
+    Write("Scenario/Q01C01_C.snr",
+          "SCRIPT_CHAPTER 1\r\nSECTION DECLARE\r\n$porte 0\r\nSECTION END\r\nSECTION INIT\r\n"
+          "SET $porte, 3\r\nSECTION END\r\nSECTION LOOP\r\nSECTION END\r\nSECTION EXIT\r\n"
+          "SECTION END\r\n");
+  }
+};
+
+TEST_F(RealGameTest, ANewGameSavesAndItsRestorePutsTheSavedValuesBack) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false,
+                                 std::make_unique<EnginesWithFakeScreens>(log, answers));
+  ASSERT_TRUE(game->Init()) << Traced();
+  EXPECT_TRUE(game->m_bReady);
+  ASSERT_TRUE(game->Save(3, false)) << Traced();
+  std::string archive = dir.Read("inst/Saves/USER01/G03c.SAV");
+  const size_t eng = archive.find("[Eng]"), adv = archive.find("[Adv]"), in = archive.find("[Int]");
+  ASSERT_NE(eng, std::string::npos);
+  ASSERT_NE(adv, std::string::npos);  // the adventure engine writes its own section
+  ASSERT_NE(in, std::string::npos);
+  EXPECT_LT(eng, adv);
+  EXPECT_LT(adv, in);
+  game.reset();
+
+  // The chapter's variable as the player left it, after its prologue had set it to 3.
+  const size_t name = archive.find("porte", in);
+  ASSERT_NE(name, std::string::npos);
+  const size_t value = archive.find_first_of("0123456789", name);
+  ASSERT_EQ(archive[value], '3');
+  archive[value] = '9';
+  dir.Write("inst/Saves/USER01/G03c.SAV", archive);
+
+  const size_t from = Traced().size();
+  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false,
+                                 std::make_unique<EnginesWithFakeScreens>(log, answers));
+  // Without a place the world has no tracker to restore: Init stops there, after the
+  // interpreter and the adventure engine came back from the save.
+  EXPECT_FALSE(game->Init());
+  const std::string traced = Traced().substr(from);
+  EXPECT_EQ(game->m_nQuest, 1);
+  EXPECT_EQ(game->m_nChapter, 1);
+  EXPECT_FALSE(CRestore::IsOpen());
+  for (const char* line : {"restauration var $score=7\n", "restauration var $etape=2\n",
+                           "restauration var $porte=9\n", "INFO: fin CInterp::Restore()...\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
+  EXPECT_EQ(traced.find("CAEngine::Restore() : section 'Adv' introuvable"), std::string::npos);
+  EXPECT_NE(traced.find("CGEngine::Restore() : objet 'Tracker' introuvable"), std::string::npos);
+}
+
 }  // namespace
