@@ -87,7 +87,8 @@ mesh "M"
 end
 )";
 
-// A square picture whose alpha falls off from the middle: the blob shadow and the plaque.
+// A square picture of a dark disc whose alpha falls off from the middle: the blob shadow and
+// the plaque.
 std::string RadialTga(uint16_t size) {
   tgawrite::TgaFixture tga;
   tga.width = tga.height = size;
@@ -98,7 +99,9 @@ std::string RadialTga(uint16_t size) {
     for (uint16_t x = 0; x < size; ++x) {
       const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
       const uint8_t a = uint8_t(255.0f * std::max(0.0f, 1.0f - d));
-      tga.pixels.insert(tga.pixels.end(), {0, 0, 0, a});
+      // Dark grey inside the disc; black, the colour key of the software drawers, outside.
+      const uint8_t c = d < 1.0f ? 40 : 0;
+      tga.pixels.insert(tga.pixels.end(), {c, c, c, a});
     }
   const std::vector<uint8_t> bytes = tgawrite::WriteTga(tga);
   return std::string(bytes.begin(), bytes.end());
@@ -216,7 +219,8 @@ class RenderAdapterTest : public WorldDiskTest {
   CGRenderAdapter* adapter = nullptr;
 };
 
-TEST_F(RenderAdapterTest, TheEngineFrameHidesTheBoxExactlyWhereTheWallIsNearerWithNoDevice) {
+TEST_F(RenderAdapterTest,
+       TheEngineFrameHidesTheBoxWhereTheWallIsNearerAndShowsItsShadowWithNoDevice) {
   box->m_bVisible = false;
   const std::vector<uint16_t> background = Frame("NEAR");
   EXPECT_EQ(Frame("FAR"), background);  // the same picture behind both depths
@@ -225,6 +229,7 @@ TEST_F(RenderAdapterTest, TheEngineFrameHidesTheBoxExactlyWhereTheWallIsNearerWi
   const std::vector<uint16_t> alone = Frame("FAR");
   const std::vector<uint16_t> frame = Frame("NEAR");
   size_t boxPixels = 0, shown = 0;
+  int32_t boxBottom = -1;
   for (uint32_t y = 0; y < kHeight; ++y)
     for (uint32_t x = 0; x < kWidth; ++x) {
       const size_t i = size_t(y) * kWidth + x;
@@ -233,6 +238,7 @@ TEST_F(RenderAdapterTest, TheEngineFrameHidesTheBoxExactlyWhereTheWallIsNearerWi
         continue;
       }
       ++boxPixels;
+      boxBottom = std::max(boxBottom, int32_t(y));
       if (x < kWidth / 2) {
         ASSERT_EQ(frame[i], background[i]) << x << "," << y;
       } else {
@@ -244,6 +250,20 @@ TEST_F(RenderAdapterTest, TheEngineFrameHidesTheBoxExactlyWhereTheWallIsNearerWi
   EXPECT_GT(shown, 200u);
   EXPECT_GT(boxPixels, shown + 200u);
 
+  // Its blob shadow only darkens, and reaches below the box's lowest pixel: the floor in front.
+  box->m_bCastsShadow = true;
+  const std::vector<uint16_t> shadowed = Frame("FAR");
+  size_t darker = 0, belowBox = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      if (shadowed[i] == alone[i]) continue;
+      ASSERT_LT(Luma(shadowed[i]), Luma(alone[i])) << x << "," << y;
+      ++darker;
+      belowBox += int32_t(y) > boxBottom;
+    }
+  EXPECT_GT(darker, 100u);
+  EXPECT_GT(belowBox, 10u);
   EXPECT_TRUE(device.Calls().empty());
 }
 
