@@ -12,6 +12,7 @@
 #include "engine/AdvWorld.h"
 #include "engine/GEngine.h"
 #include "engine/InterpWorld.h"
+#include "engine/RenderAdapter.h"
 #include "fx/FXMan.h"
 #include "interp/Interp.h"
 #include "interp/SndStreamService.h"
@@ -44,6 +45,9 @@ class CGameWorld : public IGameWorld {
       return new CFXMan(owner, folder);
     };
     services.mouse = []() -> IMouseTask* { return FindMouseTask(); };
+    CRenderAdapterOptions render;
+    render.partialBlit = CConfig::PartialBlit;
+    services.render = MakeGRenderFactory(render);
     engine = std::make_unique<CGEngine>(a.decorScripts, a.decorModules, a.objects, a.warps,
                                         a.sounds, a.automataFile, a.shadows, a.shadowSize,
                                         a.warpCache, a.softBilinear, 0, a.lightSoft, services);
