@@ -64,7 +64,9 @@ std::vector<CLinker*> Collect(CAreaNode* node) {
 
 bool CAEngine::Save() {
   Trace("INFO: CAEngine::Save ()...\n");
-  bool ok = CSaver::WriteUInt("Quest", m_nQuest);
+  // Its own section, which Restore looks for: without it no save could be restored.
+  bool ok = CSaver::WriteSection("Adv");
+  ok &= CSaver::WriteUInt("Quest", m_nQuest);
   ok &= CSaver::WriteUInt("Chapt", m_nChapter);
   ok &= CSaver::WriteUInt("Area", m_nArea);
   if (!m_SrvEvt.Save()) return false;

@@ -77,6 +77,8 @@ bool CGEngine::Init() {
   args.shadowWidth = m_nShadowWidth;
   args.shadowHeight = m_nShadowHeight;
   args.perEntityLights = m_bSoftLighting;
+  args.objects = m_pObjMan;
+  args.decor = m_pDecMan;
   if (m_Services.render) m_pRender = m_Services.render(args).release();
   TheRender = m_pRender;
   CPixelFormat depth;

@@ -9,8 +9,10 @@
 #include "image/PixelFormat.h"
 #include "image/Rect.h"
 
+class CDecMan;
 class CGCamera;
 class CImage;
+class CObjMan;
 class CWarpMan;
 
 class IGRender {
@@ -29,12 +31,14 @@ class IGRender {
   virtual bool GetAlphaRect(uint32_t id, CRect& rect) const = 0;
 };
 
-// The renderer's construction: no view rectangle (the whole screen), the shadow settings and the
-// per-entity lights switch.
+// The renderer's construction: no view rectangle (the whole screen), the shadow settings, the
+// per-entity lights switch and the managers whose entities and lamps it draws.
 struct CGRenderArgs {
   int32_t shadowMode = 1;
   int32_t shadowWidth = 256;
   int32_t shadowHeight = 256;
   bool perEntityLights = false;
+  CObjMan* objects = nullptr;
+  CDecMan* decor = nullptr;
 };
 using GRenderFactory = std::function<std::unique_ptr<IGRender>(const CGRenderArgs&)>;

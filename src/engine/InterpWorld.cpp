@@ -1,39 +1,13 @@
 #include "engine/InterpWorld.h"
 
-#include <memory>
-
 #include "common/EntityCallback.h"
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
+#include "engine/WaitCallbacks.h"
 #include "world/Entity.h"
 #include "world/ObjMan.h"
 
 namespace {
-
-// An entity callback carrying the interpreter's wait node: the entity calls it, it calls the
-// wait node, and the wait node goes with it.
-class CWaitEntityCallback : public CEntityCallbackNode {
- public:
-  explicit CWaitEntityCallback(CWaitCallback* wait)
-      : CEntityCallbackNode(wait->GetName(), wait->m_nId, wait->m_nPriority, wait->GetOwner(),
-                            wait->GetKeep(), wait->m_bWide, wait->m_bBegin),
-        m_pWait(wait) {}
-  bool Call(int32_t entityId, const char*, void* owner) override {
-    return m_pWait->Call(uint32_t(entityId), owner);
-  }
-  std::unique_ptr<CWaitCallback> m_pWait;
-};
-
-// Files the wrapped node; a refusal hands the wait node back to the caller.
-template <typename Register>
-bool FileWait(CWaitCallback* callback, Register reg) {
-  if (!callback) return false;
-  auto* node = new CWaitEntityCallback(callback);
-  if (reg(node)) return true;
-  node->m_pWait.release();
-  delete node;
-  return false;
-}
 
 // The scripts' ids are words; the world's numbers are signed.
 int32_t Id(uint32_t id) { return int32_t(id); }
@@ -100,20 +74,21 @@ void CInterpWorld::EntiteGoEntite(uint32_t entity, uint32_t target, uint32_t dis
 }
 
 bool CInterpWorld::EntiteCallback(CWaitCallback* callback, uint32_t entity) {
-  return FileWait(callback, [&](CEntityCallbackNode* node) {
+  return FileEntityWait(callback, [&](CEntityCallbackNode* node) {
     return m_Engine.ObjMan()->EntiteCallback(node, Id(entity));
   });
 }
 bool CInterpWorld::RegisterVFXCallback(CWaitCallback* callback) {
-  return callback && m_Engine.ObjMan()->RegisterVFXCallback(callback);
+  return FileEffectWait(
+      callback, [&](CCallbackNode* node) { return m_Engine.ObjMan()->RegisterVFXCallback(node); });
 }
 bool CInterpWorld::EntiteSyncCallback(CWaitCallback* callback, uint32_t entity) {
-  return FileWait(callback, [&](CEntityCallbackNode* node) {
+  return FileEntityWait(callback, [&](CEntityCallbackNode* node) {
     return m_Engine.ObjMan()->EntiteSyncCallback(node, Id(entity));
   });
 }
 bool CInterpWorld::EntiteGotoCallback(CWaitCallback* callback, uint32_t entity) {
-  return FileWait(callback, [&](CEntityCallbackNode* node) {
+  return FileEntityWait(callback, [&](CEntityCallbackNode* node) {
     return m_Engine.ObjMan()->EntiteGotoCallback(node, Id(entity));
   });
 }

@@ -43,7 +43,7 @@ bool CCondition::Test(CInterp& interp, bool consume) {
   return m_bNot ? !result : result;
 }
 
-bool CTrigger::Counted(bool fires, bool consume, uint32_t factCount) {
+bool CScriptTrigger::Counted(bool fires, bool consume, uint32_t factCount) {
   if (!fires || !m_bPerm || !consume) return fires;
   if (m_nCount >= factCount) return false;
   ++m_nCount;
@@ -91,7 +91,7 @@ bool COnEnter::Test(CInterp& interp, bool /*consume*/) {
 
 // ---- Save archive ----
 
-bool CTrigger::Save(CInterp& interp) {
+bool CScriptTrigger::Save(CInterp& interp) {
   CSaver::BeginBlock();
   CSaver::WriteString("Class", SaveName());
   CSaver::WriteUInt("ID   ", m_pA->GetValue(interp, GetLevel(), m_nLine));
@@ -125,7 +125,7 @@ bool ReadDone(bool& done) {
 
 }  // namespace
 
-bool CTrigger::Restore() {
+bool CScriptTrigger::Restore() {
   if (!ReadDone(m_bDone)) {
     // The dialogue trigger has its own, shorter text.
     if (m_nTrigger == kOnDial)

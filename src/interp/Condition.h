@@ -50,7 +50,7 @@ class CCondition : public CProgNode {
 };
 
 // The triggers: fire once, or with PERM every time.
-class CTrigger : public CCondition {
+class CScriptTrigger : public CCondition {
  public:
   bool IsPermanent() const { return m_bPerm; }
   uint32_t GetCount() const { return m_nCount; }
@@ -63,7 +63,7 @@ class CTrigger : public CCondition {
   virtual bool Restore();
 
  protected:
-  CTrigger(int32_t trigger, int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
+  CScriptTrigger(int32_t trigger, int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
       : CCondition(trigger, level, line, std::move(a)), m_bPerm(perm) {}
   // A permanent trigger asked by the runner fires only while its count is below the fact's.
   bool Counted(bool fires, bool consume, uint32_t factCount);
@@ -76,20 +76,20 @@ class CTrigger : public CCondition {
   uint32_t m_nCount = 0;
 };
 
-class COnEvent : public CTrigger {
+class COnEvent : public CScriptTrigger {
  public:
   COnEvent(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
-      : CTrigger(kOnEvent, level, line, std::move(a), perm) {}
+      : CScriptTrigger(kOnEvent, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
   const char* SaveName() const override { return "OnEvent"; }
   const char* LogName() const override { return "COnEvent"; }
 };
 
-class COnDial : public CTrigger {
+class COnDial : public CScriptTrigger {
  public:
   COnDial(int32_t level, int32_t line, std::unique_ptr<IValue> a, std::unique_ptr<IValue> b,
           int32_t type, bool perm)
-      : CTrigger(kOnDial, level, line, std::move(a), perm), m_nType(type) {
+      : CScriptTrigger(kOnDial, level, line, std::move(a), perm), m_nType(type) {
     m_pB = std::move(b);
   }
   bool Test(CInterp& interp, bool consume) override;
@@ -102,29 +102,29 @@ class COnDial : public CTrigger {
   int32_t m_nType;
 };
 
-class COnConf : public CTrigger {
+class COnConf : public CScriptTrigger {
  public:
   COnConf(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
-      : CTrigger(kOnConf, level, line, std::move(a), perm) {}
+      : CScriptTrigger(kOnConf, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
   const char* SaveName() const override { return "OnConf"; }
   const char* LogName() const override { return "COnConf"; }
   bool HasCount() const override { return false; }
 };
 
-class COnPuzzle : public CTrigger {
+class COnPuzzle : public CScriptTrigger {
  public:
   COnPuzzle(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
-      : CTrigger(kOnPuzzle, level, line, std::move(a), perm) {}
+      : CScriptTrigger(kOnPuzzle, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
   const char* SaveName() const override { return "OnPuzzle"; }
   const char* LogName() const override { return "COnPuzzle"; }
 };
 
-class COnEnter : public CTrigger {
+class COnEnter : public CScriptTrigger {
  public:
   COnEnter(int32_t level, int32_t line, std::unique_ptr<IValue> a, bool perm)
-      : CTrigger(kOnEnter, level, line, std::move(a), perm) {}
+      : CScriptTrigger(kOnEnter, level, line, std::move(a), perm) {}
   bool Test(CInterp& interp, bool consume) override;
   const char* SaveName() const override { return "OnExit"; }
   const char* LogName() const override { return "COnEnter"; }

@@ -336,7 +336,7 @@ bool CInterp::CompileTrigger(CScenParse& tree, int32_t level, CScenCond& stateme
       CompileOperand(tree, level, statement.m_pOp1.get(), line, false, true, true);
   if (!a) return false;
   const bool perm = statement.GetFlag();
-  std::unique_ptr<CTrigger> trigger;
+  std::unique_ptr<CScriptTrigger> trigger;
   switch (statement.m_nHandler) {
     case CScenCond::kOnEvent: {
       // Only later occurrences of the event fire a permanent trigger.
@@ -371,7 +371,7 @@ bool CInterp::CompileTrigger(CScenParse& tree, int32_t level, CScenCond& stateme
       trigger = std::make_unique<COnEnter>(level, line, std::move(a), perm);
       break;
   }
-  CTrigger* node = trigger.get();
+  CScriptTrigger* node = trigger.get();
   target.Insert(trigger.release());
   return CompileBlock(tree, level, statement.m_Body, node->m_Body);
 }

@@ -139,14 +139,14 @@ bool CInterp::CScope::Restore(CInterp& interp, int32_t /*level*/) {
 namespace {
 
 // The first trigger of that kind (depth first, bodies included) watching that id.
-CTrigger* FindTrigger(CInterp& interp, CNodeList& list, int32_t kind, uint32_t id, int32_t type,
-                      uint32_t sub) {
+CScriptTrigger* FindTrigger(CInterp& interp, CNodeList& list, int32_t kind, uint32_t id,
+                            int32_t type, uint32_t sub) {
   for (CNode* node = list.m_pHead; node; node = node->m_pNext) {
     auto* prog = static_cast<CProgNode*>(node);
     if (prog->GetKind() != CProgNode::kCondition) continue;
     auto* cond = static_cast<CCondition*>(prog);
     if (cond->GetTrigger() == kind) {
-      auto* trigger = static_cast<CTrigger*>(cond);
+      auto* trigger = static_cast<CScriptTrigger*>(cond);
       const int32_t level = trigger->GetLevel();
       const int32_t line = trigger->GetLine();
       bool match = trigger->GetA()->GetValue(interp, level, line) == id;
@@ -157,7 +157,8 @@ CTrigger* FindTrigger(CInterp& interp, CNodeList& list, int32_t kind, uint32_t i
       }
       if (match) return trigger;
     }
-    if (CTrigger* found = FindTrigger(interp, cond->m_Body, kind, id, type, sub)) return found;
+    if (CScriptTrigger* found = FindTrigger(interp, cond->m_Body, kind, id, type, sub))
+      return found;
   }
   return nullptr;
 }
@@ -190,7 +191,7 @@ bool CInterp::CScope::RestoreHandlers(CInterp& interp, CNodeList& list) {
         type = static_cast<int32_t>(values[0].n);
         sub = values[1].n;
       }
-      if (CTrigger* trigger = FindTrigger(interp, list, kind->code, id, type, sub)) {
+      if (CScriptTrigger* trigger = FindTrigger(interp, list, kind->code, id, type, sub)) {
         trigger->Restore();
       } else if (kind->code == CCondition::kOnDial) {
         Trace(

@@ -14,11 +14,13 @@
 #include "geometry3d/Boxes.h"
 #include "geometry3d/Hull.h"
 #include "geometry3d/Mesh.h"
+#include "geometry3d/ShadowProjector.h"
 #include "image/Draw.h"
 #include "image/Pixel16.h"
 #include "platform/Clock.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/display/Direct3D.h"
+#include "raster/RasterContext.h"
 #include "render/Display.h"
 #include "render/WarpMan.h"
 #include "world/Entity.h"
@@ -26,7 +28,7 @@
 #include "world/GLight.h"
 #include "world/Objet.h"
 
-CRender* TheRender = nullptr;
+CRender* TheSceneRender = nullptr;
 
 namespace {
 
@@ -109,12 +111,12 @@ CRender::CRender(CWarpMan* warpMan, const CRect* view, int32_t shadowType, int32
   m_ViewSize[0] = uint32_t(std::max(ScreenWidth, 0));
   m_ViewSize[1] = uint32_t(std::max(ScreenHeight, 0));
   Vexagen::DebugStream << "Fin constructeur CRender " << std::endl;
-  TheRender = this;
+  TheSceneRender = this;
 }
 
 CRender::~CRender() {
   m_AlphaRects.DeleteAll();
-  if (TheRender == this) TheRender = nullptr;
+  if (TheSceneRender == this) TheSceneRender = nullptr;
 }
 
 void CRender::SetDevice(platform::IDirect3DDevice* device) {
@@ -128,6 +130,10 @@ platform::IDirect3DDevice* CRender::Device() const {
 }
 
 bool CRender::Software() const { return SoftwareRendering; }
+
+int32_t CRender::FrameShadowType() const {
+  return m_nShadowType == 2 && Software() ? 1 : m_nShadowType;
+}
 
 CSpanBuffer* CRender::Dirty() { return m_pWarpMan ? &m_pWarpMan->DirtySpans() : nullptr; }
 
@@ -151,8 +157,8 @@ void CRender::LoadPlaque() {
 }
 
 void CRender::LoadShadows() {
-  // Projected shadows are drawn as blob shadows (their silhouettes are not drawn yet), so type 2
-  // needs the blob texture too.
+  // Projected shadows fall back to blob shadows in software mode, so type 2 loads the blob
+  // texture too.
   if (m_nShadowType == 1 || m_nShadowType == 2) {
     CNamedTextureLoader loader;
     loader.m_PlainFormat = ScreenPixelFormat;
@@ -303,8 +309,10 @@ void CRender::Render(CGCamera& node, CImage& target, CImage* depth, uint32_t) {
   if (!m_pWarpMan) return;
 
   CFrame shadowFrame;
-  // Blob plaques (types 1 and 2) lie in the module's shadow frame.
-  const bool hasShadowFrame = m_pWorld && m_pWorld->ShadowFrame(module, shadowFrame);
+  // Blob plaques lie in the module's shadow frame; projected shadows are cast from its light.
+  const bool hasShadowFrame =
+      m_pWorld && (FrameShadowType() == 2 ? m_pWorld->ShadowLightFrame(module, shadowFrame)
+                                          : m_pWorld->ShadowFrame(module, shadowFrame));
   if (hasShadowFrame) {
     CVector p;
     CQuaternion q;
@@ -424,6 +432,16 @@ bool CRender::RemAlphaRect(uint32_t id) {
       "** WARNING: \xE9"
       "chec CRender::RemAlphaRect (%u)...\n",
       id);
+  return false;
+}
+
+bool CRender::GetAlphaRect(uint32_t id, CRect& rect) const {
+  for (CNode* n = m_AlphaRects.GetHead(); n; n = n->GetNext())
+    if (uint32_t(n->m_nId) == id) {
+      const auto& r = *static_cast<const CAlphaRect*>(n);
+      rect = CRect(r.left, r.top, r.right, r.bottom);
+      return true;
+    }
   return false;
 }
 
@@ -556,9 +574,10 @@ void CRender::DrawAlphaRectsSoft() {
 
 void CRender::PrepareEntites(CCamera& camera, int32_t module, bool shadows, CNodeList& plaques) {
   if (!m_pWorld) return;
-  if (shadows && m_nShadowType == 2 && m_pWarpMan) m_pWarpMan->ShadowSpans().Clear();
+  const int32_t shadowType = FrameShadowType();
+  if (shadows && shadowType == 2 && m_pWarpMan) m_pWarpMan->ShadowSpans().Clear();
   for (CEntite* e = m_pWorld->GetFirstEntite(module); e; e = m_pWorld->GetNextEntite(module)) {
-    if ((m_nShadowType == 1 || m_nShadowType == 2) && e->m_pReference) {
+    if (shadowType == 1 && e->m_pReference) {
       CVector p = WorldPosition(*e->m_pReference);
       p.y -= 100.0f;
       m_ShadowCamera.frame.SetPosition(RootFrame, p);
@@ -598,8 +617,11 @@ void CRender::PrepareEntiteShadow(CEntite& entity, CCamera& camera, int32_t modu
     entity.m_bInShade = false;
   }
   if (!shadows || !entity.m_bCastsShadow || m_nShadowType == 0) return;
+  if (FrameShadowType() == 2) {
+    PrepareShadowOutline(entity);
+    return;
+  }
 
-  // Type 2 is drawn as type 1 (blob plaques) until silhouettes are projected.
   auto* plaque = new CShadowPlaque(entity.m_nId);
   for (int k = 0; k < 4; ++k) plaque->corners[k] = entity.m_ShadowQuad[k];
   plaque->position = WorldPosition(*frame);
@@ -712,8 +734,7 @@ void CRender::RenderEntites(CCamera& camera, int32_t module, bool shadows, CNode
   if (!software && Vexagen::D3DViewportInterface && !m_pDevice)
     Vexagen::CDirect3DViewport::Viewport(m_ViewRect);
   m_DrawState.m_bDepthTest = 0;
-  if (shadows && (m_nShadowType == 1 || m_nShadowType == 2))
-    DrawShadowPlaques(camera, plaques, module);
+  if (shadows && FrameShadowType() == 1) DrawShadowPlaques(camera, plaques, module);
 
   if (software) {
     if (!BeginSoft()) return;
@@ -725,7 +746,14 @@ void CRender::RenderEntites(CCamera& camera, int32_t module, bool shadows, CNode
     m_PolyBuffer.Reset();
   }
   m_MeshRender.ClearDeferred();
-  if (shadows && m_nShadowType == 2 && !software) MultiplyShadowSurface();
+  if (shadows && FrameShadowType() == 2) {
+    for (CEntite* e = m_pWorld->GetFirstEntite(module); e; e = m_pWorld->GetNextEntite(module))
+      if (e->m_nId != 0 && std::any_of(e->m_MeshSet.elements.begin(), e->m_MeshSet.elements.end(),
+                                       [](const auto& element) { return Drawable(*element); }))
+        DrawEntiteShadowDepth(*e);
+    DrawProjectedShadows(module);
+    MultiplyShadowSurface();
+  }
 
   m_MeshRender.stageModes[0] = kStage0Mesh;
   for (CEntite* e = m_pWorld->GetFirstEntite(module); e; e = m_pWorld->GetNextEntite(module))
@@ -980,4 +1008,100 @@ void CRender::EndSoft() {
   m_RasterState.End();
   m_pTarget->UnlockAll();
   m_bSoftBegun = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Projected shadows.
+
+void CRender::PrepareShadowOutline(CEntite& entity) {
+  if (!m_pWarpMan || !m_ShadowDepth.Pixels() || !m_ShadowSurface.Surface()) return;
+  // The shadow camera is shared: fitting it to this entity must not move the next one's light.
+  CVector light;
+  m_ShadowCamera.frame.GetPosition(light, RootFrame);
+  entity.PrepareScreenBounds(m_DepthCamera, m_ShadowCamera, m_pWarpMan->ShadowSpans(),
+                             m_ShadowSurface, m_ShadowDepth);
+  m_ShadowCamera.frame.SetPosition(RootFrame, light);
+  const std::vector<CPoint>& outline = entity.m_pShadowOutline->outline;
+  if (outline.empty()) return;
+  // The outline is in shadow-image pixels: scaled to the view, whatever the display's size.
+  std::vector<CPoint> screen;
+  screen.reserve(outline.size());
+  const int32_t size = std::max(m_nShadowSize, 1);
+  for (const CPoint& p : outline) {
+    CPoint q = ScaleOutlinePoint(p, size, int32_t(m_ViewSize[0]), int32_t(m_ViewSize[1]));
+    q.x += int32_t(m_ViewOrigin[0]);
+    q.y += int32_t(m_ViewOrigin[1]);
+    screen.push_back(q);
+  }
+  if (CSpanBuffer* dirty = Dirty()) dirty->AddPolygon(screen.data(), int(screen.size()));
+}
+
+void CRender::DrawShadowElements(CCamera& camera, CEntite& entity) {
+  CMeshRender& r = m_ShadowPipeline;
+  const bool skinned = Skinned(entity);
+  for (const auto& element : entity.m_MeshSet.elements) {
+    if (!Drawable(*element)) continue;
+    const CMesh& mesh = *element->mesh;
+    // Positions only: no lamps, colours or texture coordinates.
+    uint32_t flags = uint32_t(camera.mode & 6) * 256;
+    if (skinned) {
+      flags += 0x7300000u;
+      r.TransformMeshFrames(camera, entity.m_SkeletonSet, mesh, flags);
+    } else {
+      flags += 0x6300000u;
+      if (mesh.flags & 0x10) flags += 0x1080000u;
+      r.TransformMesh(camera, element->frame, mesh, flags);
+    }
+    if (!(r.clipAnd & 0x3F)) r.DrawShadow(camera, mesh, flags);
+    r.ResetModes();
+  }
+}
+
+void CRender::DrawEntiteShadowDepth(CEntite& entity) {
+  if (!m_ShadowDepth.Pixels()) return;
+  m_RasterState.SetTarget(nullptr);
+  m_RasterState.SetZBuffer(&m_ShadowDepth);
+  m_RasterState.SetClipRect(
+      CRect(0, 0, int32_t(m_ShadowDepth.Width()) - 1, int32_t(m_ShadowDepth.Height()) - 1));
+  m_RasterState.SelectRoutine(RASTER_RHW | RASTER_ZBUFFER);
+  CImageLockScope lock(m_ShadowDepth, IMAGE_LOCK_WRITE);
+  m_RasterState.Begin();
+  DrawShadowElements(m_DepthCamera, entity);
+  m_RasterState.End();
+}
+
+void CRender::DrawEntiteSilhouette(CEntite& entity) {
+  if (!entity.m_pShadowOutline) return;
+  CShadowProjector& outline = *entity.m_pShadowOutline;
+  if (m_nShadowType == 2) outline.FitCamera();
+  CMipImage& silhouette = outline.shadowTexture;
+  if (!silhouette.Width()) return;
+  CImageLockScope lock(silhouette, IMAGE_LOCK_WRITE);
+  for (uint32_t y = 0; y < silhouette.Height(); ++y)
+    std::memset(silhouette.PixelAddress(0, y), 0, size_t(silhouette.Width()) * 2);
+  m_RasterState.SetTarget(nullptr);
+  m_RasterState.SetZBuffer(&silhouette);
+  m_RasterState.SetClipRect(
+      CRect(0, 0, int32_t(silhouette.Width()) - 1, int32_t(silhouette.Height()) - 1));
+  m_RasterState.SelectRoutine(RASTER_B15 | RASTER_RHW | RASTER_ZBUFFER);
+  m_RasterState.Begin();
+  DrawShadowElements(m_ShadowCamera, entity);
+  m_RasterState.End();
+}
+
+void CRender::DrawProjectedShadows(int32_t module) {
+  if (!m_pWorld) return;
+  CVector light;
+  m_ShadowCamera.frame.GetPosition(light, RootFrame);
+  const int32_t level = m_pWorld->ModuleShadowLevel(module);
+  for (CEntite* e = m_pWorld->GetFirstEntite(module); e; e = m_pWorld->GetNextEntite(module)) {
+    if (!e->m_bCastsShadow || !e->m_pShadowOutline || e->m_pShadowOutline->outline.empty())
+      continue;
+    DrawEntiteSilhouette(*e);
+    CShadowProjector& outline = *e->m_pShadowOutline;
+    const uint32_t g = ProjectedShadowGrey(e->m_fShadeFactor, level);
+    outline.shadowColour = CColor32(Grey(g));
+    outline.Draw();
+    m_ShadowCamera.frame.SetPosition(RootFrame, light);
+  }
 }

@@ -186,6 +186,8 @@ class CRender {
   void AddAlphaRect(uint32_t id, const CRect& rect, uint32_t level);
   // False, with a warning, when no rectangle has the id.
   bool RemAlphaRect(uint32_t id);
+  // False when no rectangle has the id.
+  bool GetAlphaRect(uint32_t id, CRect& rect) const;
   void DrawAlphaRects();
 
   void PrepareEntites(CCamera& camera, int32_t module, bool shadows, CNodeList& plaques);
@@ -194,6 +196,15 @@ class CRender {
                            CNodeList& plaques);
   void RenderEntites(CCamera& camera, int32_t module, bool shadows, CNodeList& plaques);
   void DrawShadowPlaques(CCamera& camera, CNodeList& plaques, int32_t module);
+  // Projected shadows (type 2, 3D device): the entity's elements into the shadow depth image as
+  // the depth camera sees them; its silhouette from the shadow camera; every caster's silhouette
+  // projected into the shadow surface.
+  void DrawEntiteShadowDepth(CEntite& entity);
+  void DrawEntiteSilhouette(CEntite& entity);
+  void DrawProjectedShadows(int32_t module);
+  // The kind of shadow the frame draws: projected shadows fall back to blob shadows in software
+  // mode.
+  int32_t FrameShadowType() const;
 
   // The arithmetic of the passes, exposed for their callers' checks.
   // One frame of shade tint: 25 per channel toward black in shade, toward white outside (above
@@ -264,6 +275,11 @@ class CRender {
   void AddPlaqueFace(CCamera& camera, const CShadowPlaque& plaque);
   void DrawAlphaRectsSoft();
   void MultiplyShadowSurface();
+  // The entity's projected-shadow outline for the frame, marked in the dirty spans.
+  void PrepareShadowOutline(CEntite& entity);
+  // The drawable elements of the entity through the shadow pipeline, as the camera sees them,
+  // with the rasterizer's routine already chosen; the base render flags give the transform.
+  void DrawShadowElements(CCamera& camera, CEntite& entity);
   // The background's 16-bit depth as 32-bit rasterizer depth, over the view rectangle.
   void ConvertSoftDepth();
   bool BeginSoft();
@@ -277,4 +293,4 @@ class CRender {
 };
 
 // The renderer of the current game, set by its constructor and cleared by its destructor.
-extern CRender* TheRender;
+extern CRender* TheSceneRender;

@@ -5,6 +5,7 @@
 
 #include "common/EntityCallback.h"
 #include "common/Log.h"
+#include "geometry3d/ShadowProjector.h"
 #include "world/Automate.h"
 #include "world/EntityCollision.h"
 #include "world/EntityDecor.h"

@@ -4,6 +4,7 @@
 // slots or on named frames, and tells registered callbacks about its states.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ class IEntityDecor;
 class IEntityObjMan;
 class CFamilyAnim;
 class CNodeList;
+class CCamera;
+class CImage;
+class CShadowProjector;
+class CSpanBuffer;
 
 // One mesh element's material values as the entity loaded them (read by the renderer).
 struct CElementMaterial {
@@ -315,6 +320,12 @@ class CEntite : public CGFrameNode {
   // The oriented box of the shadow quad's corners placed by the frame (scale, rotation,
   // position), which the renderer projects as the shadow's screen area.
   COrientedBox ScreenBounds(CFrame* frame);
+  // Readies the entity's projected shadow for the frame: its outline is seen by the depth camera
+  // and cast from the shadow camera (shared by every entity) onto a level plane 200 below the
+  // entity's reference frame, drawn into the target over the depth image, and marked in the
+  // spans (the shadow images' size). The outline is empty when the shadow misses the view.
+  void PrepareScreenBounds(CCamera& depthCamera, CCamera& shadowCamera, CSpanBuffer& spans,
+                           CImage& target, CImage& depth);
   // Frames spent in the current automaton state or plain animation; -1 (traced) without either.
   double CurrentStateTime();
   // The current state's length in frames; 0 (traced) without an automaton or plain animation.
@@ -502,6 +513,10 @@ class CEntite : public CGFrameNode {
   // and the depth-enable value of the entity's faces with multi-bit alpha.
   int32_t m_nOverrideIndex = -1;
   uint8_t m_nBlendedDepth = 1;
+  // The projected-shadow state (silhouette image, outline, plane), made by the first
+  // PrepareScreenBounds; its frame is the world's own placement (the bounding box is a world box).
+  std::unique_ptr<CShadowProjector> m_pShadowOutline;
+  CFrame m_ShadowOutlineFrame;
 
  private:
   bool KindIs(int32_t kind, const char* query) const;

@@ -9,7 +9,7 @@
 #include "geometry3d/Vector.h"
 
 class CObjMan;
-class CShotCallback;
+class CProjectileCallback;
 
 namespace world {
 
@@ -29,7 +29,7 @@ struct ProjectileArgs {
   int32_t target = -1;
   int32_t speed = 0;
   CVector aim;
-  CShotCallback* callback = nullptr;
+  CProjectileCallback* callback = nullptr;
 };
 
 // Makes the projectile (null: none could be made). The maker takes the callback only with a

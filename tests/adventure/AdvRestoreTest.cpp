@@ -83,7 +83,6 @@ class AdvRestoreTest : public DiskFixture {
     CSaver::WriteSection("Int");
     CSaver::WriteUInt("Quest", 1);
     CSaver::WriteUInt("Chapt", 3);
-    ASSERT_TRUE(CSaver::WriteSection("Adv"));
     trace->Take();
     ASSERT_TRUE(e.Save());
     ASSERT_TRUE(CSaver::Close());

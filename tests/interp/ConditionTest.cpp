@@ -93,7 +93,7 @@ TEST_F(Conditions, OnEventFiresOnceOrOncePerNewOccurrence) {
       "chec CSrvEvt::EventDone (11) : \xE9v\xE9nement inexistant...\n";
   EXPECT_NE(TakeTrace().find(warning), std::string::npos);
 
-  auto* permanent = static_cast<CTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(1));
+  auto* permanent = static_cast<CScriptTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(1));
   EXPECT_EQ(permanent->GetCount(), 1u);  // counts from the event's count at compile time
 
   EXPECT_EQ(RunLoop(), CInterp::kDone);
@@ -127,7 +127,7 @@ TEST_F(Conditions, TestWithoutConsumeLeavesTheCountAlone) {
   CompileOk(2,
             "SECTION DECLARE\nSECTION END\n"
             "SECTION LOOP\nONEVENT 10 PERM\n{\n}\nSECTION END\n");
-  auto* trigger = static_cast<CTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(0));
+  auto* trigger = static_cast<CScriptTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(0));
   m_adv.events[10].count = 2;
   EXPECT_TRUE(trigger->Test(*m_interp, false));
   EXPECT_TRUE(trigger->Test(*m_interp, false));
@@ -176,7 +176,7 @@ TEST_F(Conditions, ATriggerIsDoneOnlyWhenItsBodyRanToTheEnd) {
   CompileOk(2,
             "SECTION DECLARE\n$n 0\nSECTION END\n"
             "SECTION LOOP\nONEVENT 10\n{\nADD $n, 1\nRUN 3\nADD $n, 1\n}\nSECTION END\n");
-  auto* trigger = static_cast<CTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(0));
+  auto* trigger = static_cast<CScriptTrigger*>(m_interp->GetScope(2).m_Loop.GetAt(0));
   EXPECT_EQ(RunLoop(), CInterp::kRunCtr);
   EXPECT_EQ(Var("n"), 1u);
   EXPECT_FALSE(trigger->IsDone());

@@ -80,14 +80,14 @@ class Saves : public InterpTest {
     EXPECT_TRUE(m_interp->GetScope(level).FindVar(name, index)) << name;
     return m_interp->GetVar(index);
   }
-  CTrigger* Trigger(int32_t kind) {
-    std::function<CTrigger*(CNodeList&)> find = [&](CNodeList& list) -> CTrigger* {
+  CScriptTrigger* Trigger(int32_t kind) {
+    std::function<CScriptTrigger*(CNodeList&)> find = [&](CNodeList& list) -> CScriptTrigger* {
       for (CNode* n = list.m_pHead; n; n = n->m_pNext) {
         auto* prog = static_cast<CProgNode*>(n);
         if (prog->GetKind() != CProgNode::kCondition) continue;
         auto* cond = static_cast<CCondition*>(prog);
-        if (cond->GetTrigger() == kind) return static_cast<CTrigger*>(cond);
-        if (CTrigger* t = find(cond->m_Body)) return t;
+        if (cond->GetTrigger() == kind) return static_cast<CScriptTrigger*>(cond);
+        if (CScriptTrigger* t = find(cond->m_Body)) return t;
       }
       return nullptr;
     };

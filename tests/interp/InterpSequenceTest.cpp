@@ -240,7 +240,7 @@ TEST_F(Sequences, StatementsOfATimeLine) {
       "CTR\n{\nID 1\nPROG\n{\nIF $n = 0\n{\nADD $m, 1\n}\nONEVENT 3 PERM\n{\nADD $m, 1\n}\n"
       "ADD $x, 1\n}\n}\n",
       "RUN 1\n");
-  auto* trigger = static_cast<CTrigger*>(
+  auto* trigger = static_cast<CScriptTrigger*>(
       static_cast<CListNode*>(
           static_cast<CCtrNode*>(m_interp->GetScope(2).m_Sequences.m_pHead)->m_TimeLines.m_pHead)
           ->m_List.GetAt(1));

@@ -1,0 +1,258 @@
+#pragma once
+// Recording fakes of the game task's parts: every call goes into the test's event log, and the
+// answers come from the settings of FakeGameParts.
+#include <memory>
+#include <string>
+
+#include "AppFakes.h"
+#include "app/GameParts.h"
+#include "common/Log.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
+#include "image/Draw.h"
+#include "interp/InterpCallbacks.h"
+#include "puzzle/Puzzle.h"
+
+// What the fakes answer; shared by the parts of one game.
+struct GameAnswers {
+  bool worldInit = true;
+  bool advInit = true;
+  int32_t start = 0;    // Start's result
+  int32_t restore = 0;  // Restore's result
+  bool advRestore = true;
+  uint32_t restoreQuest = 5, restoreChapter = 2;
+  uint32_t publicVars[10] = {};
+  bool sounds = true;              // a sound manager exists
+  std::vector<int32_t> inventory;  // the controlled character's inventory 0
+  int32_t viewRect[4] = {0, 40, 640, 400};
+  uint16_t sceneColour = 0x1234;  // RenderBest fills the target with it
+  std::function<CPuzzle*()> restorePuzzle;
+  // The interpreter's nodes, kept to call them as the interpreter would.
+  std::vector<CQuestCallbackNode*> beginQuest, endQuest;
+  std::vector<CCtrCallbackNode*> beginCtr, endCtr;
+  IGameWorld::AreaCallback area, module;
+};
+
+class FakeGameWorld : public IGameWorld {
+ public:
+  FakeGameWorld(EventLog& log, GameAnswers& a) : m_log(log), m_a(a) {}
+  ~FakeGameWorld() override { m_log.push_back("delete World"); }
+  bool Init() override { return Log("World Init"), m_a.worldInit; }
+  void GetViewRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
+    x = m_a.viewRect[0], y = m_a.viewRect[1], w = m_a.viewRect[2], h = m_a.viewRect[3];
+  }
+  bool Save() override { return Log("World Save"), CSaver::WriteSection("Eng"); }
+  bool Restore() override { return Log("World Restore"), true; }
+  void Pause() override { Log("World Pause"); }
+  void Resume() override { Log("World Resume"); }
+  void EnableEnterRender(bool flag) override { Log("EnableEnterRender " + std::to_string(flag)); }
+  void AddAreaCallbacks(AreaCallback area, AreaCallback module) override {
+    Log("AddAreaCallbacks");
+    m_a.area = std::move(area);
+    m_a.module = std::move(module);
+  }
+  void KeepNextFrame() override { Log("KeepNextFrame"); }
+  void FinalizeArea() override { Log("FinalizeArea"); }
+  void ResetFrameClock() override { Log("ResetFrameClock"); }
+  void RenderBest(CImage& target) override {
+    Log("RenderBest");
+    ClearImage(target, m_a.sceneColour);
+  }
+
+ private:
+  void Log(const std::string& text) { m_log.push_back(text); }
+  EventLog& m_log;
+  GameAnswers& m_a;
+};
+
+class FakeGameAdventure : public IGameAdventure {
+ public:
+  FakeGameAdventure(EventLog& log, GameAnswers& a) : m_log(log), m_a(a) {}
+  ~FakeGameAdventure() override { m_log.push_back("delete Adv"); }
+  bool Init(int32_t a, int32_t b, int32_t c) override {
+    m_log.push_back("Adv Init " + std::to_string(a) + std::to_string(b) + std::to_string(c));
+    return m_a.advInit;
+  }
+  void SetDefaultScenario(bool on) override {
+    m_log.push_back("Adv DefaultScenario " + std::to_string(on));
+  }
+  bool Save() override { return m_log.push_back("Adv Save"), CSaver::WriteSection("Adv"); }
+  bool Restore() override { return m_log.push_back("Adv Restore"), m_a.advRestore; }
+  bool RestorePass2() override { return m_log.push_back("Adv RestorePass2"), true; }
+  void FreezeTime() override { m_log.push_back("Adv Freeze"); }
+  void UnFreezeTime() override { m_log.push_back("Adv UnFreeze"); }
+  int32_t NbrItemsInvent(int32_t) override { return int32_t(m_a.inventory.size()); }
+  int32_t GetItemInvent(int32_t, int32_t index) override {
+    const size_t next = size_t(index + 1);
+    return next < m_a.inventory.size() ? m_a.inventory[next] : -1;
+  }
+
+ private:
+  EventLog& m_log;
+  GameAnswers& m_a;
+};
+
+class FakeGameInterp : public IGameInterp {
+ public:
+  FakeGameInterp(EventLog& log, GameAnswers& a, bool restoring)
+      : m_log(log), m_a(a), m_bRestoring(restoring) {}
+  ~FakeGameInterp() override {
+    m_log.push_back("delete Interp");
+    for (auto* list : {&m_a.beginQuest, &m_a.endQuest}) {
+      for (auto* node : *list) delete node;
+      list->clear();
+    }
+    for (auto* list : {&m_a.beginCtr, &m_a.endCtr}) {
+      for (auto* node : *list) delete node;
+      list->clear();
+    }
+  }
+  int32_t Start(uint32_t area, uint32_t flag) override {
+    m_log.push_back("Interp Start " + std::to_string(area) + " " + std::to_string(flag));
+    return m_a.start;
+  }
+  int32_t Restore() override {
+    m_log.push_back(std::string("Interp Restore archive=") +
+                    (CRestore::IsOpen() ? "open" : "closed"));
+    m_bRestoring = false;
+    return m_a.restore;
+  }
+  bool Save() override {
+    m_log.push_back("Interp Save");
+    return CSaver::WriteSection("Int") && CSaver::WriteUInt("Quest", m_a.restoreQuest) &&
+           CSaver::WriteUInt("Chapt", m_a.restoreChapter);
+  }
+  bool GetRestorePoint(uint32_t& quest, uint32_t& chapter) override {
+    if (!m_bRestoring) return false;
+    quest = m_a.restoreQuest, chapter = m_a.restoreChapter;
+    return true;
+  }
+  uint32_t GetPublicVar(uint32_t n) override { return n < 10 ? m_a.publicVars[n] : 0; }
+  void FreezeTime() override { m_log.push_back("Interp Freeze"); }
+  void UnFreezeTime() override { m_log.push_back("Interp UnFreeze"); }
+  void AddBeginQuestCallback(CQuestCallbackNode* node) override {
+    Node("BeginQuest", node), m_a.beginQuest.push_back(node);
+  }
+  void AddEndQuestCallback(CQuestCallbackNode* node) override {
+    Node("EndQuest", node), m_a.endQuest.push_back(node);
+  }
+  void AddBeginCtrCallback(CCtrCallbackNode* node) override {
+    Node("BeginCtr", node), m_a.beginCtr.push_back(node);
+  }
+  void AddEndCtrCallback(CCtrCallbackNode* node) override {
+    Node("EndCtr", node), m_a.endCtr.push_back(node);
+  }
+
+ private:
+  void Node(const char* what, CCallbackNode* node) {
+    m_log.push_back(std::string("Add") + what + " " + node->GetName() + " pri=" +
+                    std::to_string(node->m_nPriority) + " keep=" + std::to_string(node->GetKeep()));
+  }
+  EventLog& m_log;
+  GameAnswers& m_a;
+  bool m_bRestoring;
+};
+
+// A screen of the game: a recording task that also records the screen's own calls.
+class FakeGameScreen : public CRecTask,
+                       public IGameBaseJeu,
+                       public IGameIntJeu,
+                       public IGameSablier {
+ public:
+  FakeGameScreen(EventLog& log, const char* name) : CRecTask(log, name, -1, 50, 100), m_log(log) {
+    m_name = name;
+  }
+  GTask& Task() override { return *this; }
+  void SetCurrentQuest(int32_t quest) override {
+    m_log.push_back(m_name + " quest " + std::to_string(quest));
+  }
+  void Save() override {
+    m_log.push_back(m_name + " Save");
+    CSaver::WriteSection("BaseJeu");
+  }
+  void Restore() override { m_log.push_back(m_name + " Restore"); }
+  void AddItem(int32_t page, const char* name, int32_t id, int32_t state,
+               const char* text) override {
+    m_log.push_back(m_name + " AddItem " + std::to_string(page) + " " + name + " " +
+                    std::to_string(id) + " " + std::to_string(state) + " \"" + text + "\"");
+  }
+  void Suspend() override { m_log.push_back(m_name + " Suspend"); }
+
+ private:
+  EventLog& m_log;
+  std::string m_name;
+};
+
+class FakeGameSounds : public IGameSounds {
+ public:
+  explicit FakeGameSounds(EventLog& log) : m_log(log) {}
+  bool AddSound(const char* name, uint32_t id) override {
+    m_log.push_back(std::string("AddSound ") + name + " " + std::to_string(id));
+    return true;
+  }
+  void Play(uint32_t id) override { m_log.push_back("PlaySound " + std::to_string(id)); }
+
+ private:
+  EventLog& m_log;
+};
+
+class FakeGameParts : public IGameParts {
+ public:
+  FakeGameParts(EventLog& log, GameAnswers& a) : m_log(log), m_a(a) {}
+  std::unique_ptr<IGameWorld> NewWorld(const CGameWorldArgs& w) override {
+    char text[512];
+    std::snprintf(text, sizeof text, "NewWorld %s %s %s %s %s %s %d %d %d %d %d", w.decorScripts,
+                  w.decorModules, w.objects, w.warps, w.sounds, w.automataFile, w.shadows,
+                  w.shadowSize, w.warpCache, w.softBilinear, w.lightSoft);
+    m_log.push_back(text);
+    return std::make_unique<FakeGameWorld>(m_log, m_a);
+  }
+  std::unique_ptr<IGameAdventure> NewAdventure(const CGameAdvArgs& a) override {
+    char text[512];
+    std::snprintf(text, sizeof text, "NewAdventure %s %s %s %s %d %d", a.scenario, a.catalogs,
+                  a.voices, a.sounds, a.subTitles, a.voicesVolume);
+    m_log.push_back(text);
+    return std::make_unique<FakeGameAdventure>(m_log, m_a);
+  }
+  std::unique_ptr<IGameInterp> NewInterp(const char* scenario, uint32_t quest,
+                                         uint32_t chapter) override {
+    m_log.push_back(std::string("NewInterp ") + scenario + " " + std::to_string(quest) + " " +
+                    std::to_string(chapter));
+    return std::make_unique<FakeGameInterp>(m_log, m_a, false);
+  }
+  std::unique_ptr<IGameInterp> RestoreInterp(const char* scenario) override {
+    m_log.push_back(std::string("RestoreInterp ") + scenario +
+                    " archive=" + (CRestore::IsOpen() ? "open" : "closed"));
+    if (!CRestore::IsOpen() || !CRestore::FindSection("Int", false))
+      FatalError(
+          "sauvegarde endommag\xE9"
+          "e");
+    return std::make_unique<FakeGameInterp>(m_log, m_a, true);
+  }
+  std::unique_ptr<CPuzzle> RestorePuzzle() override {
+    m_log.push_back("RestorePuzzle");
+    return std::unique_ptr<CPuzzle>(m_a.restorePuzzle ? m_a.restorePuzzle() : nullptr);
+  }
+  std::unique_ptr<IGameBaseJeu> NewBaseJeu(const char* folder, const char* font,
+                                           int32_t size) override {
+    m_log.push_back(std::string("NewBaseJeu ") + folder + " " + font + " " + std::to_string(size));
+    return std::make_unique<FakeGameScreen>(m_log, "BaseJeu");
+  }
+  std::unique_ptr<IGameIntJeu> NewIntJeu() override {
+    m_log.push_back("NewIntJeu");
+    return std::make_unique<FakeGameScreen>(m_log, "IntJeu");
+  }
+  std::unique_ptr<IGameSablier> NewSablier() override {
+    m_log.push_back("NewSablier");
+    return std::make_unique<FakeGameScreen>(m_log, "Sablier");
+  }
+  std::unique_ptr<IGameSounds> NewSounds(const char* folder) override {
+    m_log.push_back(std::string("NewSounds ") + folder);
+    if (!m_a.sounds) return nullptr;
+    return std::make_unique<FakeGameSounds>(m_log);
+  }
+
+ private:
+  EventLog& m_log;
+  GameAnswers& m_a;
+};

@@ -1,0 +1,316 @@
+// The world engine drawing with the scene renderer: the engine's Init makes the renderer through
+// the adapter's factory, over the engine's own object and decor managers, and a frame of a loaded
+// place shows a textured box hidden where the background's wall is nearer, its blob shadow and an
+// alpha rectangle, in software mode without touching any 3D device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../render/WarpFiles.h"
+#include "DbText.h"
+#include "DbWriter.h"
+#include "TestSupport.h"
+#include "WorldTestSupport.h"
+#include "decor/DecMan.h"
+#include "decor/DecorServices.h"
+#include "engine/GEngine.h"
+#include "engine/RenderAdapter.h"
+#include "framework/Cpu.h"
+#include "geometry3d/DbFile.h"
+#include "geometry3d/Mesh.h"
+#include "image/Pixel16.h"
+#include "meshsoft/MeshSoft.h"
+#include "platform/display/Direct3D.h"
+#include "raster/RasterContext.h"
+#include "render/Display.h"
+#include "render/WarpMan.h"
+#include "tgawrite/TgaWrite.h"
+#include "world/Entity.h"
+#include "world/GCamera.h"
+#include "world/ObjMan.h"
+#include "world/Objet.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 800, kHeight = 600;
+constexpr int32_t kPlace = 1, kModule = 4;
+const int32_t kGrey[3] = {64, 64, 64};
+
+class NoSettings : public IDecorServices {
+ public:
+  int GetProfileInt(const char*, const char*, int fallback) override { return fallback; }
+  ISoundMan* GetSoundMan() override { return nullptr; }
+};
+
+// Place 1 holds the module "Hall": a camera and the lamp blob shadows are cast from, whose frame
+// leaves the plaques level with the floor.
+constexpr char kQuest[] =
+    "SCRIPT_DECOR\n"
+    "SECTION IN\n[def,1]\nID 0\nAREA 0 1\nSECTION END\n"
+    "SECTION ZINTER\n[def,1]\nID 1\n[mod,4]\nFILE \"Hall\"\nIN 1 11 0\nPBOX 11 1 0\nSECTION END\n";
+constexpr char kHall[] =
+    "version 11\n"
+    "camera \"C01\"\n  position 0 -300 0\n  far 5000\nend\n"
+    "light \"Ombre01\"\n  position 0 -500 400\n  rotation -0.684653 0.176777 0 0.707107\n"
+    "  flags 2\nend\n"
+    "frame \"P001\"\n  position 0 0 400\nend\n"
+    "frame \"P011\"\n  position 0 0 400\nend\n";
+
+// A cube of half side 1, faces wound outward, one material.
+constexpr char kCube[] = R"(
+mesh "M"
+  materials "A"
+  vertex -1 -1 -1
+  vertex 1 -1 -1
+  vertex 1 1 -1
+  vertex -1 1 -1
+  vertex -1 -1 1
+  vertex 1 -1 1
+  vertex 1 1 1
+  vertex -1 1 1
+  face 0 3 2 0
+  face 0 2 1 0
+  face 4 5 6 0
+  face 4 6 7 0
+  face 0 4 7 0
+  face 0 7 3 0
+  face 1 2 6 0
+  face 1 6 5 0
+  face 0 1 5 0
+  face 0 5 4 0
+  face 3 7 6 0
+  face 3 6 2 0
+end
+)";
+
+// A square picture of a dark disc whose alpha falls off from the middle: the blob shadow and
+// the plaque.
+std::string RadialTga(uint16_t size) {
+  tgawrite::TgaFixture tga;
+  tga.width = tga.height = size;
+  tga.pixelDepth = 32;
+  tga.otherDescriptorBits = 8;
+  const float half = float(size) / 2.0f;
+  for (uint16_t y = 0; y < size; ++y)
+    for (uint16_t x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
+      const uint8_t a = uint8_t(255.0f * std::max(0.0f, 1.0f - d));
+      // Dark grey inside the disc; black, the colour key of the software drawers, outside.
+      const uint8_t c = d < 1.0f ? 40 : 0;
+      tga.pixels.insert(tga.pixels.end(), {c, c, c, a});
+    }
+  const std::vector<uint8_t> bytes = tgawrite::WriteTga(tga);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class RenderAdapterTest : public WorldDiskTest {
+ protected:
+  void SetUp() override {
+    WorldDiskTest::SetUp();
+    // The portable routines, whatever the host's processor.
+    savedFeatures = Vexagen::CpuFeatures;
+    Vexagen::CpuFeatures = 0;
+    SetDecorServices(&settings);
+    ResetDisplayGlobals();
+    ResetRasterContext();
+    ScreenWidth = int32_t(kWidth);
+    ScreenHeight = int32_t(kHeight);
+    ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
+    KeyedTexturePixelFormat = CPixelFormat(PFID_A1R5G5B5);
+    AlphaTexturePixelFormat = CPixelFormat(PFID_A4R4G4B4);
+    SoftwareRendering = true;
+    meshsoft::RegisterSoftDrawers();
+
+    Put(0, "OBJETS/events.txt", "\"#EVENT\"\n\"default\"\n");
+    Put(0, "OBJETS/Entite.cfg",
+        "SCRIPT_ENTITE base vide\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\n"
+        "Texture \"MESH\\\"\nAuto \"AUT\\\"\nProgram \"PROG\\\"\nSound \"SONS\\\"\n"
+        "Icon \"ICONES\\\"\nEffet \"effets.txt\"\n[Config]\nID 0\nUnit 10\n[end]\n");
+    for (const char* name : {"ombre.tga", "ombreH.tga", "Plak_ST.tga"})
+      Put(0, std::string("OBJETS/MESH/") + name, RadialTga(32));
+    Put(0, "SDC/Q001.sdc", kQuest);
+    Put(0, "DECOR/Hall.db", dbtool::WriteDb(dbtool::ParseDbText(kHall)));
+    // The wall: the left half of the screen at depth 200 in "NEAR", everything far in "FAR".
+    for (const char* name : {"NEAR", "FAR"}) {
+      zbf3tool::DepthImage depth = warpfiles::Depth(kWidth, kHeight, {0, -300, 0}, {0, 0, 400});
+      for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+          depth.pixels[y * kWidth + x] =
+              std::string(name) == "NEAR" && x < kWidth / 2 ? 1.0f / 200.0f : 1.0f / 5000.0f;
+      Put(0, std::string("WARPS/") + name + ".zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
+      Put(0, std::string("WARPS/") + name + ".tgp",
+          warpfiles::Str(warpfiles::Tgp(kWidth, kHeight)));
+    }
+
+    engine = std::make_unique<CGEngine>(
+        "SDC\\", "DECOR\\", "OBJETS\\", "WARPS\\", "SON\\", "events.txt", 1, 128, false, false, 0,
+        false, CGEngineServices{nullptr, {}, MakeGRenderFactory(), {}, {}});
+    ASSERT_TRUE(engine->Init()) << trace->Take();
+    ASSERT_TRUE(engine->DecMan()->NewQuete(1, true)) << trace->Take();
+    adapter = dynamic_cast<CGRenderAdapter*>(engine->Render());
+    ASSERT_NE(adapter, nullptr);
+    adapter->Renderer().SetDevice(&device);
+    adapter->Renderer().m_RasterState.SetCpuClass(0);
+
+    // A red box of side 100 standing on the floor 400 ahead, across the wall's edge.
+    texture.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+    texture.image.Lock(IMAGE_LOCK_WRITE, 0);
+    for (uint32_t i = 0; i < 16; ++i) std::memcpy(texture.image.Pixels() + 2 * i, &kRed, 2);
+    texture.image.UnlockAll();
+    material.diffuse = {1, 1, 1, 1};
+    material.texture = &texture;
+    const std::string cube = dbtool::WriteDb(dbtool::ParseDbText(kCube));
+    CDbFile db;
+    db.Read(cube.data(), cube.size());
+    ASSERT_TRUE(mesh.Build(db.meshes.at("M"), CMesh::kBuildRender));
+    mesh.materials = {&material};
+    type = std::make_unique<CObjet>("box", 1);
+    CFrame spawn;
+    spawn.SetPosition(RootFrame, CVector(0, 0, 400));
+    box = new CEntite(engine->DecMan(), "box", "objet", 5, type.get(), nullptr, kPlace, kModule,
+                      spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
+    box->m_bValid = true;
+    box->m_bActive = true;
+    box->m_MeshSet.AddElement("B", nullptr, CVector(0, -50, 0), CQuaternion(), 50.0f).mesh = &mesh;
+    box->m_MeshSet.SetPosition(RootFrame, CVector(0, 0, 400));
+    box->GetFrame()->SetPosition(RootFrame, CVector(0, 0, 400));
+    for (int k = 0; k < 4; ++k) {
+      const float sx = k == 1 || k == 2 ? 1.0f : -1.0f, sz = k < 2 ? 1.0f : -1.0f;
+      box->m_ShadowQuad[k] = CVector(90.0f * sx, 0.0f, 90.0f * sz);
+    }
+    engine->ObjMan()->AddToList(0, box);
+  }
+  void TearDown() override {
+    Vexagen::CpuFeatures = savedFeatures;
+    engine.reset();
+    type.reset();
+    SetDecorServices(nullptr);
+    ResetDisplayGlobals();
+    ResetRasterContext();
+    WorldDiskTest::TearDown();
+  }
+  // One frame over the named background, from above and in front of the box.
+  std::vector<uint16_t> Frame(const char* background) {
+    CGCamera camera("C01", CVector(0, -300, 0), CQuaternion(CVector(1, 0, 0), -0.6435f), kModule);
+    EXPECT_TRUE(engine->WarpMan()->SetWarp(background, camera.m_Camera));
+    std::vector<uint16_t> pixels(size_t(kWidth) * kHeight, 0);
+    CMemoryImage target;
+    target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+    engine->Render()->Render(camera, target, nullptr, 0);
+    return pixels;
+  }
+  static int Luma(uint16_t p) { return ((p >> 11) & 31) * 2 + ((p >> 5) & 63) + (p & 31) * 2; }
+
+  static constexpr uint16_t kRed = 0xF800;
+  testsupport::QuietPlatform quietDisplay;
+  uint32_t savedFeatures = 0;
+  NoSettings settings;
+  platform::RecordingDevice device{nullptr, {}};
+  CTexture texture;
+  CMaterial material;
+  CMesh mesh;
+  std::unique_ptr<CObjet> type;
+  CEntite* box = nullptr;  // owned by the object manager
+  std::unique_ptr<CGEngine> engine;
+  CGRenderAdapter* adapter = nullptr;
+};
+
+TEST_F(RenderAdapterTest,
+       TheEngineFrameHidesTheBoxWhereTheWallIsNearerAndShowsItsShadowWithNoDevice) {
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("NEAR");
+  EXPECT_EQ(Frame("FAR"), background);  // the same picture behind both depths
+  box->m_bVisible = true;
+  box->m_bCastsShadow = false;
+  const std::vector<uint16_t> alone = Frame("FAR");
+  const std::vector<uint16_t> frame = Frame("NEAR");
+  size_t boxPixels = 0, shown = 0;
+  int32_t boxBottom = -1;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      if (alone[i] == background[i]) {
+        ASSERT_EQ(frame[i], background[i]) << x << "," << y;
+        continue;
+      }
+      ++boxPixels;
+      boxBottom = std::max(boxBottom, int32_t(y));
+      if (x < kWidth / 2) {
+        ASSERT_EQ(frame[i], background[i]) << x << "," << y;
+      } else {
+        ASSERT_EQ(frame[i], alone[i]) << x << "," << y;
+        ++shown;
+      }
+    }
+  // The box stands across the wall's edge: part of it hidden, part shown.
+  EXPECT_GT(shown, 200u);
+  EXPECT_GT(boxPixels, shown + 200u);
+
+  // Its blob shadow only darkens, and reaches below the box's lowest pixel: the floor in front.
+  box->m_bCastsShadow = true;
+  const std::vector<uint16_t> shadowed = Frame("FAR");
+  size_t darker = 0, belowBox = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      if (shadowed[i] == alone[i]) continue;
+      ASSERT_LT(Luma(shadowed[i]), Luma(alone[i])) << x << "," << y;
+      ++darker;
+      belowBox += int32_t(y) > boxBottom;
+    }
+  EXPECT_GT(darker, 100u);
+  EXPECT_GT(belowBox, 10u);
+  EXPECT_TRUE(device.Calls().empty());
+}
+
+TEST_F(RenderAdapterTest, AlphaRectanglesGoThroughTheEngineAndDarkenOnlyTheirArea) {
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("FAR");
+  engine->AddAlphaRect(7, CRect(100, 50, 299, 149), 300);
+  engine->AddAlphaRect(8, CRect(400, 50, 599, 149), -5);
+  CRect rect;
+  ASSERT_TRUE(engine->GetAlphaRect(7, rect));
+  EXPECT_EQ(rect, CRect(100, 50, 299, 149));
+  EXPECT_FALSE(engine->GetAlphaRect(9, rect));
+  const std::vector<uint16_t> frame = Frame("FAR");
+  size_t changed = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      const bool inside = x >= 100 && x <= 299 && y >= 50 && y <= 149;
+      if (!inside) {
+        ASSERT_EQ(frame[i], background[i]) << x << "," << y;
+        continue;
+      }
+      ASSERT_LE(Luma(frame[i]), Luma(background[i])) << x << "," << y;
+      changed += frame[i] != background[i];
+    }
+  EXPECT_GT(changed, 200u * 100u / 4);
+  EXPECT_TRUE(device.Calls().empty());
+
+  // Removed, the rectangle leaves the frame as it was; a second removal warns.
+  EXPECT_TRUE(engine->RemAlphaRect(7));
+  EXPECT_TRUE(engine->RemAlphaRect(8));
+  EXPECT_EQ(Frame("FAR"), background);
+  trace->Take();
+  EXPECT_FALSE(engine->RemAlphaRect(7));
+  EXPECT_NE(trace->Take().find("CRender::RemAlphaRect (7)"), std::string::npos);
+}
+
+TEST_F(RenderAdapterTest, TheViewRectangleAndDepthFormatComeFromTheRenderer) {
+  int32_t x, y, w, h;
+  engine->GetViewRect(x, y, w, h);
+  EXPECT_EQ((std::vector<int32_t>{x, y, w, h}), (std::vector<int32_t>{0, 0, 800, 600}));
+  engine->SetViewRect(10, 20, 100, 50);
+  engine->GetViewRect(x, y, w, h);
+  EXPECT_EQ((std::vector<int32_t>{x, y, w, h}), (std::vector<int32_t>{10, 20, 100, 50}));
+  EXPECT_EQ(adapter->DepthFormat(), adapter->Renderer().DepthFormat());
+  EXPECT_EQ(TheRender, adapter);
+  EXPECT_EQ(TheSceneRender, &adapter->Renderer());
+}
+
+}  // namespace
