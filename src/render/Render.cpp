@@ -606,6 +606,8 @@ void CRender::UpdateEntiteVisibility(CEntite& entity, CCamera& camera) {
 
 void CRender::PrepareEntiteShadow(CEntite& entity, CCamera& camera, int32_t module, bool shadows,
                                   CNodeList& plaques) {
+  // Last frame's outline goes: an entity that left the view casts no projected shadow.
+  if (entity.m_pShadowOutline) entity.m_pShadowOutline->outline.clear();
   if (!entity.m_MeshSet.visible) return;
   CFrame* frame = entity.GetFrame();
   if (entity.m_bShaded && m_pWorld) {

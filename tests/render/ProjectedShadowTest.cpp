@@ -220,6 +220,24 @@ TEST_F(ProjectedShadowTest, TheBoxShadowsTheFloorInItsGreyInsideItsOutline) {
   EXPECT_EQ(Surface(r), surface);  // shadows not wanted: the surface is left as it is
 }
 
+TEST_F(ProjectedShadowTest, AnEntityThatLeftTheViewCastsNoShadow) {
+  CRender& r = Make(800, 600);
+  CCamera camera = Place(r);
+  r.PrepareEntites(camera, 0, true, plaques);
+  ASSERT_NE(box->m_pShadowOutline, nullptr);
+  ASSERT_FALSE(box->m_pShadowOutline->outline.empty());
+  // Behind the camera next frame: its old outline is not drawn again.
+  box->m_MeshSet.SetPosition(RootFrame, CVector(0, 0, -400));
+  box->GetFrame()->SetPosition(RootFrame, CVector(0, 0, -400));
+  box->ResetFrameCache();
+  r.PrepareEntites(camera, 0, true, plaques);
+  EXPECT_TRUE(box->m_pShadowOutline->outline.empty());
+  FloorDepth(r);
+  r.DrawEntiteShadowDepth(*box);
+  r.DrawProjectedShadows(0);
+  for (uint16_t p : Surface(r)) ASSERT_EQ(p, 0xfff);
+}
+
 TEST_F(ProjectedShadowTest, AFrameMultipliesTheShadowsAndLeavesTheSurfaceWhite) {
   CRender& r = Make(800, 600);
   CCamera camera = Place(r);
