@@ -49,6 +49,10 @@ class CCondition : public CProgNode {
   bool m_bDone = false;
 };
 
+// The decor has trigger volumes of the same name: the interpreter's keep symbols of their own,
+// so that a program holding both links.
+inline namespace interp_triggers {
+
 // The triggers: fire once, or with PERM every time.
 class CTrigger : public CCondition {
  public:
@@ -75,6 +79,8 @@ class CTrigger : public CCondition {
   bool m_bPerm;
   uint32_t m_nCount = 0;
 };
+
+}  // namespace interp_triggers
 
 class COnEvent : public CTrigger {
  public:
