@@ -277,3 +277,47 @@ TEST_F(AdvWorldTest, AProjectileFliesInTheObjectManagersListAndReportsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdvWorldTest, MeshesAndHitRecordsAsAProjectileSeesThem) {
+  IAdvWorld& w = rig.World();
+  // The walker's one mesh element, "corps": one triangle in its frame's space.
+  ASSERT_EQ(w.MeshCount(77), 1);
+  CAdvMeshView view;
+  ASSERT_TRUE(w.MeshView(77, 0, view));
+  EXPECT_EQ(view.name, "corps");
+  ASSERT_EQ(view.triangles.size(), 3u);
+  EXPECT_EQ(view.triangles[1].x, 10.0f);
+  EXPECT_FALSE(view.full);
+  EXPECT_FALSE(w.MeshView(77, 1, view));
+  EXPECT_EQ(w.MeshCount(999), 0);
+
+  // No hit record until the database asks for one; without "win" meshes hits are only counted.
+  bool meshTest = true;
+  EXPECT_FALSE(w.HitList(77, meshTest));
+  Entity(77)->BuildHitZones(2);
+  ASSERT_TRUE(w.HitList(77, meshTest));
+  EXPECT_FALSE(meshTest);
+  w.CountHit(77);
+  EXPECT_EQ(rig.adv->Hits(77), 1);
+  w.StickProjectile(77, 0, 100);  // no zone for that mesh: nothing sticks
+  EXPECT_EQ(rig.hero->m_pReference->Parent(), RootFrame);
+  w.ClearStuckProjectiles(77);
+
+  // Hands and frames by name.
+  EXPECT_NE(w.FindFrame(77, "BASSIN"), nullptr);
+  EXPECT_EQ(w.FindFrame(77, "nulle part"), nullptr);
+  EXPECT_EQ(w.HandFrame(77, 2), nullptr);
+  EXPECT_EQ(w.RepereFrame(77), Entity(77)->m_pRepere);
+  CVector camera;
+  EXPECT_FALSE(w.CameraPosition(camera));  // no camera before the first frame
+  w.Track(-1);
+  rig.Frames(1);
+  // Where the background was taken from.
+  ASSERT_TRUE(w.CameraPosition(camera));
+  EXPECT_NEAR(camera.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(camera.z, 3.0f, 1e-4f);
+}
+
+}  // namespace
