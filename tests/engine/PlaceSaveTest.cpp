@@ -8,6 +8,7 @@
 #include "PlaceRig.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
+#include "common/Strn.h"
 #include "decor/DecArea.h"
 #include "world/ColModule.h"
 #include "world/GCamera.h"
@@ -57,12 +58,13 @@ TEST_F(PlaceSaveTest, AFreshEngineGetsBackPositionsStatesDoorsModuleAndCamera) {
   rig.Add(LIST_OBJECTS, "epee", "objet_int", 300, 4);
   w.Track(-1);
   ASSERT_EQ(rig.Frames(1), 0);
-  // The hero walks through exit 20 into the Annex, holding the sword; the guard moves off;
-  // the door stands open, the wall of the Hall is switched off and a timer runs.
+  // The hero walks through exit 20 into the Annex, holding the sword; the guard moves off and
+  // walks; the door stands open, the wall of the Hall is switched off and a timer runs.
   ASSERT_TRUE(w.AttachMain(-1, 300, true));
   rig.Stand(*rig.hero, CVector(100, 0, 0));
   ASSERT_EQ(rig.Frames(1), 1);
   ASSERT_TRUE(w.MoveEntiteToIPBox(77, 5, 1, 0));
+  w.SetEntiteState(77, "marche");
   ASSERT_TRUE(w.ChangeDoorState(12, true, true));
   ASSERT_TRUE(rig.engine->DisableColliObjet(1, 4));
   ASSERT_TRUE(rig.engine->CreateTimer(3));
@@ -82,6 +84,9 @@ TEST_F(PlaceSaveTest, AFreshEngineGetsBackPositionsStatesDoorsModuleAndCamera) {
   EXPECT_NEAR(Where(100).z, hero.z, 0.01f);
   EXPECT_NEAR(Where(77).x, guard.x, 0.01f);
   EXPECT_NEAR(Where(77).z, guard.z, 0.01f);
+  CStrn state;
+  ASSERT_TRUE(rig.World().EntiteState(77, state));
+  EXPECT_STREQ(state, "marche");
   EXPECT_EQ(rig.World().EntiteModule(-1), 5u);
   int32_t module = -1;
   ASSERT_TRUE(rig.engine->DecMan()->CurrentModule(module));
