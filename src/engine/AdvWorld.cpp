@@ -490,17 +490,17 @@ void CAdvWorld::StickProjectile(int32_t target, int32_t mesh, int32_t projectile
   }
 }
 bool CAdvWorld::InsidePlace(const CVector& point) {
-  // The place reaches as far as the collision bounds of its modules.
+  // The place reaches as far as the floors of its modules: a point above or below a module's
+  // collision floor (its bounds in the floor's own plane) is inside.
   const CDecArea* area = Decor().m_pArea.get();
   if (!area) return false;
   for (CNode* n = area->m_Modules.GetHead(); n; n = n->GetNext()) {
-    CColBase* base = static_cast<CDecor*>(n)->m_pColBase.get();
+    auto* module = static_cast<CDecor*>(n);
+    CColBase* base = module->m_pColBase.get();
     if (!base) continue;
-    const CVector p = ToFrameCoordinates(base->m_Reference, point);
+    const CVector p = module->WorldToColBase(point);
     const CBoundingBox& b = base->m_Bounds;
-    if (p.x >= b.min.x && p.y >= b.min.y && p.z >= b.min.z && p.x <= b.max.x && p.y <= b.max.y &&
-        p.z <= b.max.z)
-      return true;
+    if (p.x >= b.min.x && p.y >= b.min.y && p.x <= b.max.x && p.y <= b.max.y) return true;
   }
   return false;
 }

@@ -78,6 +78,8 @@ TYPED_TEST_P(WorldRules, DoorsAndDecorOfTheCurrentArea) {
   IAdvWorld& world = this->rig.World();
   this->rig.Enter(4);
   EXPECT_TRUE(world.LockDoor(12, true));
+  // A locked door stays as it is: unlocked, it opens and closes.
+  EXPECT_TRUE(world.LockDoor(12, false));
   EXPECT_TRUE(world.ChangeDoorState(12, true, true));
   EXPECT_TRUE(world.ChangeDoorState(12, false, true));
   EXPECT_FALSE(world.LockDoor(99, true));
