@@ -21,6 +21,7 @@
 #include "ui/screens/IntLoad.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Listbox.h"
+#include "world/ImageFile.h"
 
 namespace {
 
@@ -258,13 +259,16 @@ TEST_F(FrontScreensTest, KeypadKeysPickTheQuestOnlyWithTheOption) {
   } keys[] = {{79, 1}, {80, 2}, {81, 3},  {75, 4},   {76, 5},  {77, 6},  {71, 7},
               {72, 8}, {73, 9}, {82, 10}, {105, 20}, {55, 21}, {74, 22}, {30, 0}};
   for (const bool option : {true, false}) {
+    SCOPED_TRACE(option);
+    CIntAccueil menu("Accueil", 1, 4, saves.c_str(), true, option);
+    ASSERT_TRUE(menu.Init());
+    int32_t expected = 4;
     for (const auto& k : keys) {
       SCOPED_TRACE(k.key);
-      CIntAccueil menu("Accueil", 1, 4, saves.c_str(), true, option);
-      ASSERT_TRUE(menu.Init());
       // Every released key is the menu's, with the option on or off.
       EXPECT_TRUE(menu.OnKeyUp(k.key, 0, 0));
-      EXPECT_EQ(menu.GetQuest(), option && k.quest != 0 ? k.quest : 4);
+      if (option && k.quest != 0) expected = k.quest;
+      EXPECT_EQ(menu.GetQuest(), expected);
     }
   }
 }
