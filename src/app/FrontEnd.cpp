@@ -18,11 +18,13 @@
 
 namespace {
 
-// The front end's music task, added as a super task; removed and deleted with this object.
+// The front end's music task, added as a super task; removed and deleted with this object unless
+// the shell's shutdown has already deleted it.
 class CFrontMusic : public ui::IFrontMusic {
  public:
-  explicit CFrontMusic(CMusicTask* task) : m_pTask(task) {}
+  explicit CFrontMusic(CMusicTask* task) : m_pTask(task), m_nId(task->m_nId) {}
   ~CFrontMusic() override {
+    if (CApp::FindTaskById(m_nId) != m_pTask) return;
     CApp::RemTask(m_pTask);
     delete m_pTask;
   }
@@ -31,22 +33,27 @@ class CFrontMusic : public ui::IFrontMusic {
 
  private:
   CMusicTask* m_pTask;
+  int32_t m_nId;
 };
+
+// Modal screens live on the heap: when the program ends during a modal run, the shell's shutdown
+// deletes every task of the modal stack, and the run that made the screen never returns.
 
 class CAppAccueilHost : public ui::IAccueilHost {
  public:
   CAppAccueilHost() : m_Archive(CConfig::GetDataPath(CConfig::PATH_ARCHIVE)) {}
 
   ui::CLoginAnswer RunLogin(int32_t initialUser) override {
-    CIntLogin screen("Login", initialUser, 1);
-    const uint8_t result = screen.DoModal();
-    return {result, screen.GetUser()};
+    auto screen = std::make_unique<CIntLogin>("Login", initialUser, 1);
+    const uint8_t result = screen->DoModal();
+    return {result, screen->GetUser()};
   }
   ui::CMenuAnswer RunMenu(int32_t user, int32_t quest) override {
     const bool valid = CApp::ValidateCurrentUserFolder();
-    CIntAccueil screen("Accueil", user, quest, m_Archive, valid, CConfig::Escroc);
-    const uint8_t result = screen.DoModal();
-    return {result, screen.GetQuest(), screen.IsFinishedGame(), screen.GetChoice()};
+    auto screen =
+        std::make_unique<CIntAccueil>("Accueil", user, quest, m_Archive, valid, CConfig::Escroc);
+    const uint8_t result = screen->DoModal();
+    return {result, screen->GetQuest(), screen->IsFinishedGame(), screen->GetChoice()};
   }
   int32_t RunOptions() override {
     Trace(
@@ -55,9 +62,9 @@ class CAppAccueilHost : public ui::IAccueilHost {
     return 1;
   }
   ui::CLoadAnswer RunLoad(int32_t user, int32_t quest) override {
-    CIntLoad screen("Load", user, quest, m_Archive);
-    const uint8_t result = screen.DoModal();
-    return {result, screen.GetSelectedSlot()};
+    auto screen = std::make_unique<CIntLoad>("Load", user, quest, m_Archive);
+    const uint8_t result = screen->DoModal();
+    return {result, screen->GetSelectedSlot()};
   }
   std::unique_ptr<ui::IAlbumScreen> CreateAlbum() override {
     CStrn font;
@@ -101,15 +108,15 @@ class CAppAccueilHost : public ui::IAccueilHost {
 // The shell's view of the sequencer: the quest a new game starts with is its second user.
 class CFrontEnd : public IAccueil {
  public:
-  explicit CFrontEnd(int user) : m_Accueil(m_Host, user, true) {}
-  int RunModal() override { return m_Accueil.RunModal(); }
-  int ChosenUser() override { return m_Accueil.User(); }
-  int SecondUser() override { return m_Accueil.Quest(); }
-  int ChosenSlot() override { return m_Accueil.Slot(); }
+  explicit CFrontEnd(int user) : m_pAccueil(std::make_unique<ui::CAccueil>(m_Host, user, true)) {}
+  int RunModal() override { return m_pAccueil->RunModal(); }
+  int ChosenUser() override { return m_pAccueil->User(); }
+  int SecondUser() override { return m_pAccueil->Quest(); }
+  int ChosenSlot() override { return m_pAccueil->Slot(); }
 
  private:
   CAppAccueilHost m_Host;
-  ui::CAccueil m_Accueil;
+  std::unique_ptr<ui::CAccueil> m_pAccueil;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/screens/IntAccueil.h"
 
+#include <memory>
+
 #include "common/File.h"
 #include "common/Log.h"
 #include "common/Restore.h"
@@ -30,6 +32,12 @@ void Rollover(CWidgetObjet*& remembered, CWidgetObjet* widget, int32_t b) {
     widget->ResetFrame();
     remembered = nullptr;
   }
+}
+
+// The quit question; non-zero: yes. Modal screens live on the heap: a program that ends during
+// their run deletes them with the rest of the modal stack.
+uint8_t AskQuit() {
+  return std::make_unique<CWidgetMessageBox>("MessageBox", kQuitText, kTwoButtons)->DoModal();
 }
 
 // A screen that goes away takes its remembered rollover widget with it.
@@ -94,11 +102,7 @@ uint8_t CIntLogin::OnEvent(CWidgetObjet* widget, int32_t type, int32_t a, int32_
         m_bEndRequest = 1;
       } else if (id == kQuitId) {
         ResetRollover();
-        uint8_t answer;
-        {
-          CWidgetMessageBox box("MessageBox", kQuitText, kTwoButtons);
-          answer = box.DoModal();
-        }
+        const uint8_t answer = AskQuit();
         if (answer != 0) {
           s_pRollover = nullptr;
           m_nResult = 1;
@@ -194,21 +198,14 @@ uint8_t CIntAccueil::OnEvent(CWidgetObjet* widget, int32_t type, int32_t a, int3
           break;
         case kQuitId: {
           ResetRollover();
-          uint8_t answer;
-          {
-            CWidgetMessageBox box("MessageBox", kQuitText, kTwoButtons);
-            answer = box.DoModal();
-          }
+          const uint8_t answer = AskQuit();
           s_pRollover = nullptr;
           End(answer);
           break;
         }
         case kCreditsId: {
           ResetRollover();
-          {
-            CIntCredit credits;
-            credits.DoModal();
-          }
+          std::make_unique<CIntCredit>()->DoModal();
           s_pRollover = nullptr;
           End(0);
           break;
