@@ -1,8 +1,10 @@
 #include "app/AppInterface.h"
 
 #include "app/App.h"
+#include "app/AppOptions.h"
 #include "app/ResidentTasks.h"
 #include "render/Sprite.h"
+#include "ui/screens/OptionsServices.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/MessageBox.h"
 
@@ -97,6 +99,7 @@ IGestionInt& InterfaceManagerService() { return gestionInt; }
 
 void InstallInterface() {
   ui::SetInterfaceShell(&interfaceShell);
+  ui::SetOptionsShell(&OptionsShellService());
   CAppServices& services = AppServices();
   if (services.gestionInt == nullptr) services.gestionInt = &gestionInt;
 }
