@@ -15,6 +15,7 @@
 #include "ui/screens/AlbumScreen.h"
 #include "ui/screens/IntAccueil.h"
 #include "ui/screens/IntLoad.h"
+#include "ui/screens/IntOptionsSimples.h"
 
 namespace {
 
@@ -55,11 +56,9 @@ class CAppAccueilHost : public ui::IAccueilHost {
     const uint8_t result = screen->DoModal();
     return {result, screen->GetQuest(), screen->IsFinishedGame(), screen->GetChoice()};
   }
+  // Front-end mode: the sound device and the display driver can be chosen too.
   int32_t RunOptions() override {
-    Trace(
-        "INFO: CAccueil::RunOptions - pas d'\xE9"
-        "cran d'options\n");
-    return 1;
+    return std::make_unique<CIntOptionsSimples>("OptionsSimples", true)->DoModal();
   }
   ui::CLoadAnswer RunLoad(int32_t user, int32_t quest) override {
     auto screen = std::make_unique<CIntLoad>("Load", user, quest, m_Archive);

@@ -128,16 +128,16 @@ def main():
     path = (Script().click(CREDITS, 10).click(CREDITS_CLOSE).click(QUIT).click(BOX_NO)
             .click(NEW_GAME))
     # The last click ends at pass 41: the early run stops about 90 frames after it, the late one
-    # about 170.
+    # about 150.
     _, early = runner.run("leave-early", path.text(200), 44 + 90)
-    _, late = runner.run("leave-late", path.text(200), 44 + 170)
+    _, late = runner.run("leave-late", path.text(200), 44 + 150)
     for trace, name in ((early, "leave-early"), (late, "leave-late")):
         if trace.count('PushTask "Credit"') != 1 or trace.count('PushTask "MessageBox"') != 1:
             failures.append(f"{name}: credits and question box not each opened once")
     if 'AddTask "Game"' in early:
         failures.append("the game started less than 90 frames after New game")
     if 'AddTask "Game"' not in late:
-        failures.append("the game did not start within 170 frames of New game")
+        failures.append("the game did not start within 150 frames of New game")
 
     # Two saves: slot 2 on a later day than slot 5 (saved later in the day). The load screen
     # selects slot 2 and shows its green picture.
@@ -153,7 +153,7 @@ def main():
     if "IntLoad.txt" not in trace:
         failures.append("the load screen was not opened")
     _, trace = runner.run("restore", Script().click(LOAD_MENU, 10).click(LOAD_BUTTON).text(200),
-                          260, prepared=True)
+                          200, prepared=True)
     if "restauration de la sauvegarde 2" not in trace:
         failures.append("the shell was not asked to restore slot 2")
     if 'AddTask "Game"' not in trace:
