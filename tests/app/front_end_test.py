@@ -6,7 +6,12 @@ the load screen over two saves written here, whose Load button restores the chos
 Each run is headless with an input script. The pointer first goes to the corner by a large
 negative move; a move of N pixels then takes N / 2 counts (the input router's mouse sensitivity).
 
-Usage: front_end_test.py WENDRIK SAMPLE_DIR WORK_DIR
+The game database of the home menu: a save whose "BJeu" section holds an active sheet (20, with
+a pending entry of its section so that the book opens on it) is written into the overlay; the
+script opens the album, turns to page 2 and back, clicks the page's picture, which links to the
+vignette sheet 21, and closes the book: the menu comes back.
+
+Usage: front_end_test.py WENDRIK TGAWRITE SAMPLE_DIR WORK_DIR
 """
 import os
 import shutil
@@ -22,7 +27,13 @@ NEW_GAME, LOAD_MENU, CREDITS, QUIT = (400, 160), (400, 240), (400, 360), (400, 4
 CREDITS_CLOSE = (710, 570)
 BOX_NO = (380, 320)  # the question box centred on 800 x 600: its second button
 LOAD_BUTTON = (660, 510)
-PICTURE = (520, 100, 760, 280)  # the load screen's picture widget
+PICTURE = (520, 100, 760, 280)
+# The album: the menu's button, the book's buttons, the sheet 20 picture on page 1 (grid place
+# (2, 2)) and where sheet 21, a medium vignette sheet, puts its picture.
+ALBUM = (400, 200)
+NEXT_PAGE, PREV_PAGE, CLOSE_BOOK = (760, 572), (40, 572), (760, 28)
+VIGNETTE_SIZE = (90, 120)
+SHEET20_PICTURE, SHEET21_PICTURE = (181, 241), (195, 12)  # the load screen's picture widget
 SAVE_GREEN = (0, 255, 0)
 
 
@@ -99,13 +110,61 @@ def write_save(home, slot, utc, picture):
         f.write(header + bytes([b, g, r]) * (width * height))
 
 
+def write_album_save(home):
+    """Slot 1 of user 1 with sheet 20 active, and a pending entry of its section."""
+    folder = os.path.join(home, "c", "SAVES", "USER01")
+    os.makedirs(folder, exist_ok=True)
+
+    def block(indent, keys, inner=()):
+        pad = " " * indent
+        out = ["", pad + "{"] + [pad + "    " + k for k in keys]
+        for part in inner:
+            out += part
+        return out + [pad + "}"]
+
+    blocks = lambda indent, cls, ids: [block(indent, [f'Class \t\t"{cls}"', f"ID    \t\t{i}",
+                                                      "Active\t\ttrue"]) for i in ids]
+    page = lambda n, texts, images: block(8, ['Class\t\t"CBDPageBaseJeu"', f"ID \t\t{n}",
+                                               "Vue\t\ttrue"],
+                                           blocks(12, "CBlocTexte", texts) +
+                                           blocks(12, "CBlocImage", images))
+    sheet = block(4, ['Class \t\t"CBDFicheBaseJeu"', "ID    \t\t20", "Active\t\ttrue",
+                      "Prev\t\t0", "Next\t\t0"],
+                  [page(1, [20010], [920010]), page(2, [20020], [])])
+    pending = block(4, ['Class\t\t"CBlocTexteInfos"', "ID   \t\t31234", "Active\t\ttrue"])
+    lines = ["TOC_ARC_FILE", "", "[HEAD]", "", "    VERSION\t4", "    REVISION\t0",
+             "    UTC\t\t3 12 6 2001 8 0 0", "    USER\t1", "    SLOT\t1", "", "[Int]", "",
+             "    Quest\t1", "    Chapt\t1", "", "[BJeu]"] + sheet + pending + [""]
+    with open(os.path.join(folder, "G01c.SAV"), "wb") as f:
+        f.write("\r\n".join(lines).encode("latin-1"))
+
+
+def same_picture(rows, at, picture):
+    """Whether the screen holds the picture (rows of RGB) at `at`: nine pixels in ten within a
+    small distance (the banks and the display keep fewer bits than the picture)."""
+    left, top = at
+    close = total = 0
+    for y, line in enumerate(picture):
+        for x, colour in enumerate(line):
+            total += 1
+            shown = rows[top + y][left + x]
+            close += all(abs(a - b) <= 24 for a, b in zip(shown, colour))
+    return close * 10 >= total * 9
+
+
+def picture_near(rows, at, picture):
+    """The picture at `at` give or take two pixels (where a sprite's hot spot puts it)."""
+    return any(same_picture(rows, (at[0] + dx, at[1] + dy), picture)
+               for dx in range(-2, 3) for dy in range(-2, 3))
+
+
 def count(rows, box, test):
     left, top, right, bottom = box
     return sum(1 for y in range(top, bottom) for x in range(left, right) if test(rows[y][x]))
 
 
 def main():
-    wendrik, sample, work = sys.argv[1:4]
+    wendrik, tgawrite, sample, work = sys.argv[1:5]
     if not os.path.exists(os.path.join(sample, "INTERFACE", "IntAccueil.txt")):
         print("the sample is not built: no front-end templates")
         return 1
@@ -158,6 +217,33 @@ def main():
         failures.append("the shell was not asked to restore slot 2")
     if 'AddTask "Game"' not in trace:
         failures.append("no game task after the restore")
+
+    # The album. The vignette picture is the bands tgawrite draws at its size.
+    vignette_path = os.path.join(work, "vignette.tga")
+    subprocess.run([tgawrite, vignette_path, "--size", "%dx%d" % VIGNETTE_SIZE], check=True)
+    vignette = read_tga(vignette_path)[2]
+    to_page_2 = Script().click(ALBUM, 10).click(NEXT_PAGE, 6)
+    to_sheet_21 = (Script().click(ALBUM, 10).click(NEXT_PAGE, 6).click(PREV_PAGE, 6)
+                   .click((SHEET20_PICTURE[0] + 45, SHEET20_PICTURE[1] + 60), 6))
+    closed = (Script().click(ALBUM, 10).click(NEXT_PAGE, 6).click(PREV_PAGE, 6)
+              .click((SHEET20_PICTURE[0] + 45, SHEET20_PICTURE[1] + 60), 6).click(CLOSE_BOOK, 10))
+    shots = {}
+    for name, script in (("album-page", to_page_2), ("album-link", to_sheet_21),
+                         ("album-close", closed)):
+        write_album_save(runner.prepare(name))
+        shots[name] = runner.run(name, script.text(2), 90, prepared=True)
+    page2, trace = shots["album-page"]
+    if "CIntBaseJeu::Restore : fiche [20] Active [1]" not in trace:
+        failures.append("the album did not restore sheet 20 from the save")
+    if picture_near(page2[2], SHEET20_PICTURE, vignette):
+        failures.append("the album did not turn to page 2 (page 1's picture is shown)")
+    link = shots["album-link"][0][2]
+    if not picture_near(link, SHEET21_PICTURE, vignette):
+        failures.append("following page 1's picture did not show the vignette sheet 21")
+    trace = shots["album-close"][1]
+    after = trace[trace.find('PopTask "Album"'):] if 'PopTask "Album"' in trace else ""
+    if trace.count('PushTask "Album"') != 1 or 'PushTask "Accueil" id=' not in after:
+        failures.append("closing the album did not bring the home menu back")
 
     for failure in failures:
         print(failure)
