@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,32 @@ TEST_F(FrontScreensTest, LoginPicksASlotAndAsksBeforeQuitting) {
   EXPECT_EQ(answered, 12);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(login.GetUser(), 3);
+}
+
+// Each screen remembers the widget under the pointer across its instances: a deleted screen must
+// not leave it pointing into freed widgets (the next screen's rollover would reset it).
+TEST_F(FrontScreensTest, ADeletedScreenForgetsItsRolloverWidget) {
+  auto enterThenNew = [](auto make, int32_t id) {
+    {
+      auto first = make();
+      ASSERT_TRUE(first->Init());
+      CWidgetObjet* w = first->FindWidget(id);
+      ASSERT_NE(w, nullptr);
+      first->OnEvent(w, WIDGET_ROLLOVER, 104, 1);
+    }
+    auto second = make();
+    ASSERT_TRUE(second->Init());
+    CWidgetObjet* other = second->FindWidget(id + 1);
+    ASSERT_NE(other, nullptr);
+    second->OnEvent(other, WIDGET_ROLLOVER, 104, 1);
+    second->OnEvent(other, WIDGET_ROLLOVER, 104, 0);
+  };
+  enterThenNew([] { return std::make_unique<CIntLogin>("Login", 1, 1); }, 100101);
+  enterThenNew(
+      [&] { return std::make_unique<CIntAccueil>("Accueil", 1, 1, saves.c_str(), true, false); },
+      CIntAccueil::kNewGameId);
+  enterThenNew([&] { return std::make_unique<CIntLoad>("Load", 1, 1, saves.c_str()); },
+               CIntLoad::kLoadId);
 }
 
 TEST_F(FrontScreensTest, CompareDateTimeUsesTheCalendarThenTheTimeOfDay) {
