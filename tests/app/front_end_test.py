@@ -212,7 +212,7 @@ def main():
     if "IntLoad.txt" not in trace:
         failures.append("the load screen was not opened")
     _, trace = runner.run("restore", Script().click(LOAD_MENU, 10).click(LOAD_BUTTON).text(200),
-                          200, prepared=True)
+                          170, prepared=True)
     if "restauration de la sauvegarde 2" not in trace:
         failures.append("the shell was not asked to restore slot 2")
     if 'AddTask "Game"' not in trace:
@@ -231,7 +231,7 @@ def main():
     for name, script in (("album-page", to_page_2), ("album-link", to_sheet_21),
                          ("album-close", closed)):
         write_album_save(runner.prepare(name))
-        shots[name] = runner.run(name, script.text(2), 90, prepared=True)
+        shots[name] = runner.run(name, script.text(2), 70, prepared=True)
     page2, trace = shots["album-page"]
     if "CIntBaseJeu::Restore : fiche [20] Active [1]" not in trace:
         failures.append("the album did not restore sheet 20 from the save")
