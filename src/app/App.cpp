@@ -502,6 +502,7 @@ bool CApp::RunFrontEnd(bool& restore, int& slot, int& startChapter, bool& warpCa
       default:
         return false;
     }
+    if (restore) Trace("INFO: CApp::RunFrontEnd() : restauration de la sauvegarde %d...\n", slot);
 
     SetMouseVisible(false);
 

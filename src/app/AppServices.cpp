@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/App.h"
+#include "app/FrontEnd.h"
 #include "common/System.h"
 #include "framework/GTask.h"
 #include "platform/MessageBox.h"
@@ -23,7 +24,8 @@ GTask* IScreenTasks::Create(const char* folder, const char* name, bool fade, boo
   return new CScreenTask(folder, name, fade, endOnClick, endWhenDone, redraw);
 }
 
-std::unique_ptr<IAccueil> IGameFactory::CreateAccueil(int) { return nullptr; }
+// The front end over the real screens, whatever builds the game.
+std::unique_ptr<IAccueil> IGameFactory::CreateAccueil(int user) { return CreateFrontEnd(user); }
 
 namespace {
 CAppServices services;

@@ -169,7 +169,8 @@ class IGameFactory {
   virtual ~IGameFactory() = default;
   virtual GTask* CreateNewGame(const CNewGameArgs& args) = 0;
   virtual GTask* CreateRestoredGame(const CRestoreGameArgs& args) = 0;
-  // The home sequencer for the user; null when there is none (a new game is then chosen).
+  // The home sequencer for the user (by default the front end over the real screens); null when
+  // there is none (a new game is then chosen).
   virtual std::unique_ptr<IAccueil> CreateAccueil(int user);
 };
 
