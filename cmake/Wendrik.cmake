@@ -121,13 +121,20 @@ endfunction()
 # other runs on the machine) never take one another for a second copy nor read one another's
 # settings. They run without the start-up videos (WENDRIK_NO_LOGOS=1), whose input passes would
 # take the first steps of their input scripts; a test about the videos drops the variable.
+# The tests named after GAME_FIRST start the game at once: their overlay gets the settings file
+# GAME_FIRST_INI with the home screen turned off ([Debug] Accueil=0).
 function(wendrik_private_program_runs)
+  cmake_parse_arguments(ARG "" "GAME_FIRST_INI" "GAME_FIRST" ${ARGN})
   get_property(tests DIRECTORY PROPERTY TESTS)
   set(overlays "")
+  set(game_first "")
   foreach(test IN LISTS tests)
     if(test MATCHES "^program\\.")
       set(overlay "${CMAKE_CURRENT_BINARY_DIR}/home-${test}")
       list(APPEND overlays "${overlay}")
+      if(test IN_LIST ARG_GAME_FIRST)
+        list(APPEND game_first "${overlay}")
+      endif()
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
         "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}"
         "WENDRIK_DATA_HOME=${overlay}" "WENDRIK_NO_LOGOS=1")
@@ -138,7 +145,11 @@ function(wendrik_private_program_runs)
   if(overlays)
     file(RELATIVE_PATH key "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
     string(REPLACE "/" "_" key "${key}")
-    add_test(NAME program_overlays.${key} COMMAND ${CMAKE_COMMAND} -E rm -rf ${overlays})
+    string(REPLACE ";" "|" overlays "${overlays}")
+    string(REPLACE ";" "|" game_first "${game_first}")
+    add_test(NAME program_overlays.${key} COMMAND ${CMAKE_COMMAND} "-DOVERLAYS=${overlays}"
+      "-DGAME_FIRST=${game_first}" "-DGAME_FIRST_INI=${ARG_GAME_FIRST_INI}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/ProgramOverlays.cmake)
     set_tests_properties(program_overlays.${key} PROPERTIES
       FIXTURES_SETUP "overlays_${CMAKE_CURRENT_BINARY_DIR}")
   endif()

@@ -14,6 +14,7 @@ vignette sheet 21, and closes the book: the menu comes back.
 Usage: front_end_test.py WENDRIK TGAWRITE SAMPLE_DIR WORK_DIR
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -59,6 +60,8 @@ class Runner:
     def __init__(self, wendrik, sample, work):
         self.wendrik, self.sample, self.work = wendrik, sample, work
         settings = open(os.path.join(sample, "System", "WENDRIK.INI"), encoding="latin-1").read()
+        # One [Debug] section of the test's own: the sample's may hold fewer keys.
+        settings = re.sub(r"^\[Debug\][^\[]*", "", settings, flags=re.M)
         self.settings = settings.rstrip("\n") + "\n[Debug]\nAccueil=1\nTracesFiles=1\n"
 
     def home(self, name):

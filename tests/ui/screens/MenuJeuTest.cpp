@@ -50,7 +50,7 @@ class MenuJeuTest : public GameUiFixture {
     };
   }
   // Buttons of the menu at (210, 110 + 40 k): resume, database, save, quit, options.
-  static constexpr int kResume[2] = {212, 112}, kSave[2] = {212, 192}, kQuit[2] = {212, 232};
+  static constexpr int kResume[2] = {212, 112}, kQuit[2] = {212, 232};
   int frame = 0;
   std::string saves;
 };
