@@ -25,32 +25,6 @@ namespace {
 using namespace puzzletest;
 using R = runes::CRunesRules;
 
-std::string BoxMesh(const std::string& name, const std::string& material, float hx, float hy,
-                    float hz) {
-  std::string text = "mesh \"" + name + "\"\n  materials \"" + material + "\"\n";
-  const int corners[6][4][3] = {
-      {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
-      {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},
-      {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},
-      {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},
-      {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-      {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
-  };
-  for (const auto& face : corners)
-    for (const auto& c : face)
-      text += "  vertex " + std::to_string(c[0] * hx) + " " + std::to_string(c[1] * hy) + " " +
-              std::to_string(c[2] * hz) + "\n";
-  for (int f = 0; f < 6; ++f) {
-    const int b = f * 4;
-    text += "  face " + std::to_string(b) + " " + std::to_string(b + 3) + " " +
-            std::to_string(b + 2) + " 0\n";
-    text += "  face " + std::to_string(b) + " " + std::to_string(b + 2) + " " +
-            std::to_string(b + 1) + " 0\n";
-    text += "  texCoords 0 0  0 1  1 1\n  texCoords 0 0  1 1  1 0\n";
-  }
-  return text + "end\n";
-}
-
 std::string Frame(const std::string& name, const std::string& mesh, float x, float y, float z) {
   return "frame \"" + name + "\"\n  mesh \"" + mesh + "\"\n  position " + std::to_string(x) + " " +
          std::to_string(y) + " " + std::to_string(z) + "\nend\n";

@@ -31,33 +31,6 @@ CVector CellPlace(int i, int j, int k) {
   return {-100.1f * float(k - 3), 100.1f * float(i - 4), -67.13f * float(j - 6)};
 }
 
-// An axis-aligned box mesh of half-extents (hx, hy, hz), each face textured whole.
-std::string BoxMesh(const std::string& name, const std::string& material, float hx, float hy,
-                    float hz) {
-  std::string text = "mesh \"" + name + "\"\n  materials \"" + material + "\"\n";
-  const int corners[6][4][3] = {
-      {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
-      {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},
-      {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},
-      {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},
-      {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-      {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
-  };
-  for (const auto& face : corners)
-    for (const auto& c : face)
-      text += "  vertex " + std::to_string(c[0] * hx) + " " + std::to_string(c[1] * hy) + " " +
-              std::to_string(c[2] * hz) + "\n";
-  for (int f = 0; f < 6; ++f) {
-    const int b = f * 4;
-    text += "  face " + std::to_string(b) + " " + std::to_string(b + 3) + " " +
-            std::to_string(b + 2) + " 0\n";
-    text += "  face " + std::to_string(b) + " " + std::to_string(b + 2) + " " +
-            std::to_string(b + 1) + " 0\n";
-    text += "  texCoords 0 0  0 1  1 1\n  texCoords 0 0  1 1  1 0\n";
-  }
-  return text + "end\n";
-}
-
 std::string Frame(const std::string& name, const std::string& mesh, const CVector& at) {
   return "frame \"" + name + "\"\n  mesh \"" + mesh + "\"\n  position " + std::to_string(at.x) +
          " " + std::to_string(at.y) + " " + std::to_string(at.z) + "\nend\n";
