@@ -230,7 +230,7 @@ class PuzzleFixture : public uitest::UiFixture {
 
 // An axis-aligned box mesh of half-extents (hx, hy, hz), each face textured whole.
 inline std::string BoxMesh(const std::string& name, const std::string& material, float hx, float hy,
-                    float hz) {
+                           float hz) {
   std::string text = "mesh \"" + name + "\"\n  materials \"" + material + "\"\n";
   const int corners[6][4][3] = {
       {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
