@@ -20,6 +20,7 @@
 #include "ui/screens/InfoBarEngine.h"
 #include "ui/screens/IntBD.h"
 #include "ui/screens/IntJeu.h"
+#include "world/Entity.h"
 #include "world/ObjMan.h"
 #include "world/WorldSoundService.h"
 
@@ -76,6 +77,22 @@ class CGameWorld : public IGameWorld {
   }
   void RenderBest(CImage& target) override { engine->RenderBest(target, nullptr, 0); }
 
+  // Where the game stands.
+  bool CurrentPlace(int32_t& place, int32_t& module) override {
+    CDecMan* decor = engine->DecMan();
+    return decor && decor->CurrentArea(place) && decor->CurrentModule(module);
+  }
+  bool PlayerPosition(int32_t& id, float& x, float& y, float& z) override {
+    id = engine->PlayerID();
+    CObjMan* objects = engine->ObjMan();
+    CEntite* player = objects && id >= 0 ? objects->FindEntite(id) : nullptr;
+    if (!player || !player->m_pReference) return false;
+    CVector p;
+    player->m_pReference->GetPosition(p, RootFrame);
+    x = p.x, y = p.y, z = p.z;
+    return true;
+  }
+
   std::unique_ptr<CGEngine> engine;
 };
 
@@ -122,6 +139,11 @@ class CGameAdventure : public IGameAdventure {
   }
   int32_t GetItemInvent(int32_t inventory, int32_t index) override {
     return engine->GetItemInvent(uint32_t(engine->GetPlayerID()), inventory, index);
+  }
+
+  // Giving items.
+  bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) override {
+    return engine->PutItemPlayer(inventory, item, quiet);
   }
 
   CAdvWorld m_World;

@@ -36,6 +36,12 @@ class IGameWorld {
   virtual void ResetFrameClock() = 0;
   // The scene alone into the target.
   virtual void RenderBest(CImage& target) = 0;
+
+  // Where the game stands: what a saved game must bring back.
+  // The current place and module; false without a place.
+  virtual bool CurrentPlace(int32_t& place, int32_t& module) = 0;
+  // The controlled character's id and world position; false without one.
+  virtual bool PlayerPosition(int32_t& id, float& x, float& y, float& z) = 0;
 };
 
 // The adventure engine.
@@ -53,6 +59,11 @@ class IGameAdventure {
   // (-1: the first); -1 past the end.
   virtual int32_t NbrItemsInvent(int32_t inventory) = 0;
   virtual int32_t GetItemInvent(int32_t inventory, int32_t index) = 0;
+
+  // Giving items.
+  // Puts the item into the controlled character's inventory, with the info bar's notice for
+  // inventory 0 unless quiet; false when the character has no such inventory.
+  virtual bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) = 0;
 };
 
 // The script interpreter of the game.

@@ -151,6 +151,8 @@ class CGEngine {
   bool RestoreTimers();
   // Reads one manager's block: the next object must have this class.
   bool RestoreBlock(const char* className, const std::function<bool()>& restore);
+  // Whether the next object of the archive has this class; reads nothing.
+  static bool NextObjectIs(const char* className);
 
   CGEngineServices m_Services;
 };

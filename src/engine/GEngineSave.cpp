@@ -90,6 +90,15 @@ bool CGEngine::RestoreTimers() {
   return true;
 }
 
+bool CGEngine::NextObjectIs(const char* className) {
+  CStrn name;
+  uint32_t id = 0;
+  CRestore::PushPosition();
+  const bool found = CRestore::NextObject(false, name, id) && name == className;
+  CRestore::PopPosition();
+  return found;
+}
+
 bool CGEngine::RestoreBlock(const char* className, const std::function<bool()>& restore) {
   CStrn name;
   uint32_t id = 0;
@@ -140,7 +149,10 @@ bool CGEngine::Restore() {
   if (m_pDecMan->CurrentModule(module)) m_pObjMan->SetEntiteModule(player, module);
   ControlPerso(player);
 
-  if (!RestoreBlock("Tracker", [this] { return m_pTracker && m_pTracker->Restore(); }))
+  // The tracker comes with a place: a game saved before any place was loaded has no block for
+  // it, and with no place now either there is no tracker to restore.
+  if ((m_pTracker || NextObjectIs("Tracker")) &&
+      !RestoreBlock("Tracker", [this] { return m_pTracker && m_pTracker->Restore(); }))
     return false;
 
   CEntite* tracked = FindListed(target);

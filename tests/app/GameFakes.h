@@ -59,6 +59,16 @@ class FakeGameWorld : public IGameWorld {
     ClearImage(target, m_a.sceneColour);
   }
 
+  // Where the game stands.
+  bool CurrentPlace(int32_t& place, int32_t& module) override {
+    place = 1, module = 1;
+    return true;
+  }
+  bool PlayerPosition(int32_t& id, float& x, float& y, float& z) override {
+    id = 100, x = y = z = 0;
+    return true;
+  }
+
  private:
   void Log(const std::string& text) { m_log.push_back(text); }
   EventLog& m_log;
@@ -85,6 +95,14 @@ class FakeGameAdventure : public IGameAdventure {
   int32_t GetItemInvent(int32_t, int32_t index) override {
     const size_t next = size_t(index + 1);
     return next < m_a.inventory.size() ? m_a.inventory[next] : -1;
+  }
+
+  // Giving items.
+  bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) override {
+    m_log.push_back("Adv PutItemPlayer " + std::to_string(inventory) + " " + std::to_string(item) +
+                    " " + std::to_string(quiet));
+    if (inventory == 0) m_a.inventory.push_back(item);
+    return true;
   }
 
  private:
@@ -255,4 +273,30 @@ class FakeGameParts : public IGameParts {
  private:
   EventLog& m_log;
   GameAnswers& m_a;
+};
+
+// The program's engines, with the screens of the fakes (the real ones need an open display and
+// their templates, which their own module's tests cover).
+class EnginesWithFakeScreens : public FakeGameParts {
+ public:
+  EnginesWithFakeScreens(EventLog& log, GameAnswers& answers) : FakeGameParts(log, answers) {}
+  std::unique_ptr<IGameWorld> NewWorld(const CGameWorldArgs& args) override {
+    return real->NewWorld(args);
+  }
+  std::unique_ptr<IGameAdventure> NewAdventure(const CGameAdvArgs& args) override {
+    return real->NewAdventure(args);
+  }
+  std::unique_ptr<IGameInterp> NewInterp(const char* folder, uint32_t quest,
+                                         uint32_t chapter) override {
+    return real->NewInterp(folder, quest, chapter);
+  }
+  std::unique_ptr<IGameInterp> RestoreInterp(const char* folder) override {
+    return real->RestoreInterp(folder);
+  }
+  std::unique_ptr<CPuzzle> RestorePuzzle() override { return real->RestorePuzzle(); }
+  std::unique_ptr<IGameSounds> NewSounds(const char* folder) override {
+    return real->NewSounds(folder);
+  }
+
+  std::unique_ptr<IGameParts> real = NewGameEngines();
 };

@@ -606,35 +606,9 @@ TEST_F(GameTest, GameOverFadesToWhiteThenBlackThenLeaves) {
   EXPECT_EQ(g.m_nEndStep, 8);
 }
 
-// The program's engines, with the screens of the fakes (the real ones need an open display and
-// their templates, which their own module's tests cover).
-class EnginesWithFakeScreens : public FakeGameParts {
- public:
-  EnginesWithFakeScreens(EventLog& log, GameAnswers& answers) : FakeGameParts(log, answers) {}
-  std::unique_ptr<IGameWorld> NewWorld(const CGameWorldArgs& args) override {
-    return real->NewWorld(args);
-  }
-  std::unique_ptr<IGameAdventure> NewAdventure(const CGameAdvArgs& args) override {
-    return real->NewAdventure(args);
-  }
-  std::unique_ptr<IGameInterp> NewInterp(const char* folder, uint32_t quest,
-                                         uint32_t chapter) override {
-    return real->NewInterp(folder, quest, chapter);
-  }
-  std::unique_ptr<IGameInterp> RestoreInterp(const char* folder) override {
-    return real->RestoreInterp(folder);
-  }
-  std::unique_ptr<CPuzzle> RestorePuzzle() override { return real->RestorePuzzle(); }
-  std::unique_ptr<IGameSounds> NewSounds(const char* folder) override {
-    return real->NewSounds(folder);
-  }
-
-  std::unique_ptr<IGameParts> real = NewGameEngines();
-};
-
 // The real engines over the smallest game: an entity database and the three script levels, no
 // place. A new game starts and saves through the game task; its restore brings back the quest,
-// the chapter and the saved script values, and stops at the world, which has no place to restore.
+// the chapter and the saved script values, and the world, which had no place and so no tracker.
 class RealGameTest : public GameTest {
  protected:
   void SetUp() override {
@@ -685,9 +659,10 @@ TEST_F(RealGameTest, ANewGameSavesAndItsRestorePutsTheSavedValuesBack) {
   const size_t from = Traced().size();
   game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false,
                                  std::make_unique<EnginesWithFakeScreens>(log, answers));
-  // Without a place the world has no tracker to restore: Init stops there, after the
-  // interpreter and the adventure engine came back from the save.
-  EXPECT_FALSE(game->Init());
+  // Saved without a place, the world has no tracker block; restored without a place, it needs
+  // none, and the restore goes to its end.
+  EXPECT_TRUE(game->Init()) << Traced().substr(from);
+  EXPECT_TRUE(game->m_bReady);
   const std::string traced = Traced().substr(from);
   EXPECT_EQ(game->m_nQuest, 1);
   EXPECT_EQ(game->m_nChapter, 1);
@@ -696,7 +671,8 @@ TEST_F(RealGameTest, ANewGameSavesAndItsRestorePutsTheSavedValuesBack) {
                            "restauration var $porte=9\n", "INFO: fin CInterp::Restore()...\n"})
     EXPECT_NE(traced.find(line), std::string::npos) << line;
   EXPECT_EQ(traced.find("CAEngine::Restore() : section 'Adv' introuvable"), std::string::npos);
-  EXPECT_NE(traced.find("CGEngine::Restore() : objet 'Tracker' introuvable"), std::string::npos);
+  EXPECT_EQ(traced.find("CGEngine::Restore() : objet 'Tracker' introuvable"), std::string::npos);
+  EXPECT_NE(traced.find("INFO: fin CGEngine::Restore ()...\n"), std::string::npos);
 }
 
 }  // namespace

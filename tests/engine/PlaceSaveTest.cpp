@@ -106,4 +106,28 @@ TEST_F(PlaceSaveTest, AFreshEngineGetsBackPositionsStatesDoorsModuleAndCamera) {
   EXPECT_EQ(rig.engine->CurrentCamera()->m_nMod, 5);
 }
 
+// The tracker comes with a place: a world saved before any place was loaded has no block for it.
+// Restored without a place, it needs none; restored over a loaded place, whose tracker the save
+// cannot set, the restore fails as before.
+TEST_F(PlaceSaveTest, ATrackerBlockIsNeededOnlyWhereThereIsATracker) {
+  Save();
+  struct Case {
+    bool place;
+    bool restores;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.place ? "over a place" : "without a place");
+    rig.MakeEngine();
+    if (c.place) rig.Enter(4);
+    trace.Take();
+    ASSERT_TRUE(CRestore::Open("SAVES\\", 3, 7, false));
+    EXPECT_EQ(rig.engine->Restore(), c.restores);
+    CRestore::Close();
+    const std::string traced = trace.Take();
+    EXPECT_EQ(traced.find("objet 'Tracker' introuvable") != std::string::npos, !c.restores)
+        << traced;
+    EXPECT_EQ(traced.find("INFO: fin CGEngine::Restore ()...") != std::string::npos, c.restores);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,150 @@
+// A new game of the program's engines on a copy of the sample installation built with the
+// program (one quest, one chapter, one place with the hero), and the round trip of its save: the
+// place, the hero where he stood, his inventory, the quest and the chapter come back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameFakes.h"
+#include "app/Config.h"
+#include "app/Game.h"
+#include "common/File.h"
+#include "common/Restore.h"
+#include "geometry3d/Frame.h"
+#include "world/Entity.h"
+#include "world/ObjMan.h"
+
+namespace {
+
+constexpr int32_t kHero = 100;
+constexpr int32_t kRope = 2160;  // given by the chapter's prologue
+constexpr int32_t kHook = 2195;
+
+class SampleGameTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    const std::filesystem::path sample = WENDRIK_SAMPLE_DIR;
+    ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
+        << "the sample installation is built with the program: " << sample;
+    std::filesystem::copy(sample, dir.Path() / "inst", std::filesystem::copy_options::recursive);
+    CFile::ClearRoots();
+    const std::string root = GameFolder("inst");
+    CConfig::InstallPath = root.c_str();
+    CFile::AddRoot(root.c_str());
+    CConfig::LoadConfig();
+    CConfig::CurrentUser = 1;
+    CApp::DiscLocked = 0;
+  }
+  void TearDown() override {
+    game.reset();
+    if (CRestore::IsOpen()) CRestore::Close();
+    CFile::ClearRoots();
+    ShellFixture::TearDown();
+  }
+
+  std::unique_ptr<IGameParts> Parts() {
+    return std::make_unique<EnginesWithFakeScreens>(log, answers);
+  }
+  // The controlled character's items of inventory 0, in their order.
+  std::vector<int32_t> Items() {
+    std::vector<int32_t> items;
+    const int32_t count = game->m_pAdv->NbrItemsInvent(0);
+    for (int32_t index = -1; int32_t(items.size()) < count; ++index) {
+      const int32_t item = game->m_pAdv->GetItemInvent(0, index);
+      if (item < 0) break;
+      items.push_back(item);
+    }
+    return items;
+  }
+  struct Where {
+    int32_t place = -1, module = -1, player = -1;
+    float x = 0, y = 0, z = 0;
+  };
+  Where Stand() {
+    Where w;
+    EXPECT_TRUE(game->m_pEngine->CurrentPlace(w.place, w.module));
+    EXPECT_TRUE(game->m_pEngine->PlayerPosition(w.player, w.x, w.y, w.z));
+    return w;
+  }
+
+  GameAnswers answers;
+  std::unique_ptr<CGame> game;
+};
+
+TEST_F(SampleGameTest, ANewGameStartsInTheHallWithTheHeroAndTheRope) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  EXPECT_TRUE(game->m_bReady);
+  EXPECT_EQ(game->m_nQuest, 1);
+  EXPECT_EQ(game->m_nChapter, 1);
+
+  // Place 1, the hall (module 1); the hero on its position box 1, the box P001 of the scene.
+  const Where w = Stand();
+  EXPECT_EQ(w.place, 1);
+  EXPECT_EQ(w.module, 1);
+  EXPECT_EQ(w.player, kHero);
+  EXPECT_FLOAT_EQ(w.x, 0);
+  EXPECT_FLOAT_EQ(w.y, 200);
+  EXPECT_FLOAT_EQ(w.z, 300);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+
+  // The world's steps on the way, as the program's trace shows them.
+  const std::string traced = Traced();
+  for (const char* line : {"INFO: cr\xE9"
+                           "ation base de donn\xE9"
+                           "es entit\xE9"
+                           "s...\n",
+                           "INFO: chargement script d\xE9"
+                           "cor Q1...\n",
+                           "INFO: chargement lieu #1...\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
+  EXPECT_EQ(traced.find("chec chargement"), std::string::npos) << traced;
+}
+
+TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+
+  // The hero walks away from his box and is given the hook.
+  ASSERT_TRUE(TheTrackedEntite);
+  ASSERT_EQ(TheTrackedEntite->m_nId, kHero);
+  TheTrackedEntite->m_pReference->SetPosition(RootFrame, CVector(-120, 200, 640));
+  TheTrackedEntite->ResetFrameCache();
+  ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kHook, false));
+  ASSERT_EQ(Items(), (std::vector<int32_t>{kRope, kHook}));
+  const Where saved = Stand();
+  ASSERT_TRUE(game->Save(3, false)) << Traced();
+  game.reset();
+  ASSERT_TRUE(std::filesystem::exists(dir.Path() / "inst/SAVES/USER01/G03c.SAV"));
+
+  const size_t from = Traced().size();
+  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced().substr(from);
+  EXPECT_TRUE(game->m_bReady);
+  EXPECT_FALSE(CRestore::IsOpen());
+  EXPECT_EQ(game->m_nQuest, 1);
+  EXPECT_EQ(game->m_nChapter, 1);
+  const Where back = Stand();
+  EXPECT_EQ(back.place, saved.place);
+  EXPECT_EQ(back.module, saved.module);
+  EXPECT_EQ(back.player, kHero);
+  EXPECT_NEAR(back.x, -120, 0.01f);
+  EXPECT_NEAR(back.y, saved.y, 0.01f);
+  EXPECT_NEAR(back.z, 640, 0.01f);
+  // The prologue that ran again on the way gave no second rope.
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kHook}));
+  // The info bar's page is rebuilt from the inventory, with the icons file's icons and the
+  // items' catalog texts.
+  std::vector<std::string> added;
+  for (const std::string& line : log)
+    if (line.find(" AddItem ") != std::string::npos) added.push_back(line);
+  EXPECT_EQ(added, (std::vector<std::string>{"IntJeu AddItem 0 iic0001 2160 1 \"Rope\"",
+                                             "IntJeu AddItem 0 iic0002 2195 1 \"Hook\""}));
+  const std::string traced = Traced().substr(from);
+  EXPECT_EQ(traced.find("introuvable"), std::string::npos) << traced;
+}
+
+}  // namespace
