@@ -20,7 +20,6 @@
 #include "ui/screens/InfoBarEngine.h"
 #include "ui/screens/IntBD.h"
 #include "ui/screens/IntJeu.h"
-#include "world/Entity.h"
 #include "world/ObjMan.h"
 #include "world/WorldSoundService.h"
 
@@ -76,22 +75,6 @@ class CGameWorld : public IGameWorld {
     if (CObjMan* objects = engine->ObjMan()) objects->ResetTime();
   }
   void RenderBest(CImage& target) override { engine->RenderBest(target, nullptr, 0); }
-
-  // Where the game stands.
-  bool CurrentPlace(int32_t& place, int32_t& module) override {
-    CDecMan* decor = engine->DecMan();
-    return decor && decor->CurrentArea(place) && decor->CurrentModule(module);
-  }
-  bool PlayerPosition(int32_t& id, float& x, float& y, float& z) override {
-    id = engine->PlayerID();
-    CObjMan* objects = engine->ObjMan();
-    CEntite* player = objects && id >= 0 ? objects->FindEntite(id) : nullptr;
-    if (!player || !player->m_pReference) return false;
-    CVector p;
-    player->m_pReference->GetPosition(p, RootFrame);
-    x = p.x, y = p.y, z = p.z;
-    return true;
-  }
 
   std::unique_ptr<CGEngine> engine;
 };

@@ -36,12 +36,6 @@ class IGameWorld {
   virtual void ResetFrameClock() = 0;
   // The scene alone into the target.
   virtual void RenderBest(CImage& target) = 0;
-
-  // Where the game stands: what a saved game must bring back.
-  // The current place and module; false without a place.
-  virtual bool CurrentPlace(int32_t& place, int32_t& module) = 0;
-  // The controlled character's id and world position; false without one.
-  virtual bool PlayerPosition(int32_t& id, float& x, float& y, float& z) = 0;
 };
 
 // The adventure engine.

@@ -59,16 +59,6 @@ class FakeGameWorld : public IGameWorld {
     ClearImage(target, m_a.sceneColour);
   }
 
-  // Where the game stands.
-  bool CurrentPlace(int32_t& place, int32_t& module) override {
-    place = 1, module = 1;
-    return true;
-  }
-  bool PlayerPosition(int32_t& id, float& x, float& y, float& z) override {
-    id = 100, x = y = z = 0;
-    return true;
-  }
-
  private:
   void Log(const std::string& text) { m_log.push_back(text); }
   EventLog& m_log;

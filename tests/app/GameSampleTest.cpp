@@ -12,6 +12,8 @@
 #include "app/Game.h"
 #include "common/File.h"
 #include "common/Restore.h"
+#include "decor/DecMan.h"
+#include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
 #include "world/Entity.h"
 #include "world/ObjMan.h"
@@ -59,14 +61,24 @@ class SampleGameTest : public ShellFixture {
     }
     return items;
   }
+  // The world's current place and module, and where the hero stands.
   struct Where {
     int32_t place = -1, module = -1, player = -1;
-    float x = 0, y = 0, z = 0;
+    CVector at;
   };
-  Where Stand() {
+  static CEntite* Hero() {
+    return TheObjMan ? TheObjMan->FindInList(LIST_CHARACTERS, kHero) : nullptr;
+  }
+  static Where Stand() {
     Where w;
-    EXPECT_TRUE(game->m_pEngine->CurrentPlace(w.place, w.module));
-    EXPECT_TRUE(game->m_pEngine->PlayerPosition(w.player, w.x, w.y, w.z));
+    if (!TheGEngine || !TheGEngine->DecMan() || !Hero()) {
+      ADD_FAILURE() << "no world or no hero";
+      return w;
+    }
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentArea(w.place));
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(w.module));
+    w.player = TheGEngine->PlayerID();
+    Hero()->m_pReference->GetPosition(w.at, RootFrame);
     return w;
   }
 
@@ -86,9 +98,9 @@ TEST_F(SampleGameTest, ANewGameStartsInTheHallWithTheHeroAndTheRope) {
   EXPECT_EQ(w.place, 1);
   EXPECT_EQ(w.module, 1);
   EXPECT_EQ(w.player, kHero);
-  EXPECT_FLOAT_EQ(w.x, 0);
-  EXPECT_FLOAT_EQ(w.y, 200);
-  EXPECT_FLOAT_EQ(w.z, 300);
+  EXPECT_FLOAT_EQ(w.at.x, 0);
+  EXPECT_FLOAT_EQ(w.at.y, 200);
+  EXPECT_FLOAT_EQ(w.at.z, 300);
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
 
   // The world's steps on the way, as the program's trace shows them.
@@ -109,10 +121,9 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
   ASSERT_TRUE(game->Init()) << Traced();
 
   // The hero walks away from his box and is given the hook.
-  ASSERT_TRUE(TheTrackedEntite);
-  ASSERT_EQ(TheTrackedEntite->m_nId, kHero);
-  TheTrackedEntite->m_pReference->SetPosition(RootFrame, CVector(-120, 200, 640));
-  TheTrackedEntite->ResetFrameCache();
+  ASSERT_TRUE(Hero());
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(-120, 200, 640));
+  Hero()->ResetFrameCache();
   ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kHook, false));
   ASSERT_EQ(Items(), (std::vector<int32_t>{kRope, kHook}));
   const Where saved = Stand();
@@ -131,9 +142,9 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
   EXPECT_EQ(back.place, saved.place);
   EXPECT_EQ(back.module, saved.module);
   EXPECT_EQ(back.player, kHero);
-  EXPECT_NEAR(back.x, -120, 0.01f);
-  EXPECT_NEAR(back.y, saved.y, 0.01f);
-  EXPECT_NEAR(back.z, 640, 0.01f);
+  EXPECT_NEAR(back.at.x, -120, 0.01f);
+  EXPECT_NEAR(back.at.y, saved.at.y, 0.01f);
+  EXPECT_NEAR(back.at.z, 640, 0.01f);
   // The prologue that ran again on the way gave no second rope.
   EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kHook}));
   // The info bar's page is rebuilt from the inventory, with the icons file's icons and the

@@ -209,6 +209,36 @@ TEST(ToolCommandLine, TgawriteDrawsATextPicture) {
   }
 }
 
+// din, as the sample's build runs it: the script and the catalog named by host paths, relative to
+// the current folder or absolute.
+TEST(ToolCommandLine, DinChecksAScriptNamedByItsHostPath) {
+  testsupport::TempDir dir;
+  dir.Write("q01c01_c.din", "VEXA_DIAL_INFOS\n1 0 \"WENDQ1\" 0\n2 0 \"GARDE\" 1\n");
+  dir.Write("q01c01_c.cat", "VEXA_CATALOG\n1 \"a\"\n");
+  const std::string din = std::string("'") + DIN_COMMAND + "' check ";
+  struct Case {
+    std::string arguments;
+    int code;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"q01c01_c.din", 0, "1 0 hero WENDQ1\n2 0 other -\n", ""},
+      {(dir / "q01c01_c.din") + " q01c01_c.cat", 1,
+       "1 0 hero WENDQ1\n2 0 other -\nfinding: id 2 has no string in the catalog\n", ""},
+      {"missing.din", 1, "",
+       "din: missing.din: not a dialogue script (missing or without its tag)\n"},
+      {"q01c01_c.din missing.cat", 1, "", "din: missing.cat: catalog not readable\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run = Shell(dir, din + c.arguments);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST(ToolCommandLine, BfExtractsAWholeArchive) {
   testsupport::TempDir dir;
   const Tool& bf = kTools[0];
