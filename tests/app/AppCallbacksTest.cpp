@@ -39,6 +39,7 @@ class AppRunDeathTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
   static inline std::string tracePath;
+  static inline std::string traceNeedle = "Exception : tick failed\n";
 
   static void StartHeadless(int frames) {
     platform::Options options;
@@ -53,8 +54,7 @@ class AppRunDeathTest : public ::testing::Test {
       std::string boxes;
       for (const platform::BoxRecord& box : platform::TakeBoxRecords())
         boxes += "[" + platform::Utf16ToUtf8(box.text) + "]";
-      bool traced = testsupport::ReadFileBytes(tracePath).find("Exception : tick failed\n") !=
-                    std::string::npos;
+      bool traced = testsupport::ReadFileBytes(tracePath).find(traceNeedle) != std::string::npos;
       std::fprintf(stderr, "end %d after %d frames, traced %d, boxes %s\n", code, AppFrames, traced,
                    boxes.c_str());
     });
@@ -70,6 +70,23 @@ TEST_F(AppRunDeathTest, AHeadlessRunEndsAfterTheFramesAsked) {
       ::testing::ExitedWithCode(0),
       // The display's choice lines come in between.
       "INFO: headless run of 5 frames\n.*INFO: run ended after 5 frames\nend 0 after 5 frames");
+}
+
+TEST_F(AppRunDeathTest, AHeadlessRunReportsItsFrameTimesInTheTrace) {
+  HostPathsOnDriveC drive;  // the trace file is named by its host path
+  testsupport::TempDir dir;
+  tracePath = dir / "trace.txt";
+  // Six frames end: five frame times between their ends.
+  traceNeedle = "(5 images)\r\n";
+  EXPECT_EXIT(
+      {
+        StartHeadless(6);
+        OpenTraceFile(tracePath.c_str());
+        Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
+      },
+      ::testing::ExitedWithCode(0),
+      "INFO: frame times p50 [0-9]+\\.[0-9][0-9] ms, p99 [0-9]+\\.[0-9][0-9] ms over 5 "
+      "frames\nINFO: run ended after 6 frames\nend 0 after 6 frames, traced 1");
 }
 
 TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
