@@ -77,7 +77,7 @@ TEST_F(AppRunDeathTest, AHeadlessRunReportsItsFrameTimesInTheTrace) {
   testsupport::TempDir dir;
   tracePath = dir / "trace.txt";
   // Six frames end: five frame times between their ends.
-  traceNeedle = "(5 images)\r\n";
+  traceNeedle = "(5 images)\n";
   EXPECT_EXIT(
       {
         StartHeadless(6);

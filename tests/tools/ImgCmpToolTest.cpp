@@ -101,7 +101,7 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Run(const testsupport::TempDir& dir, const std::string& arguments) {
+Outcome RunImgCmp(const testsupport::TempDir& dir, const std::string& arguments) {
   const std::string line = "cd '" + dir.Path().string() + "' && '" IMGCMP_COMMAND "' " + arguments +
                            " > stdout.txt 2> stderr.txt";
   const int status = std::system(line.c_str());
@@ -143,16 +143,16 @@ TEST(ImgCmp, CommandStatusTellsAgreeDifferAndTroubleApart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Outcome run = Run(dir, c.arguments);
+    const Outcome run = RunImgCmp(dir, c.arguments);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE((c.code == 2 ? run.err : run.out).find(c.says), std::string::npos)
         << run.out << run.err;
   }
   // The difference picture is written whether or not the pictures agree; trouble writes none.
-  ASSERT_EQ(Run(dir, "a.tga b.tga --diff d.tga").code, 1);
+  ASSERT_EQ(RunImgCmp(dir, "a.tga b.tga --diff d.tga").code, 1);
   const std::string diff = dir.Read("d.tga");
   EXPECT_EQ(Read({diff.begin(), diff.end()}).rgb[3], 0xFF0000u);
-  EXPECT_EQ(Run(dir, "a.tga text.tga --diff e.tga").code, 2);
+  EXPECT_EQ(RunImgCmp(dir, "a.tga text.tga --diff e.tga").code, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "e.tga"));
 }
 
