@@ -124,13 +124,11 @@ void OnAppInit(Vexagen::CApplication& application) {
 void OnAppExit(Vexagen::CApplication&) {
   const platform::Options& options = platform::CurrentOptions();
   if (options.headless) {
-    // Before the shutdown closes the trace file.
-    const double p50 = FrameTimes.PercentileMs(50), p99 = FrameTimes.PercentileMs(99);
-    const unsigned long long count = FrameTimes.Count();
-    Trace("INFO: temps des images : p50 %.2f ms, p99 %.2f ms (%llu images)\n", p50, p99, count);
-    if (!options.quiet)
-      std::fprintf(stderr, "INFO: frame times p50 %.2f ms, p99 %.2f ms over %llu frames\n", p50,
-                   p99, count);
+    // In the trace only, before the shutdown closes it: a headless run's standard error is
+    // repeatable byte for byte, and real frame times are not.
+    Trace("INFO: temps des images : p50 %.2f ms, p99 %.2f ms (%llu images)\n",
+          FrameTimes.PercentileMs(50), FrameTimes.PercentileMs(99),
+          (unsigned long long)FrameTimes.Count());
   }
   CApp::Shutdown();
   if (options.headless && !options.quiet)

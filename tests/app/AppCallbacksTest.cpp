@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,7 @@ class AppRunDeathTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
   static inline std::string tracePath;
+  // What the trace must hold, a regular expression.
   static inline std::string traceNeedle = "Exception : tick failed\n";
 
   static void StartHeadless(int frames) {
@@ -54,7 +56,8 @@ class AppRunDeathTest : public ::testing::Test {
       std::string boxes;
       for (const platform::BoxRecord& box : platform::TakeBoxRecords())
         boxes += "[" + platform::Utf16ToUtf8(box.text) + "]";
-      bool traced = testsupport::ReadFileBytes(tracePath).find(traceNeedle) != std::string::npos;
+      bool traced =
+          std::regex_search(testsupport::ReadFileBytes(tracePath), std::regex(traceNeedle));
       std::fprintf(stderr, "end %d after %d frames, traced %d, boxes %s\n", code, AppFrames, traced,
                    boxes.c_str());
     });
@@ -77,7 +80,9 @@ TEST_F(AppRunDeathTest, AHeadlessRunReportsItsFrameTimesInTheTrace) {
   testsupport::TempDir dir;
   tracePath = dir / "trace.txt";
   // Six frames end: five frame times between their ends.
-  traceNeedle = "(5 images)\n";
+  traceNeedle =
+      "\nINFO: temps des images : p50 [0-9]+\\.[0-9]{2} ms, p99 [0-9]+\\.[0-9]{2} ms \\(5 "
+      "images\\)\n";
   EXPECT_EXIT(
       {
         StartHeadless(6);
@@ -85,8 +90,7 @@ TEST_F(AppRunDeathTest, AHeadlessRunReportsItsFrameTimesInTheTrace) {
         Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
       },
       ::testing::ExitedWithCode(0),
-      "INFO: frame times p50 [0-9]+\\.[0-9][0-9] ms, p99 [0-9]+\\.[0-9][0-9] ms over 5 "
-      "frames\nINFO: run ended after 6 frames\nend 0 after 6 frames, traced 1");
+      "INFO: run ended after 6 frames\nend 0 after 6 frames, traced 1");
 }
 
 TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
