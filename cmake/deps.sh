@@ -2,7 +2,7 @@
 # Tested on Debian 12 (bookworm); elsewhere install the equivalents by hand (see the README).
 wendrik_packages=(cmake ninja-build g++ clang python3 ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libsdl2-dev
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev espeak-ng)
 # What test.sh adds: a virtual X display, key sending and picture capture for the window test.
 wendrik_test_packages=(xvfb xauth xdotool imagemagick x11-utils)
 

@@ -16,6 +16,7 @@
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/Startup.h"
+#include "platform/input/InputScript.h"
 
 namespace {
 // Stands for the module instance handle: only its identity matters.
@@ -62,15 +63,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wendrik: %s\n", error.c_str());
     return 2;
   }
-  if (!options.screenshot.empty()) {
+  // The input script's named screenshots go beside the --screenshot picture (or into the current
+  // folder); the names cannot leave that folder (platform::IsScreenshotName).
+  static bool namedShotFailed = false;
+  std::filesystem::path shotFolder = std::filesystem::path(options.screenshot).parent_path();
+  platform::SetScreenshotWriter([shotFolder](const std::string& name) {
+    std::string path = (shotFolder / (name + ".tga")).string();
+    if (Vexagen::SaveScreenshot(path)) return;
+    std::fprintf(stderr, "wendrik: no screenshot written to %s\n",
+                 platform::QuoteValue(path).c_str());
+    namedShotFailed = true;
+  });
+  {
     // Every end of the program goes through the terminator: the picture is written there.
     std::string path = options.screenshot;
     platform::SetTerminator([path](int code) {
-      if (Vexagen::SaveScreenshot(path)) return;
-      std::fprintf(stderr, "wendrik: no screenshot written to %s\n",
-                   platform::QuoteValue(path).c_str());
+      bool failed = namedShotFailed;
+      if (!path.empty() && !Vexagen::SaveScreenshot(path)) {
+        std::fprintf(stderr, "wendrik: no screenshot written to %s\n",
+                     platform::QuoteValue(path).c_str());
+        failed = true;
+      }
       // A run asked for a picture that it could not leave has failed.
-      if (code == 0) {
+      if (failed && code == 0) {
         std::fflush(nullptr);
         std::exit(1);
       }

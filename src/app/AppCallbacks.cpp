@@ -7,6 +7,7 @@
 #include "app/AppInterface.h"
 #include "app/AppSound.h"
 #include "app/AppVideo.h"
+#include "app/FrameTimes.h"
 #include "app/FrameworkInput.h"
 #include "app/ResidentTasks.h"
 #include "app/StandInBackground.h"
@@ -17,6 +18,7 @@
 #include "framework/Exceptions.h"
 #include "image/Draw.h"
 #include "image/Pixel16.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
@@ -82,9 +84,14 @@ class CStandInGameFactory : public IGameFactory {
 };
 CStandInGameFactory GameFactory;
 
-// After each frame: counts it and ends the run at the platform's frame limit.
+// The frame times of a headless run, reported in the trace at its end.
+CFrameTimes FrameTimes;
+
+// After each frame: counts it, measures it (headless) and ends the run at the platform's frame
+// limit.
 void CountFrame() {
   ++AppFrames;
+  if (platform::CurrentOptions().headless) FrameTimes.FrameEnded(platform::HostMicroseconds());
   int limit = platform::CurrentOptions().FrameLimit();
   if (limit > 0 && AppFrames >= limit) {
     AppTimer.Stop();
@@ -97,6 +104,7 @@ void CountFrame() {
 void OnAppInit(Vexagen::CApplication& application) {
   App = application;
   AppFrames = 0;
+  FrameTimes.Reset();
   const platform::Options& options = platform::CurrentOptions();
   if (options.headless && !options.quiet)
     std::fprintf(stderr, "INFO: headless run of %d frames\n", options.FrameLimit());
@@ -114,8 +122,16 @@ void OnAppInit(Vexagen::CApplication& application) {
 }
 
 void OnAppExit(Vexagen::CApplication&) {
+  const platform::Options& options = platform::CurrentOptions();
+  if (options.headless) {
+    // In the trace only, before the shutdown closes it: a headless run's standard error is
+    // repeatable byte for byte, and real frame times are not.
+    Trace("INFO: temps des images : p50 %.2f ms, p99 %.2f ms (%llu images)\n",
+          FrameTimes.PercentileMs(50), FrameTimes.PercentileMs(99),
+          (unsigned long long)FrameTimes.Count());
+  }
   CApp::Shutdown();
-  if (platform::CurrentOptions().headless && !platform::CurrentOptions().quiet)
+  if (options.headless && !options.quiet)
     std::fprintf(stderr, "INFO: run ended after %d frames\n", AppFrames);
 }
 

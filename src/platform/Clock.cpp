@@ -24,6 +24,11 @@ uint64_t QueryPerformanceCounter() {
 
 uint64_t QueryPerformanceFrequency() { return 1000000; }
 
+uint64_t HostMicroseconds() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 uint64_t VirtualTimeStampCounter() { return ++virtualTicks * kVirtualCpuMHz; }
 
 void AdvanceVirtualClock(uint64_t microseconds) {

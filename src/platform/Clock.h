@@ -25,6 +25,10 @@ uint64_t VirtualTimeStampCounter();
 void AdvanceVirtualClock(uint64_t microseconds);
 void ResetVirtualClock(uint64_t microseconds = 0);
 
+// The host's monotonic clock in microseconds, in either mode: for measuring how long the
+// program's own work takes (frame times), never for the game's time.
+uint64_t HostMicroseconds();
+
 // Real mode: suspends the thread. Virtual mode: advances the clock by that much at once.
 void SleepMs(unsigned milliseconds);
 // A frame was presented: the virtual clock moves by one 60 Hz frame.

@@ -72,7 +72,8 @@ const OptionRow kOptions[] = {
      "end the run after N frames (a headless run without it ends after 600)",
      [](Options& o, const std::string& v) { return SetCount(o.frames, v); }},
     {"screenshot", "FILE", "WENDRIK_SCREENSHOT",
-     "at the end of the run, save the last presented frame as a TGA picture in FILE",
+     "at the end of the run, save the last presented frame as a TGA picture in FILE; the input "
+     "script's 'screenshot NAME' statements save theirs as NAME.tga in FILE's folder",
      [](Options& o, const std::string& v) -> std::string {
        if (v.empty()) return "expects a file name";
        o.screenshot = v;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,8 @@ class AppRunDeathTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
   static inline std::string tracePath;
+  // What the trace must hold, a regular expression.
+  static inline std::string traceNeedle = "Exception : tick failed\n";
 
   static void StartHeadless(int frames) {
     platform::Options options;
@@ -53,8 +56,8 @@ class AppRunDeathTest : public ::testing::Test {
       std::string boxes;
       for (const platform::BoxRecord& box : platform::TakeBoxRecords())
         boxes += "[" + platform::Utf16ToUtf8(box.text) + "]";
-      bool traced = testsupport::ReadFileBytes(tracePath).find("Exception : tick failed\n") !=
-                    std::string::npos;
+      bool traced =
+          std::regex_search(testsupport::ReadFileBytes(tracePath), std::regex(traceNeedle));
       std::fprintf(stderr, "end %d after %d frames, traced %d, boxes %s\n", code, AppFrames, traced,
                    boxes.c_str());
     });
@@ -70,6 +73,24 @@ TEST_F(AppRunDeathTest, AHeadlessRunEndsAfterTheFramesAsked) {
       ::testing::ExitedWithCode(0),
       // The display's choice lines come in between.
       "INFO: headless run of 5 frames\n.*INFO: run ended after 5 frames\nend 0 after 5 frames");
+}
+
+TEST_F(AppRunDeathTest, AHeadlessRunReportsItsFrameTimesInTheTrace) {
+  HostPathsOnDriveC drive;  // the trace file is named by its host path
+  testsupport::TempDir dir;
+  tracePath = dir / "trace.txt";
+  // Six frames end: five frame times between their ends.
+  traceNeedle =
+      "\nINFO: temps des images : p50 [0-9]+\\.[0-9]{2} ms, p99 [0-9]+\\.[0-9]{2} ms \\(5 "
+      "images\\)\n";
+  EXPECT_EXIT(
+      {
+        StartHeadless(6);
+        OpenTraceFile(tracePath.c_str());
+        Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
+      },
+      ::testing::ExitedWithCode(0),
+      "INFO: run ended after 6 frames\nend 0 after 6 frames, traced 1");
 }
 
 TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {

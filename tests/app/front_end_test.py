@@ -26,7 +26,7 @@ SENSITIVITY = 2.0
 # Centres of the sample templates' buttons (INTERFACE\IntAccueil.txt and the others).
 NEW_GAME, LOAD_MENU, CREDITS, QUIT = (400, 160), (400, 240), (400, 360), (400, 400)
 CREDITS_CLOSE = (710, 570)
-BOX_NO = (380, 320)  # the question box centred on 800 x 600: its second button
+BOX_NO = (470, 326)  # the question box centred on 800 x 600: its second button
 LOAD_BUTTON = (660, 510)
 PICTURE = (520, 100, 760, 280)
 # The album: the menu's button, the book's buttons, the sheet 20 picture on page 1 (grid place

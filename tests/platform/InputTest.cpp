@@ -147,6 +147,12 @@ TEST_F(PlatformInputTest, ScriptErrorsNameTheLine) {
       {"quit\nclose\n", "s:2: nothing may follow 'quit'"},
       {"jump\n", "s:1: unknown statement 'jump'"},
       {"wait 99999999999\n", "s:1: 'wait' needs a number of passes"},
+      {"screenshot\n", "s:1: expected 'screenshot NAME' (1 to 64 letters, digits, '_' or '-')"},
+      {"screenshot a b\n", "s:1: expected 'screenshot NAME' (1 to 64 letters, digits, '_' or '-')"},
+      {"screenshot ../up\n",
+       "s:1: expected 'screenshot NAME' (1 to 64 letters, digits, '_' or '-')"},
+      {"screenshot /tmp/x\n",
+       "s:1: expected 'screenshot NAME' (1 to 64 letters, digits, '_' or '-')"},
   };
   for (const Row& r : rows) {
     std::string error;
@@ -189,6 +195,31 @@ TEST_F(PlatformInputTest, ScriptQuitsOnePassAfterItsLastStep) {
   EXPECT_EQ(msg.message, WM_QUIT);
   BeginInputPass();  // once only
   EXPECT_FALSE(PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(PlatformInputTest, ScriptScreenshotsGoToTheWriterAtTheirPass) {
+  std::vector<std::string> shots;
+  std::vector<uint64_t> passes;
+  SetScreenshotWriter([&](const std::string& name) {
+    shots.push_back(name);
+    passes.push_back(InputPasses());
+  });
+  std::string error;
+  SetInputScript(InputScript::Parse("screenshot home\nwait 3\nscreenshot Menu_2-b\nscreenshot x\n",
+                                    "s", error));
+  ASSERT_EQ(error, "");
+  for (int i = 0; i < 5; ++i) BeginInputPass();
+  EXPECT_EQ(shots, (std::vector<std::string>{"home", "Menu_2-b", "x"}));
+  EXPECT_EQ(passes, (std::vector<uint64_t>{1, 4, 4}));
+  // Without a writer the statement does nothing.
+  SetScreenshotWriter(nullptr);
+  SetInputScript(InputScript::Parse("screenshot late\n", "s", error));
+  BeginInputPass();
+  EXPECT_EQ(shots.size(), 3u);
+
+  EXPECT_TRUE(IsScreenshotName(std::string(64, 'a')));
+  EXPECT_FALSE(IsScreenshotName(std::string(65, 'a')));
+  EXPECT_FALSE(IsScreenshotName("a.b"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The wavgen tool: scores, the rendered notes, and the files it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -76,6 +77,34 @@ TEST(WavGenRender, NotesHaveTheirLengthPitchAndLevel) {
   EXPECT_FALSE(wavgen::Render(events, 8000, false, mono, error));  // longer than ten minutes
 }
 
+TEST(WavGenRender, PartsPlayTogetherMixedAndClipped) {
+  std::vector<wavgen::Event> events;
+  std::string error;
+  PcmSound one, mixed;
+  ASSERT_TRUE(wavgen::ParseScore("A4/100/30", events, error));
+  ASSERT_TRUE(wavgen::Render(events, 22050, false, one, error));
+  // A melody and a longer rest part: as long as the longest, the melody's samples unchanged.
+  ASSERT_TRUE(wavgen::RenderScore("A4/100/30 | r/200", 22050, false, mixed, error)) << error;
+  ASSERT_EQ(mixed.Frames(), 4410u);
+  EXPECT_TRUE(std::equal(one.samples.begin(), one.samples.end(), mixed.samples.begin()));
+  EXPECT_EQ(mixed.samples.back(), 0);
+  // The same note twice is twice as loud; three times 40 % passes full scale and is clipped.
+  ASSERT_TRUE(wavgen::RenderScore("A4/100/30|A4/100/30", 22050, true, mixed, error)) << error;
+  EXPECT_EQ(mixed.channels, 2);
+  int peak = 0;
+  for (int16_t v : mixed.samples) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_NEAR(peak, 2 * 9830, 2);
+  ASSERT_TRUE(wavgen::RenderScore("A4/100/40|A4/100/40|A4/100/40", 22050, false, mixed, error));
+  peak = 0;
+  for (int16_t v : mixed.samples) peak = std::max(peak, std::abs(int(v)));
+  EXPECT_EQ(peak, 32767);
+  // A faulty part is named; an empty part is one.
+  EXPECT_FALSE(wavgen::RenderScore("A4/100 | H9/100", 22050, false, mixed, error));
+  EXPECT_EQ(error.rfind("part 2: event 1 ", 0), 0u) << error;
+  EXPECT_FALSE(wavgen::RenderScore("A4/100 |", 22050, false, mixed, error));
+  EXPECT_EQ(error, "part 2: the score holds no event");
+}
+
 TEST(WavGenCommand, WritesAWavThatApcEncodes) {
   testsupport::TempDir tmp;
   const std::string wav = tmp / "voice.wav", apc = tmp / "voice.apc";
@@ -94,7 +123,8 @@ TEST(WavGenCommand, WritesAWavThatApcEncodes) {
   const std::vector<std::vector<std::string>> usage = {{wav},
                                                        {tmp / "a.wav", "C4/x"},
                                                        {tmp / "b.wav", "--rate", "100", "C4/10"},
-                                                       {tmp / "c.wav", "C4/1", "x"}};
+                                                       {tmp / "c.wav", "C4/1", "x"},
+                                                       {tmp / "e.wav", "C4/10 | x"}};
   for (const auto& args : usage) {
     EXPECT_EQ(wavgen::WavGenCommand(args), 2) << args.back();
   }

@@ -51,6 +51,8 @@ const Tool kTools[] = {
     {"rawimg", RAWIMG_COMMAND, "decode missing.in out.tga", "encode . out.raw"},
     {"vid", VID_COMMAND, "info missing.in", "info ."},
     {"worldcheck", WORLDCHECK_COMMAND, "missing.in 1", ". 1"},
+    // A comparison reports trouble with code 2, as cmp does: its own test covers it.
+    {"imgcmp", IMGCMP_COMMAND, nullptr, nullptr},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {

@@ -1,6 +1,7 @@
 // The template grammar and the word reader, on templates written by the tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,3 +156,33 @@ TEST(WordParser, MissingFileIsAtItsEnd) {
 }
 
 }  // namespace
+
+// The sample game's templates, read by the real reader: every widget line is one definition with
+// a name and its five numbers. A sprite or other argument spelled like a kind keyword (a button
+// sprite named "bouton") would start a definition of its own with neither.
+TEST(SampleTemplates, EveryWidgetLineIsOneWholeDefinition) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(SAMPLE_INTERFACE_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Int", 0) == 0 && entry.path().extension() == ".txt") files.push_back(entry);
+  }
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = testsupport::ReadFileBytes(file.string());
+    const ui::TemplateContents contents = Read(text);
+    ASSERT_FALSE(contents.definitions.empty());
+    EXPECT_EQ(contents.definitions[0].kind, "MAIN");
+    for (const auto& d : contents.definitions) {
+      SCOPED_TRACE("line " + std::to_string(d.line) + " " + d.kind);
+      const size_t numbers = d.kind == "MAIN" ? 4 : 5;
+      ASSERT_GT(d.arguments.size(), numbers);
+      EXPECT_NE(d.arguments[0], "");
+      for (size_t i = 1; i <= numbers; ++i) {
+        const std::string& number = d.arguments[i];
+        EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+            << number;
+      }
+    }
+  }
+}

@@ -148,6 +148,35 @@ bool Render(const std::vector<Event>& events, unsigned rate, bool stereo, apctoo
   return true;
 }
 
+bool RenderScore(const std::string& score, unsigned rate, bool stereo, apctool::PcmSound& out,
+                 std::string& error) {
+  out = apctool::PcmSound();
+  std::vector<int32_t> mix;
+  size_t part = 0;
+  for (size_t at = 0;; ++part) {
+    const size_t bar = score.find('|', at);
+    const std::string text =
+        score.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+    std::vector<Event> events;
+    apctool::PcmSound sound;
+    if (!ParseScore(text, events, error) || !Render(events, rate, stereo, sound, error)) {
+      if (score.find('|') != std::string::npos)
+        error = "part " + std::to_string(part + 1) + ": " + error;
+      return false;
+    }
+    if (sound.samples.size() > mix.size()) mix.resize(sound.samples.size(), 0);
+    for (size_t i = 0; i < sound.samples.size(); ++i) mix[i] += sound.samples[i];
+    out.channels = sound.channels;
+    out.rate = sound.rate;
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  out.samples.resize(mix.size());
+  for (size_t i = 0; i < mix.size(); ++i)
+    out.samples[i] = int16_t(std::clamp(mix[i], -32767, 32767));
+  return true;
+}
+
 namespace {
 
 const toolcli::Command kCommand{
@@ -157,8 +186,10 @@ const toolcli::Command kCommand{
     "commas, each PITCH/LENGTH[/LEVEL]: PITCH is a note name (A4 = 440 Hz, C#5, Eb3), a\n"
     "frequency in Hz or r for a rest; LENGTH is in milliseconds; LEVEL is a percent of full\n"
     "scale (default 50). Notes start and end with 5 ms ramps; in stereo the right channel lags\n"
-    "the left by a quarter period. OUT may be '-' for standard output.\n"
-    "Example: wavgen theme.wav --stereo \"C4/400 E4/400 G4/400/70 r/200 C5/800/60\"\n\n"
+    "the left by a quarter period. Parts separated by '|' play together, mixed (a melody and its\n"
+    "bass line). OUT may be '-' for standard output.\n"
+    "Example: wavgen theme.wav --stereo \"C4/400 E4/400 G4/400/70 r/200 C5/800/60 | "
+    "C3/2000/30\"\n\n"
     "Options:\n"
     "  --rate R    samples per second, 8000 to 96000 (default 22050)\n"
     "  --stereo    two channels (default mono)\n",
@@ -176,11 +207,20 @@ int WavGenCommand(const std::vector<std::string>& arguments) {
   if (args.Has("--rate") && !ParseUnsigned(args.Value("--rate"), 8000, 96000, rate))
     return toolcli::UsageError(
         kCommand, "--rate " + toolcli::Quote(args.Value("--rate")) + " is not 8000 to 96000");
-  std::vector<Event> events;
   std::string error;
-  if (!ParseScore(args.operands[1], events, error)) return toolcli::UsageError(kCommand, error);
+  // A score that does not parse is a usage error; one that parses but cannot be rendered fails.
+  const std::string& score = args.operands[1];
+  for (size_t at = 0;;) {
+    const size_t bar = score.find('|', at);
+    std::vector<Event> events;
+    if (!ParseScore(score.substr(at, bar == std::string::npos ? std::string::npos : bar - at),
+                    events, error))
+      return toolcli::UsageError(kCommand, error);
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
   apctool::PcmSound sound;
-  if (!Render(events, rate, args.Has("--stereo"), sound, error))
+  if (!RenderScore(score, rate, args.Has("--stereo"), sound, error))
     return toolcli::Fail("wavgen", error);
   if (!toolcli::WriteOutput(args.operands[0], apctool::WriteWav(sound), error))
     return toolcli::Fail("wavgen", error);

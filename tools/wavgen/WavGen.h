@@ -8,6 +8,9 @@
 //   LEVEL   percent of full scale, 0 to 100 (default 50).
 // Each note starts and ends with a linear ramp of 5 ms (half the note when shorter), so notes
 // join without clicks. In stereo the right channel lags the left by a quarter period.
+// A score may hold several parts separated by '|' (a melody | its bass line): they start together
+// and are mixed by adding their samples, clipped to full scale; the sound lasts as long as the
+// longest part.
 #include <string>
 #include <vector>
 
@@ -28,6 +31,11 @@ bool ParseScore(const std::string& score, std::vector<Event>& events, std::strin
 // half the rate, or the sound would pass ten minutes.
 bool Render(const std::vector<Event>& events, unsigned rate, bool stereo, apctool::PcmSound& out,
             std::string& error);
+
+// Renders a score of one or more parts ('|' between them) and mixes them. False with a message
+// naming the part for a faulty one.
+bool RenderScore(const std::string& score, unsigned rate, bool stereo, apctool::PcmSound& out,
+                 std::string& error);
 
 // The `wavgen` command, callable from tests: arguments without the program name.
 int WavGenCommand(const std::vector<std::string>& arguments);

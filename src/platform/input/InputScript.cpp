@@ -1,5 +1,6 @@
 #include "platform/input/InputScript.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -52,6 +53,7 @@ int AnswerOf(const std::string& word) {
 struct PassState {
   uint64_t passes = 0;
   std::unique_ptr<InputScript> script;
+  ScreenshotWriter screenshots;
 };
 
 PassState& Passes() {
@@ -160,6 +162,12 @@ std::unique_ptr<InputScript> InputScript::Parse(const std::string& text, const s
       int answer = expect(2) ? AnswerOf(words[1]) : 0;
       if (!answer) return fail("expected 'answer ok|cancel|yes|no|retry'");
       action = [answer] { PushBoxAnswer(answer); };
+    } else if (EqualNoCase(verb, "screenshot")) {
+      if (!expect(2) || !IsScreenshotName(words[1]))
+        return fail("expected 'screenshot NAME' (1 to 64 letters, digits, '_' or '-')");
+      action = [shot = words[1]] {
+        if (Passes().screenshots) Passes().screenshots(shot);
+      };
     } else if (EqualNoCase(verb, "quit") && expect(1)) {
       quit = true;
       continue;
@@ -212,5 +220,14 @@ void SetInputScript(std::unique_ptr<InputScript> script) {
 }
 
 InputScript* CurrentInputScript() { return Passes().script.get(); }
+
+void SetScreenshotWriter(ScreenshotWriter writer) { Passes().screenshots = std::move(writer); }
+
+bool IsScreenshotName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
+}
 
 }  // namespace platform

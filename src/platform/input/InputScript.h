@@ -19,6 +19,9 @@
 //   minimize | restore  the window is minimized or restored
 //   close               the window is closed (as by its close box)
 //   answer ANSWER       the next message box is answered ok, cancel, yes, no or retry
+//   screenshot NAME     the frame presented last before this pass is written as the picture
+//                       NAME (1 to 64 letters, digits, '_' or '-'; where it goes is the
+//                       program's choice, see SetScreenshotWriter)
 //   quit                the script ends here: the program is asked to quit
 // Statements before the first "pass" or "wait" happen at pass 1. The quit comes one pass after
 // the last statement, so the program reads that last statement's input first.
@@ -62,5 +65,12 @@ uint64_t InputPasses();
 // Installs a script (null: none) and restarts the pass count.
 void SetInputScript(std::unique_ptr<InputScript> script);
 InputScript* CurrentInputScript();
+
+// Who writes the pictures of the script's "screenshot" statements (the program: it knows where
+// pictures go and how to read the presented frame). Without one the statements do nothing.
+using ScreenshotWriter = std::function<void(const std::string& name)>;
+void SetScreenshotWriter(ScreenshotWriter writer);
+// A name a "screenshot" statement accepts: it can only ever name a file in one folder.
+bool IsScreenshotName(const std::string& name);
 
 }  // namespace platform

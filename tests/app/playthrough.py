@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Plays an input script headless on the sample installation and checks what it showed and said.
+
+Usage: playthrough.py WENDRIK IMGCMP SAMPLE_DIR WORK_DIR CASE_DIR [--update] [-- PROGRAM_ARGS]
+
+CASE_DIR holds the play-through:
+  script.txt     the input script (--input); its "screenshot NAME" statements are the named
+                 points where the picture is checked
+  trace.txt      the INFO lines the run must write, in order (trace_check.py's format)
+  settings.txt   optional: lines added to the [Debug] section of the run's settings
+  references/    NAME.tga: the checked-in picture of each named point
+PROGRAM_ARGS go to the program (--hal=0, --display-format ...); WENDRIK_CPU set in the
+environment forces a processor class, as for any run.
+
+Every named point's picture must agree with its reference within TOLERANCE per red, green and
+blue level: one step of a 5-bit channel of the 16-bit screen (8 of 255), so that drawings whose
+rounding differs by a step (the device and the software drawing, the processor routine sets)
+still agree, while any visible change does not. The differences are written to
+WORK_DIR/NAME-diff.tga (differing pixels in red). Then the trace is checked.
+
+--update writes the pictures of the run into references/ (run-length coded TGA) in place of
+comparing them: for a deliberate change of what the game shows; look at them before committing.
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+
+TOLERANCE = 8
+MAX_FRAMES = 100000  # a cap only: the script's end quits the run
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def screenshot_names(script_text):
+    names = []
+    for line in script_text.splitlines():
+        words = line.split("#", 1)[0].split()
+        if len(words) == 2 and words[0].lower() == "screenshot":
+            names.append(words[1])
+    return names
+
+
+def prepare_overlay(sample, home, extra_debug):
+    """The run's own overlay: the sample's settings with the trace on (and the case's lines)."""
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(os.path.join(home, "c", "System"))
+    settings = open(os.path.join(sample, "System", "WENDRIK.INI"), encoding="latin-1").read()
+    debug = re.search(r"^\[Debug\][^\[]*", settings, flags=re.M)
+    lines = debug.group(0).strip().splitlines()[1:] if debug else []
+    settings = re.sub(r"^\[Debug\][^\[]*", "", settings, flags=re.M).rstrip("\n")
+    keys = {l.split("=", 1)[0].strip().lower() for l in extra_debug if "=" in l}
+    lines = [l for l in lines if l.split("=", 1)[0].strip().lower() not in keys]
+    lines += extra_debug + ["TracesFiles=1"]
+    with open(os.path.join(home, "c", "System", "WENDRIK.INI"), "w", encoding="latin-1") as f:
+        f.write(settings + "\n[Debug]\n" + "\n".join(lines) + "\n")
+
+
+def rle_tga(data):
+    """An uncompressed true-colour TGA rewritten run-length coded (type 10), same pixels."""
+    id_len, cmap_type, image_type = data[0], data[1], data[2]
+    if image_type != 2 or cmap_type != 0:
+        return data
+    width, height, bits = struct.unpack_from("<HHB", data, 12)
+    step = bits // 8
+    start = 18 + id_len
+    pixels = [data[i:i + step] for i in range(start, start + width * height * step, step)]
+    out = bytearray(data[:start])
+    out[2] = 10
+    i = 0
+    while i < len(pixels):
+        run = 1
+        while i + run < len(pixels) and run < 128 and pixels[i + run] == pixels[i]:
+            run += 1
+        if run > 1:
+            out += bytes([0x80 | (run - 1)]) + pixels[i]
+            i += run
+            continue
+        j = i + 1
+        while j < len(pixels) and j - i < 128 and (j + 1 >= len(pixels) or pixels[j] != pixels[j + 1]):
+            j += 1
+        out += bytes([j - i - 1]) + b"".join(pixels[i:j])
+        i = j
+    return bytes(out)
+
+
+def main(argv):
+    args = argv[1:]
+    program_args = []
+    if "--" in args:
+        cut = args.index("--")
+        args, program_args = args[:cut], args[cut + 1:]
+    update = "--update" in args
+    args = [a for a in args if a != "--update"]
+    if len(args) != 5:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    wendrik, imgcmp, sample, work, case = args
+    script_path = os.path.join(case, "script.txt")
+    script = open(script_path).read()
+    names = screenshot_names(script)
+    settings_path = os.path.join(case, "settings.txt")
+    extra = []
+    if os.path.exists(settings_path):
+        extra = [l.strip() for l in open(settings_path) if l.strip() and not l.startswith("#")]
+
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    home = os.path.join(work, "home")
+    prepare_overlay(sample, home, extra)
+    env = dict(os.environ)
+    env["WENDRIK_DATA_HOME"] = home
+    env["WENDRIK_RUNTIME_DIR"] = os.path.join(work, "run")
+    env["WENDRIK_NO_LOGOS"] = "1"
+    run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", str(MAX_FRAMES), "--data",
+                          sample, "--input", script_path, "--screenshot",
+                          os.path.join(work, "end.tga")] + program_args,
+                         capture_output=True, text=True, timeout=1800, env=env)
+    if run.returncode != 0:
+        print(f"the program ended with {run.returncode}\n{run.stderr[-3000:]}")
+        return 1
+
+    references = os.path.join(case, "references")
+    failures = []
+    if update:
+        os.makedirs(references, exist_ok=True)
+        for name in names:
+            data = open(os.path.join(work, name + ".tga"), "rb").read()
+            with open(os.path.join(references, name + ".tga"), "wb") as f:
+                f.write(rle_tga(data))
+        print(f"{len(names)} references written to {references}")
+    else:
+        for name in names:
+            reference = os.path.join(references, name + ".tga")
+            if not os.path.exists(reference):
+                failures.append(f"{name}: no reference picture ({reference}; --update writes it)")
+                continue
+            result = subprocess.run([imgcmp, reference, os.path.join(work, name + ".tga"),
+                                     "--tolerance", str(TOLERANCE), "--diff",
+                                     os.path.join(work, name + "-diff.tga")],
+                                    capture_output=True, text=True)
+            print(f"{name}: {result.stdout.strip()}{result.stderr.strip()}")
+            if result.returncode != 0:
+                failures.append(f"{name}: the picture differs from its reference "
+                                f"(see {os.path.join(work, name + '-diff.tga')})")
+
+    trace_path = os.path.join(home, "c", "System", "wendrik.log")
+    check = subprocess.run([sys.executable, os.path.join(HERE, "trace_check.py"), trace_path,
+                            os.path.join(case, "trace.txt")], capture_output=True, text=True)
+    print(check.stdout.strip() + check.stderr.strip())
+    if check.returncode != 0:
+        failures.append("the trace lacks an expected line")
+    for failure in failures:
+        print("FAIL " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
