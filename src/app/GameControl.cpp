@@ -19,7 +19,7 @@
 #include "geometry3d/Boxes.h"
 #include "geometry3d/Geometry.h"
 #include "geometry3d/Transform.h"
-#include "interp/Values.h"
+#include "interp/Engines.h"
 #include "render/Tracker.h"
 #include "render/Trigger.h"
 #include "render/WarpMan.h"
@@ -244,8 +244,7 @@ bool CGameControlEngines::HitTest(int32_t x, int32_t y, uint32_t mask, HitRecord
 }
 void CGameControlEngines::SetRunFlag(bool on) { m_bRun = on; }
 void CGameControlEngines::RedrawFully() {
-  if (CWarpMan* backgrounds = m_Engine.WarpMan())
-    backgrounds->m_nCountdown = CWarpMan::kFullRestores;
+  if (CWarpMan* backgrounds = m_Engine.WarpMan()) backgrounds->RedrawFully();
 }
 void CGameControlEngines::SetCursorHit(const HitRecord& hit) {
   CEntite* entity = Listed(hit.hitEntity) ? hit.hitEntity : nullptr;
@@ -306,7 +305,8 @@ bool CGameControlEngines::EventOn(CEntite* hero, CEntite* target, int32_t& kind,
   if (!m_pAdvWorld || !Listed(hero) || !Listed(target)) return false;
   const auto* event = static_cast<const CEvent*>(hero->m_pCurrentEvent);
   if (!event || !event->IsEnabled() || !event->Condition() ||
-      !event->Condition()->Test(*m_pAdvWorld, hero->m_nId) || event->TargetId() != target->m_nId)
+      !event->Condition()->Test(*m_pAdvWorld, hero->m_nId) ||
+      event->Condition()->m_nTarget != target->m_nId)
     return false;
   kind = event->m_nKind;
   cursor = event->m_bOwnCursor ? event->m_nCursor : 0;
