@@ -193,10 +193,13 @@ bool WorldHitTest(CGEngine& engine, int32_t x, int32_t y, uint32_t mask, HitReco
   view.Unproject(far, CVector(float(x), float(y), 1.0f / view.far));
   CHitScan scan(ToRoot(view.frame, CVector()), ToRoot(view.frame, far));
 
+  // The entities and effects of the current module.
+  int32_t module = -1;
+  if (CDecMan* decor = engine.DecMan()) decor->CurrentModule(module);
   if (CObjMan* objects = engine.ObjMan()) {
     const uint32_t entityMask = mask & ~uint32_t(HIT_DOOR);
-    for (CEntite* e = objects->GetFirstEntite(-1, false, false, false); e;
-         e = objects->GetNextEntite(-1, false, false, false)) {
+    for (CEntite* e = objects->GetFirstEntite(module, false, false, false); e;
+         e = objects->GetNextEntite(module, false, false, false)) {
       if (!e->m_bActive || !(uint32_t(e->m_nObjType) & entityMask)) continue;
       CVector origin;
       e->GetFrame()->GetPosition(origin, RootFrame);
@@ -206,15 +209,17 @@ bool WorldHitTest(CGEngine& engine, int32_t x, int32_t y, uint32_t mask, HitReco
       else
         scan.Box(nullptr, e->GetBoundingBox(), uint32_t(e->m_nObjType), e, false, origin);
     }
-    for (CEntite* e = objects->GetFirstEntiteVFX(-1, 0); e; e = objects->GetNextEntiteVFX(-1, 0)) {
-      if (!(uint32_t(e->m_nObjType) & HIT_EFFECT)) continue;
-      COrientedBox box = e->m_pRepere ? e->GetRepereBox(e->m_pRepere) : e->GetBoundingBox();
-      for (float& h : box.halfExtent) h *= 0.5f;
-      box.UpdateRadius();
-      CVector origin;
-      e->GetFrame()->GetPosition(origin, RootFrame);
-      scan.Box(e->m_pRepere, box, uint32_t(e->m_nObjType), e, false, origin);
-    }
+    if (objects->m_pFXMan)
+      for (CEntite* e = objects->GetFirstEntiteVFX(module, 0); e;
+           e = objects->GetNextEntiteVFX(module, 0)) {
+        if (!(uint32_t(e->m_nObjType) & HIT_EFFECT)) continue;
+        COrientedBox box = e->m_pRepere ? e->GetRepereBox(e->m_pRepere) : e->GetBoundingBox();
+        for (float& h : box.halfExtent) h *= 0.5f;
+        box.UpdateRadius();
+        CVector origin;
+        e->GetFrame()->GetPosition(origin, RootFrame);
+        scan.Box(e->m_pRepere, box, uint32_t(e->m_nObjType), e, false, origin);
+      }
   }
   CNodeList* exits = nullptr;
   if (CDecMan* decor = engine.DecMan()) {

@@ -155,6 +155,8 @@ class GameControlTest : public ShellFixture {
                                    std::make_unique<ControlParts>(log, answers, &control));
     game->m_pIntJeu = std::make_unique<FakeGameScreen>(log, "IntJeu");
     ASSERT_EQ(game->m_pMouse, mouse);
+    // The wait cursor shows: every kind asked is remembered, with or without its sprite.
+    mouse->waiting = true;
     CurrentHit = LastClickHit = HitRecord{};
     SkipEscapeFlag = false;
     log.clear();
@@ -163,6 +165,14 @@ class GameControlTest : public ShellFixture {
     game.reset();
     SkipEscapeFlag = false;
     ShellFixture::TearDown();
+  }
+  int32_t Cursor() const { return mouse->savedKind; }
+  // The trace lines written since that size of the trace, one "\n" each.
+  std::string TracedSince(size_t size) {
+    std::string text = Traced().substr(size);
+    std::erase(text, '\r');
+    for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
   }
   FakeGameScreen& Panel() { return static_cast<FakeGameScreen&>(*game->m_pIntJeu); }
   // A left click at the point some time after the last one, then the frame's control.
@@ -266,8 +276,8 @@ TEST_F(GameControlTest, AClickOnTheTargetOfTheHerosEventRaisesActionAndBrowse) {
     const size_t traced = Traced().size();
     Click(320, 240);
     EXPECT_EQ(Actions(), c.actions);
-    EXPECT_EQ(Traced().substr(traced), c.traced);
-    EXPECT_EQ(mouse->kind, 102);
+    EXPECT_EQ(TracedSince(traced), c.traced);
+    EXPECT_EQ(Cursor(), 102);
     EXPECT_EQ(CurrentHit.eventKind, 6);
     EXPECT_EQ(LastClickHit.hitEntity, Handle(guard));
     EXPECT_EQ(game->m_nClickX, -1);
@@ -315,7 +325,7 @@ TEST_F(GameControlTest, TheCursorFollowsWhatLiesUnderThePointer) {
     control.outsideTrigger = c.outsideTrigger;
     mouse->visible = false;
     game->PlayerControl();
-    EXPECT_EQ(mouse->kind, c.cursor);
+    EXPECT_EQ(Cursor(), c.cursor);
     EXPECT_TRUE(mouse->visible);
     EXPECT_EQ(control.lookAt, std::string("4 5 6") + c.look);
     // The hooks read this frame's record.
@@ -351,19 +361,19 @@ TEST_F(GameControlTest, ASelectedItemIsTheCursorUntilAFloorClickOrAClickOnNothin
   for (uint32_t kind : {HIT_CHARACTER, HIT_FLOOR, HIT_EXIT, HIT_NOTHING, HIT_WALL}) {
     control.Under(kind, kind == HIT_CHARACTER ? &guard : nullptr, 0, 0, 0);
     game->PlayerControl();
-    EXPECT_EQ(mouse->kind, 12) << kind;
+    EXPECT_EQ(Cursor(), 12) << kind;
   }
   // A click on a character keeps the item.
   control.Under(HIT_CHARACTER, &guard, 0, 0, 0);
   Click(5, 5);
   EXPECT_EQ(control.selected, 12);
-  EXPECT_EQ(mouse->kind, 12);
+  EXPECT_EQ(Cursor(), 12);
   for (uint32_t kind : {HIT_FLOOR, HIT_NOTHING}) {
     control.selected = 12;
     control.Under(kind, nullptr, 0, 0, 0);
     Click(5, 5);
     EXPECT_EQ(control.selected, -1) << kind;
-    EXPECT_EQ(mouse->kind, kind == HIT_FLOOR ? 109 : 103) << kind;
+    EXPECT_EQ(Cursor(), kind == HIT_FLOOR ? 109 : 103) << kind;
   }
 }
 
@@ -382,8 +392,8 @@ TEST_F(GameControlTest, NothingUnderThePointerGivesTheDefaultCursorAndTheHeadAtR
     control.Under(HIT_NOTHING, nullptr, 0, 0, 0);
     const size_t traced = Traced().size();
     game->PlayerControl();
-    EXPECT_EQ(Traced().substr(traced), c.traced);
-    EXPECT_EQ(mouse->kind, 103);
+    EXPECT_EQ(TracedSince(traced), c.traced);
+    EXPECT_EQ(Cursor(), 103);
     EXPECT_EQ(control.lookAt, "0 0 0 rest");
     EXPECT_EQ(CurrentHit.hitKind, HIT_NOTHING);
   }
@@ -391,8 +401,8 @@ TEST_F(GameControlTest, NothingUnderThePointerGivesTheDefaultCursorAndTheHeadAtR
   game->m_pEngine.reset();
   const size_t traced = Traced().size();
   game->PlayerControl();
-  EXPECT_EQ(Traced().substr(traced), " CGame : Pas de pointeur sur Engine\n");
-  EXPECT_EQ(mouse->kind, 103);
+  EXPECT_EQ(TracedSince(traced), " CGame : Pas de pointeur sur Engine\n");
+  EXPECT_EQ(Cursor(), 103);
 }
 
 TEST_F(GameControlTest, TheOpenInfoBarEatsClicksBelowRow530) {
@@ -417,7 +427,7 @@ TEST_F(GameControlTest, TheOpenInfoBarEatsClicksBelowRow530) {
     const bool walked = std::count(log.begin(), log.end(), "GoTo 1 0 1 0") == 1;
     EXPECT_EQ(walked, c.walks);
     EXPECT_EQ(game->m_nClickX, -1);
-    EXPECT_EQ(mouse->kind, c.walks ? 109 : 103);
+    EXPECT_EQ(Cursor(), c.walks ? 109 : 103);
   }
 }
 

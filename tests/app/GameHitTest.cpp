@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+// The world fixtures' sound fake has the name of the shell fixtures' one in this program.
+#define FakeSound WorldFakeSound
 #include "PlaceRig.h"
+#undef FakeSound
 #include "app/GameControl.h"
 #include "decor/DecArea.h"
 #include "decor/Decor.h"
@@ -27,8 +30,32 @@ class WorldHitTestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rig.Enter(4);
+    rig.World().Track(-1);
     rig.Frames(1);
     ASSERT_NE(rig.engine->CurrentCamera(), nullptr);
+    // The renderer gives the camera its screen; the rig has none. Above the hall, looking along
+    // +z (up is -y).
+    CCamera& view = rig.engine->CurrentCamera()->m_Camera;
+    view.SetProjection(CCamera::kDefaultFov, 640, 480, 4, 3);
+    view.SetFar(5000);
+    view.frame.SetPosition(RootFrame, CVector(0, -400, -300));
+    view.frame.SetRotation(RootFrame, CQuaternion(0, 0, 0, 1));
+    // The decor tests' floor shows its back to a camera above it: turned over, with the same
+    // footprint (x -90..110, z -30..70), it shows its front.
+    CDecor* hall = rig.engine->DecMan()->m_pArea->GetModule(4);
+    ASSERT_NE(hall, nullptr);
+    for (auto& e : hall->m_pColBase->m_Elements.elements)
+      if (e->name == "COL_sol")
+        e->frame.SetRotation(e->frame.Parent(), CQuaternion(0.70710677f, 0, 0, 0.70710677f));
+    // The walker skeleton has no mesh, hence no box: each entity gets one round its origin,
+    // 30 wide and 80 high, on its repere frame.
+    for (int32_t id : {100, 77, 120}) {
+      CEntite* e = Entity(id);
+      ASSERT_NE(e->m_pRepere, nullptr);
+      e->m_RepereBox.Set(ToFrameCoordinates(*e->m_pRepere, Origin(id)), CVector(1, 0, 0),
+                         CVector(0, 1, 0), CVector(0, 0, 1), 15, 40, 15);
+      e->m_bRepereBoxValid = true;
+    }
   }
   // The screen point of a world point through the current camera.
   void Screen(const CVector& world, int32_t& x, int32_t& y) {
@@ -47,14 +74,17 @@ class WorldHitTestTest : public ::testing::Test {
     return hit;
   }
   CEntite* Entity(int32_t id) { return rig.engine->ObjMan()->FindEntite(id); }
-  CVector BoxCentre(int32_t id) { return Entity(id)->GetBoundingBox().centre; }
+  CVector Origin(int32_t id) {
+    CVector p;
+    Entity(id)->GetFrame()->GetPosition(p, RootFrame);
+    return p;
+  }
 
   placetest::PlaceRig rig;
 };
 
 TEST_F(WorldHitTestTest, EntitiesExitsAndTheFloorUnderThePointer) {
-  CVector guard;
-  Entity(77)->GetFrame()->GetPosition(guard, RootFrame);
+  const CVector guard = Origin(77);
   const struct {
     const char* name;
     CVector aim;
@@ -64,15 +94,15 @@ TEST_F(WorldHitTestTest, EntitiesExitsAndTheFloorUnderThePointer) {
     CVector point;
     float tolerance;
   } cases[] = {
-      {"the guard before the floor", BoxCentre(77), 0xEFB, HIT_CHARACTER, Entity(77), guard, 0},
+      {"the guard before the floor", Origin(77), 0xEFB, HIT_CHARACTER, Entity(77), guard, 0},
       {"the floor", CVector(40, 0, 50), 0xEFB, HIT_FLOOR, nullptr, CVector(40, 0, 50), 12},
-      {"the hero is never hit", BoxCentre(100), 0xEFB, HIT_FLOOR, nullptr, CVector(0, 0, 0), 200},
-      {"doors are never hit", BoxCentre(120), 0xFFFF, HIT_NOTHING, nullptr, CVector(0, 0, 0), 0},
+      {"the hero is never hit", Origin(100), 0xEFB, HIT_FLOOR, nullptr, CVector(0, 0, 0), 200},
+      {"doors are never hit", Origin(120), 0xFFFF, HIT_NOTHING, nullptr, CVector(0, 0, 0), 0},
       // Exit 20 (T01 round (100, 0, 0)): its volume, whatever the mask says of floors.
       {"the exit", CVector(100, 0, 0), HIT_EXIT, HIT_EXIT, nullptr, CVector(100, 0, 0), 0},
       {"the exit before the floor", CVector(100, 0, 0), 0xEFB, HIT_EXIT, nullptr,
        CVector(100, 0, 0), 0},
-      {"characters left out", BoxCentre(77), HIT_FLOOR, HIT_FLOOR, nullptr, guard, 40},
+      {"characters left out", Origin(77), HIT_FLOOR, HIT_FLOOR, nullptr, guard, 40},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
