@@ -523,16 +523,9 @@ void CGame::PlayerControl() {
         deselect();
         takeClick();
       }
-    } else if (kind & HIT_FLOOR) {
-      cursor = kCursorFloor;
-      if (pending) {
-        closeInfoBar();
-        deselect();
-        takeClick();
-        if (hero) control->SetTargetEntity(hero, nullptr);
-        walk(0.0f);
-      }
-    } else if (kind & HIT_EXIT) {
+    } else if (kind & (HIT_FLOOR | HIT_EXIT)) {
+      // An exit is walked to as the floor is; its cursor comes below.
+      if (kind & HIT_FLOOR) cursor = kCursorFloor;
       if (pending) {
         closeInfoBar();
         deselect();
