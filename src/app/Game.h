@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/ChronoTask.h"
+#include "app/GameControl.h"
 #include "app/GameParts.h"
 #include "common/Strn.h"
 #include "framework/GTask.h"
@@ -145,6 +146,23 @@ class CGame : public GTask {
   bool m_pSndBaseJeu = false, m_pSndBoule = false, m_pSndPick = false, m_pSndGameOver = false;
   int32_t m_nSkipRender = 0;
   CChronoTask m_Chrono;
+
+  // Player control.
+  // The slots record the pointer and the click and handle Escape, the shift keys and Delete;
+  // each lets the event go on to the next listener.
+  bool OnKeyUp(int keyCode, int character, uint32_t modifiers) override;
+  bool OnKeyDown(int keyCode, int character, uint32_t modifiers) override;
+  bool OnLButtonUp(int x, int y, uint32_t modifiers) override;
+  bool OnRButtonUp(int x, int y, uint32_t modifiers) override;
+  bool OnMouseMove(int x, int y, uint32_t modifiers) override;
+  bool OnActivate(bool active) override;
+  void ClearClick();
+  // What lies under the pointer, with that kind mask.
+  void HitTest(HitRecord& hit, uint32_t mask);
+  // Once per frame of play: the hit record, the cursor and the pending click.
+  void PlayerControl();
+  void InGameMenu();
+  IGameControl* Control();
 
  private:
   void Build(int32_t shadows, int32_t shadowSize, bool warpCache, bool softBilinear);

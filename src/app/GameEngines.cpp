@@ -6,6 +6,7 @@
 #include "adventure/AEngineScript.h"
 #include "adventure/AdvSoundService.h"
 #include "app/App.h"
+#include "app/GameControl.h"
 #include "app/GameParts.h"
 #include "app/ResidentTasks.h"
 #include "decor/DecMan.h"
@@ -51,6 +52,7 @@ class CGameWorld : public IGameWorld {
     engine = std::make_unique<CGEngine>(a.decorScripts, a.decorModules, a.objects, a.warps,
                                         a.sounds, a.automataFile, a.shadows, a.shadowSize,
                                         a.warpCache, a.softBilinear, 0, a.lightSoft, services);
+    control = std::make_unique<CGameControlEngines>(*engine);
   }
   bool Init() override { return engine->Init(); }
   void GetViewRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
@@ -76,7 +78,11 @@ class CGameWorld : public IGameWorld {
   }
   void RenderBest(CImage& target) override { engine->RenderBest(target, nullptr, 0); }
 
+  // Player control.
+  IGameControl* Control() override { return control.get(); }
+
   std::unique_ptr<CGEngine> engine;
+  std::unique_ptr<CGameControlEngines> control;
 };
 
 // Whether an effect instance was stopped, from the world's effect manager.
@@ -105,6 +111,7 @@ class CGameAdventure : public IGameAdventure {
     infoBar = std::make_unique<ui::CAEngineInfoBar>(*engine);
   }
   ~CGameAdventure() override {
+    if (control) control->Attach(nullptr, nullptr);
     infoBar.reset();
     script.reset();
     engine.reset();
@@ -134,6 +141,8 @@ class CGameAdventure : public IGameAdventure {
   std::unique_ptr<CAEngine> engine;
   std::unique_ptr<CAEngineScript> script;
   std::unique_ptr<ui::CAEngineInfoBar> infoBar;
+  // Player control: the world's control, which reads this engine while it lives.
+  CGameControlEngines* control = nullptr;
 };
 
 // The interpreter's side of a puzzle.
@@ -185,6 +194,9 @@ class CGameInterp : public IGameInterp {
   void AddBeginCtrCallback(CCtrCallbackNode* node) override { interp->AddBeginCtrCallback(node); }
   void AddEndCtrCallback(CCtrCallbackNode* node) override { interp->AddEndCtrCallback(node); }
 
+  // Player control.
+  bool SequenceRunning() override { return interp->IsCtrRunning(); }
+
   CInterpWorld m_World;
   CGameAdventure& m_Adv;
   std::unique_ptr<CInterp> interp;
@@ -214,6 +226,13 @@ class CGameIntJeu : public IGameIntJeu {
     panel.AddItem(page, name, id, state, text);
   }
   void Suspend() override { panel.Suspend(); }
+
+  // Player control.
+  bool IsInfoBarOpen() override { return panel.IsInfoBarOpen(); }
+  void OpenInfoBar() override { panel.OpenInfoBar(); }
+  void CloseInfoBar() override { panel.CloseInfoBar(); }
+  void ToggleInfoBar() override { panel.ToggleInfoBar(); }
+  int32_t PanelMode() override { return panel.GetMode(); }
 
   CIntJeu panel;
 };
@@ -249,11 +268,14 @@ class CGameEngines : public IGameParts {
   std::unique_ptr<IGameWorld> NewWorld(const CGameWorldArgs& args) override {
     auto world = std::make_unique<CGameWorld>(args);
     m_pWorld = world->engine.get();
+    m_pControl = world->control.get();
     return world;
   }
   std::unique_ptr<IGameAdventure> NewAdventure(const CGameAdvArgs& args) override {
     auto adv = std::make_unique<CGameAdventure>(args, *m_pWorld);
     m_pAdv = adv.get();
+    adv->control = m_pControl;
+    m_pControl->Attach(adv->engine.get(), &adv->m_World);
     return adv;
   }
   std::unique_ptr<IGameInterp> NewInterp(const char* scenario, uint32_t quest,
@@ -295,6 +317,7 @@ class CGameEngines : public IGameParts {
   CGEngine* m_pWorld = nullptr;
   CGameAdventure* m_pAdv = nullptr;
   CGameInterp* m_pInterp = nullptr;
+  CGameControlEngines* m_pControl = nullptr;
 };
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <memory>
 
 class CCtrCallbackNode;
+class CEntite;
 class CImage;
 class CPuzzle;
 class CQuestCallbackNode;
 class GTask;
+struct HitRecord;
+class IGameControl;
 
 // The game-world engine with its decor manager and object manager.
 class IGameWorld {
@@ -36,6 +39,10 @@ class IGameWorld {
   virtual void ResetFrameClock() = 0;
   // The scene alone into the target.
   virtual void RenderBest(CImage& target) = 0;
+
+  // Player control.
+  // What the player control asks of the engines; null when nothing answers it.
+  virtual IGameControl* Control() { return nullptr; }
 };
 
 // The adventure engine.
@@ -77,6 +84,10 @@ class IGameInterp {
   virtual void AddEndQuestCallback(CQuestCallbackNode* node) = 0;
   virtual void AddBeginCtrCallback(CCtrCallbackNode* node) = 0;
   virtual void AddEndCtrCallback(CCtrCallbackNode* node) = 0;
+
+  // Player control.
+  // Whether a timed sequence runs.
+  virtual bool SequenceRunning() = 0;
 };
 
 // The game-database screen: a task of the shell.
@@ -97,6 +108,14 @@ class IGameIntJeu {
   virtual void AddItem(int32_t page, const char* name, int32_t id, int32_t state,
                        const char* text) = 0;
   virtual void Suspend() = 0;
+
+  // Player control.
+  virtual bool IsInfoBarOpen() = 0;
+  virtual void OpenInfoBar() = 0;
+  virtual void CloseInfoBar() = 0;
+  virtual void ToggleInfoBar() = 0;
+  // The panel's mode.
+  virtual int32_t PanelMode() = 0;
 };
 
 // The hourglass panel.
@@ -113,6 +132,59 @@ class IGameSounds {
   // Ids 0 "JPick", 1 "SBoule", 2 "SBJeu", 3 "M_GameOver"; false when it could not be added.
   virtual bool AddSound(const char* name, uint32_t id) = 0;
   virtual void Play(uint32_t id) = 0;
+};
+
+// Player control.
+// What the player control asks of the world and adventure engines. Entities are handles that
+// only the engines look into; null stands for none.
+class IGameControl {
+ public:
+  virtual ~IGameControl() = default;
+  // The hit test under the screen point (x, y) with that kind mask; false (the record untouched)
+  // without a current camera.
+  virtual bool HitTest(int32_t x, int32_t y, uint32_t mask, HitRecord& hit) = 0;
+  // The world's run flag: the hero runs while a shift key is held.
+  virtual void SetRunFlag(bool on) = 0;
+  // The background manager copies whole backgrounds for the next frames.
+  virtual void RedrawFully() = 0;
+  // After the hit test of the frame: the object manager's entity under the cursor and the
+  // adventure engine's view of the hit record (read at its next step as the previous frame's).
+  virtual void SetCursorHit(const HitRecord& hit) = 0;
+  // Whether the camera tracker's current trigger volume exists and leaves the point outside.
+  virtual bool OutsideCameraTrigger(const float point[3]) = 0;
+
+  // The controlled character (the first entity of the current place).
+  virtual CEntite* Hero() = 0;
+  // Its bow flags: holding it, taking it or putting it away.
+  virtual bool BowBusy(CEntite* hero) = 0;
+  // 0 free, 1, 2, 3 busy.
+  virtual int32_t PauseStatus(CEntite* entity) = 0;
+  virtual bool DeferredClick(CEntite* hero) = 0;
+  virtual void SetDeferredClick(CEntite* hero, bool on) = 0;
+  virtual void SetTargetEntity(CEntite* hero, CEntite* target) = 0;
+  // Walks (running first when asked) to the point, stopping at that distance from it.
+  virtual void GoTo(CEntite* hero, const float point[3], float distance, bool run) = 0;
+  virtual void LookAt(CEntite* hero, const float point[3], bool hasTarget) = 0;
+  virtual bool IsDead(CEntite* entity) = 0;
+  virtual bool CanHighlight(CEntite* entity) = 0;
+  virtual void UpdateRandomAnim(CEntite* entity) = 0;
+  // The entity's own radius when positive, else its type's when positive, else 20.
+  virtual float Radius(CEntite* entity) = 0;
+  // The hero's current event when it is enabled, its condition holds for the hero and targets
+  // that entity: its kind and its own cursor (0 when it has none).
+  virtual bool EventOn(CEntite* hero, CEntite* target, int32_t& kind, int32_t& cursor) = 0;
+
+  // The adventure engine; the rest answers nothing without one.
+  virtual bool HasAdventure() = 0;
+  virtual bool SubtitleShown() = 0;
+  virtual void SetSkip() = 0;
+  virtual void UpdateDialogue(bool force) = 0;
+  virtual void SetAction() = 0;
+  virtual void SetBrowse() = 0;
+  // The selected inventory item's id; -1 when none (its page is -1).
+  virtual int32_t SelectedItem() = 0;
+  virtual void Deselect() = 0;
+  virtual bool ConfRunning() = 0;
 };
 
 // The folders and settings of the world engine's construction, in its argument order.

@@ -78,6 +78,8 @@ class CWarpMan {
   bool CacheOn() const { return m_bCache; }
   bool SoftBilinear() const { return m_bSoftBilinear; }
   int32_t Countdown() const { return m_nCountdown; }
+  // Whole backgrounds again for the next frames (the window was covered).
+  void RedrawFully() { m_nCountdown = kFullRestores; }
   int32_t ShadowType() const { return m_nShadowType; }
   CMipImage& ColourImage() { return m_Colour; }
   CMipImage& DepthImage() { return m_Depth; }

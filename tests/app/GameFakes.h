@@ -151,6 +151,10 @@ class FakeGameInterp : public IGameInterp {
     Node("EndCtr", node), m_a.endCtr.push_back(node);
   }
 
+  // Player control.
+  bool SequenceRunning() override { return sequenceRunning; }
+  bool sequenceRunning = false;
+
  private:
   void Node(const char* what, CCallbackNode* node) {
     m_log.push_back(std::string("Add") + what + " " + node->GetName() + " pri=" +
@@ -185,6 +189,17 @@ class FakeGameScreen : public CRecTask,
                     std::to_string(id) + " " + std::to_string(state) + " \"" + text + "\"");
   }
   void Suspend() override { m_log.push_back(m_name + " Suspend"); }
+
+  // Player control: the info bar is a flag; each change is logged.
+  bool IsInfoBarOpen() override { return infoBarOpen; }
+  void OpenInfoBar() override { m_log.push_back(m_name + " OpenInfoBar"), infoBarOpen = true; }
+  void CloseInfoBar() override { m_log.push_back(m_name + " CloseInfoBar"), infoBarOpen = false; }
+  void ToggleInfoBar() override {
+    m_log.push_back(m_name + " ToggleInfoBar"), infoBarOpen = !infoBarOpen;
+  }
+  int32_t PanelMode() override { return panelMode; }
+  bool infoBarOpen = false;
+  int32_t panelMode = 1;
 
  private:
   EventLog& m_log;
