@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "AppFakes.h"
+#include "app/Config.h"
 #include "app/GameParts.h"
+#include "common/File.h"
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -16,6 +18,14 @@
 #include "interp/InterpCallbacks.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleHost.h"
+
+// Makes the game folder `root` the flat installation the game reads, its files found through the
+// archive roots.
+inline void UseInstallation(const std::string& root) {
+  CFile::ClearRoots();
+  CConfig::InstallPath = root.c_str();
+  CFile::AddRoot(root.c_str());
+}
 
 // What the fakes answer; shared by the parts of one game.
 struct GameAnswers {

@@ -52,10 +52,7 @@ class GameRunTest : public ShellFixture {
     ShellFixture::SetUp();
     AppServices().video = &video;
     AppServices().screens = &covers;
-    CFile::ClearRoots();
-    const std::string root = GameFolder("inst");
-    CConfig::InstallPath = root.c_str();
-    CFile::AddRoot(root.c_str());
+    UseInstallation(GameFolder("inst"));
     CConfig::DataPaths[CConfig::PATH_INTERFACE] = "Interface";
     CConfig::DataPaths[CConfig::PATH_SCREENS] = "Screens";
     CConfig::DataPaths[CConfig::PATH_ARCHIVE] = "Saves";
@@ -91,17 +88,6 @@ class GameRunTest : public ShellFixture {
   }
   FakeGameScreen& Panel() { return dynamic_cast<FakeGameScreen&>(*game->m_pIntJeu); }
   FakeGameScreen& BaseJeu() { return dynamic_cast<FakeGameScreen&>(*game->m_pBaseJeu); }
-  // The log lines that begin with one of the prefixes.
-  std::vector<std::string> Of(std::initializer_list<const char*> prefixes) const {
-    std::vector<std::string> kept;
-    for (const std::string& line : log)
-      for (const char* prefix : prefixes)
-        if (line.rfind(prefix, 0) == 0) {
-          kept.push_back(line);
-          break;
-        }
-    return kept;
-  }
   size_t Count(const std::string& line) const {
     return size_t(std::count(log.begin(), log.end(), line));
   }
@@ -145,13 +131,13 @@ TEST_F(GameRunTest, OnlyQuestOnePlaysTheIntroThenWhiteOnEveryBuffer) {
     const std::vector<std::string> expected =
         quest == 1 ? std::vector<std::string>{"Movie Cine01", "Present", "Present", "Present"}
                    : std::vector<std::string>{};
-    EXPECT_EQ(Of({"Movie", "Present"}), expected);
+    EXPECT_EQ(Only({"Movie", "Present"}), expected);
     if (quest == 1)
       EXPECT_EQ(*reinterpret_cast<uint16_t*>(display.back.PixelAddress(5, 5)), 0x7FFF);  // 5-5-5
     EXPECT_FALSE(g.m_bIntro && quest == 1);
     log.clear();
     EXPECT_EQ(g.Run(), 1);
-    EXPECT_TRUE(Of({"Movie"}).empty());  // once only
+    EXPECT_TRUE(Only({"Movie"}).empty());  // once only
     CApp::RemTask(game.get());
     game.reset();
   }
@@ -175,8 +161,8 @@ TEST_F(GameRunTest, ACinematicHidesTheGameForPublicVariableSevenFrames) {
     answers.cpc = "Cine07";
     EXPECT_EQ(g.Run(), 1);
     // The screen fades out (three presents), the cinematic plays, then shows on all buffers.
-    EXPECT_EQ(Of({"World Pause", "Adv Freeze", "Interp Freeze", "IntJeu Suspend", "Movie",
-                  "Interp EndCPC", "Present", "Interp UnFreeze", "Adv UnFreeze", "World Resume"}),
+    EXPECT_EQ(Only({"World Pause", "Adv Freeze", "Interp Freeze", "IntJeu Suspend", "Movie",
+                    "Interp EndCPC", "Present", "Interp UnFreeze", "Adv UnFreeze", "World Resume"}),
               (std::vector<std::string>{
                   "World Pause", "Adv Freeze", "Interp Freeze", "IntJeu Suspend", "Present",
                   "Present", "Present", "Movie Cine07", "Interp EndCPC", "Present", "Present",
@@ -202,8 +188,8 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   EXPECT_EQ(puzzlesMade, 1);
   ASSERT_NE(g.m_pPuzzle, nullptr);
   const CPuzzle* kept = g.m_pPuzzle.get();
-  EXPECT_EQ(Of({"World", "Adv Freeze", "Adv UnFreeze", "Interp Freeze", "Interp UnFreeze",
-                "Interp End", "Puzzle", "Present"}),
+  EXPECT_EQ(Only({"World", "Adv Freeze", "Adv UnFreeze", "Interp Freeze", "Interp UnFreeze",
+                  "Interp End", "Puzzle", "Present"}),
             (std::vector<std::string>{"World Pause", "Adv Freeze", "Interp Freeze", "Puzzle Init",
                                       "Present",  // the puzzle's frame
                                       "Interp EndPuzzleLeft", "Interp UnFreeze", "Adv UnFreeze",
@@ -217,7 +203,7 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   puzzleStatus = CPuzzle::kWon;
   EXPECT_EQ(g.Run(), 1);
   EXPECT_EQ(puzzlesMade, 1);
-  EXPECT_EQ(Of({"Puzzle", "Interp End"}),
+  EXPECT_EQ(Only({"Puzzle", "Interp End"}),
             (std::vector<std::string>{"Puzzle Init", "Interp EndPuzzle 1"}));
   EXPECT_EQ(g.m_pPuzzle, nullptr);
   (void)kept;
@@ -228,14 +214,14 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   puzzleStatus = CPuzzle::kLost;
   EXPECT_EQ(g.Run(), 1);
   EXPECT_EQ(puzzlesMade, 2);
-  EXPECT_EQ(Of({"Interp End"}), std::vector<std::string>{"Interp EndPuzzle 0"});
+  EXPECT_EQ(Only({"Interp End"}), std::vector<std::string>{"Interp EndPuzzle 0"});
   EXPECT_EQ(g.m_pPuzzle, nullptr);
 
   // A type that names no puzzle is reported lost, so that the script goes on.
   log.clear();
   answers.puzzleType = 9;
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"Interp End", "Puzzle"}), std::vector<std::string>{"Interp EndPuzzle 0"});
+  EXPECT_EQ(Only({"Interp End", "Puzzle"}), std::vector<std::string>{"Interp EndPuzzle 0"});
 }
 
 TEST_F(GameRunTest, ItemsOfOneFrameReachThePanelAndOneAnnouncementPlaysOnce) {
@@ -249,7 +235,7 @@ TEST_F(GameRunTest, ItemsOfOneFrameReachThePanelAndOneAnnouncementPlaysOnce) {
   answers.flags[IGameAdventure::FLAG_CLEAR_INFOBAR] = true;
   EXPECT_EQ(g.Run(), 1);
   EXPECT_EQ(
-      Of({"IntJeu", "PlaySound"}),
+      Only({"IntJeu", "PlaySound"}),
       (std::vector<std::string>{
           "IntJeu ClearInfoBarPage 2", "IntJeu ClearInfoBarPage -1", "IntJeu ShowInfoBarPage 3 0",
           "IntJeu ClearInfoBarPage -1", "IntJeu AddItem 0 iic0007 12 1 \"Cle\"",
@@ -259,7 +245,7 @@ TEST_F(GameRunTest, ItemsOfOneFrameReachThePanelAndOneAnnouncementPlaysOnce) {
   // Taken whole: nothing is applied twice.
   log.clear();
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_TRUE(Of({"IntJeu", "PlaySound"}).empty());
+  EXPECT_TRUE(Only({"IntJeu", "PlaySound"}).empty());
 }
 
 TEST_F(GameRunTest, GameDatabaseNoticesActivateTheirEntriesWithOneSound) {
@@ -268,7 +254,7 @@ TEST_F(GameRunTest, GameDatabaseNoticesActivateTheirEntriesWithOneSound) {
   using N = IGameAdventure::Notice;
   answers.notices[IGameAdventure::NOTICE_BASEJEU] = {N{{4, 0, 0}}, N{{7, 0, 0}}, N{{11, 0, 0}}};
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"BaseJeu", "PlaySound"}),
+  EXPECT_EQ(Only({"BaseJeu", "PlaySound"}),
             (std::vector<std::string>{"BaseJeu ActivateEntry 4 3 1", "BaseJeu ActivateEntry 7 3 1",
                                       "BaseJeu ActivateEntry 11 3 1", "PlaySound 2"}));
   EXPECT_EQ(TracedWith("activation puce"),
@@ -320,7 +306,7 @@ TEST_F(GameRunTest, TheButtonsFollowTheLockAndTheDialogue) {
     log.clear();
     EXPECT_EQ(g.Run(), 1);
     EXPECT_EQ(g.m_bButtonsLocked, c.locked) << c.raised.size();
-    EXPECT_EQ(Of({"IntJeu Enable"}), c.calls);
+    EXPECT_EQ(Only({"IntJeu Enable"}), c.calls);
   }
 }
 
@@ -343,7 +329,7 @@ TEST_F(GameRunTest, MenuSaveWritesThatSlotThenTheAutomaticSaveOfTheFrame) {
   answers.menuSlot = 2;
   answers.flags[IGameAdventure::FLAG_AUTOSAVE] = true;
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"NewMenu", "Menu", "World Save", "Interp Run "}),
+  EXPECT_EQ(Only({"NewMenu", "Menu", "World Save", "Interp Run "}),
             (std::vector<std::string>{"NewMenu 1 Saves\\", "Menu Run 1 0x3E", "Interp Run 1",
                                       "World Save", "World Save"}));
   EXPECT_FALSE(g.m_bSaveRequest);
@@ -357,7 +343,7 @@ TEST_F(GameRunTest, MenuSaveWritesThatSlotThenTheAutomaticSaveOfTheFrame) {
   // Nothing more to save at the next frame.
   log.clear();
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_TRUE(Of({"World Save"}).empty());
+  EXPECT_TRUE(Only({"World Save"}).empty());
 }
 
 TEST_F(GameRunTest, TheMenuOffersSavingOnlyWithoutConfrontationOrChronometer) {
@@ -374,7 +360,7 @@ TEST_F(GameRunTest, TheMenuOffersSavingOnlyWithoutConfrontationOrChronometer) {
     Panel().menuClick = true;
     log.clear();
     g.InGameMenu();
-    EXPECT_EQ(Of({"Menu"}), std::vector<std::string>{c.run});
+    EXPECT_EQ(Only({"Menu"}), std::vector<std::string>{c.run});
   }
   g.m_Chrono.m_bPaused = 1;
 }
@@ -407,7 +393,7 @@ TEST_F(GameRunTest, PausedOnlyTheEndStepsAndTheSavesRun) {
   answers.publicVars[8] = 1;
   answers.runResults = {3};
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"World", "Adv Run", "Interp Run", "Interp RunConfs"}),
+  EXPECT_EQ(Only({"World", "Adv Run", "Interp Run", "Interp RunConfs"}),
             (std::vector<std::string>{"World Pause", "World Save", "World Resume"}));
   EXPECT_TRUE(g.m_Chrono.m_bPaused);
   EXPECT_EQ(g.m_nMode, CGame::MODE_PLAY);
@@ -423,7 +409,7 @@ TEST_F(GameRunTest, AVolatileInstallNeverSavesAndTheRequestStays) {
   answers.flags[IGameAdventure::FLAG_AUTOSAVE] = true;
   EXPECT_EQ(g.Run(), 1);
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_TRUE(Of({"World Save"}).empty());
+  EXPECT_TRUE(Only({"World Save"}).empty());
   EXPECT_TRUE(SaveFiles().empty());
   EXPECT_TRUE(g.m_bSaveRequest);
   CConfig::InstallType = CConfig::INSTALL_FLAT;
@@ -445,7 +431,7 @@ TEST_F(GameRunTest, GameOverPlaysItsTuneThenFadesAndLeaves) {
     EXPECT_EQ(g.Run(), 1);
     EXPECT_EQ(g.m_nMode, CGame::MODE_GAMEOVER);
     if (death) {
-      EXPECT_EQ(Of({"IntJeu CloseAll", "Adv PlayerDies"}),
+      EXPECT_EQ(Only({"IntJeu CloseAll", "Adv PlayerDies"}),
                 (std::vector<std::string>{"IntJeu CloseAll 1", "Adv PlayerDies"}));
       EXPECT_EQ(TracedWith("Mort"), std::vector<std::string>{"***** Game : Conf : Mort *****"});
       EXPECT_FALSE(answers.flags[IGameAdventure::FLAG_CONF_RUNNING]);
@@ -456,7 +442,7 @@ TEST_F(GameRunTest, GameOverPlaysItsTuneThenFadesAndLeaves) {
     // The world runs on; the scripts and the player control do not.
     log.clear();
     EXPECT_EQ(g.Run(), 1);
-    EXPECT_EQ(Of({"Adv Run", "Interp Run "}), std::vector<std::string>{"Adv Run"});
+    EXPECT_EQ(Only({"Adv Run", "Interp Run "}), std::vector<std::string>{"Adv Run"});
     platform::AdvanceVirtualClock(3100000);
     EXPECT_EQ(g.Run(), 1);
     EXPECT_EQ(Count("PlaySound 3"), 1u);
@@ -499,7 +485,7 @@ TEST_F(GameRunTest, AnInventoryClickBecomesTheSelectedItemBeforeTheStep) {
   Panel().itemClick[0] = 0;
   Panel().itemClick[1] = 31;
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"Adv Selected", "Adv Run", "Interp RunConfs"}),
+  EXPECT_EQ(Only({"Adv Selected", "Adv Run", "Interp RunConfs"}),
             (std::vector<std::string>{"Interp RunConfs", "Adv Selected 31 0", "Adv Run"}));
   EXPECT_EQ(TracedWith("item"),
             std::vector<std::string>{"        <<<< S\xE9lection item 31/0 >>>>"});
@@ -512,7 +498,7 @@ TEST_F(GameRunTest, AConfrontationOpensTheGaugeStepsItAndClosesIt) {
   answers.flags[IGameAdventure::FLAG_CONF_STARTED] = true;
   answers.life = 6;
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"IntJeu"}),
+  EXPECT_EQ(Only({"IntJeu"}),
             (std::vector<std::string>{"IntJeu LifeValue 6", "IntJeu Open 6", "IntJeu Suspend"}));
   EXPECT_TRUE(answers.flags[IGameAdventure::FLAG_CONF_RUNNING]);
   // The gauge steps only when the life changed.
@@ -524,7 +510,7 @@ TEST_F(GameRunTest, AConfrontationOpensTheGaugeStepsItAndClosesIt) {
   log.clear();
   answers.flags[IGameAdventure::FLAG_CONF_ENDED] = true;
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"IntJeu CloseAll", "IntJeu Suspend", "Sablier"}),
+  EXPECT_EQ(Only({"IntJeu CloseAll", "IntJeu Suspend", "Sablier"}),
             (std::vector<std::string>{"IntJeu CloseAll 1", "IntJeu Suspend"}));
   EXPECT_EQ(TracedWith("EndConf"), std::vector<std::string>{"***** Aventure : EndConf *****"});
   EXPECT_FALSE(answers.flags[IGameAdventure::FLAG_CONF_RUNNING]);
@@ -534,7 +520,7 @@ TEST_F(GameRunTest, AConfrontationOpensTheGaugeStepsItAndClosesIt) {
   answers.confKind = 2;
   answers.flags[IGameAdventure::FLAG_CONF_ENDED] = true;
   EXPECT_EQ(g.Run(), 1);
-  EXPECT_EQ(Of({"Sablier"}), std::vector<std::string>{"Sablier Close 1"});
+  EXPECT_EQ(Only({"Sablier"}), std::vector<std::string>{"Sablier Close 1"});
 }
 
 TEST_F(GameRunTest, AQuestPictureStartsTheCrossFadeHidden) {
