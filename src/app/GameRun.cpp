@@ -26,6 +26,24 @@ IAppDisplay* Display() {
 
 using Notice = IGameAdventure::Notice;
 
+// The settings and folders a puzzle reads, from the program's configuration.
+void FillPuzzleShell() {
+  puzzle::CPuzzleShell& shell = puzzle::Shell();
+  shell.screensPath = CConfig::GetDataPath(CConfig::PATH_SCREENS);
+  shell.objetsPath = CConfig::GetDataPath(CConfig::PATH_OBJETS);
+  shell.scenarioPath = CConfig::GetDataPath(CConfig::PATH_SCENARIO);
+  shell.warpsPath = CConfig::GetDataPath(CConfig::PATH_WARPS);
+  shell.interfacePath = CConfig::GetDataPath(CConfig::PATH_INTERFACE);
+  shell.voicesPath = CConfig::GetVoicesPath();
+  shell.catalogPath = CConfig::GetCatalogPath();
+  CConfig::GetFont(CConfig::FONT_SUBTITLES, shell.subtitleFont, shell.subtitleFontSize);
+  shell.subtitles = CConfig::SubTitles;
+  shell.lightSoft = CConfig::LightSoft;
+  shell.voicesVolume = CConfig::VolumeVoices;
+  shell.generalVolume = CConfig::VolumeGeneral;
+  shell.findTask = [](const char* name) { return CApp::FindTaskByName(name); };
+}
+
 }  // namespace
 
 int CGame::Run() {
@@ -157,7 +175,10 @@ int32_t CGame::RunScript() {
   if (m_pInterp->GetPuzzle(type)) {
     FreezeEngines();
     m_bHidden = 1;
-    if (!m_pPuzzle) m_pPuzzle = CPuzzleFactory::CreatePuzzle(type, m_pInterp->PuzzleInterp());
+    if (!m_pPuzzle) {
+      FillPuzzleShell();
+      m_pPuzzle = CPuzzleFactory::CreatePuzzle(type, m_pInterp->PuzzleInterp());
+    }
     if (!m_pPuzzle) {
       // A type that names no puzzle (the factory warned): lost, so that the script goes on.
       r = m_pInterp->EndPuzzle(false);

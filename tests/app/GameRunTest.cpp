@@ -71,6 +71,7 @@ class GameRunTest : public ShellFixture {
     if (game) CApp::RemTask(game.get());
     game.reset();
     CPuzzleFactory::SetMaker(1, nullptr);
+    puzzle::Shell() = puzzle::CPuzzleShell{};
     CFile::ClearRoots();
     ShellFixture::TearDown();
   }
@@ -196,6 +197,11 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
                                       "World Resume", "Present", "Present", "Present"}));
   EXPECT_EQ(g.m_nSkipRender, 3);
   EXPECT_TRUE(g.m_bHidden);
+  // The puzzle found the installation's folders.
+  EXPECT_STREQ(puzzle::Shell().screensPath.GetBuffer(), "Screens\\");
+  EXPECT_STREQ(puzzle::Shell().interfacePath.GetBuffer(), "Interface\\");
+  ASSERT_TRUE(puzzle::Shell().findTask);
+  EXPECT_EQ(puzzle::Shell().findTask("Game"), &g);
 
   // Launched again: the same object; solved this time, it is deleted.
   log.clear();
