@@ -2,8 +2,9 @@
 // and the game-database screen, the interpreter's step and what it asks for (cinematic, puzzle,
 // quest picture, game over, end of the game), the in-game menu, the chronometer and the saves at
 // the end of the frame.
-#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "app/AppServices.h"
