@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "AppFakes.h"
+#include "GameFakes.h"
 #include "app/AppCallbacks.h"
 #include "app/AppDisplay.h"
 #include "app/AppInterface.h"
@@ -21,10 +21,7 @@ class ProgramServicesTest : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    CFile::ClearRoots();
-    const std::string root = GameFolder("inst");
-    CConfig::InstallPath = root.c_str();
-    CFile::AddRoot(root.c_str());
+    UseInstallation(GameFolder("inst"));
     CConfig::DataPaths[CConfig::PATH_OBJETS] = "Objets";
     CConfig::ScriptAutomate = "events.txt";
     dir.Write("inst/Objets/events.txt", "\"#EVENT\"\n\"default\"\n");
