@@ -15,7 +15,6 @@
 #include "framework/DebugStream.h"
 #include "image/PixelFormat.h"
 #include "interp/InterpCallbacks.h"
-#include "platform/CodePage.h"
 #include "puzzle/Puzzle.h"
 
 namespace {
@@ -299,12 +298,9 @@ bool CGame::InitSteps() {
       const int32_t item = m_pAdv->GetItemInvent(0, index);
       if (item < 0) break;
       index = i;
-      // An item without an icon entry gets icon 0; one without a text gets none (both traced).
-      const CStrn icon = m_pIcons->GetIconName(CIconsDatabase::PAGE_OBJETS, item);
-      CStrnW wide;
-      if (m_pIconCatalogs[0]) m_pIconCatalogs[0]->GetString(item, wide);
-      const std::string text =
-          platform::WideToNarrow(std::u16string_view(wide.GetBuffer(), size_t(wide.GetLength())));
+      CStrn icon;
+      std::string text;
+      ItemEntry(CIconsDatabase::PAGE_OBJETS, item, icon, text);
       m_pIntJeu->AddItem(0, icon, item, 1, text.c_str());
     }
   }
@@ -363,9 +359,4 @@ void CGame::Leave(int32_t step) {
   m_nMode = MODE_LEAVE;
   m_nEndStep = step;
   RemoveChrono();
-}
-
-int CGame::Run() {
-  if (!m_bReady) return 2;
-  return RunEndStep() ? 1 : 2;
 }

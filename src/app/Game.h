@@ -6,6 +6,7 @@
 // end of the game. The engines are reached through IGameParts (GameParts.h).
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/ChronoTask.h"
 #include "app/GameControl.h"
@@ -56,7 +57,7 @@ class CGame : public GTask {
   CGame& operator=(const CGame&) = delete;
 
   bool Init() override;
-  // The frame is not built yet: the game only runs its end steps and leaves once asked to.
+  // One frame: 1 to go on, 2 once the game task must be removed (the front end comes back).
   int Run() override;
   // Only the running fade to a colour, over whatever the back buffer holds.
   bool Render() override;
@@ -160,11 +161,34 @@ class CGame : public GTask {
   // What lies under the pointer, with that kind mask.
   void HitTest(HitRecord& hit, uint32_t mask);
   // Once per frame of play: the hit record, the cursor and the pending click.
-  void PlayerControl();
-  void InGameMenu();
   IGameControl* Control();
 
+  // The frame.
+  // One interpreter step and what it asks for (cinematic, puzzle, quest picture, game over, end
+  // of the game); its result. Only while playing; 0 in any other mode.
+  int32_t RunScript();
+  // The adventure engine's notices to the in-game panel, the button lock, the confrontation.
+  void UpdateIntJeu();
+  // The adventure engine's game-database notices to the game-database screen.
+  void UpdateBaseJeu();
+  void EnterBaseJeu();
+  void LeaveBaseJeu();
+  void InGameMenu();
+  // The countdown's chronometer from public variables 8 (on) and 9 (percent).
+  void RunChrono();
+  // The saves asked for in this frame (after the end steps).
+  void RunSaves();
+  void PlayerControl();
+  void PlayMovie(const char* name);
+  // The controlled character's life at the last frame.
+  int32_t LastPlayerLife = 0;
+  // The option word of the in-game menu; + 8 when saving is offered.
+  static constexpr uint32_t kMenuOptions = 0x36;
+  static constexpr uint32_t kMenuSave = 8;
+
  private:
+  // An item's icon name and info-bar text in an inventory.
+  void ItemEntry(int32_t inventory, int32_t item, CStrn& icon, std::string& text);
   void Build(int32_t shadows, int32_t shadowSize, bool warpCache, bool softBilinear);
   void AddCallbacks();
   bool InitSteps();

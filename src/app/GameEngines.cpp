@@ -1,10 +1,14 @@
 // The program's game parts: the real world engine, adventure engine, interpreter, screens,
 // puzzles and sound session, each behind the game task's narrow interfaces.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "adventure/AEngine.h"
+#include "adventure/AEngineMsg.h"
 #include "adventure/AEngineScript.h"
 #include "adventure/AdvSoundService.h"
+#include "adventure/Confrontation.h"
 #include "app/App.h"
 #include "app/GameControl.h"
 #include "app/GameParts.h"
@@ -18,9 +22,16 @@
 #include "interp/Interp.h"
 #include "interp/SndStreamService.h"
 #include "puzzle/PuzzleFactory.h"
+#include "render/Render.h"
+#include "render/WarpMan.h"
 #include "ui/screens/InfoBarEngine.h"
 #include "ui/screens/IntBD.h"
 #include "ui/screens/IntJeu.h"
+#include "ui/screens/IntOptionsSimples.h"
+#include "ui/screens/MenuJeu.h"
+#include "ui/screens/OptionsServices.h"
+#include "ui/widgets/Slider.h"
+#include "world/Entity.h"
 #include "world/ObjMan.h"
 #include "world/WorldSoundService.h"
 
@@ -81,6 +92,9 @@ class CGameWorld : public IGameWorld {
   // Player control.
   IGameControl* Control() override { return control.get(); }
 
+  // The frame.
+  int32_t Run() override { return engine->Run(); }
+
   std::unique_ptr<CGEngine> engine;
   std::unique_ptr<CGameControlEngines> control;
 };
@@ -100,7 +114,8 @@ class CGameEffects : public IAdvEffects {
 
 class CGameAdventure : public IGameAdventure {
  public:
-  CGameAdventure(const CGameAdvArgs& a, CGEngine& world) : m_World(world), m_Effects(world) {
+  CGameAdventure(const CGameAdvArgs& a, CGEngine& world)
+      : m_World(world), m_Effects(world), m_Engine(world) {
     CAdvServices services;
     services.world = &m_World;
     services.sound = &AdvSoundService();
@@ -134,10 +149,53 @@ class CGameAdventure : public IGameAdventure {
   // Giving items.
   bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) override {
     return engine->PutItemPlayer(inventory, item, quiet);
+
+  // The frame.
+  std::vector<Notice> TakeNotices(NoticeList which) override {
+    CNodeList* lists[] = {&engine->m_GeneralNotices, &engine->m_AddedItems, &engine->m_RemovedItems,
+                          &engine->m_ItemChecks, &engine->m_BaseJeuNotices};
+    CNodeList& list = *lists[which];
+    std::vector<Notice> notices;
+    while (CNode* node = list.GetHead()) {
+      list.Remove(node);
+      const auto* msg = static_cast<CAEngineMsg*>(node);
+      notices.push_back({{msg->m_nValue1, msg->m_nValue2, msg->m_nValue3}});
+      delete node;
+    }
+    return notices;
+  }
+  uint8_t* FlagByte(Flag flag) {
+    CAEngine& e = *engine;
+    uint8_t* flags[] = {&e.m_bPlayerReleased, &e.m_bDialOn,         &e.m_bDialOff,
+                        &e.m_bHold,           &e.m_bEventInControl, &e.m_bAutoSave,
+                        &e.m_bConfBegun,      &e.m_bConfInProgress, &e.m_bConfEnded};
+    return flags[flag];
+  }
+  bool GetFlag(Flag flag) override { return *FlagByte(flag) != 0; }
+  void SetFlag(Flag flag, bool on) override { *FlagByte(flag) = on ? 1 : 0; }
+  int32_t ConfKind() override { return engine->m_nConfKind; }
+  bool ConfSuspendsInput() override {
+    auto* conf = dynamic_cast<CConfrontation*>(engine->m_pCurrentConf);
+    return conf && conf->IsKind();
+  }
+  int32_t Run() override { return engine->Run(); }
+  void SetSelectedItem(int32_t id, int32_t page) override {
+    engine->m_nSelected[0] = id;
+    engine->m_nSelected[1] = page;
+  }
+  uint32_t CurrentQuest() override { return engine->m_nQuest; }
+  uint32_t CurrentChapter() override { return engine->m_nChapter; }
+  int32_t PlayerLife() override { return m_World.LifePoints(-1); }
+  void PlayerDies() override {
+    if (CObjMan* objects = m_Engine.ObjMan())
+      if (CEntite* hero = objects->FindEntite(-1)) hero->ForcePause(-1, true);
+    // The death request goes to the hero's automaton.
+    engine->SendEvent(-1, 28);
   }
 
   CAdvWorld m_World;
   CGameEffects m_Effects;
+  CGEngine& m_Engine;
   std::unique_ptr<CAEngine> engine;
   std::unique_ptr<CAEngineScript> script;
   std::unique_ptr<ui::CAEngineInfoBar> infoBar;
@@ -150,7 +208,7 @@ class CGamePuzzleInterp : public puzzle::IPuzzleInterp {
  public:
   explicit CGamePuzzleInterp(CInterp& interp) : m_Interp(interp) {}
   bool GetPuzzle(uint32_t& type) override { return m_Interp.GetPuzzle(type); }
-  void EndPuzzle(bool won) override { m_Interp.EndPuzzle(won); }
+  void EndPuzzle(bool won) override { (void)m_Interp.EndPuzzle(won); }
   void EndPuzzleLeft() override { m_Interp.EndPuzzle(); }
   void FreezeTime(bool freeze) override {
     if (freeze)
@@ -194,7 +252,18 @@ class CGameInterp : public IGameInterp {
   void AddBeginCtrCallback(CCtrCallbackNode* node) override { interp->AddBeginCtrCallback(node); }
   void AddEndCtrCallback(CCtrCallbackNode* node) override { interp->AddEndCtrCallback(node); }
 
-  // Player control.
+  // The frame.
+  int32_t Run(bool runLoop) override { return interp->Run(runLoop); }
+  void RunConfs() override { interp->RunConfs(); }
+  std::string CPC() override {
+    const CStrn& name = interp->GetCpcName();
+    return name.GetLength() > 0 ? std::string(name.GetBuffer()) : std::string();
+  }
+  int32_t EndCPC() override { return interp->EndCPC(); }
+  bool GetPuzzle(uint32_t& type) override { return interp->GetPuzzle(type); }
+  int32_t EndPuzzle(bool solved) override { return interp->EndPuzzle(solved); }
+  int32_t EndPuzzleLeft() override { return interp->EndPuzzle(); }
+  puzzle::IPuzzleInterp& PuzzleInterp() override { return *puzzle; }
   bool SequenceRunning() override { return interp->IsCtrRunning(); }
 
   CInterpWorld m_World;
@@ -212,6 +281,14 @@ class CGameBaseJeu : public IGameBaseJeu {
   void SetCurrentQuest(int32_t q) override { quest = q; }
   void Save() override { screen.Save(); }
   void Restore() override { screen.Restore(); }
+
+  // The frame.
+  void Enter() override { screen.Enter(); }
+  void Leave() override { screen.Leave(); }
+  bool TakeChanged() override { return screen.TakeChanged(); }
+  void ActivateEntry(int32_t entry, int32_t q, bool active) override {
+    screen.ActivateEntry(entry, q, active);
+  }
 
   CIntBaseJeu screen;
   int32_t quest = 0;
@@ -234,6 +311,30 @@ class CGameIntJeu : public IGameIntJeu {
   void ToggleInfoBar() override { panel.ToggleInfoBar(); }
   int32_t PanelMode() override { return panel.GetMode(); }
 
+  // The frame.
+  bool TakeGameClick() override { return panel.TakeGameClick(); }
+  bool TakeMenuClick() override { return panel.TakeMenuClick(); }
+  bool GetItemClick(int32_t& page, int32_t& id) override { return panel.GetItemClick(page, id); }
+  void ClearInfoBarPage(int32_t page) override { panel.ClearInfoBarPage(page); }
+  void ShowInfoBarPage(int32_t page, bool open) override { panel.ShowInfoBarPage(page, open); }
+  void AddNewItem(int32_t page, const char* name, int32_t id, int32_t state,
+                  const char* text) override {
+    panel.AddNewItem(page, name, id, state, text);
+  }
+  void RemoveItem(int32_t page, int32_t id) override { panel.RemoveItem(page, id); }
+  void SetItemState(int32_t page, int32_t id, int32_t state) override {
+    panel.SetItemState(page, id, state);
+  }
+  void EnableMenuButton(bool on) override { panel.EnableMenuButton(on); }
+  void EnableGameButton(bool on) override { panel.EnableGameButton(on); }
+  void Open(int32_t mode) override { panel.Open(mode); }
+  void CloseAll(int32_t mode) override { panel.CloseAll(mode); }
+  void Resume() override { panel.Resume(); }
+  void SetLifeValue(int32_t life) override { panel.SetGaugeValue(life); }
+  void StepLifeGauge() override {
+    if (auto* gauge = dynamic_cast<CWidgetSlider*>(panel.GetGauge())) gauge->Step();
+  }
+
   CIntJeu panel;
 };
 
@@ -241,6 +342,9 @@ class CGameSablier : public IGameSablier {
  public:
   explicit CGameSablier(ui::IInfoBarEngine* engine) : panel("c8je3", engine) {}
   GTask& Task() override { return panel; }
+
+  // The frame.
+  void Close(int32_t mode) override { panel.Close(mode); }
 
   CIntSablier panel;
 };
@@ -261,6 +365,30 @@ class CGameSounds : public IGameSounds {
  private:
   std::unique_ptr<IAdvSound::ISession> m_pSession;
   std::map<uint32_t, IAdvSound::ISound*> m_Sounds;
+};
+
+// The in-game menu; while it runs, its options screen reaches the game's adventure engine,
+// renderer and background manager.
+class CGameMenu : public IGameMenu {
+ public:
+  CGameMenu(int32_t user, const char* saveFolder, CAEngine* adv, CGEngine* world)
+      : m_Menu(user, saveFolder, &m_Options), m_Link(adv, Renderer(world), world->WarpMan()) {
+    ui::SetOptionsGame(&m_Link);
+  }
+  ~CGameMenu() override {
+    if (ui::OptionsGame() == &m_Link) ui::SetOptionsGame(nullptr);
+  }
+  int32_t Run(int32_t screen, uint32_t options) override { return m_Menu.Run(screen, options); }
+  int32_t ChosenSlot() override { return m_Menu.GetChosenSlot(); }
+
+ private:
+  static CRender* Renderer(CGEngine* world) {
+    auto* adapter = world ? dynamic_cast<CGRenderAdapter*>(world->Render()) : nullptr;
+    return adapter ? &adapter->Renderer() : nullptr;
+  }
+  ui::COptionsStep m_Options;
+  CMenuJeu m_Menu;
+  ui::COptionsGameLink<CAEngine, CRender, CWarpMan> m_Link;
 };
 
 class CGameEngines : public IGameParts {
@@ -311,6 +439,12 @@ class CGameEngines : public IGameParts {
     std::unique_ptr<IAdvSound::ISession> session = sound.NewSession(folder);
     if (!session) return nullptr;
     return std::make_unique<CGameSounds>(std::move(session));
+  }
+
+  // The frame.
+  std::unique_ptr<IGameMenu> NewMenu(int32_t user, const char* saveFolder) override {
+    return std::make_unique<CGameMenu>(user, saveFolder, m_pAdv ? m_pAdv->engine.get() : nullptr,
+                                       m_pWorld);
   }
 
  private:

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CCtrCallbackNode;
 class CEntite;
@@ -15,6 +17,10 @@ class CQuestCallbackNode;
 class GTask;
 struct HitRecord;
 class IGameControl;
+
+namespace puzzle {
+class IPuzzleInterp;
+}
 
 // The game-world engine with its decor manager and object manager.
 class IGameWorld {
@@ -43,6 +49,10 @@ class IGameWorld {
   // Player control.
   // What the player control asks of the engines; null when nothing answers it.
   virtual IGameControl* Control() { return nullptr; }
+
+  // The frame.
+  // The world's step, when no adventure engine runs it.
+  virtual int32_t Run() = 0;
 };
 
 // The adventure engine.
@@ -65,6 +75,51 @@ class IGameAdventure {
   // Puts the item into the controlled character's inventory, with the info bar's notice for
   // inventory 0 unless quiet; false when the character has no such inventory.
   virtual bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) = 0;
+
+  // The frame.
+  // The notice lists the game reads each frame, each taken whole (the engine's list is left
+  // empty). Values as the engine gives them: general (kind, page), added items (item,
+  // inventory, quiet), removed items (item, inventory), item states (item, inventory, state),
+  // game-database entries (entry).
+  enum NoticeList : int32_t {
+    NOTICE_GENERAL,
+    NOTICE_ADDED,
+    NOTICE_REMOVED,
+    NOTICE_STATES,
+    NOTICE_BASEJEU
+  };
+  struct Notice {
+    uint32_t values[3];
+  };
+  virtual std::vector<Notice> TakeNotices(NoticeList list) = 0;
+  // The flags the engine raises for the game; the game clears some of them as it handles them.
+  enum Flag : int32_t {
+    FLAG_CLEAR_INFOBAR,
+    FLAG_DIALOGUE_STARTED,
+    FLAG_DIALOGUE_ENDED,
+    FLAG_LOCK,
+    FLAG_EVENT_CONTROL,
+    FLAG_AUTOSAVE,
+    FLAG_CONF_STARTED,
+    FLAG_CONF_RUNNING,
+    FLAG_CONF_ENDED
+  };
+  virtual bool GetFlag(Flag flag) = 0;
+  virtual void SetFlag(Flag flag, bool on) = 0;
+  // The running confrontation's kind (1 or 2), and whether the current confrontation is one
+  // whose start suspends the panel's input.
+  virtual int32_t ConfKind() = 0;
+  virtual bool ConfSuspendsInput() = 0;
+  // One step: adventure clock, events, messages, the world's step.
+  virtual int32_t Run() = 0;
+  // The inventory item the player clicked (id, page); -1, -1 for none.
+  virtual void SetSelectedItem(int32_t id, int32_t page) = 0;
+  virtual uint32_t CurrentQuest() = 0;
+  virtual uint32_t CurrentChapter() = 0;
+  // The controlled character's life points.
+  virtual int32_t PlayerLife() = 0;
+  // The controlled character dies in a confrontation: forced pause, death request (28).
+  virtual void PlayerDies() = 0;
 };
 
 // The script interpreter of the game.
@@ -85,8 +140,22 @@ class IGameInterp {
   virtual void AddBeginCtrCallback(CCtrCallbackNode* node) = 0;
   virtual void AddEndCtrCallback(CCtrCallbackNode* node) = 0;
 
-  // Player control.
-  // Whether a timed sequence runs.
+  // The frame.
+  // One step of the scripts: 0 running, 3 game over, 4 end of the game, -1 error, other values
+  // the interpreter's own.
+  virtual int32_t Run(bool runLoop) = 0;
+  virtual void RunConfs() = 0;
+  // The pending cinematic's name; empty when none. EndCPC ends it and gives the step's result.
+  virtual std::string CPC() = 0;
+  virtual int32_t EndCPC() = 0;
+  // A puzzle asked for by the script, with its type.
+  virtual bool GetPuzzle(uint32_t& type) = 0;
+  // The puzzle ended (solved or not), or was left with its state kept.
+  virtual int32_t EndPuzzle(bool solved) = 0;
+  virtual int32_t EndPuzzleLeft() = 0;
+  // The puzzles' side of the interpreter.
+  virtual puzzle::IPuzzleInterp& PuzzleInterp() = 0;
+  // A sequence (its time-lines) runs.
   virtual bool SequenceRunning() = 0;
 };
 
@@ -98,6 +167,13 @@ class IGameBaseJeu {
   virtual void SetCurrentQuest(int32_t quest) = 0;
   virtual void Save() = 0;
   virtual void Restore() = 0;
+
+  // The frame.
+  virtual void Enter() = 0;
+  virtual void Leave() = 0;
+  // True once when the screen asked to close.
+  virtual bool TakeChanged() = 0;
+  virtual void ActivateEntry(int32_t entry, int32_t quest, bool active) = 0;
 };
 
 // The in-game panel with the info bar.
@@ -116,6 +192,27 @@ class IGameIntJeu {
   virtual void ToggleInfoBar() = 0;
   // The panel's mode.
   virtual int32_t PanelMode() = 0;
+
+  // The frame.
+  virtual bool TakeGameClick() = 0;
+  virtual bool TakeMenuClick() = 0;
+  // An inventory click: its page and item.
+  virtual bool GetItemClick(int32_t& page, int32_t& id) = 0;
+  virtual void ClearInfoBarPage(int32_t page) = 0;
+  virtual void ShowInfoBarPage(int32_t page, bool open) = 0;
+  // Adds and announces the item.
+  virtual void AddNewItem(int32_t page, const char* name, int32_t id, int32_t state,
+                          const char* text) = 0;
+  virtual void RemoveItem(int32_t page, int32_t id) = 0;
+  virtual void SetItemState(int32_t page, int32_t id, int32_t state) = 0;
+  virtual void EnableMenuButton(bool on) = 0;
+  virtual void EnableGameButton(bool on) = 0;
+  virtual void Open(int32_t mode) = 0;
+  virtual void CloseAll(int32_t mode) = 0;
+  virtual void Resume() = 0;
+  // The confrontation's life gauge: its value, and one step towards it.
+  virtual void SetLifeValue(int32_t life) = 0;
+  virtual void StepLifeGauge() = 0;
 };
 
 // The hourglass panel.
@@ -123,6 +220,19 @@ class IGameSablier {
  public:
   virtual ~IGameSablier() = default;
   virtual GTask& Task() = 0;
+
+  // The frame.
+  virtual void Close(int32_t mode) = 0;
+};
+
+// The in-game menu of one user: its screens run modally.
+class IGameMenu {
+ public:
+  virtual ~IGameMenu() = default;
+  // From that screen with the option word: 4 game database, 8 save, 16 quit, others resume.
+  virtual int32_t Run(int32_t screen, uint32_t options) = 0;
+  // The slot chosen for a save.
+  virtual int32_t ChosenSlot() = 0;
 };
 
 // The game's own sound session.
@@ -232,6 +342,10 @@ class IGameParts {
   virtual std::unique_ptr<IGameSablier> NewSablier() = 0;
   // Null without an initialised sound manager.
   virtual std::unique_ptr<IGameSounds> NewSounds(const char* folder) = 0;
+
+  // The frame.
+  // The in-game menu for that user, its saves in that folder.
+  virtual std::unique_ptr<IGameMenu> NewMenu(int32_t user, const char* saveFolder) = 0;
 };
 
 // The program's parts: the real engines.

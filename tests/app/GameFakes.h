@@ -1,17 +1,31 @@
 #pragma once
 // Recording fakes of the game task's parts: every call goes into the test's event log, and the
 // answers come from the settings of FakeGameParts.
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AppFakes.h"
+#include "app/Config.h"
 #include "app/GameParts.h"
+#include "common/File.h"
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
 #include "image/Draw.h"
 #include "interp/InterpCallbacks.h"
 #include "puzzle/Puzzle.h"
+#include "puzzle/PuzzleHost.h"
+
+// Makes the game folder `root` the flat installation the game reads, its files found through the
+// archive roots.
+inline void UseInstallation(const std::string& root) {
+  CFile::ClearRoots();
+  CConfig::InstallPath = root.c_str();
+  CFile::AddRoot(root.c_str());
+}
 
 // What the fakes answer; shared by the parts of one game.
 struct GameAnswers {
@@ -31,6 +45,34 @@ struct GameAnswers {
   std::vector<CQuestCallbackNode*> beginQuest, endQuest;
   std::vector<CCtrCallbackNode*> beginCtr, endCtr;
   IGameWorld::AreaCallback area, module;
+
+  // The frame.
+  std::vector<IGameAdventure::Notice> notices[5];  // by IGameAdventure::NoticeList
+  bool flags[9] = {};                              // by IGameAdventure::Flag
+  int32_t confKind = 1;
+  bool confSuspends = false;
+  int32_t life = 10;
+  uint32_t quest = 1, chapter = 1;
+  std::deque<int32_t> runResults;  // the interpreter's step results, then 0
+  std::string cpc;                 // the pending cinematic
+  int32_t endCpc = 0;
+  uint32_t puzzleType = 0;  // a pending puzzle, 0 none
+  int32_t endPuzzle = 0;
+  bool sequence = false;
+  int32_t menuResult = 2, menuSlot = -1;
+};
+
+// The puzzles' side of the fake interpreter.
+class FakePuzzleInterp : public puzzle::IPuzzleInterp {
+ public:
+  explicit FakePuzzleInterp(EventLog& log) : m_log(log) {}
+  bool GetPuzzle(uint32_t&) override { return false; }
+  void EndPuzzle(bool) override { m_log.push_back("PuzzleInterp EndPuzzle"); }
+  void EndPuzzleLeft() override { m_log.push_back("PuzzleInterp EndPuzzleLeft"); }
+  void FreezeTime(bool) override {}
+
+ private:
+  EventLog& m_log;
 };
 
 class FakeGameWorld : public IGameWorld {
@@ -58,6 +100,7 @@ class FakeGameWorld : public IGameWorld {
     Log("RenderBest");
     ClearImage(target, m_a.sceneColour);
   }
+  int32_t Run() override { return Log("World Run"), 0; }
 
  private:
   void Log(const std::string& text) { m_log.push_back(text); }
@@ -86,6 +129,23 @@ class FakeGameAdventure : public IGameAdventure {
     const size_t next = size_t(index + 1);
     return next < m_a.inventory.size() ? m_a.inventory[next] : -1;
   }
+  std::vector<Notice> TakeNotices(NoticeList list) override {
+    std::vector<Notice> taken;
+    taken.swap(m_a.notices[list]);
+    return taken;
+  }
+  bool GetFlag(Flag flag) override { return m_a.flags[flag]; }
+  void SetFlag(Flag flag, bool on) override { m_a.flags[flag] = on; }
+  int32_t ConfKind() override { return m_a.confKind; }
+  bool ConfSuspendsInput() override { return m_a.confSuspends; }
+  int32_t Run() override { return m_log.push_back("Adv Run"), 0; }
+  void SetSelectedItem(int32_t id, int32_t page) override {
+    m_log.push_back("Adv Selected " + std::to_string(id) + " " + std::to_string(page));
+  }
+  uint32_t CurrentQuest() override { return m_a.quest; }
+  uint32_t CurrentChapter() override { return m_a.chapter; }
+  int32_t PlayerLife() override { return m_a.life; }
+  void PlayerDies() override { m_log.push_back("Adv PlayerDies"); }
 
   // Giving items.
   bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) override {
@@ -150,9 +210,35 @@ class FakeGameInterp : public IGameInterp {
   void AddEndCtrCallback(CCtrCallbackNode* node) override {
     Node("EndCtr", node), m_a.endCtr.push_back(node);
   }
+  int32_t Run(bool runLoop) override {
+    m_log.push_back("Interp Run " + std::to_string(runLoop));
+    if (m_a.runResults.empty()) return 0;
+    const int32_t r = m_a.runResults.front();
+    m_a.runResults.pop_front();
+    return r;
+  }
+  void RunConfs() override { m_log.push_back("Interp RunConfs"); }
+  std::string CPC() override { return m_a.cpc; }
+  int32_t EndCPC() override {
+    m_log.push_back("Interp EndCPC");
+    m_a.cpc.clear();
+    return m_a.endCpc;
+  }
+  bool GetPuzzle(uint32_t& type) override { return type = m_a.puzzleType, type != 0; }
+  int32_t EndPuzzle(bool solved) override {
+    m_log.push_back("Interp EndPuzzle " + std::to_string(solved));
+    m_a.puzzleType = 0;
+    return m_a.endPuzzle;
+  }
+  int32_t EndPuzzleLeft() override {
+    m_log.push_back("Interp EndPuzzleLeft");
+    m_a.puzzleType = 0;
+    return 0;
+  }
+  puzzle::IPuzzleInterp& PuzzleInterp() override { return m_Puzzle; }
+  bool SequenceRunning() override { return m_a.sequence || sequenceRunning; }
 
   // Player control.
-  bool SequenceRunning() override { return sequenceRunning; }
   bool sequenceRunning = false;
 
  private:
@@ -163,6 +249,7 @@ class FakeGameInterp : public IGameInterp {
   EventLog& m_log;
   GameAnswers& m_a;
   bool m_bRestoring;
+  FakePuzzleInterp m_Puzzle{m_log};
 };
 
 // A screen of the game: a recording task that also records the screen's own calls.
@@ -201,7 +288,51 @@ class FakeGameScreen : public CRecTask,
   bool infoBarOpen = false;
   int32_t panelMode = 1;
 
+  // The frame: the panel's clicks come from the test.
+  void Enter() override { m_log.push_back(m_name + " Enter"); }
+  void Leave() override { m_log.push_back(m_name + " Leave"); }
+  bool TakeChanged() override { return std::exchange(changed, false); }
+  void ActivateEntry(int32_t entry, int32_t quest, bool active) override {
+    Say("ActivateEntry", entry, quest, active);
+  }
+  bool TakeGameClick() override { return std::exchange(gameClick, false); }
+  bool TakeMenuClick() override { return std::exchange(menuClick, false); }
+  bool GetItemClick(int32_t& page, int32_t& id) override {
+    if (itemClick[1] < 0) return false;
+    page = itemClick[0], id = itemClick[1];
+    itemClick[0] = itemClick[1] = -1;
+    return true;
+  }
+  void ClearInfoBarPage(int32_t page) override { Say("ClearInfoBarPage", page); }
+  void ShowInfoBarPage(int32_t page, bool open) override { Say("ShowInfoBarPage", page, open); }
+  void AddNewItem(int32_t page, const char* name, int32_t id, int32_t state,
+                  const char* text) override {
+    m_log.push_back(m_name + " AddNewItem " + std::to_string(page) + " " + name + " " +
+                    std::to_string(id) + " " + std::to_string(state) + " \"" + text + "\"");
+  }
+  void RemoveItem(int32_t page, int32_t id) override { Say("RemoveItem", page, id); }
+  void SetItemState(int32_t page, int32_t id, int32_t state) override {
+    Say("SetItemState", page, id, state);
+  }
+  void EnableMenuButton(bool on) override { Say("EnableMenuButton", on); }
+  void EnableGameButton(bool on) override { Say("EnableGameButton", on); }
+  void Open(int32_t mode) override { Say("Open", mode); }
+  void CloseAll(int32_t mode) override { Say("CloseAll", mode); }
+  void Resume() override { m_log.push_back(m_name + " Resume"); }
+  void SetLifeValue(int32_t life) override { Say("LifeValue", life); }
+  void StepLifeGauge() override { m_log.push_back(m_name + " StepLifeGauge"); }
+  void Close(int32_t mode) override { Say("Close", mode); }
+
+  bool changed = false, gameClick = false, menuClick = false;
+  int32_t itemClick[2] = {-1, -1};
+
  private:
+  template <class... Values>
+  void Say(const char* what, Values... values) {
+    std::string line = m_name + " " + what;
+    ((line += " " + std::to_string(values)), ...);
+    m_log.push_back(line);
+  }
   EventLog& m_log;
   std::string m_name;
 };
@@ -214,6 +345,50 @@ class FakeGameSounds : public IGameSounds {
     return true;
   }
   void Play(uint32_t id) override { m_log.push_back("PlaySound " + std::to_string(id)); }
+
+ private:
+  EventLog& m_log;
+};
+
+// The in-game menu: answers the test's result and slot.
+class FakeGameMenu : public IGameMenu {
+ public:
+  FakeGameMenu(EventLog& log, GameAnswers& a) : m_log(log), m_a(a) {}
+  int32_t Run(int32_t screen, uint32_t options) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "Menu Run %d 0x%X", screen, options);
+    m_log.push_back(text);
+    return m_a.menuResult;
+  }
+  int32_t ChosenSlot() override { return m_a.menuSlot; }
+
+ private:
+  EventLog& m_log;
+  GameAnswers& m_a;
+};
+
+// The video player: records the cinematics opened.
+class FakeMovie : public IAppMovie {
+ public:
+  explicit FakeMovie(EventLog& log) : m_log(log) {}
+  bool Init(const char*, const char* name, uint32_t, const char*, const char*, const char*, int,
+            int, int) override {
+    m_log.push_back(std::string("Movie ") + name);
+    return true;
+  }
+  void Run() override {}
+  void Close() override {}
+
+ private:
+  EventLog& m_log;
+};
+
+class FakeVideo : public IAppVideo {
+ public:
+  explicit FakeVideo(EventLog& log) : m_log(log) {}
+  std::unique_ptr<IAppMovie> CreatePlayer(int, int, int, int) override {
+    return std::make_unique<FakeMovie>(m_log);
+  }
 
  private:
   EventLog& m_log;
@@ -273,6 +448,10 @@ class FakeGameParts : public IGameParts {
     m_log.push_back(std::string("NewSounds ") + folder);
     if (!m_a.sounds) return nullptr;
     return std::make_unique<FakeGameSounds>(m_log);
+  }
+  std::unique_ptr<IGameMenu> NewMenu(int32_t user, const char* folder) override {
+    m_log.push_back("NewMenu " + std::to_string(user) + " " + folder);
+    return std::make_unique<FakeGameMenu>(m_log, m_a);
   }
 
  private:
