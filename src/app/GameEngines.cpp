@@ -149,6 +149,7 @@ class CGameAdventure : public IGameAdventure {
   // Giving items.
   bool PutItemPlayer(int32_t inventory, int32_t item, bool quiet) override {
     return engine->PutItemPlayer(inventory, item, quiet);
+  }
 
   // The frame.
   std::vector<Notice> TakeNotices(NoticeList which) override {
