@@ -1,7 +1,8 @@
 // The world engine drawing with the scene renderer: the engine's Init makes the renderer through
 // the adapter's factory, over the engine's own object and decor managers, and a frame of a loaded
 // place shows a textured box hidden where the background's wall is nearer, its blob shadow and an
-// alpha rectangle, in software mode without touching any 3D device.
+// alpha rectangle: in software mode without touching any 3D device, and on the display's reference
+// 3D device, where the device's z-buffer decides what the wall hides.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,11 +21,18 @@
 #include "engine/GEngine.h"
 #include "engine/RenderAdapter.h"
 #include "framework/Cpu.h"
+#include "framework/Direct3D.h"
+#include "framework/DirectDraw.h"
 #include "geometry3d/DbFile.h"
 #include "geometry3d/Mesh.h"
 #include "image/Pixel16.h"
+#include "meshd3d/MeshD3D.h"
 #include "meshsoft/MeshSoft.h"
+#include "platform/backend/headless/HeadlessDisplay.h"
+#include "platform/device3d/ReferenceDevice.h"
 #include "platform/display/Direct3D.h"
+#include "platform/display/DirectDraw.h"
+#include "platform/display/Window.h"
 #include "raster/RasterContext.h"
 #include "render/Display.h"
 #include "render/WarpMan.h"
@@ -88,8 +96,10 @@ end
 )";
 
 // A square picture of a dark disc whose alpha falls off from the middle: the blob shadow and
-// the plaque.
-std::string RadialTga(uint16_t size) {
+// the plaque. Outside the disc it is black, the colour key of the software drawers, so the software
+// pictures are dark grey inside; the 3D device's shadow ("ombreH.tga") blends by alpha alone and
+// is black throughout, as a shadow is.
+std::string RadialTga(uint16_t size, uint8_t grey) {
   tgawrite::TgaFixture tga;
   tga.width = tga.height = size;
   tga.pixelDepth = 32;
@@ -99,8 +109,7 @@ std::string RadialTga(uint16_t size) {
     for (uint16_t x = 0; x < size; ++x) {
       const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
       const uint8_t a = uint8_t(255.0f * std::max(0.0f, 1.0f - d));
-      // Dark grey inside the disc; black, the colour key of the software drawers, outside.
-      const uint8_t c = d < 1.0f ? 40 : 0;
+      const uint8_t c = d < 1.0f ? grey : 0;
       tga.pixels.insert(tga.pixels.end(), {c, c, c, a});
     }
   const std::vector<uint8_t> bytes = tgawrite::WriteTga(tga);
@@ -124,14 +133,16 @@ class RenderAdapterTest : public WorldDiskTest {
     AlphaTexturePixelFormat = CPixelFormat(PFID_A4R4G4B4);
     SoftwareRendering = true;
     meshsoft::RegisterSoftDrawers();
+    if (onDevice) OpenReferenceDisplay();
 
     Put(0, "OBJETS/events.txt", "\"#EVENT\"\n\"default\"\n");
     Put(0, "OBJETS/Entite.cfg",
         "SCRIPT_ENTITE base vide\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\n"
         "Texture \"MESH\\\"\nAuto \"AUT\\\"\nProgram \"PROG\\\"\nSound \"SONS\\\"\n"
         "Icon \"ICONES\\\"\nEffet \"effets.txt\"\n[Config]\nID 0\nUnit 10\n[end]\n");
-    for (const char* name : {"ombre.tga", "ombreH.tga", "Plak_ST.tga"})
-      Put(0, std::string("OBJETS/MESH/") + name, RadialTga(32));
+    for (const char* name : {"ombre.tga", "Plak_ST.tga"})
+      Put(0, std::string("OBJETS/MESH/") + name, RadialTga(32, 40));
+    Put(0, "OBJETS/MESH/ombreH.tga", RadialTga(32, 0));
     Put(0, "SDC/Q001.sdc", kQuest);
     Put(0, "DECOR/Hall.db", dbtool::WriteDb(dbtool::ParseDbText(kHall)));
     // The wall: the left half of the screen at depth 200 in "NEAR", everything far in "FAR".
@@ -153,14 +164,20 @@ class RenderAdapterTest : public WorldDiskTest {
     ASSERT_TRUE(engine->DecMan()->NewQuete(1, true)) << trace->Take();
     adapter = dynamic_cast<CGRenderAdapter*>(engine->Render());
     ASSERT_NE(adapter, nullptr);
-    adapter->Renderer().SetDevice(&device);
+    // In software mode the recording device shows that nothing calls a device; on the display's
+    // device the renderer draws with the device the display opened.
+    if (!onDevice) adapter->Renderer().SetDevice(&device);
     adapter->Renderer().m_RasterState.SetCpuClass(0);
 
     // A red box of side 100 standing on the floor 400 ahead, across the wall's edge.
-    texture.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
-    texture.image.Lock(IMAGE_LOCK_WRITE, 0);
-    for (uint32_t i = 0; i < 16; ++i) std::memcpy(texture.image.Pixels() + 2 * i, &kRed, 2);
-    texture.image.UnlockAll();
+    CImage& texels = onDevice ? static_cast<CImage&>(texture.surface) : texture.image;
+    if (onDevice)
+      texture.surface.Initialize(4, 4, CPixelFormat(PFID_R5G6B5), Vexagen::DDS_TEXTURE);
+    else
+      texture.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
+    texels.Lock(IMAGE_LOCK_WRITE, 0);
+    for (uint32_t i = 0; i < 16; ++i) std::memcpy(texels.PixelAddress(i % 4, i / 4), &kRed, 2);
+    texels.UnlockAll();
     material.diffuse = {1, 1, 1, 1};
     material.texture = &texture;
     const std::string cube = dbtool::WriteDb(dbtool::ParseDbText(kCube));
@@ -188,24 +205,69 @@ class RenderAdapterTest : public WorldDiskTest {
     Vexagen::CpuFeatures = savedFeatures;
     engine.reset();
     type.reset();
+    texture.surface.Release();
     SetDecorServices(nullptr);
     ResetDisplayGlobals();
+    if (onDevice) {
+      Vexagen::CDirectDraw::ForgetDrivers();
+      platform::ResetWindows();
+      platform::ResetDisplaySystem(platform::DefaultDisplayConfig());
+    }
     ResetRasterContext();
     WorldDiskTest::TearDown();
   }
-  // One frame over the named background, from above and in front of the box.
-  std::vector<uint16_t> Frame(const char* background) {
+  // The display opened at 800 x 600 with the reference 3D device and its z-buffer, the device's
+  // mesh drawers registered, as the program does when a 3D device is there.
+  void OpenReferenceDisplay() {
+    platform::DisplayConfig config = platform::DefaultDisplayConfig(true, true);
+    config.referenceDevice = true;
+    ResetDisplayGlobals();
+    Vexagen::CDirectDraw::ForgetDrivers();
+    platform::ResetDisplaySystem(config);
+    platform::SetDisplayBackend(nullptr);
+    ASSERT_TRUE(EnumDisplayDrivers());
+    ASSERT_TRUE(
+        OpenDisplay("display", int32_t(kWidth), int32_t(kHeight), true, "render", DISPLAY_MODE_3D));
+    ASSERT_FALSE(SoftwareRendering);
+    ASSERT_NE(Vexagen::D3DDeviceInterface, nullptr);
+    ASSERT_EQ(Vexagen::ZBuffer.Format().BytesPerPixel(), 2u);
+    meshd3d::RegisterD3DDrawers();
+  }
+  // One frame over the named background, from above and in front of the box. On the device the
+  // frame is drawn into the display's back buffer; its z-buffer is filled from the background's
+  // depth, or, with clearDepth, cleared to the farthest depth and left so.
+  std::vector<uint16_t> Frame(const char* background, bool clearDepth = false) {
     CGCamera camera("C01", CVector(0, -300, 0), CQuaternion(CVector(1, 0, 0), -0.6435f), kModule);
     EXPECT_TRUE(engine->WarpMan()->SetWarp(background, camera.m_Camera));
     std::vector<uint16_t> pixels(size_t(kWidth) * kHeight, 0);
-    CMemoryImage target;
-    target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
-    engine->Render()->Render(camera, target, nullptr, 0);
-    return pixels;
+    if (!onDevice) {
+      CMemoryImage target;
+      target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+      engine->Render()->Render(camera, target, nullptr, 0);
+      return pixels;
+    }
+    if (clearDepth) Fill(Vexagen::ZBuffer, 0xFFFF);
+    engine->Render()->Render(camera, Vexagen::BackBuffer, clearDepth ? nullptr : &Vexagen::ZBuffer,
+                             0);
+    return Read(Vexagen::BackBuffer);
+  }
+  static void Fill(CImage& image, uint16_t value) {
+    CImageLockScope lock(image, IMAGE_LOCK_WRITE);
+    for (uint32_t y = 0; y < image.Height(); ++y)
+      for (uint32_t x = 0; x < image.Width(); ++x) std::memcpy(image.PixelAddress(x, y), &value, 2);
+  }
+  static std::vector<uint16_t> Read(CImage& image) {
+    std::vector<uint16_t> out(size_t(image.Width()) * image.Height());
+    CImageLockScope lock(image, IMAGE_LOCK_READ);
+    for (uint32_t y = 0; y < image.Height(); ++y)
+      for (uint32_t x = 0; x < image.Width(); ++x)
+        std::memcpy(&out[size_t(y) * image.Width() + x], image.PixelAddress(x, y), 2);
+    return out;
   }
   static int Luma(uint16_t p) { return ((p >> 11) & 31) * 2 + ((p >> 5) & 63) + (p & 31) * 2; }
 
   static constexpr uint16_t kRed = 0xF800;
+  bool onDevice = false;  // set by the device fixture before SetUp
   testsupport::QuietPlatform quietDisplay;
   uint32_t savedFeatures = 0;
   NoSettings settings;
@@ -311,6 +373,110 @@ TEST_F(RenderAdapterTest, TheViewRectangleAndDepthFormatComeFromTheRenderer) {
   EXPECT_EQ(adapter->DepthFormat(), adapter->Renderer().DepthFormat());
   EXPECT_EQ(TheRender, adapter);
   EXPECT_EQ(TheSceneRender, &adapter->Renderer());
+}
+
+// The same place drawn on the display's reference 3D device: the background's depth goes into
+// the device's z-buffer and the device's depth test hides the box.
+class RenderAdapterDeviceTest : public RenderAdapterTest {
+ protected:
+  RenderAdapterDeviceTest() { onDevice = true; }
+};
+
+TEST_F(RenderAdapterDeviceTest, TheDeviceHidesTheBoxWhereTheWallsDepthIsNearerThanTheBoxs) {
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("NEAR");
+  const std::vector<uint16_t> wall = Read(Vexagen::ZBuffer);
+  EXPECT_EQ(Frame("FAR"), background);  // the same picture behind both depths
+  // The box alone over a cleared z-buffer leaves its own depth wherever it is drawn.
+  box->m_bVisible = true;
+  box->m_bCastsShadow = false;
+  const std::vector<uint16_t> alone = Frame("FAR", true);
+  const std::vector<uint16_t> boxDepth = Read(Vexagen::ZBuffer);
+  const std::vector<uint16_t> frame = Frame("NEAR");
+  size_t boxPixels = 0, hidden = 0, shown = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      if (boxDepth[i] == 0xFFFF) {
+        ASSERT_EQ(frame[i], background[i]) << x << "," << y;
+        continue;
+      }
+      ASSERT_NE(alone[i], background[i]) << "box pixel " << x << "," << y;
+      ++boxPixels;
+      // One d16 step from equal either answer is right.
+      if (std::abs(int32_t(boxDepth[i]) - int32_t(wall[i])) <= 1) continue;
+      if (boxDepth[i] > wall[i]) {
+        ASSERT_EQ(frame[i], background[i]) << x << "," << y;
+        ++hidden;
+      } else {
+        ASSERT_EQ(frame[i], alone[i]) << x << "," << y;
+        ++shown;
+      }
+    }
+  // The box stands across the wall's edge: part of it hidden, part shown.
+  EXPECT_GT(hidden, 200u);
+  EXPECT_GT(shown, 200u);
+  EXPECT_GE(boxPixels, hidden + shown);
+  auto* device3D = dynamic_cast<platform::ReferenceDevice*>(Vexagen::D3DDeviceInterface.get());
+  ASSERT_NE(device3D, nullptr);
+  EXPECT_TRUE(device3D->Faults().empty());
+}
+
+// The floor around the box: the shadow only darkens it, and reaches below the box's lowest pixel.
+// (The box's own pixels are left out: drawn after the plaques, they show the box.)
+TEST_F(RenderAdapterDeviceTest, TheBlobShadowDarkensOnlyTheFloorBeneathTheBox) {
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("FAR");
+  box->m_bVisible = true;
+  box->m_bCastsShadow = false;
+  const std::vector<uint16_t> alone = Frame("FAR");
+  int32_t boxBottom = -1;
+  for (size_t i = 0; i < alone.size(); ++i)
+    if (alone[i] != background[i]) boxBottom = std::max(boxBottom, int32_t(i / kWidth));
+  ASSERT_GT(boxBottom, 0);
+  box->m_bCastsShadow = true;
+  const std::vector<uint16_t> shadowed = Frame("FAR");
+  size_t darker = 0, belowBox = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      if (alone[i] != background[i] || shadowed[i] == alone[i]) continue;
+      ASSERT_LT(Luma(shadowed[i]), Luma(alone[i])) << x << "," << y;
+      ++darker;
+      belowBox += int32_t(y) > boxBottom;
+    }
+  EXPECT_GT(darker, 100u);
+  EXPECT_GT(belowBox, 10u);
+}
+
+TEST_F(RenderAdapterDeviceTest, AnAlphaRectangleDarkensItsAreaByItsLevel) {
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("FAR");
+  auto framed = [&](int32_t level) {
+    engine->AddAlphaRect(7, CRect(100, 50, 299, 149), level);
+    std::vector<uint16_t> frame = Frame("FAR");
+    EXPECT_TRUE(engine->RemAlphaRect(7));
+    return frame;
+  };
+  const std::vector<uint16_t> light = framed(100), dark = framed(300), none = framed(-5);
+  EXPECT_EQ(none, background);
+  size_t changed = 0, darkerThanLight = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const size_t i = size_t(y) * kWidth + x;
+      if (x < 100 || x > 299 || y < 50 || y > 149) {
+        ASSERT_EQ(light[i], background[i]) << x << "," << y;
+        ASSERT_EQ(dark[i], background[i]) << x << "," << y;
+        continue;
+      }
+      ASSERT_LE(Luma(light[i]), Luma(background[i])) << x << "," << y;
+      ASSERT_LE(Luma(dark[i]), Luma(light[i])) << x << "," << y;
+      changed += dark[i] != background[i];
+      darkerThanLight += Luma(dark[i]) < Luma(light[i]);
+    }
+  EXPECT_GT(changed, 200u * 100u / 4);
+  EXPECT_GT(darkerThanLight, 200u * 100u / 8);
+  EXPECT_EQ(Frame("FAR"), background);
 }
 
 }  // namespace
