@@ -13,10 +13,12 @@
 #include "engine/GEngine.h"
 #include "engine/InterpWorld.h"
 #include "engine/RenderAdapter.h"
+#include "framework/DirectDraw.h"
 #include "fx/FXMan.h"
 #include "interp/Interp.h"
 #include "interp/SndStreamService.h"
 #include "puzzle/PuzzleFactory.h"
+#include "render/WarpMan.h"
 #include "ui/screens/InfoBarEngine.h"
 #include "ui/screens/IntBD.h"
 #include "ui/screens/IntJeu.h"
@@ -24,6 +26,23 @@
 #include "world/WorldSoundService.h"
 
 namespace {
+
+// The display's z-buffer; null when the display was opened without one.
+CImage* DisplayDepth() {
+  if (!Vexagen::ZBuffer.Surface()) return nullptr;
+  return &Vexagen::ZBuffer;
+}
+
+// The screen rectangle the cursor was last drawn in (its right and bottom edges included), which
+// a partial frame restores with the background.
+bool CursorRect(CRect& rect) {
+  const CMouseTask* mouse = FindMouseTask();
+  if (!mouse || mouse->cursorRight <= mouse->cursorLeft || mouse->cursorBottom <= mouse->cursorTop)
+    return false;
+  rect =
+      CRect(mouse->cursorLeft, mouse->cursorTop, mouse->cursorRight - 1, mouse->cursorBottom - 1);
+  return true;
+}
 
 // A place callback of the decor manager that calls the game.
 class CGameAreaCallback : public CAreaCallback {
@@ -47,6 +66,7 @@ class CGameWorld : public IGameWorld {
     services.mouse = []() -> IMouseTask* { return FindMouseTask(); };
     CRenderAdapterOptions render;
     render.partialBlit = CConfig::PartialBlit;
+    render.mouseRect = CursorRect;
     services.render = MakeGRenderFactory(render);
     engine = std::make_unique<CGEngine>(a.decorScripts, a.decorModules, a.objects, a.warps,
                                         a.sounds, a.automataFile, a.shadows, a.shadowSize,
@@ -74,7 +94,24 @@ class CGameWorld : public IGameWorld {
   void ResetFrameClock() override {
     if (CObjMan* objects = engine->ObjMan()) objects->ResetTime();
   }
-  void RenderBest(CImage& target) override { engine->RenderBest(target, nullptr, 0); }
+  void RenderBest(CImage& target) override { engine->RenderBest(target, DisplayDepth(), 0); }
+
+  // Rendering.
+  void SetViewRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    engine->SetViewRect(x, y, w, h);
+  }
+  void AddAlphaRect(uint32_t id, const CRect& rect, int32_t alpha) override {
+    engine->AddAlphaRect(id, rect, alpha);
+  }
+  bool RemAlphaRect(uint32_t id) override { return engine->RemAlphaRect(id); }
+  bool GetAlphaRect(uint32_t id, CRect& rect) override { return engine->GetAlphaRect(id, rect); }
+  void RedrawFully(int32_t frames) override {
+    if (CWarpMan* backgrounds = engine->WarpMan()) backgrounds->RedrawFully(frames);
+  }
+  void StopPlaceSounds() override {
+    if (CDecMan* decor = engine->DecMan()) decor->StopSounds();
+  }
+  CImage* KeptFrame() override { return engine->EnterImage(); }
 
   std::unique_ptr<CGEngine> engine;
 };
@@ -122,6 +159,11 @@ class CGameAdventure : public IGameAdventure {
   }
   int32_t GetItemInvent(int32_t inventory, int32_t index) override {
     return engine->GetItemInvent(uint32_t(engine->GetPlayerID()), inventory, index);
+  }
+
+  // Rendering.
+  bool GetSubTitle(CStrnW& text, uint32_t& colour) override {
+    return engine->GetSubTitle(text, colour);
   }
 
   CAdvWorld m_World;
@@ -209,6 +251,9 @@ class CGameIntJeu : public IGameIntJeu {
     panel.AddItem(page, name, id, state, text);
   }
   void Suspend() override { panel.Suspend(); }
+
+  // Rendering.
+  bool InfoBarOpenOrMoving() override { return panel.IsInfoBarOpen() || panel.IsInfoBarMoving(); }
 
   CIntJeu panel;
 };

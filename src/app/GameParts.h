@@ -9,6 +9,8 @@
 
 class CCtrCallbackNode;
 class CImage;
+class CStrnW;
+struct CRect;
 class CPuzzle;
 class CQuestCallbackNode;
 class GTask;
@@ -36,6 +38,20 @@ class IGameWorld {
   virtual void ResetFrameClock() = 0;
   // The scene alone into the target.
   virtual void RenderBest(CImage& target) = 0;
+
+  // Rendering.
+  // The renderer's view rectangle (the letterbox narrows it and puts it back).
+  virtual void SetViewRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // The renderer's translucent dark rectangles, drawn over the scene.
+  virtual void AddAlphaRect(uint32_t id, const CRect& rect, int32_t alpha) = 0;
+  virtual bool RemAlphaRect(uint32_t id) = 0;
+  virtual bool GetAlphaRect(uint32_t id, CRect& rect) = 0;
+  // The background manager redraws the whole background during the next frames.
+  virtual void RedrawFully(int32_t frames) = 0;
+  // Stops the sounds of the current place (before a cinematic).
+  virtual void StopPlaceSounds() = 0;
+  // The copy of a rendered frame kept at the game's or an area's start; null when none.
+  virtual CImage* KeptFrame() = 0;
 };
 
 // The adventure engine.
@@ -53,6 +69,10 @@ class IGameAdventure {
   // (-1: the first); -1 past the end.
   virtual int32_t NbrItemsInvent(int32_t inventory) = 0;
   virtual int32_t GetItemInvent(int32_t inventory, int32_t index) = 0;
+
+  // Rendering.
+  // The subtitle being shown and its colour (0xRRGGBB); false when none.
+  virtual bool GetSubTitle(CStrnW& text, uint32_t& colour) = 0;
 };
 
 // The script interpreter of the game.
@@ -92,6 +112,10 @@ class IGameIntJeu {
   virtual void AddItem(int32_t page, const char* name, int32_t id, int32_t state,
                        const char* text) = 0;
   virtual void Suspend() = 0;
+
+  // Rendering.
+  // The info bar is open, opening or closing.
+  virtual bool InfoBarOpenOrMoving() = 0;
 };
 
 // The hourglass panel.

@@ -78,6 +78,9 @@ class CWarpMan {
   bool CacheOn() const { return m_bCache; }
   bool SoftBilinear() const { return m_bSoftBilinear; }
   int32_t Countdown() const { return m_nCountdown; }
+  // The whole background is copied during the next `frames` frames (the view grew, a box over
+  // it went away, a video drew over the screen).
+  void RedrawFully(int32_t frames) { m_nCountdown = frames; }
   int32_t ShadowType() const { return m_nShadowType; }
   CMipImage& ColourImage() { return m_Colour; }
   CMipImage& DepthImage() { return m_Depth; }
