@@ -16,6 +16,7 @@
 #include "app/Game.h"
 #include "common/System.h"
 #include "framework/DirectDraw.h"
+#include "image/Blit.h"
 #include "image/Draw.h"
 #include "image/PixelFormat.h"
 #include "render/Display.h"
@@ -29,7 +30,7 @@ struct Screen {
 
 // A game of the recording parts on a headless display of the parameter's size and format: the
 // view is the whole screen, the subtitle font is "Exact" (20 rows a line, 10 pixels a
-// character), the scene is drawn in the answers' colour.
+// character), the scene is drawn in the answers' colour (`scene` on screen).
 class GameRenderTest : public uitest::UiFixture, public ::testing::WithParamInterface<Screen> {
  protected:
   GameRenderTest() {
@@ -38,6 +39,8 @@ class GameRenderTest : public uitest::UiFixture, public ::testing::WithParamInte
   }
   void SetUp() override {
     UiFixture::SetUp();
+    // The game's clock on the virtual clock the test steps.
+    platform::SetProcessor(nullptr);
     services().display = &appDisplay;
     width = displayWidth;
     height = displayWidth * 3 / 4;
@@ -55,6 +58,7 @@ class GameRenderTest : public uitest::UiFixture, public ::testing::WithParamInte
     game->m_pIntJeu = std::move(panel);
     log.clear();
     traceStart = dir.Read("trace.txt").size();
+    scene = Packed(answers.sceneColour);
   }
   void TearDown() override {
     game.reset();
@@ -111,6 +115,7 @@ class GameRenderTest : public uitest::UiFixture, public ::testing::WithParamInte
   std::unique_ptr<CGame> game;
   FakeGameScreen* intJeu = nullptr;
   int width = 0, height = 0;
+  uint16_t scene = 0;  // the scene's pixels
 };
 
 // The bar heights of successive frames: the angle grows by 0.0628 a frame until it passes a
@@ -137,7 +142,7 @@ TEST_P(GameRenderTest, TheLetterboxClosesAndOpensOneStepAFrame) {
   // The start frame: no bars yet, the whole screen is the scene.
   Frame();
   EXPECT_EQ(BlackRowsTop(width / 2), 0);
-  EXPECT_EQ(Pixel(width / 2, 0), 0x1234u);
+  EXPECT_EQ(Pixel(width / 2, 0), scene);
   std::vector<int> top, bottom, view;
   for (size_t i = 0; i < closing.size() + 2; ++i) {
     Frame();
@@ -156,8 +161,8 @@ TEST_P(GameRenderTest, TheLetterboxClosesAndOpensOneStepAFrame) {
   EXPECT_EQ(ViewHeight(), small ? 360 : 440);
   EXPECT_EQ(answers.view->top, full);
   EXPECT_EQ(Pixel(0, full - 1), 0u);
-  EXPECT_EQ(Pixel(0, full), 0x1234u);
-  EXPECT_EQ(Pixel(width - 1, height - full - 1), 0x1234u);
+  EXPECT_EQ(Pixel(0, full), scene);
+  EXPECT_EQ(Pixel(width - 1, height - full - 1), scene);
   EXPECT_EQ(Pixel(width - 1, height - full), 0u);
   EXPECT_EQ(Count("RedrawFully 3"), 0);
 
@@ -321,8 +326,8 @@ TEST_P(GameRenderTest, ThePauseTextIsCentredAndReadsRightToLeftWithSuchALocale) 
     const int middle = (text.top + text.bottom) / 2;
     // The wide letter comes first from the left when read left to right, last otherwise; the
     // scene shows in the space between the letters.
-    EXPECT_EQ(Pixel(text.left + 15, middle), rtl ? 0x1234u : yellow) << rtl;
-    EXPECT_EQ(Pixel(text.left + 45, middle), rtl ? yellow : 0x1234u) << rtl;
+    EXPECT_EQ(Pixel(text.left + 15, middle), rtl ? scene : yellow) << rtl;
+    EXPECT_EQ(Pixel(text.left + 45, middle), rtl ? yellow : scene) << rtl;
   }
   // The scene was drawn under it each time.
   EXPECT_EQ(Count("RenderBest"), 2);
@@ -343,7 +348,7 @@ TEST_P(GameRenderTest, WithoutADeviceContextTheTextsAreSkippedAndTheSceneDrawn) 
   answers.subtitle = u"abcd";
   game->m_bPause = true;
   Frame();
-  EXPECT_EQ(Pixel(0, 0), 0x1234u);
+  EXPECT_EQ(Pixel(0, 0), scene);
   EXPECT_EQ(Extent(Packed(0xFFFFFFFF)).right, -1);
   std::string traced = Traced();
   const std::string line = "ERREUR  Hdc CGAME::Render () Hdc = 0 \n";
@@ -378,15 +383,18 @@ TEST_P(GameRenderTest, ModesThreeAndFourFillTheScreenAndOthersDrawNothing) {
 }
 
 TEST_P(GameRenderTest, FadesToAColourPackTheScreenFormat) {
+  // The fade's last level shows the colour at 31/32 of its brightness (the fade tables' scale):
+  // `last` is that colour before packing.
   struct Case {
     uint8_t r, g, b;
     uint32_t r5g6b5, r5g5b5;
+    uint32_t last;
   };
   const Case cases[] = {
-      {255, 255, 255, 0xFFFF, 0x7FFF},
-      {255, 0, 0, 0xF800, 0x7C00},
-      {0, 0, 0, 0x0000, 0x0000},
-      {0x84, 0x86, 0x0F, 0x8421, 0x4201},
+      {255, 255, 255, 0xFFFF, 0x7FFF, 0xFFF7F7F7},
+      {255, 0, 0, 0xF800, 0x7C00, 0xFFF70000},
+      {0, 0, 0, 0x0000, 0x0000, 0xFF000000},
+      {0x84, 0x86, 0x0F, 0x8421, 0x4201, 0xFF7F7F00},
   };
   for (const Case& c : cases) {
     const uint32_t packed = displayR5G6B5 ? c.r5g6b5 : c.r5g5b5;
@@ -398,15 +406,17 @@ TEST_P(GameRenderTest, FadesToAColourPackTheScreenFormat) {
     EXPECT_EQ(log, EventLog({"FadeToColor 1500 0 " + std::to_string(packed)}));
     EXPECT_TRUE(game->m_bFading);
 
-    // The fade run: the scene at first, the colour once 1.5 s have passed, and over.
+    // The fade run: still running after a frame, the colour once 1.5 s have passed, and over.
     game->m_Fade = std::move(real);
     game->FadeToColor(c.r, c.g, c.b);
     Frame();
-    EXPECT_EQ(Pixel(5, 5), 0x1234u);
     EXPECT_TRUE(game->m_bFading);
-    platform::AdvanceVirtualClock(1600000);
+    platform::AdvanceVirtualClock(1400000);
     Frame();
-    EXPECT_EQ(Pixel(5, 5), packed) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    EXPECT_TRUE(game->m_bFading);
+    platform::AdvanceVirtualClock(200000);
+    Frame();
+    EXPECT_EQ(Pixel(5, 5), Packed(c.last)) << int(c.r) << " " << int(c.g) << " " << int(c.b);
     EXPECT_FALSE(game->m_bFading);
   }
 }
@@ -428,17 +438,18 @@ TEST_P(GameRenderTest, TheQuestPictureFadesIntoTheKeptFrame) {
   EXPECT_EQ(Pixel(3, 3), Packed(0xFF0000FF));
   EXPECT_TRUE(game->m_bFadeImageStarted);
 
-  // Then from the picture to the kept frame in one second; the scene is back in mode 0.
+  // Then from the picture to the kept frame in one second (its last level at 31/32 of the
+  // kept frame's brightness); the scene is back in mode 0.
   Frame();
-  EXPECT_EQ(Pixel(3, 3), Packed(0xFF0000FF));
+  EXPECT_EQ(Pixel(3, 3), Packed(0xFF0000F7));
   platform::AdvanceVirtualClock(500000);
   Frame();
   const uint16_t half = Pixel(3, 3);
-  EXPECT_NE(half, Packed(0xFF0000FF));
-  EXPECT_NE(half, Packed(0xFFFF0000));
+  EXPECT_NE(half, Packed(0xFF0000F7));
+  EXPECT_NE(half, Packed(0xFFF70000));
   platform::AdvanceVirtualClock(600000);
   Frame();
-  EXPECT_EQ(Pixel(3, 3), Packed(0xFFFF0000));
+  EXPECT_EQ(Pixel(3, 3), Packed(0xFFF70000));
   EXPECT_EQ(game->m_nRenderMode, CGame::RENDER_SCENE);
   EXPECT_FALSE(game->m_bFadeImageStarted);
   log.clear();
@@ -450,21 +461,28 @@ TEST_P(GameRenderTest, WithoutAKeptFrameThePictureFadesIntoTheSceneOfItsStart) {
   game->m_FadeImage.Create(uint32_t(width), uint32_t(height), Vexagen::BackBuffer.Format(), 0, 1);
   ClearImage(game->m_FadeImage, CColor32(0xFF0000FF));
   game->m_nRenderMode = CGame::RENDER_FADE_IMAGE;
+  answers.sceneColour = 0xFFFF;  // green and blue
   Frame();
   Frame();
   platform::AdvanceVirtualClock(1100000);
   Frame();
-  EXPECT_EQ(Pixel(3, 3), 0x1234u);
+  EXPECT_EQ(Pixel(3, 3), Packed(0xFF00F7F7));
   EXPECT_EQ(game->m_nRenderMode, CGame::RENDER_SCENE);
 }
 
-TEST_P(GameRenderTest, ShowOnAllBuffersFlipsThreeTimesWithThePicture) {
+TEST_P(GameRenderTest, ShowOnAllBuffersLeavesThePictureOnEveryBuffer) {
+  DisplayWindow.m_bActive = true;
+  ASSERT_TRUE(appDisplay.IsReady());
   FillWith(0x0F0F);
   const uint32_t before = CurrentBackBuffer;
   game->ShowOnAllBuffers();
   EXPECT_EQ(CurrentBackBuffer, (before + 3) % BackBufferCount);
-  EXPECT_EQ(Pixel(0, 0), 0x0F0Fu);
-  EXPECT_EQ(Pixel(width - 1, height - 1), 0x0F0Fu);
+  // Every buffer of the chain in turn holds it.
+  for (uint32_t i = 0; i < BackBufferCount + 1; ++i) {
+    EXPECT_EQ(Pixel(0, 0), 0x0F0Fu) << i;
+    EXPECT_EQ(Pixel(width - 1, height - 1), 0x0F0Fu) << i;
+    FlipDisplay();
+  }
 }
 
 TEST_P(GameRenderTest, ACinematicPlaysWithTheGamesPlayerSettings) {
