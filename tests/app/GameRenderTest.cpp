@@ -14,12 +14,15 @@
 #include "GameFakes.h"
 #include "app/AppDisplay.h"
 #include "app/Game.h"
+#include "common/File.h"
 #include "common/System.h"
+#include "engine/GEngine.h"
 #include "framework/DirectDraw.h"
 #include "image/Blit.h"
 #include "image/Draw.h"
 #include "image/PixelFormat.h"
 #include "render/Display.h"
+#include "render/WarpMan.h"
 
 namespace {
 
@@ -511,6 +514,76 @@ TEST_P(GameRenderTest, ACinematicPlaysWithTheGamesPlayerSettings) {
     EXPECT_EQ(log, expected) << c.name;
     EXPECT_EQ(game->m_pMovie, nullptr);
   }
+}
+
+// The program's world engine behind the game's rendering calls: the view rectangle reaches the
+// renderer and the background manager's clip, the backing box the renderer's list, the full
+// redraw the background manager, the kept frame the one asked for at the game's start.
+class RealWorldRenderTest : public uitest::UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    CFile::ClearRoots();
+    CFile::AddRoot(ShellFixture::GameFolder("inst").c_str());
+    dir.Write("inst/Objets/events.txt", "\"#EVENT\"\n\"default\"\n\"walk\"\n");
+    dir.Write("inst/Objets/Entite.cfg",
+              "SCRIPT_ENTITE base vide\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\n"
+              "Texture \"MESH\\\"\nAuto \"AUT\\\"\nProgram \"PROG\\\"\nSound \"SONS\\\"\n"
+              "Icon \"ICONES\\\"\nEffet \"effets.txt\"\n[Config]\nID 0\nUnit 10\n[end]\n");
+  }
+  void TearDown() override {
+    CFile::ClearRoots();
+    UiFixture::TearDown();
+  }
+};
+
+TEST_F(RealWorldRenderTest, TheRenderingCallsReachTheWorldEngine) {
+  const CGameWorldArgs args{"Script Decor\\",
+                            "Modules Decor\\",
+                            "Objets\\",
+                            "Warps\\",
+                            "Sound\\",
+                            "events.txt",
+                            1,
+                            256,
+                            false,
+                            false,
+                            false};
+  std::unique_ptr<IGameParts> parts = NewGameEngines();
+  std::unique_ptr<IGameWorld> world = parts->NewWorld(args);
+  ASSERT_TRUE(world->Init()) << Traced();
+  ASSERT_NE(TheWarpMan, nullptr);
+
+  int32_t x = -1, y = -1, w = -1, h = -1;
+  world->GetViewRect(x, y, w, h);
+  EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({0, 0, 800, 600}));
+  world->SetViewRect(0, 80, 800, 440);
+  world->GetViewRect(x, y, w, h);
+  EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({0, 80, 800, 440}));
+  EXPECT_EQ(TheWarpMan->ClipRect(), CRect(0, 80, 799, 519));
+
+  const CRect box(292, 538, 508, 582);
+  CRect got;
+  EXPECT_FALSE(world->GetAlphaRect(0, got));
+  world->AddAlphaRect(0, box, 128);
+  ASSERT_TRUE(world->GetAlphaRect(0, got));
+  EXPECT_EQ(got, box);
+  EXPECT_TRUE(world->RemAlphaRect(0));
+  EXPECT_FALSE(world->GetAlphaRect(0, got));
+
+  world->RedrawFully(0);
+  EXPECT_EQ(TheWarpMan->Countdown(), 0);
+  world->RedrawFully(3);
+  EXPECT_EQ(TheWarpMan->Countdown(), 3);
+
+  EXPECT_EQ(world->KeptFrame(), nullptr);
+  world->EnableEnterRender(false);
+  ASSERT_NE(world->KeptFrame(), nullptr);
+  EXPECT_EQ(world->KeptFrame()->Height(), 440u);
+
+  // No place yet: nothing to stop and nothing to draw, and no harm done.
+  world->StopPlaceSounds();
+  world->RenderBest(Vexagen::BackBuffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GameRenderTest,
