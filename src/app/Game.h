@@ -19,6 +19,8 @@ class CCatalog;
 class CIconsDatabase;
 class CMouseTask;
 class CPuzzle;
+class CTextDrawMulti;
+class IAppDisplay;
 class IFade16;
 
 class CGame : public GTask {
@@ -59,7 +61,9 @@ class CGame : public GTask {
   bool Init() override;
   // One frame: 1 to go on, 2 once the game task must be removed (the front end comes back).
   int Run() override;
-  // Only the running fade to a colour, over whatever the back buffer holds.
+  // One frame of the game by render mode (0 the scene with letterbox, subtitle and pause text;
+  // 2 the pause text alone; 3 white; 4 black; 6 the quest picture fading into the game), then
+  // the running fade to a colour. Always true.
   bool Render() override;
   // The back buffer's picture on every buffer of the flip chain.
   void ShowOnAllBuffers();
@@ -199,4 +203,41 @@ class CGame : public GTask {
   static void MakeInert(GTask& task);
   void FreezeEngines();
   void UnFreezeEngines();
+
+  // Rendering.
+ public:
+  // Letterbox states (m_nCtrBars).
+  enum : int32_t { CTR_NONE = 0, CTR_START = 1, CTR_CLOSING = 2, CTR_CLOSED = 3, CTR_OPENING = 4 };
+  // Render modes (m_nRenderMode).
+  enum : int32_t {
+    RENDER_SCENE = 0,
+    RENDER_PAUSE = 2,
+    RENDER_WHITE = 3,
+    RENDER_BLACK = 4,
+    RENDER_FADE_IMAGE = 6
+  };
+  // The letterbox's angle step per frame, in radians.
+  static constexpr float kCtrStep = 0.0628f;
+  // Rows of a closed letterbox bar: 60 on a 640-wide screen, 80 otherwise.
+  static int32_t CtrBarsHeight(int32_t screenWidth);
+  // Plays a cinematic of the movies folder to its end (or until the player stops it).
+  void PlayMovie(const char* name);
+  // One frame of the quest picture's cross-fade into the game (render mode 6).
+  void StepFadeImage();
+
+ private:
+  // The open display; null without one.
+  static IAppDisplay* GameDisplay();
+  // A screen-sized copy of the back buffer in the screen's format.
+  static void CopyBackBuffer(IAppDisplay& display, CMipImage& copy);
+  void RenderScene(IAppDisplay& display);
+  // Moves the letterbox one frame on; the bar height to draw, or -1 for none.
+  int32_t StepLetterbox(int32_t fullHeight);
+  void DrawBars(CImage& target, int32_t height);
+  // The subtitle's paragraph laid out for this frame (null without a subtitle), its backing box
+  // kept in step.
+  std::unique_ptr<CTextDrawMulti> BuildSubtitle(IAppDisplay& display, int32_t barsAtStart);
+  void DrawPauseText(IAppDisplay& display, bool pauseMode);
+  // The frame the quest picture fades into when the world engine kept none.
+  CMipImage m_FadeScene;
 };

@@ -18,6 +18,7 @@
 #include "engine/GEngine.h"
 #include "engine/InterpWorld.h"
 #include "engine/RenderAdapter.h"
+#include "framework/DirectDraw.h"
 #include "fx/FXMan.h"
 #include "interp/Interp.h"
 #include "interp/SndStreamService.h"
@@ -36,6 +37,23 @@
 #include "world/WorldSoundService.h"
 
 namespace {
+
+// The display's z-buffer; null when the display was opened without one.
+CImage* DisplayDepth() {
+  if (!Vexagen::ZBuffer.Surface()) return nullptr;
+  return &Vexagen::ZBuffer;
+}
+
+// The screen rectangle the cursor was last drawn in (its right and bottom edges included), which
+// a partial frame restores with the background.
+bool CursorRect(CRect& rect) {
+  const CMouseTask* mouse = FindMouseTask();
+  if (!mouse || mouse->cursorRight <= mouse->cursorLeft || mouse->cursorBottom <= mouse->cursorTop)
+    return false;
+  rect =
+      CRect(mouse->cursorLeft, mouse->cursorTop, mouse->cursorRight - 1, mouse->cursorBottom - 1);
+  return true;
+}
 
 // A place callback of the decor manager that calls the game.
 class CGameAreaCallback : public CAreaCallback {
@@ -59,6 +77,7 @@ class CGameWorld : public IGameWorld {
     services.mouse = []() -> IMouseTask* { return FindMouseTask(); };
     CRenderAdapterOptions render;
     render.partialBlit = CConfig::PartialBlit;
+    render.mouseRect = CursorRect;
     services.render = MakeGRenderFactory(render);
     engine = std::make_unique<CGEngine>(a.decorScripts, a.decorModules, a.objects, a.warps,
                                         a.sounds, a.automataFile, a.shadows, a.shadowSize,
@@ -87,7 +106,24 @@ class CGameWorld : public IGameWorld {
   void ResetFrameClock() override {
     if (CObjMan* objects = engine->ObjMan()) objects->ResetTime();
   }
-  void RenderBest(CImage& target) override { engine->RenderBest(target, nullptr, 0); }
+  void RenderBest(CImage& target) override { engine->RenderBest(target, DisplayDepth(), 0); }
+
+  // Rendering.
+  void SetViewRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    engine->SetViewRect(x, y, w, h);
+  }
+  void AddAlphaRect(uint32_t id, const CRect& rect, int32_t alpha) override {
+    engine->AddAlphaRect(id, rect, alpha);
+  }
+  bool RemAlphaRect(uint32_t id) override { return engine->RemAlphaRect(id); }
+  bool GetAlphaRect(uint32_t id, CRect& rect) override { return engine->GetAlphaRect(id, rect); }
+  void RedrawFully(int32_t frames) override {
+    if (CWarpMan* backgrounds = engine->WarpMan()) backgrounds->RedrawFully(frames);
+  }
+  void StopPlaceSounds() override {
+    if (CDecMan* decor = engine->DecMan()) decor->StopSounds();
+  }
+  CImage* KeptFrame() override { return engine->EnterImage(); }
 
   // Player control.
   IGameControl* Control() override { return control.get(); }
@@ -192,6 +228,11 @@ class CGameAdventure : public IGameAdventure {
       if (CEntite* hero = objects->FindEntite(-1)) hero->ForcePause(-1, true);
     // The death request goes to the hero's automaton.
     engine->SendEvent(-1, 28);
+  }
+
+  // Rendering.
+  bool GetSubTitle(CStrnW& text, uint32_t& colour) override {
+    return engine->GetSubTitle(text, colour);
   }
 
   CAdvWorld m_World;
@@ -335,6 +376,9 @@ class CGameIntJeu : public IGameIntJeu {
   void StepLifeGauge() override {
     if (auto* gauge = dynamic_cast<CWidgetSlider*>(panel.GetGauge())) gauge->Step();
   }
+
+  // Rendering.
+  bool InfoBarOpenOrMoving() override { return panel.IsInfoBarOpen() || panel.IsInfoBarMoving(); }
 
   CIntJeu panel;
 };

@@ -12,6 +12,8 @@
 class CCtrCallbackNode;
 class CEntite;
 class CImage;
+class CStrnW;
+struct CRect;
 class CPuzzle;
 class CQuestCallbackNode;
 class GTask;
@@ -53,6 +55,20 @@ class IGameWorld {
   // The frame.
   // The world's step, when no adventure engine runs it.
   virtual int32_t Run() = 0;
+
+  // Rendering.
+  // The renderer's view rectangle (the letterbox narrows it and puts it back).
+  virtual void SetViewRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // The renderer's translucent dark rectangles, drawn over the scene.
+  virtual void AddAlphaRect(uint32_t id, const CRect& rect, int32_t alpha) = 0;
+  virtual bool RemAlphaRect(uint32_t id) = 0;
+  virtual bool GetAlphaRect(uint32_t id, CRect& rect) = 0;
+  // The background manager redraws the whole background during the next frames.
+  virtual void RedrawFully(int32_t frames) = 0;
+  // Stops the sounds of the current place (before a cinematic).
+  virtual void StopPlaceSounds() = 0;
+  // The copy of a rendered frame kept at the game's or an area's start; null when none.
+  virtual CImage* KeptFrame() = 0;
 };
 
 // The adventure engine.
@@ -120,6 +136,10 @@ class IGameAdventure {
   virtual int32_t PlayerLife() = 0;
   // The controlled character dies in a confrontation: forced pause, death request (28).
   virtual void PlayerDies() = 0;
+
+  // Rendering.
+  // The subtitle being shown and its colour (0xRRGGBB); false when none.
+  virtual bool GetSubTitle(CStrnW& text, uint32_t& colour) = 0;
 };
 
 // The script interpreter of the game.
@@ -213,6 +233,10 @@ class IGameIntJeu {
   // The confrontation's life gauge: its value, and one step towards it.
   virtual void SetLifeValue(int32_t life) = 0;
   virtual void StepLifeGauge() = 0;
+
+  // Rendering.
+  // The info bar is open, opening or closing.
+  virtual bool InfoBarOpenOrMoving() = 0;
 };
 
 // The hourglass panel.

@@ -20,18 +20,6 @@ namespace {
 
 const char kDiscLabel[] = "WENDRIK";
 
-IAppDisplay* Display() {
-  IAppDisplay* display = AppServices().display;
-  return display && display->Exists() ? display : nullptr;
-}
-
-// A screen-sized copy of the back buffer.
-void CopyScreen(IAppDisplay& display, CMipImage& copy) {
-  CImage& back = display.BackBuffer();
-  copy.Create(back.Width(), back.Height(), display.PixelFormat(), 0, 1);
-  CopyImage(copy, back);
-}
-
 }  // namespace
 
 void CGame::FreezeEngines() {
@@ -87,11 +75,11 @@ bool CGame::Save(int32_t slot, bool autosave) {
   }
 
   FreezeEngines();
-  IAppDisplay* display = Display();
+  IAppDisplay* display = GameDisplay();
   CMipImage screen;
   std::unique_ptr<CMipImage> thumbnail;
   if (display) {
-    CopyScreen(*display, screen);
+    CopyBackBuffer(*display, screen);
     m_pEngine->RenderBest(display->BackBuffer());
     thumbnail =
         std::make_unique<CMipImage>(kThumbWidth, kThumbHeight, display->PixelFormat(), 0, 1);
@@ -124,16 +112,6 @@ bool CGame::Save(int32_t slot, bool autosave) {
   if (display) CopyImage(display->BackBuffer(), screen);
   UnFreezeEngines();
   return written;
-}
-
-void CGame::FadeToColor(uint8_t r, uint8_t g, uint8_t b) {
-  IAppDisplay* display = Display();
-  const bool r5g5b5 = display && display->PixelFormat().GetId() == PFID_R5G5B5;
-  const uint32_t colour = r5g5b5 ? ((r & 0xF8u) << 7) | ((g & 0xF8u) << 2) | (b >> 3)
-                                 : ((r & 0xF8u) << 8) | ((g & 0xFCu) << 3) | (b >> 3);
-  if (m_Fade) m_Fade->SetFadeToColor(1500, false, colour);
-  // Without a display there is nothing to fade: the fade is over at once.
-  m_bFading = m_Fade != nullptr;
 }
 
 void CGame::GameOver() {
@@ -203,33 +181,6 @@ bool CGame::RunEndStep() {
   return true;
 }
 
-bool CGame::Render() {
-  IAppDisplay* display = Display();
-  if (m_bFading && display && m_Fade) {
-    CImage& back = display->BackBuffer();
-    CMipImage copy;
-    CopyScreen(*display, copy);
-    back.Lock(IMAGE_LOCK_WRITE, 0);
-    const bool running = m_Fade->Step(back, &copy, nullptr);
-    back.UnlockAll();
-    if (!running) m_bFading = false;
-  } else if (m_bFading && !display) {
-    m_bFading = false;
-  }
-  return true;
-}
-
-void CGame::ShowOnAllBuffers() {
-  IAppDisplay* display = Display();
-  if (!display) return;
-  CMipImage copy;
-  CopyScreen(*display, copy);
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) CopyImage(display->BackBuffer(), copy);
-    display->Present();
-  }
-}
-
 void CGame::GenerateEndGameTagFile() {
   if (!CApp::ValidateCurrentUserFolder()) {
     Trace(
@@ -269,7 +220,7 @@ bool CGame::CheckCD(int32_t disc) {
   GTask* cover = nullptr;
   if (m_bShowCover) {
     CStrn folder = CConfig::GetDataPath(CConfig::PATH_SCREENS);
-    IAppDisplay* display = Display();
+    IAppDisplay* display = GameDisplay();
     folder += display && display->Width() == 640 ? "640x480\\" : "800x600\\";
     cover = AppScreenTasks().Create(folder, "Couv", false, false, false, true);
     if (cover) CApp::AddTask(cover, true, false, true);
@@ -314,7 +265,7 @@ bool CGame::EndIQuestCallback(uint32_t quest) {
   char name[1024];
   std::snprintf(name, sizeof name, "%s800x600\\InterQ%02u",
                 CConfig::GetDataPath(CConfig::PATH_SCREENS).GetBuffer(), quest + 1);
-  IAppDisplay* display = Display();
+  IAppDisplay* display = GameDisplay();
   CMipImage file;
   m_bFadeImagePending = LoadImageFile(name, file, 3, false);
   if (m_bFadeImagePending) {
@@ -325,7 +276,7 @@ bool CGame::EndIQuestCallback(uint32_t quest) {
   }
   if (m_bFadeImagePending && display) {
     CMipImage screen;
-    CopyScreen(*display, screen);
+    CopyBackBuffer(*display, screen);
     CImage& back = display->BackBuffer();
     if (m_Fade) {
       m_Fade->SetFade(1000, false);

@@ -80,6 +80,10 @@ class CWarpMan {
   int32_t Countdown() const { return m_nCountdown; }
   // Whole backgrounds again for the next frames (the window was covered).
   void RedrawFully() { m_nCountdown = kFullRestores; }
+
+  // The whole background is copied during the next `frames` frames (the view grew, a box over
+  // it went away, a video drew over the screen).
+  void RedrawFully(int32_t frames) { m_nCountdown = frames; }
   int32_t ShadowType() const { return m_nShadowType; }
   CMipImage& ColourImage() { return m_Colour; }
   CMipImage& DepthImage() { return m_Depth; }

@@ -157,6 +157,43 @@ class FakeDisplay : public IAppDisplay {
   EventLog& m_log;
 };
 
+// A video: records its calls; the names in `missing` cannot be opened.
+class FakeMovie : public IAppMovie {
+ public:
+  FakeMovie(EventLog& log, const std::set<std::string>& missing) : m_log(log), m_missing(missing) {}
+  ~FakeMovie() override { m_log.push_back("Movie delete"); }
+  bool Init(const char* folder, const char* name, uint32_t flags, const char* catalogFolder,
+            const char* subtitleFolder, const char* fontName, int fontSize, int parameter,
+            int subtitlesOn) override {
+    char text[512];
+    std::snprintf(text, sizeof text, "Movie Init %s %s 0x%X %s %s %s %d %d %d", folder, name, flags,
+                  catalogFolder, subtitleFolder, fontName, fontSize, parameter, subtitlesOn);
+    m_log.push_back(text);
+    return m_missing.count(name) == 0;
+  }
+  void Run() override { m_log.push_back("Movie Run"); }
+  void Close() override { m_log.push_back("Movie Close"); }
+
+ private:
+  EventLog& m_log;
+  const std::set<std::string>& m_missing;
+};
+
+// The video player: records each player made.
+class FakeVideo : public IAppVideo {
+ public:
+  explicit FakeVideo(EventLog& log) : m_log(log) {}
+  std::unique_ptr<IAppMovie> CreatePlayer(int w, int h, int w2, int h2) override {
+    m_log.push_back("Player " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                    std::to_string(w2) + "x" + std::to_string(h2));
+    return std::make_unique<FakeMovie>(m_log, missing);
+  }
+  std::set<std::string> missing;
+
+ private:
+  EventLog& m_log;
+};
+
 // The sound manager: its answers are set by the test; every call is recorded.
 class FakeSound : public IAppSound {
  public:

@@ -25,41 +25,6 @@
 
 namespace {
 
-class FakeMovie : public IAppMovie {
- public:
-  FakeMovie(EventLog& log, const std::set<std::string>& missing) : m_log(log), m_missing(missing) {}
-  ~FakeMovie() override { m_log.push_back("Movie delete"); }
-  bool Init(const char* folder, const char* name, uint32_t flags, const char* catalogFolder,
-            const char* subtitleFolder, const char* fontName, int fontSize, int parameter,
-            int subtitlesOn) override {
-    char text[512];
-    std::snprintf(text, sizeof text, "Movie Init %s %s 0x%X %s %s %s %d %d %d", folder, name, flags,
-                  catalogFolder, subtitleFolder, fontName, fontSize, parameter, subtitlesOn);
-    m_log.push_back(text);
-    return m_missing.count(name) == 0;
-  }
-  void Run() override { m_log.push_back("Movie Run"); }
-  void Close() override { m_log.push_back("Movie Close"); }
-
- private:
-  EventLog& m_log;
-  const std::set<std::string>& m_missing;
-};
-
-class FakeVideo : public IAppVideo {
- public:
-  explicit FakeVideo(EventLog& log) : m_log(log) {}
-  std::unique_ptr<IAppMovie> CreatePlayer(int w, int h, int w2, int h2) override {
-    m_log.push_back("Player " + std::to_string(w) + "x" + std::to_string(h) + " " +
-                    std::to_string(w2) + "x" + std::to_string(h2));
-    return std::make_unique<FakeMovie>(m_log, missing);
-  }
-  std::set<std::string> missing;
-
- private:
-  EventLog& m_log;
-};
-
 // A start of the program in the test's folder: the installation in "inst" (the current folder,
 // so the working folder), the data disc in CD-ROM drive D: (host folder "disc"), a removable
 // drive E: (host folder "usb"). The exit function is the program's: it shuts the shell down.

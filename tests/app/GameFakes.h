@@ -2,7 +2,9 @@
 // Recording fakes of the game task's parts: every call goes into the test's event log, and the
 // answers come from the settings of FakeGameParts.
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
+#include "common/Strn.h"
 #include "image/Draw.h"
+#include "image/Rect.h"
 #include "interp/InterpCallbacks.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleHost.h"
@@ -60,6 +64,14 @@ struct GameAnswers {
   int32_t endPuzzle = 0;
   bool sequence = false;
   int32_t menuResult = 2, menuSlot = -1;
+
+  // Rendering.
+  std::optional<CRect> view;             // the view rectangle last set (none: the whole target)
+  std::map<uint32_t, CRect> alphaRects;  // the renderer's alpha rectangles by id
+  CImage* keptFrame = nullptr;           // the world engine's kept frame
+  bool subtitleShown = false;
+  std::u16string subtitle;
+  uint32_t subtitleColour = 0xFFFFFF;
 };
 
 // The puzzles' side of the fake interpreter.
@@ -98,9 +110,39 @@ class FakeGameWorld : public IGameWorld {
   void ResetFrameClock() override { Log("ResetFrameClock"); }
   void RenderBest(CImage& target) override {
     Log("RenderBest");
-    ClearImage(target, m_a.sceneColour);
+    // Like the renderer, only the view is drawn once one is set.
+    if (m_a.view)
+      FillRect(target, *m_a.view, m_a.sceneColour);
+    else
+      ClearImage(target, m_a.sceneColour);
   }
   int32_t Run() override { return Log("World Run"), 0; }
+
+  // Rendering.
+  void SetViewRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    Log("SetViewRect " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+        " " + std::to_string(h));
+    m_a.view = CRect(x, y, x + w - 1, y + h - 1);
+  }
+  void AddAlphaRect(uint32_t id, const CRect& r, int32_t alpha) override {
+    Log("AddAlphaRect " + std::to_string(id) + " " + std::to_string(r.left) + " " +
+        std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom) +
+        " " + std::to_string(alpha));
+    m_a.alphaRects[id] = r;
+  }
+  bool RemAlphaRect(uint32_t id) override {
+    Log("RemAlphaRect " + std::to_string(id));
+    return m_a.alphaRects.erase(id) > 0;
+  }
+  bool GetAlphaRect(uint32_t id, CRect& r) override {
+    auto found = m_a.alphaRects.find(id);
+    if (found == m_a.alphaRects.end()) return false;
+    r = found->second;
+    return true;
+  }
+  void RedrawFully(int32_t frames) override { Log("RedrawFully " + std::to_string(frames)); }
+  void StopPlaceSounds() override { Log("StopPlaceSounds"); }
+  CImage* KeptFrame() override { return m_a.keptFrame; }
 
  private:
   void Log(const std::string& text) { m_log.push_back(text); }
@@ -152,6 +194,14 @@ class FakeGameAdventure : public IGameAdventure {
     m_log.push_back("Adv PutItemPlayer " + std::to_string(inventory) + " " + std::to_string(item) +
                     " " + std::to_string(quiet));
     if (inventory == 0) m_a.inventory.push_back(item);
+    return true;
+  }
+
+  // Rendering.
+  bool GetSubTitle(CStrnW& text, uint32_t& colour) override {
+    if (!m_a.subtitleShown) return false;
+    text = CStrnW(m_a.subtitle.c_str());
+    colour = m_a.subtitleColour;
     return true;
   }
 
@@ -325,6 +375,10 @@ class FakeGameScreen : public CRecTask,
 
   bool changed = false, gameClick = false, menuClick = false;
   int32_t itemClick[2] = {-1, -1};
+
+  // Rendering.
+  bool InfoBarOpenOrMoving() override { return infoBar; }
+  bool infoBar = false;
 
  private:
   template <class... Values>
