@@ -165,6 +165,7 @@ class CGame : public GTask {
   // What lies under the pointer, with that kind mask.
   void HitTest(HitRecord& hit, uint32_t mask);
   // Once per frame of play: the hit record, the cursor and the pending click.
+  void PlayerControl();
   IGameControl* Control();
 
   // The frame.
@@ -182,8 +183,6 @@ class CGame : public GTask {
   void RunChrono();
   // The saves asked for in this frame (after the end steps).
   void RunSaves();
-  void PlayerControl();
-  void PlayMovie(const char* name);
   // The controlled character's life at the last frame.
   int32_t LastPlayerLife = 0;
   // The option word of the in-game menu; + 8 when saving is offered.

@@ -421,10 +421,10 @@ class FakeGameMenu : public IGameMenu {
   GameAnswers& m_a;
 };
 
-// The video player: records the cinematics opened.
-class FakeMovie : public IAppMovie {
+// The video player: records only the cinematics opened, by name.
+class CinemaMovie : public IAppMovie {
  public:
-  explicit FakeMovie(EventLog& log) : m_log(log) {}
+  explicit CinemaMovie(EventLog& log) : m_log(log) {}
   bool Init(const char*, const char* name, uint32_t, const char*, const char*, const char*, int,
             int, int) override {
     m_log.push_back(std::string("Movie ") + name);
@@ -437,11 +437,11 @@ class FakeMovie : public IAppMovie {
   EventLog& m_log;
 };
 
-class FakeVideo : public IAppVideo {
+class CinemaVideo : public IAppVideo {
  public:
-  explicit FakeVideo(EventLog& log) : m_log(log) {}
+  explicit CinemaVideo(EventLog& log) : m_log(log) {}
   std::unique_ptr<IAppMovie> CreatePlayer(int, int, int, int) override {
-    return std::make_unique<FakeMovie>(m_log);
+    return std::make_unique<CinemaMovie>(m_log);
   }
 
  private:

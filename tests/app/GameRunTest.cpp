@@ -115,7 +115,7 @@ class GameRunTest : public ShellFixture {
     return names;
   }
 
-  FakeVideo video{log};
+  CinemaVideo video{log};
   CoverScreens covers{log};
   GameAnswers answers;
   std::unique_ptr<CGame> game;
