@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "GameFakes.h"
+#include "AppFakes.h"
 #include "app/AppCallbacks.h"
 #include "app/AppDisplay.h"
 #include "app/AppInterface.h"
@@ -21,7 +21,10 @@ class ProgramServicesTest : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    UseInstallation(GameFolder("inst"));
+    CFile::ClearRoots();
+    const std::string root = GameFolder("inst");
+    CConfig::InstallPath = root.c_str();
+    CFile::AddRoot(root.c_str());
     CConfig::DataPaths[CConfig::PATH_OBJETS] = "Objets";
     CConfig::ScriptAutomate = "events.txt";
     dir.Write("inst/Objets/events.txt", "\"#EVENT\"\n\"default\"\n");
