@@ -192,7 +192,10 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   EXPECT_EQ(Only({"World", "Adv Freeze", "Adv UnFreeze", "Interp Freeze", "Interp UnFreeze",
                   "Interp End", "Puzzle", "Present"}),
             (std::vector<std::string>{"World Pause", "Adv Freeze", "Interp Freeze", "Puzzle Init",
+                                      // The modal puzzle deactivates the game task meanwhile.
+                                      "World Pause", "Interp Freeze",
                                       "Present",  // the puzzle's frame
+                                      "World Resume", "Interp UnFreeze",
                                       "Interp EndPuzzleLeft", "Interp UnFreeze", "Adv UnFreeze",
                                       "World Resume", "Present", "Present", "Present"}));
   EXPECT_EQ(g.m_nSkipRender, 3);
