@@ -195,9 +195,9 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
                                       // The modal puzzle deactivates the game task meanwhile.
                                       "World Pause", "Interp Freeze",
                                       "Present",  // the puzzle's frame
-                                      "World Resume", "Interp UnFreeze",
-                                      "Interp EndPuzzleLeft", "Interp UnFreeze", "Adv UnFreeze",
-                                      "World Resume", "Present", "Present", "Present"}));
+                                      "World Resume", "Interp UnFreeze", "Interp EndPuzzleLeft",
+                                      "Interp UnFreeze", "Adv UnFreeze", "World Resume", "Present",
+                                      "Present", "Present"}));
   EXPECT_EQ(g.m_nSkipRender, 3);
   EXPECT_TRUE(g.m_bHidden);
   // The puzzle found the installation's folders.
