@@ -399,6 +399,12 @@ void CApp::Run(Vexagen::CTimer&) {
             FadeOutScreen();
           } else {
             delete game;
+            // Without the home screen the next frame would start the same game again, and fail
+            // again: the program ends with the reason instead.
+            if (!ReadAccueil())
+              FatalExit(1,
+                        "La partie n'a pas pu d\xE9marrer : donn\xE9"
+                        "es du jeu absentes ou illisibles (voir le fichier de traces).");
           }
         }
       }

@@ -9,10 +9,8 @@
 #include "app/AppVideo.h"
 #include "app/FrameTimes.h"
 #include "app/FrameworkInput.h"
+#include "app/Game.h"
 #include "app/ResidentTasks.h"
-#include "app/StandInBackground.h"
-#include "app/StandInScene.h"
-#include "app/StandInWorld.h"
 #include "common/Log.h"
 #include "common/System.h"
 #include "framework/Exceptions.h"
@@ -23,7 +21,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
 #include "render/Display.h"
-#include "sound/SoundStartup.h"
 
 int AppFrames = 0;
 
@@ -34,55 +31,19 @@ Vexagen::CApplication App;
 
 CAppDisplay AppDisplay;
 
-// The "Game" task until the game itself exists: the sample game's 3D scene when the installation
-// has it (on the 3D device, or in software); else the sample game's first background when the
-// installation has it; otherwise a plain frame whose red level follows the number of frames it has
-// drawn, so a screenshot shows which frame it is: red = 40 x frame (modulo 256), green 128,
-// blue 64. It plays the sound demo of the installation's sounds folder (a voice, then a music
-// fading in) and runs the stream channels every frame, as the engines will.
-class CStandInGame : public GTask {
+// The program's game: the game task over the real engines, for a new or a restored game.
+class CGameFactory : public IGameFactory {
  public:
-  CStandInGame() : GTask("Game", 1, 100, 100) {}
-  ~CStandInGame() override { m_Sound.Stop(); }
-  bool Init() override {
-    CImage& target = AppDisplay.BackBuffer();
-    m_Scene.Load(int32_t(target.Width()), int32_t(target.Height()));
-    m_World.Load(int32_t(target.Width()), int32_t(target.Height()));
-    m_Background.Load(target.Width(), target.Height(), AppDisplay.PixelFormat());
-    // The game shows the pointer.
-    if (CMouseTask* mouse = FindMouseTask()) mouse->visible = true;
-    m_Sound.Start(CConfig::GetDataPath(CConfig::PATH_SOUND));
-    return true;
+  GTask* CreateNewGame(const CNewGameArgs& a) override {
+    return new CGame(a.shadowSize, a.startQuest, a.startChapter, a.shadow, a.warpCache,
+                     a.softBilinear, a.intro, a.moviesVolume, a.lightSoft);
   }
-  int Run() override {
-    m_Sound.Run();
-    return 1;
+  GTask* CreateRestoredGame(const CRestoreGameArgs& a) override {
+    return new CGame(a.slot, a.autoSave, a.shadow, a.shadowSize, a.warpCache, a.softBilinear,
+                     a.moviesVolume, a.lightSoft);
   }
-  bool Render() override {
-    ++m_nFrames;
-    if (m_Scene.Draw(AppDisplay.BackBuffer(), m_nFrames)) return true;
-    if (m_World.Draw(AppDisplay.BackBuffer())) return true;
-    if (m_Background.Draw(AppDisplay.BackBuffer())) return true;
-    uint32_t red = uint32_t(m_nFrames * 40) & 0xFF;
-    ClearImage(AppDisplay.BackBuffer(), red << 16 | 0x80 << 8 | 0x40);
-    return true;
-  }
-
- private:
-  int m_nFrames = 0;
-  CStandInScene m_Scene;
-  // Without the 3D scene: the decor of quest 1, its default camera's background and sprites.
-  CStandInWorld m_World;
-  CStandInBackground m_Background;
-  CSoundDemo m_Sound;
 };
-
-class CStandInGameFactory : public IGameFactory {
- public:
-  GTask* CreateNewGame(const CNewGameArgs&) override { return new CStandInGame; }
-  GTask* CreateRestoredGame(const CRestoreGameArgs&) override { return new CStandInGame; }
-};
-CStandInGameFactory GameFactory;
+CGameFactory GameFactory;
 
 // The frame times of a headless run, reported in the trace at its end.
 CFrameTimes FrameTimes;
@@ -101,6 +62,18 @@ void CountFrame() {
 
 }  // namespace
 
+IGameFactory& ProgramGameFactory() { return GameFactory; }
+
+void InstallProgramServices() {
+  CAppServices& services = AppServices();
+  services.display = &AppDisplay;
+  if (services.game == nullptr) services.game = &GameFactory;
+  SetInputSource(&FrameworkInput());
+  InstallInterface();
+  InstallSound();
+  InstallVideo();
+}
+
 void OnAppInit(Vexagen::CApplication& application) {
   App = application;
   AppFrames = 0;
@@ -108,14 +81,7 @@ void OnAppInit(Vexagen::CApplication& application) {
   const platform::Options& options = platform::CurrentOptions();
   if (options.headless && !options.quiet)
     std::fprintf(stderr, "INFO: headless run of %d frames\n", options.FrameLimit());
-  CAppServices& services = AppServices();
-  services.display = &AppDisplay;
-  if (services.game == nullptr) services.game = &GameFactory;
-
-  SetInputSource(&FrameworkInput());
-  InstallInterface();
-  InstallSound();
-  InstallVideo();
+  InstallProgramServices();
   CApp::FrameHook = CountFrame;
   // The player gave up the start (the insert-disc prompt): nothing runs, the end is a failure.
   if (!CApp::Init(application)) App.ExitApplication(1);

@@ -15,6 +15,12 @@ void OnAppExit(Vexagen::CApplication& application);
 // Traces "Exception : <text>" and shows the run-time exception box.
 void OnAppException(const std::exception& exception);
 
+// The program's services, each unless a test installed its own: the display, the game factory
+// (the game task over the real engines), the framework's input, the interface manager, the sound
+// manager and the video player.
+void InstallProgramServices();
+IGameFactory& ProgramGameFactory();
+
 // Frames run (main loop and modal loops) since OnAppInit.
 extern int AppFrames;
 

@@ -8,7 +8,9 @@
 #include "DiskFixture.h"
 #include "TestSupport.h"
 #include "app/AppCallbacks.h"
+#include "app/AppServices.h"
 #include "common/Log.h"
+#include "framework/GTask.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/CommandLine.h"
@@ -33,6 +35,22 @@ TEST(AppCallbacksTest, AnExceptionIsTracedAndShownInTheRunTimeBox) {
   EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
 }
 
+// A game that needs no data: these runs look at the program's loop, not at the game, which needs
+// a game's data to start (ProgramServicesTest checks that the program's game is the real one).
+class IdleGame : public GTask {
+ public:
+  IdleGame() : GTask("Game", 1, 100, 100) {}
+  bool Init() override { return true; }
+  int Run() override { return 1; }
+  bool Render() override { return true; }
+};
+
+class IdleGameFactory : public IGameFactory {
+ public:
+  GTask* CreateNewGame(const CNewGameArgs&) override { return new IdleGame; }
+  GTask* CreateRestoredGame(const CRestoreGameArgs&) override { return new IdleGame; }
+};
+
 // Whole runs of the program's entry with the application's own callbacks, each in a child
 // process that re-executes the test alone.
 class AppRunDeathTest : public ::testing::Test {
@@ -52,6 +70,8 @@ class AppRunDeathTest : public ::testing::Test {
     platform::SetCommandLine("wendrik");
     // As in the program: an empty CD-ROM drive, so a flat install starts.
     platform::SetDrive({'D', platform::DriveType::CdRom, "", "", false, false});
+    static IdleGameFactory idleGame;
+    AppServices().game = &idleGame;
     platform::SetTerminator([](int code) {
       std::string boxes;
       for (const platform::BoxRecord& box : platform::TakeBoxRecords())

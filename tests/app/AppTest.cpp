@@ -533,15 +533,40 @@ TEST_F(FrontEndTest, TheNewGameTakesItsSettings) {
 }
 
 TEST_F(FrontEndTest, AGameThatFailsToStartIsDeletedAndTheFrontEndRunsAgain) {
+  // The home screen comes back; without it the program ends (GameStartDeathTest).
+  Ini("[Debug]\r\nAccueil=1\r\n[Options]\r\ndisplay size=1\r\n");
+  display.Resize(800, 600);
+  game.choice = 2;
   game.gameInit = false;
   log.clear();
   RunFrame();
   EXPECT_EQ(Only({"Init", "delete", "Present", "NewGame"}),
-            (Events{"NewGame shadowSize=256 quest=1 chapter=1 shadow=1 warp=1 bilinear=0 "
+            (Events{"Init Accueil", "Present", "delete Accueil",
+                    "NewGame shadowSize=256 quest=5 chapter=1 shadow=1 warp=1 bilinear=0 "
                     "intro=1 movies=100 lightSoft=0",
                     "Init Game", "delete Game", "Present"}));
   RunFrame();
   EXPECT_EQ(Only({"NewGame"}).size(), 2u);
+}
+
+TEST(GameStartDeathTest, WithoutTheHomeScreenAFailedStartEndsWithItsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EventLog log;
+        FakeDisplay display(log);
+        FakeGameFactory factory(log);
+        factory.gameInit = false;
+        AppServices().display = &display;
+        AppServices().game = &factory;
+        platform::SetBoxEcho(true);
+        Vexagen::SetExitCallback(Vexagen::CApplicationCallback());
+        Vexagen::CTimer timer;
+        CApp::Run(timer);
+        std::fprintf(stderr, "still running\n");
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(1), "La partie n'a pas pu d");
 }
 
 TEST_F(FrontEndTest, AMissingDiscCreatesNoGameThisFrame) {
