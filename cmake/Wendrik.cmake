@@ -135,6 +135,12 @@ function(wendrik_private_program_runs)
       if(test IN_LIST ARG_GAME_FIRST)
         list(APPEND game_first "${overlay}")
       endif()
+      # The program plays the sample game unless the test names another installation.
+      get_property(env TEST ${test} PROPERTY ENVIRONMENT)
+      if(NOT env MATCHES "WENDRIK_DATA_DIR=")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+          "WENDRIK_DATA_DIR=${WENDRIK_SAMPLE_DIR}")
+      endif()
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
         "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}"
         "WENDRIK_DATA_HOME=${overlay}" "WENDRIK_NO_LOGOS=1")
