@@ -2,11 +2,13 @@
 // background's colour and depth restored, its sprites, two textured boxes with blob shadows drawn
 // by the software drawers against the background's depth, and one alpha rectangle; beside a
 // memcpy of the 800 x 600 x 2 bytes of the frame. Goals: p50 within 60 times and p99 within 100
-// times the memcpy's p50 (compare the "_p50"/"_p99" rows of the two).
+// times the memcpy's p50 (compare the "_p50"/"_p99" rows of the two, or read the two ratios
+// BM_RenderFrameRatios reports from frames and copies timed side by side).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,5 +220,32 @@ BENCHMARK(BM_MemcpyFrame)
     ->Repetitions(20)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { return Percentile(v, 0.5); })
     ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); });
+
+// Frames and copies timed in turn, so both see the same machine: the frame's p50 and p99 over
+// the memcpy's p50, reported as the counters p50_ratio and p99_ratio.
+void BM_RenderFrameRatios(benchmark::State& state) {
+  static Scene scene;
+  using Clock = std::chrono::steady_clock;
+  std::vector<uint8_t> from(kWidth * kHeight * 2, 0x5A), to(kWidth * kHeight * 2);
+  std::vector<double> frames, copies;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+    const Clock::time_point copied = Clock::now();
+    scene.render->Render(*scene.camera, scene.target, nullptr);
+    benchmark::DoNotOptimize(scene.pixels.data());
+    const Clock::time_point drawn = Clock::now();
+    copies.push_back(std::chrono::duration<double>(copied - start).count());
+    frames.push_back(std::chrono::duration<double>(drawn - copied).count());
+    state.SetIterationTime(frames.back());
+  }
+  const double copy = Percentile(copies, 0.5);
+  if (copy > 0.0) {
+    state.counters["p50_ratio"] = Percentile(frames, 0.5) / copy;
+    state.counters["p99_ratio"] = Percentile(frames, 0.99) / copy;
+  }
+}
+BENCHMARK(BM_RenderFrameRatios)->UseManualTime();
 
 }  // namespace

@@ -29,6 +29,10 @@ constexpr uint8_t kNearCode = 0x10;
 constexpr uint8_t kFarCode = 0x20;
 // A clipped face takes at most nine slots (five vertices as a fan).
 constexpr uint32_t kFaceRoom = 9;
+// The diffuse colour of a vertex without a lit colour: a textured face then shows its texture
+// as it is under the modulating stage, rather than whatever colour the record held from an
+// earlier draw.
+constexpr uint32_t kUnlitDiffuse = 0xFFFFFFFF;
 
 struct Device {
   IDirect3DDevice* device;
@@ -156,7 +160,7 @@ struct D3DClip {
   // A corner keeps its packed colours: a byte unpacked and packed again is that byte.
   void Corner(int c) {
     Vertex& v = Next();
-    if (lit) v.diffuse = r.currentLitColors[face.normals[c]];
+    v.diffuse = lit ? r.currentLitColors[face.normals[c]] : kUnlitDiffuse;
     if (spec) v.specular = r.currentSpecularValues[face.normals[c]];
     if (face.stage0) {
       v.tu = face.stage0[c].u;
@@ -182,10 +186,10 @@ struct D3DClip {
     const float t = (d - P.z) / (C.z - P.z);
     const float x = Lerp(P.x, C.x, t);
     const float y = Lerp(P.y, C.y, t);
-    if (lit)
-      v.diffuse = Lerp(CColor::FromARGB(r.currentLitColors[face.normals[p]]),
-                       CColor::FromARGB(r.currentLitColors[face.normals[c]]), t)
-                      .ToARGB();
+    v.diffuse = lit ? Lerp(CColor::FromARGB(r.currentLitColors[face.normals[p]]),
+                           CColor::FromARGB(r.currentLitColors[face.normals[c]]), t)
+                          .ToARGB()
+                    : kUnlitDiffuse;
     if (spec)
       v.specular = Lerp(CColor::FromARGB(r.currentSpecularValues[face.normals[p]]),
                         CColor::FromARGB(r.currentSpecularValues[face.normals[c]]), t)
@@ -369,7 +373,10 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
               out->sy = p.y;
               out->sz = p.z;
               out->rhw = p.w;
-              if constexpr (lit) out->diffuse = litColours[normals[k]];
+              if constexpr (lit)
+                out->diffuse = litColours[normals[k]];
+              else
+                out->diffuse = kUnlitDiffuse;
               if constexpr (spec) out->specular = specularValues[normals[k]];
               if constexpr (uv0) {
                 out->tu = stage0[k].u;

@@ -562,11 +562,15 @@ void CRender::DrawAlphaRectsSoft() {
     if (dirty) dirty->AddRect(CRect(r->left, r->top, r->right, r->bottom));
   }
   // Without depth test: the rectangles lie over everything.
+  FlushAlphaSoftWithoutDepth();
+  EndSoft();
+}
+
+void CRender::FlushAlphaSoftWithoutDepth() {
   const uint8_t saved = m_SoftOptions[1];
   m_SoftOptions[1] = 0;
   m_MeshRender.FlushAlphaSoft();
   m_SoftOptions[1] = saved;
-  EndSoft();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -955,7 +959,9 @@ void CRender::DrawShadowPlaquesSoft(CCamera& camera, CNodeList& plaques) {
   m_MeshRender.ClearDeferred();
   for (CNode* n = plaques.GetHead(); n; n = n->GetNext())
     AddPlaqueFace(camera, *static_cast<const CShadowPlaque*>(n));
-  m_MeshRender.FlushAlphaSoft();
+  // Without depth test, as on the 3D device (whose blended-depth byte is 0 for the plaques): a
+  // plaque lies on the floor, whose depth in the background would hide it wherever the two meet.
+  FlushAlphaSoftWithoutDepth();
   EndSoft();
 }
 

@@ -274,6 +274,8 @@ class CRender {
   void DrawShadowPlaquesSoft(CCamera& camera, CNodeList& plaques);
   void AddPlaqueFace(CCamera& camera, const CShadowPlaque& plaque);
   void DrawAlphaRectsSoft();
+  // The deferred faces drawn in software over everything (no depth test).
+  void FlushAlphaSoftWithoutDepth();
   void MultiplyShadowSurface();
   // The entity's projected-shadow outline for the frame, marked in the dirty spans.
   void PrepareShadowOutline(CEntite& entity);

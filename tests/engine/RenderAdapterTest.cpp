@@ -100,19 +100,7 @@ end
 // pictures are dark grey inside; the 3D device's shadow ("ombreH.tga") blends by alpha alone and
 // is black throughout, as a shadow is.
 std::string RadialTga(uint16_t size, uint8_t grey) {
-  tgawrite::TgaFixture tga;
-  tga.width = tga.height = size;
-  tga.pixelDepth = 32;
-  tga.otherDescriptorBits = 8;
-  const float half = float(size) / 2.0f;
-  for (uint16_t y = 0; y < size; ++y)
-    for (uint16_t x = 0; x < size; ++x) {
-      const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
-      const uint8_t a = uint8_t(255.0f * std::max(0.0f, 1.0f - d));
-      const uint8_t c = d < 1.0f ? grey : 0;
-      tga.pixels.insert(tga.pixels.end(), {c, c, c, a});
-    }
-  const std::vector<uint8_t> bytes = tgawrite::WriteTga(tga);
+  const std::vector<uint8_t> bytes = tgawrite::WriteTga(tgawrite::RadialDisc(size, grey));
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -169,14 +157,15 @@ class RenderAdapterTest : public WorldDiskTest {
     if (!onDevice) adapter->Renderer().SetDevice(&device);
     adapter->Renderer().m_RasterState.SetCpuClass(0);
 
-    // A red box of side 100 standing on the floor 400 ahead, across the wall's edge.
+    // A green box of side 100 standing on the floor 400 ahead, across the wall's edge (green, with
+    // the top bit clear, is a colour the background's pixels never take).
     CImage& texels = onDevice ? static_cast<CImage&>(texture.surface) : texture.image;
     if (onDevice)
       texture.surface.Initialize(4, 4, CPixelFormat(PFID_R5G6B5), Vexagen::DDS_TEXTURE);
     else
       texture.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
     texels.Lock(IMAGE_LOCK_WRITE, 0);
-    for (uint32_t i = 0; i < 16; ++i) std::memcpy(texels.PixelAddress(i % 4, i / 4), &kRed, 2);
+    for (uint32_t i = 0; i < 16; ++i) std::memcpy(texels.PixelAddress(i % 4, i / 4), &kGreen, 2);
     texels.UnlockAll();
     material.diffuse = {1, 1, 1, 1};
     material.texture = &texture;
@@ -266,7 +255,7 @@ class RenderAdapterTest : public WorldDiskTest {
   }
   static int Luma(uint16_t p) { return ((p >> 11) & 31) * 2 + ((p >> 5) & 63) + (p & 31) * 2; }
 
-  static constexpr uint16_t kRed = 0xF800;
+  static constexpr uint16_t kGreen = 0x07E0;
   bool onDevice = false;  // set by the device fixture before SetUp
   testsupport::QuietPlatform quietDisplay;
   uint32_t savedFeatures = 0;

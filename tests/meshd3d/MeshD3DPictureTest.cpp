@@ -184,6 +184,40 @@ TEST_F(MeshD3DPictureTest, APlainColouredBoxShows) {
   }
 }
 
+// An unlit textured mesh has no vertex colours: it shows its texture as it is, whatever colour
+// the buffer's records held from what was drawn before (here a red flat-coloured quad), for whole
+// faces and for faces cut by the near plane.
+TEST_F(MeshD3DPictureTest, AnUnlitTexturedMeshShowsItsTextureWhateverWasDrawnBefore) {
+  struct Case {
+    const char* what;
+    CVector4 corners[4];
+  };
+  const Case cases[] = {
+      {"whole faces",
+       {{-0.5f, -0.5f, 2, 1}, {0.5f, -0.5f, 2, 1}, {0.5f, 0.5f, 2, 1}, {-0.5f, 0.5f, 2, 1}}},
+      {"cut faces",
+       {{-0.5f, -0.5f, 0.5f, 1}, {1, -0.5f, 4, 1}, {1, 0.5f, 4, 1}, {-0.5f, 0.5f, 0.5f, 1}}},
+  };
+  CTexture white;
+  MakeTexture(white, 0xFFFF);
+  CMaterial textured;
+  textured.texture = &white;
+  CMaterial red;
+  red.diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    target->FillRect({0, 0, kWidth, kHeight}, 0);
+    Quad(c.corners);
+    Draw(&red, 0);
+    ASSERT_EQ(At(32, 24).g, 0);
+    Draw(&textured, DEFERRED_UV0);
+    const Rgb inside = At(32, 24);
+    EXPECT_GE(inside.r, 247);
+    EXPECT_GE(inside.g, 247);
+    EXPECT_GE(inside.b, 247);
+  }
+}
+
 // A specular-lit mesh: its specular values brighten its pixels while the device adds specular
 // (its initial state), and do not when it is turned off.
 TEST_F(MeshD3DPictureTest, ASpecularHighlightBrightensItsPixels) {

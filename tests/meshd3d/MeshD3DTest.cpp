@@ -254,7 +254,8 @@ TEST_F(MeshD3DTest, EveryKeyReachesItsDrawerAndOthersTheBasicOne) {
     device.ClearCalls();
     renderer.stageResults[0] = renderer.stageCoords[0].data();
     renderer.stageResults[1] = renderer.stageCoords[1].data();
-    // Slots keep what they held: mark them.
+    // Slots keep what they held in the fields a drawer does not write: mark them. The diffuse
+    // colour is always written: white without lit colours.
     for (uint32_t i = 0; i < 3; ++i) {
       GameVertex& v = const_cast<GameVertex&>(buffer.Records()[i]);
       v.diffuse = v.specular = 0x11111111;
@@ -267,7 +268,7 @@ TEST_F(MeshD3DTest, EveryKeyReachesItsDrawerAndOthersTheBasicOne) {
     const GameVertex& v = draws[0][1];
     EXPECT_EQ(v.sx, renderer.screenPositions[1].x);
     EXPECT_EQ(v.rhw, 0.25f);
-    EXPECT_EQ(v.diffuse, c.lit ? renderer.litColors[1] : 0x11111111u);
+    EXPECT_EQ(v.diffuse, c.lit ? renderer.litColors[1] : 0xFFFFFFFFu);
     EXPECT_EQ(v.specular, c.spec ? renderer.specularValues[1] : 0x11111111u);
     EXPECT_EQ(v.tu, c.stages >= 1 ? 1.0f : -1.0f);
     EXPECT_EQ(v.tu2, c.stages == 2 ? 31.0f : -1.0f);

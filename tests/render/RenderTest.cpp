@@ -440,6 +440,48 @@ TEST_F(EntityPassTest, NamesWithAnUnderscoreAreSkippedButAdvanceTheOverrideIndex
   EXPECT_EQ(r.m_DrawState.m_bDepthTest, 1);
 }
 
+// The pass's own device calls, around meshes drawn by drawers that call nothing: the default
+// states in their order, then one scene; each entity's blended-depth byte reaches its meshes and
+// the pass leaves the byte at 1.
+std::vector<uint8_t> g_depthBytes;
+uint32_t RecordDepthByte(CMeshRender& r, CCamera&, const CMesh&) {
+  g_depthBytes.push_back(r.drawState ? r.drawState->m_bDepthTest : 0xFF);
+  return 0;
+}
+TEST_F(EntityPassTest, ThePassSetsItsDefaultStatesThenDrawsInOneScene) {
+  CMeshDrawerTable table;
+  for (auto& d : table.drawers) d = RecordDepthByte;
+  CRender& r = Pass();
+  r.m_MeshRender.drawersD3D = &table;
+  g_depthBytes.clear();
+  Entity(0, 10).m_nBlendedDepth = 0;
+  Entity(0, 20).m_nBlendedDepth = 1;
+  device.ClearCalls();
+  r.RenderEntites(camera, 0, false, plaques);
+  using K = DeviceCall;
+  const auto stage = [](uint32_t type, uint32_t value) {
+    return Call{K::SetTextureStageState, 0, type, value};
+  };
+  const auto state = [](uint32_t type, uint32_t value) {
+    return Call{K::SetRenderState, type, value, 0};
+  };
+  EXPECT_EQ(States(), (std::vector<Call>{stage(D3DTSS_ADDRESSU, D3DTADDRESS_WRAP),
+                                         stage(D3DTSS_ADDRESSV, D3DTADDRESS_WRAP),
+                                         state(D3DRENDERSTATE_ALPHABLENDENABLE, 0),
+                                         stage(D3DTSS_COLORARG1, D3DTA_TEXTURE),
+                                         stage(D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+                                         stage(D3DTSS_COLOROP, D3DTOP_SELECTARG2),
+                                         stage(D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+                                         stage(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
+                                         stage(D3DTSS_ALPHAOP, D3DTOP_SELECTARG2),
+                                         state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE),
+                                         state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE),
+                                         {K::BeginScene, 0, 0, 0},
+                                         {K::EndScene, 0, 0, 0}}));
+  EXPECT_EQ(g_depthBytes, (std::vector<uint8_t>{0, 0, 1, 1}));
+  EXPECT_EQ(r.m_DrawState.m_bDepthTest, 1);
+}
+
 TEST_F(EntityPassTest, PerEntityLampsFadeWithDistanceAndTheShadeMapLampReachesEveryEntity) {
   CGLight lamp, mapLamp;
   lamp.m_nFlags = CGLight::kDistanceFaded;

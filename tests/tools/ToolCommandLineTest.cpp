@@ -211,6 +211,53 @@ TEST(ToolCommandLine, TgawriteDrawsATextPicture) {
   }
 }
 
+// --radial: a soft disc, opaque grey in the middle, its alpha falling off to the rim, clear
+// black outside.
+TEST(ToolCommandLine, TgawriteDrawsASoftDisc) {
+  testsupport::TempDir dir;
+  const Tool& tga = kTools[2];
+  Outcome run = Shell(dir, Cmd(tga, "disc.tga --radial 40 --size 16x16"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string file = dir.Read("disc.tga");
+  ASSERT_EQ(file.size(), 18u + 16 * 16 * 4);
+  EXPECT_EQ(file[2], 2);
+  EXPECT_EQ(uint8_t(file[12]), 16);
+  EXPECT_EQ(uint8_t(file[14]), 16);
+  EXPECT_EQ(uint8_t(file[16]), 32);
+  EXPECT_EQ(uint8_t(file[17]), 0x28);
+  const auto pixel = [&](int x, int y) {
+    uint32_t argb = 0;
+    for (int b = 0; b < 4; ++b)
+      argb |= uint32_t(uint8_t(file[18 + 4 * (y * 16 + x) + b])) << (8 * b);
+    return argb;
+  };
+  EXPECT_EQ(pixel(0, 0), 0u);  // a corner lies outside the disc
+  EXPECT_EQ(pixel(8, 8) & 0xFFFFFF, 0x282828u);
+  EXPECT_GT(pixel(8, 8) >> 24, 220u);
+  // Along a radius the alpha only falls, and reaches zero at the rim.
+  for (int x = 9; x < 16; ++x) EXPECT_LT(pixel(x, 8) >> 24, pixel(x - 1, 8) >> 24) << x;
+  EXPECT_LT(pixel(15, 8) >> 24, 40u);
+  // The default side is 32.
+  ASSERT_EQ(Shell(dir, Cmd(tga, "big.tga --radial 0")).code, 0);
+  EXPECT_EQ(dir.Read("big.tga").size(), 18u + 32 * 32 * 4);
+
+  struct Refusal {
+    const char* arguments;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"--radial 256", "--radial '256' is not 0 to 255"},
+      {"--radial 9 --size 16x8", "--size '16x8' is not NxN"},
+      {"--radial 9 --depth 24", "--radial takes no other option but --size"},
+  };
+  for (const Refusal& r : refusals) {
+    run = Shell(dir, Cmd(tga, std::string("bad.tga ") + r.arguments));
+    EXPECT_EQ(run.code, 2) << r.arguments;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.tga")) << r.arguments;
+  }
+}
+
 // din, as the sample's build runs it: the script and the catalog named by host paths, relative to
 // the current folder or absolute.
 TEST(ToolCommandLine, DinChecksAScriptNamedByItsHostPath) {

@@ -1,5 +1,7 @@
 #include "tgawrite/TgaWrite.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tgawrite {
@@ -12,6 +14,23 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 }  // namespace
+
+TgaFixture RadialDisc(uint16_t size, uint8_t grey) {
+  TgaFixture tga;
+  tga.width = tga.height = size;
+  tga.pixelDepth = 32;
+  tga.otherDescriptorBits = 8;
+  tga.pixels.reserve(size_t(size) * size * 4);
+  const float half = float(size) / 2.0f;
+  for (uint16_t y = 0; y < size; ++y)
+    for (uint16_t x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
+      const uint8_t a = uint8_t(255.0f * std::max(0.0f, 1.0f - d));
+      const uint8_t c = d < 1.0f ? grey : 0;
+      tga.pixels.insert(tga.pixels.end(), {c, c, c, a});
+    }
+  return tga;
+}
 
 std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes) {
   std::vector<uint8_t> out;

@@ -28,6 +28,11 @@ struct TgaFixture {
 // ends; runs of two or more equal pixels become run packets, the rest raw packets.
 std::vector<uint8_t> WriteTga(const TgaFixture& fixture);
 
+// A square picture of a disc whose alpha falls off evenly from opaque at the centre to clear at
+// its rim (a soft blob: shadows, the plate under translucent rectangles): grey inside the disc,
+// black outside, 32-bit true colour with 8 alpha bits, top row first.
+TgaFixture RadialDisc(uint16_t size, uint8_t grey);
+
 // Run-length packets for a stream of pixels of the given size.
 std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes);
 

@@ -14,15 +14,24 @@ namespace {
 const toolcli::Command kCommand{
     "tgawrite",
     "usage: tgawrite OUT [--type 1|2|9|10] [--depth 8|15|16|24|32] [--size WxH] [--bottom-up]\n"
-    "       tgawrite OUT --art TEXT\n",
+    "       tgawrite OUT --art TEXT\n"
+    "       tgawrite OUT --radial GREY [--size NxN]\n",
     "Writes a test picture of diagonal bands as a TGA file (OUT may be '-' for standard\n"
     "output). Types: 1 colour-mapped, 2 true colour, 9 and 10 their run-length forms.\n"
     "Types 1 and 9 take depth 8 only; types 2 and 10 take 15, 16, 24 or 32 (default 24).\n"
     "The size defaults to 64x48; each side is 1 to 65535 and the pixels at most 256 MiB.\n"
     "--art draws the picture of a text file instead, one character a pixel, one line a row, as\n"
     "32-bit true colour with alpha: '.' or ' ' transparent, '#' black, 'o' white, 'g' grey,\n"
-    "'r' red, 'y' yellow, 'b' blue; shorter lines end in transparent pixels.\n",
-    {{"--type", "T"}, {"--depth", "D"}, {"--size", "WxH"}, {"--bottom-up", ""}, {"--art", "TEXT"}}};
+    "'r' red, 'y' yellow, 'b' blue; shorter lines end in transparent pixels.\n"
+    "--radial draws a square soft disc of grey GREY (0 to 255) whose alpha falls off evenly\n"
+    "from opaque at the centre to clear at the rim, black outside, as 32-bit true colour with\n"
+    "alpha; its side is 32 unless --size gives a square.\n",
+    {{"--type", "T"},
+     {"--depth", "D"},
+     {"--size", "WxH"},
+     {"--bottom-up", ""},
+     {"--art", "TEXT"},
+     {"--radial", "GREY"}}};
 
 constexpr uint64_t kMaxPixelBytes = uint64_t(256) << 20;
 
@@ -127,6 +136,29 @@ int main(int argc, char** argv) {
     if (!DrawArt(text, f, error))
       return toolcli::Fail("tgawrite", toolcli::Quote(args.Value("--art")) + ": " + error);
     if (!toolcli::WriteOutput(args.operands[0], tgawrite::WriteTga(f), error))
+      return toolcli::Fail("tgawrite", error);
+    return 0;
+  }
+  if (args.Has("--radial")) {
+    if (args.Has("--art") || args.Has("--type") || args.Has("--depth") || args.Has("--bottom-up"))
+      return toolcli::UsageError(kCommand, "--radial takes no other option but --size");
+    unsigned long grey = 0, side = 32;
+    if (!ParseWhole(args.Value("--radial"), 255, grey))
+      return toolcli::UsageError(
+          kCommand, "--radial " + toolcli::Quote(args.Value("--radial")) + " is not 0 to 255");
+    if (args.Has("--size")) {
+      const std::string size = args.Value("--size");
+      const size_t x = size.find('x');
+      unsigned long h = 0;
+      if (x == std::string::npos || !ParseWhole(size.substr(0, x), 4096, side) ||
+          !ParseWhole(size.substr(x + 1), 4096, h) || side == 0 || h != side)
+        return toolcli::UsageError(
+            kCommand, "--size " + toolcli::Quote(size) + " is not NxN with a side from 1 to 4096");
+    }
+    std::string error;
+    if (!toolcli::WriteOutput(
+            args.operands[0],
+            tgawrite::WriteTga(tgawrite::RadialDisc(uint16_t(side), uint8_t(grey))), error))
       return toolcli::Fail("tgawrite", error);
     return 0;
   }
