@@ -30,6 +30,8 @@ constexpr uint32_t kRoutineBlended = 0x10100000;
 constexpr uint32_t kRoutineDepthTest = RASTER_RHW | RASTER_ZBUFFER;
 // Keyed true-colour textures are keyed on opaque black, as the texture loader keys them.
 constexpr uint32_t kKeyColour = 0xff000000;
+// The diffuse colour of a deferred face's vertices when the face carries none.
+constexpr uint32_t kUnlitDiffuse = 0xffffffffu;
 
 constexpr uint32_t kMaterialColorKeyBit = 0x1;
 constexpr uint32_t kFalseColourStep = 0x102030;
@@ -204,7 +206,9 @@ void CMeshRender::FlushAlphaD3D() {
     for (uint32_t k = 0; k < face->vertexCount; ++k) {
       const DeferredVertex& v = deferredVertices[face->firstVertex + k];
       CD3DPolyBuffer::Vertex& out = buffer.Current();
-      if (mask & DEFERRED_DIFFUSE) out.diffuse = v.diffuse;
+      // A face without colours (an unlit mesh) is white, so that its texture shows as it is
+      // rather than in whatever colour the buffer's record held from an earlier draw.
+      out.diffuse = (mask & DEFERRED_DIFFUSE) ? v.diffuse : kUnlitDiffuse;
       if (mask & DEFERRED_SPECULAR) out.specular = v.specular;
       if (mask & DEFERRED_UV0) buffer.SetUV0(v.u0, v.v0);
       if (mask & DEFERRED_UV1) buffer.SetUV1(v.u1, v.v1);

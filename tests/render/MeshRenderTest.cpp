@@ -360,16 +360,17 @@ TEST_F(MeshFlushD3DTest, TheFaceComponentsChooseWhatTheVerticesGive) {
     uint32_t diffuse, specular;
     float u0, u1;
   } cases[] = {
-      {0, 0, 0, 0.0f, 0.0f},
+      {0, 0xFFFFFFFF, 0, 0.0f, 0.0f},
       {DEFERRED_DIFFUSE, 0x80FF4000, 0, 0.0f, 0.0f},
-      {DEFERRED_SPECULAR, 0, 0x00102030, 0.0f, 0.0f},
-      {DEFERRED_UV0, 0, 0, 0.25f, 0.0f},
-      {DEFERRED_UV1, 0, 0, 0.0f, 0.75f},
+      {DEFERRED_SPECULAR, 0xFFFFFFFF, 0x00102030, 0.0f, 0.0f},
+      {DEFERRED_UV0, 0xFFFFFFFF, 0, 0.25f, 0.0f},
+      {DEFERRED_UV1, 0xFFFFFFFF, 0, 0.0f, 0.75f},
       {0xF, 0x80FF4000, 0x00102030, 0.25f, 0.75f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
-    // A new buffer: the fields a face does not give keep the zeros of a new buffer.
+    // A new buffer: the fields a face does not give keep the zeros of a new buffer, but for
+    // the diffuse colour, white without one.
     CD3DPolyBuffer fresh;
     fresh.SetDevice(&device);
     renderer.polyBuffer = &fresh;
