@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/device3d/D3DStates.h"
+#include "platform/device3d/RunKernel.h"
 
 namespace platform {
 
@@ -885,6 +886,25 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
                      p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL &&
                      p.targetLayout.bytes == 2;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
+  // The processor's vector form of the usual loop, for one level without the specular add.
+  static const RunKernelPicker kHostKernels = HostRunKernels();
+  RunKernel kernel = nullptr;
+  RunKernelState kernelState;
+  if constexpr (!kSpecular && kBlend != RunGeneralBlend) {
+    if (usual && p.vectorLoops && kHostKernels &&
+        KernelFormatOf(p.texture.layout, kernelState.texture) &&
+        KernelFormatOf(p.targetLayout, kernelState.target)) {
+      kernelState.modulate = kModulate;
+      kernelState.alphaFrom = uint32_t(s.alpha);
+      kernelState.blend = kBlend == RunAlphaBlend ? 1 : kBlend == RunAdditive ? 2 : 0;
+      kernelState.invertAlpha = s.invertAlpha;
+      kernelState.alphaTest = p.alphaTest;
+      kernelState.alphaFunc = p.alphaFunc;
+      kernelState.alphaRef = p.alphaRef & 255;
+      kernelState.depthWrite = p.depthWrite;
+      kernel = kHostKernels(kernelState);
+    }
+  }
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
     double a[kAttributes];
@@ -1006,6 +1026,35 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       Run run{x,      n,      z,       ddx[1],      u,        v,
               du,     dv,     diffuse, diffuseStep, specular, specularStep,
               levelA, levelB, mix,     row,         depthRow};
+      if (kernel && !levelB &&
+          KernelCanSample(levelA->texels, levelA->pitch, levelA->maskU, levelA->maskV)) {
+        RunKernelSpan span;
+        span.texels = levelA->texels;
+        span.pitch = levelA->pitch;
+        span.maskU = levelA->maskU;
+        span.maskV = levelA->maskV;
+        span.shiftU = levelA->shiftU;
+        span.shiftV = levelA->shiftV;
+        span.linear = linear;
+        span.row = row;
+        span.depthRow = depthRow;
+        span.x = x;
+        span.n = n;
+        span.z = z;
+        span.dz = ddx[1];
+        span.u = u;
+        span.v = v;
+        span.du = du;
+        span.dv = dv;
+        for (int lane = 0; lane < 4; ++lane) {
+          span.diffuse[lane] = diffuse[lane];
+          span.diffuseStep[lane] = diffuseStep[lane];
+        }
+        written += kernel(kernelState, span);
+        x += n;
+        z = span.z;
+        continue;
+      }
       if (usual) {
         if (linear)
           written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true, true>(p, s, run)
