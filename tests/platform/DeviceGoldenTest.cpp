@@ -564,8 +564,9 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
 // The processor's vector form of the run loop against the portable one, on random triangles and
 // states around the usual face: every 16-bit layout shape (absent, 1- to 8-bit channels), every
 // alpha source, blend and alpha function, point and linear filters, narrow and wide textures,
-// levels below the top, runs cut short by the row or the triangle, a z-buffer that fails some
-// pixels, z outside [0, 1], and states that the vector form leaves to the portable one. The two
+// levels below the top, no texture, runs cut short by the row or the triangle, a z-buffer that
+// fails some pixels or none, z outside [0, 1], and states that the vector form leaves to the
+// portable one. The two
 // must agree on every byte of the target and the z-buffer and on the pixel count.
 TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
   if (!HostRunKernels()) GTEST_SKIP() << "this processor has no vector run loop";
@@ -590,7 +591,7 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
     PixelPipeline p;
     TextureView& tex = p.texture;
     const uint32_t width = pick({1, 2, 4, 32, 256}), height = pick({1, 2, 16, 64});
-    tex.levelCount = 1 + random.Next() % 3;
+    tex.levelCount = random.Next() % 6 == 0 ? 0 : 1 + random.Next() % 3;
     std::vector<uint8_t> texels[3];
     for (uint32_t level = 0; level < tex.levelCount; ++level) {
       uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
@@ -635,7 +636,7 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
         {D3DTOP_SELECTARG1, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
         {D3DTOP_SELECTARG2, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
         {D3DTOP_SELECTARG1, {D3DTA_DIFFUSE, D3DTA_TEXTURE}}};
-    const auto& colour = stages[random.Next() % 2];
+    const auto& colour = stages[random.Next() % 3 ? random.Next() % 2 : random.Next() % 5];
     p.colorOp = colour.first;
     std::tie(p.colorArg1, p.colorArg2) = colour.second;
     const auto& alpha = stages[random.Next() % std::size(stages)];
@@ -667,7 +668,7 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
       }
     }
 
-    Buffers start{startColour, startDepth, true};
+    Buffers start{startColour, startDepth, random.Next() % 6 != 0};
     p.vectorLoops = false;
     Buffers portable = start.Draw(p, false, vertices);
     p.vectorLoops = true;

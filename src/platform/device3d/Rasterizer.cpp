@@ -886,14 +886,18 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
                      p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL &&
                      p.targetLayout.bytes == 2;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
-  // The processor's vector form of the usual loop, for one level without the specular add.
+  // The processor's vector form of the loop, for one level, a 16-bit target and the usual depth
+  // test or none.
   static const RunKernelPicker kHostKernels = HostRunKernels();
   RunKernel kernel = nullptr;
   RunKernelState kernelState;
-  if constexpr (!kSpecular && kBlend != RunGeneralBlend) {
-    if (usual && p.vectorLoops && kHostKernels &&
-        KernelFormatOf(p.texture.layout, kernelState.texture) &&
-        KernelFormatOf(p.targetLayout, kernelState.target)) {
+  if constexpr (kBlend != RunGeneralBlend) {
+    const bool depthUsual = p.depth && p.depthTest && p.depthBytes == 2 &&
+                            p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL;
+    const bool depthNone = !p.depth || (!p.depthTest && !p.depthWrite);
+    if (p.vectorLoops && kHostKernels && p.targetLayout.bytes == 2 && (depthUsual || depthNone) &&
+        KernelFormatOf(p.targetLayout, kernelState.target) &&
+        (!s.sampling || KernelFormatOf(p.texture.layout, kernelState.texture))) {
       kernelState.modulate = kModulate;
       kernelState.alphaFrom = uint32_t(s.alpha);
       kernelState.blend = kBlend == RunAlphaBlend ? 1 : kBlend == RunAdditive ? 2 : 0;
@@ -902,6 +906,9 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       kernelState.alphaFunc = p.alphaFunc;
       kernelState.alphaRef = p.alphaRef & 255;
       kernelState.depthWrite = p.depthWrite;
+      kernelState.depth = depthUsual;
+      kernelState.sampling = s.sampling;
+      kernelState.specular = kSpecular;
       kernel = kHostKernels(kernelState);
     }
   }
@@ -1027,7 +1034,8 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
               du,     dv,     diffuse, diffuseStep, specular, specularStep,
               levelA, levelB, mix,     row,         depthRow};
       if (kernel && !levelB &&
-          KernelCanSample(levelA->texels, levelA->pitch, levelA->maskU, levelA->maskV)) {
+          (!s.sampling ||
+           KernelCanSample(levelA->texels, levelA->pitch, levelA->maskU, levelA->maskV))) {
         RunKernelSpan span;
         span.texels = levelA->texels;
         span.pitch = levelA->pitch;
@@ -1049,6 +1057,8 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
         for (int lane = 0; lane < 4; ++lane) {
           span.diffuse[lane] = diffuse[lane];
           span.diffuseStep[lane] = diffuseStep[lane];
+          span.specular[lane] = specular[lane];
+          span.specularStep[lane] = specularStep[lane];
         }
         written += kernel(kernelState, span);
         x += n;

@@ -1,6 +1,6 @@
 #pragma once
-// Vector forms of the run loop for the usual face (a 16-bit texture wrapped both ways on one
-// level, a 16-bit target, a d16 LESSEQUAL test), chosen at run time for the processor the
+// Vector forms of the run loop for the usual faces (a 16-bit texture wrapped both ways on one
+// level or none, a 16-bit target, a d16 LESSEQUAL test or no depth), chosen at run time for the processor the
 // program runs on. They compute exactly the values of the portable run loop in Rasterizer.cpp,
 // eight pixels at a time; a test compares the two on random triangles and states.
 #include <cstdint>
@@ -76,6 +76,9 @@ struct RunKernelState {
   bool alphaTest = false;
   uint32_t alphaFunc = 8, alphaRef = 0;  // alphaRef's low byte
   bool depthWrite = true;
+  bool depth = true;     // the d16 LESSEQUAL test (and depthWrite), else no z-buffer at all
+  bool sampling = true;  // else the texture argument is opaque white
+  bool specular = false;  // the specular colour added
 };
 
 // One run: the level and filter it samples, its pixels and the values at its first pixel with
@@ -92,6 +95,7 @@ struct RunKernelSpan {
   uint32_t u = 0, v = 0;
   int32_t du = 0, dv = 0;
   uint16_t diffuse[4] = {}, diffuseStep[4] = {};  // 8.8 lanes: blue, red, green, alpha
+  uint16_t specular[4] = {}, specularStep[4] = {};
 };
 
 // Answers the pixels written.

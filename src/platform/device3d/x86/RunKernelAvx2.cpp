@@ -98,6 +98,35 @@ WENDRIK_AVX2 inline __m256i Fetch(const uint8_t* texels, __m256i rowOffset, __m2
   return _mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF));
 }
 
+inline int PairOf(uint32_t high, uint32_t low) { return int((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
+
+// Colour channels in 8.8 fixed point, stepped modulo 2^16 as the portable loop's lanes (blue,
+// red, green, alpha) are: lane i of the group holds the value after i steps.
+struct Gradient {
+  __m256i rb, ag;
+  uint16_t step[4];
+  WENDRIK_AVX2 Gradient(const uint16_t value[4], const uint16_t steps[4]) {
+    for (int lane = 0; lane < 4; ++lane) step[lane] = steps[lane];
+    const __m256i index = Both(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    rb = _mm256_add_epi16(_mm256_set1_epi32(PairOf(value[1], value[0])),
+                          _mm256_mullo_epi16(index, Times(1)));
+    ag = _mm256_add_epi16(_mm256_set1_epi32(PairOf(value[3], value[2])),
+                          _mm256_mullo_epi16(index, TimesAG(1)));
+  }
+  WENDRIK_AVX2 __m256i Times(uint32_t n) const {
+    return _mm256_set1_epi32(PairOf(step[1] * n, step[0] * n));
+  }
+  WENDRIK_AVX2 __m256i TimesAG(uint32_t n) const {
+    return _mm256_set1_epi32(PairOf(step[3] * n, step[2] * n));
+  }
+  WENDRIK_AVX2 void Back(uint32_t n) {
+    rb = _mm256_sub_epi16(rb, Times(n));
+    ag = _mm256_sub_epi16(ag, TimesAG(n));
+  }
+  // The 8-bit channels.
+  WENDRIK_AVX2 Pair Channels() const { return {_mm256_srli_epi16(rb, 8), _mm256_srli_epi16(ag, 8)}; }
+};
+
 // ALPHAFUNC on small non-negative values.
 WENDRIK_AVX2 inline __m256i Passes(uint32_t func, __m256i a, __m256i ref) {
   const __m256i all = _mm256_set1_epi32(-1);
@@ -150,18 +179,10 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
                                _mm256_mullo_epi32(index, _mm256_set1_epi32(r.dv)));
   const __m256i du8 = _mm256_set1_epi32(int(uint32_t(r.du) * 8u)),
                 dv8 = _mm256_set1_epi32(int(uint32_t(r.dv) * 8u));
-  auto pairOf = [](uint16_t high, uint16_t low16) { return int(uint32_t(high) << 16 | low16); };
-  const __m256i index16 = Both(index);
-  __m256i diffuseRB = _mm256_add_epi16(
-      _mm256_set1_epi32(pairOf(r.diffuse[1], r.diffuse[0])),
-      _mm256_mullo_epi16(index16, _mm256_set1_epi32(pairOf(r.diffuseStep[1], r.diffuseStep[0]))));
-  __m256i diffuseAG = _mm256_add_epi16(
-      _mm256_set1_epi32(pairOf(r.diffuse[3], r.diffuse[2])),
-      _mm256_mullo_epi16(index16, _mm256_set1_epi32(pairOf(r.diffuseStep[3], r.diffuseStep[2]))));
-  const __m256i stepRB =
-      _mm256_set1_epi32(pairOf(uint16_t(r.diffuseStep[1] * 8u), uint16_t(r.diffuseStep[0] * 8u)));
-  const __m256i stepAG =
-      _mm256_set1_epi32(pairOf(uint16_t(r.diffuseStep[3] * 8u), uint16_t(r.diffuseStep[2] * 8u)));
+  Gradient diffuse(r.diffuse, r.diffuseStep), specular(r.specular, r.specularStep);
+  const __m256i diffuseRB8 = diffuse.Times(8), diffuseAG8 = diffuse.TimesAG(8);
+  const __m256i specularRB8 = specular.Times(8), specularAG8 = specular.TimesAG(8);
+  const Pair white{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi32(0x00FF00FF)};
 
   uint64_t written = 0;
   double z = r.z;
@@ -173,13 +194,13 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
     // lanes (drawn already) left out; a shorter run works on copies of its pixels, so that
     // nothing past the run is read or written.
     const int back = count < 8 && r.n >= 8 ? 8 - count : 0;
-    uint16_t* depthCells = reinterpret_cast<uint16_t*>(r.depthRow) + (x - back);
-    uint16_t* targetCells = reinterpret_cast<uint16_t*>(r.row) + (x - back);
     alignas(16) uint16_t depthCopy[8] = {}, targetCopy[8] = {};
+    uint16_t* depthCells = s.depth ? reinterpret_cast<uint16_t*>(r.depthRow) + (x - back) : depthCopy;
+    uint16_t* targetCells = reinterpret_cast<uint16_t*>(r.row) + (x - back);
     const bool copies = count < 8 && !back;
     if (copies) {
       for (int i = 0; i < count; ++i) {
-        depthCopy[i] = depthCells[i];
+        if (s.depth) depthCopy[i] = depthCells[i];
         targetCopy[i] = targetCells[i];
       }
       depthCells = depthCopy;
@@ -203,23 +224,20 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
     const __m256i lanes =
         _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(back), index),
                             _mm256_cmpgt_epi32(_mm256_set1_epi32(back + count), index));
-    __m256i pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(depth, stored), lanes);
+    __m256i pass = s.depth ? _mm256_andnot_si256(_mm256_cmpgt_epi32(depth, stored), lanes) : lanes;
     if (back) {  // lane i is pixel x - back + i
       const uint32_t b = uint32_t(back);
       u = _mm256_sub_epi32(u, _mm256_set1_epi32(int(uint32_t(r.du) * b)));
       v = _mm256_sub_epi32(v, _mm256_set1_epi32(int(uint32_t(r.dv) * b)));
-      diffuseRB =
-          _mm256_sub_epi16(diffuseRB, _mm256_set1_epi32(pairOf(uint16_t(r.diffuseStep[1] * b),
-                                                               uint16_t(r.diffuseStep[0] * b))));
-      diffuseAG =
-          _mm256_sub_epi16(diffuseAG, _mm256_set1_epi32(pairOf(uint16_t(r.diffuseStep[3] * b),
-                                                               uint16_t(r.diffuseStep[2] * b))));
+      diffuse.Back(b);
+      specular.Back(b);
     }
     if (!_mm256_testz_si256(pass, pass)) {
-      // The texture sample.
+      // The texture sample (opaque white without a texture).
       __m256i lu = _mm256_srl_epi32(u, shiftU), lv = _mm256_srl_epi32(v, shiftV);
-      Pair texel;
-      if constexpr (kLinear) {
+      Pair texel = white;
+      if (!s.sampling) {
+      } else if constexpr (kLinear) {
         const __m256i centre = _mm256_set1_epi32(128 - 32768);
         lu = _mm256_add_epi32(lu, centre);
         lv = _mm256_add_epi32(lv, centre);
@@ -244,17 +262,23 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
         texel = Decode(Fetch(r.texels, _mm256_mullo_epi32(ty, pitch), tx), texture);
       }
       // The stage: texture x diffuse or the diffuse colour, alpha as chosen.
-      const Pair colour{_mm256_srli_epi16(diffuseRB, 8), _mm256_srli_epi16(diffuseAG, 8)};
+      const Pair colour = diffuse.Channels();
       Pair product{};
       if (s.modulate || s.alphaFrom == 2)
         product = {Modulate(texel.rb, colour.rb), Modulate(texel.ag, colour.ag)};
       const Pair& rgb = s.modulate ? product : colour;
       const __m256i alpha = s.alphaFrom == 0 ? colour.ag : s.alphaFrom == 1 ? texel.ag : product.ag;
       Pair src{rgb.rb, _mm256_blend_epi16(rgb.ag, alpha, 0xAA)};
+      if (s.specular) {  // the specular colour added, held at 255 (its alpha lane stays 0)
+        const Pair add = specular.Channels();
+        const __m256i top = _mm256_set1_epi16(255);
+        src = {_mm256_min_epu16(_mm256_add_epi16(src.rb, add.rb), top),
+               _mm256_min_epu16(_mm256_add_epi16(src.ag, add.ag), top)};
+      }
       const __m256i srcAlpha = _mm256_srli_epi32(src.ag, 16);
       if (s.alphaTest) pass = _mm256_and_si256(pass, Passes(s.alphaFunc, srcAlpha, alphaRef));
       if (!_mm256_testz_si256(pass, pass)) {
-        if (s.depthWrite) {
+        if (s.depth && s.depthWrite) {
           const __m256i kept = _mm256_blendv_epi8(stored, depth, pass);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(depthCells), Narrow(kept));
         }
@@ -283,14 +307,16 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
     }
     if (copies) {
       for (int i = 0; i < count; ++i) {
-        reinterpret_cast<uint16_t*>(r.depthRow)[x + i] = depthCopy[i];
+        if (s.depth) reinterpret_cast<uint16_t*>(r.depthRow)[x + i] = depthCopy[i];
         reinterpret_cast<uint16_t*>(r.row)[x + i] = targetCopy[i];
       }
     }
     u = _mm256_add_epi32(u, du8);
     v = _mm256_add_epi32(v, dv8);
-    diffuseRB = _mm256_add_epi16(diffuseRB, stepRB);
-    diffuseAG = _mm256_add_epi16(diffuseAG, stepAG);
+    diffuse.rb = _mm256_add_epi16(diffuse.rb, diffuseRB8);
+    diffuse.ag = _mm256_add_epi16(diffuse.ag, diffuseAG8);
+    specular.rb = _mm256_add_epi16(specular.rb, specularRB8);
+    specular.ag = _mm256_add_epi16(specular.ag, specularAG8);
   }
   r.z = z;
   return written;
