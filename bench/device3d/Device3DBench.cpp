@@ -172,4 +172,20 @@ BENCHMARK(BM_ReferenceDeviceOtherStates)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Baselines: the same frames on one thread with the portable run loops only, the reference the
+// processor's vector loops are measured against (on a processor without them, the same loops).
+void PortableFrame(benchmark::State& state, bool otherStates) {
+  Shared().device->SetVectorLoops(false);
+  Frame(state, otherStates);
+  Shared().device->SetVectorLoops(true);
+}
+void BM_ReferenceDeviceFramePortable(benchmark::State& state) { PortableFrame(state, false); }
+BENCHMARK(BM_ReferenceDeviceFramePortable)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceDeviceOtherStatesPortable(benchmark::State& state) { PortableFrame(state, true); }
+BENCHMARK(BM_ReferenceDeviceOtherStatesPortable)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

@@ -622,6 +622,8 @@ uint64_t Rows(const Triangle& t) {
 // states the error bound.
 
 constexpr int64_t kRun = 16;
+// How far ahead, in rows, the run loops ask for the target's and the z-buffer's memory.
+constexpr int64_t kPrefetchRows = 2;
 
 // Channels in 16-bit lanes, 0x00AA00GG00RR00BB as a 64-bit word (the layout of
 // PixelDecoder::lanes), or as lanes 3, 2, 1, 0 of a vector for lane-by-lane products.
@@ -921,6 +923,21 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
     double z = a[1];  // stepped pixel by pixel, as the general loop steps it
     uint8_t* row = p.target + y * p.targetPitch;
     uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
+    // The same columns a few rows down are asked of the memory now, so that they are in the
+    // cache when the triangle gets there (a row of a small triangle is too short for the
+    // processor to see the pattern). Only a hint: nothing is read or written.
+    if (y + kPrefetchRows <= t.bottom) {
+      const int64_t bytes = p.targetLayout.bytes;
+      const uint8_t* ahead = row + kPrefetchRows * p.targetPitch;
+      for (int64_t b = x0 * bytes; b <= x1 * bytes; b += 64) __builtin_prefetch(ahead + b, 1);
+      __builtin_prefetch(ahead + x1 * bytes, 1);
+      if (depthRow) {
+        const uint8_t* depthAhead = depthRow + kPrefetchRows * p.depthPitch;
+        for (int64_t b = x0 * p.depthBytes; b <= x1 * p.depthBytes; b += 64)
+          __builtin_prefetch(depthAhead + b, 1);
+        __builtin_prefetch(depthAhead + x1 * p.depthBytes, 1);
+      }
+    }
 
     // The perspective-correct values at a pixel of the row (offset from x0): a run steps from
     // one to the next, and a run's end is the next run's start.
@@ -1048,6 +1065,7 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
         span.depthRow = depthRow;
         span.x = x;
         span.n = n;
+        span.limit = p.clip.right;
         span.z = z;
         span.dz = ddx[1];
         span.u = u;

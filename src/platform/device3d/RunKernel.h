@@ -91,6 +91,9 @@ struct RunKernelSpan {
   bool linear = false;
   uint8_t *row = nullptr, *depthRow = nullptr;
   int64_t x = 0, n = 0;
+  // The row's pixels before `limit` are drawn by this thread only and lie inside the target and
+  // the z-buffer: the kernel may read those past the run and write them back unchanged.
+  int64_t limit = 0;
   double z = 0, dz = 0;
   uint32_t u = 0, v = 0;
   int32_t du = 0, dv = 0;

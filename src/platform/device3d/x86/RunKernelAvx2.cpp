@@ -161,7 +161,7 @@ WENDRIK_AVX2 inline __m128i DepthOf(__m256d z) {
   return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(65535.0)));
 }
 
-template <bool kLinear, class TextureFormat, class TargetFormat>
+template <bool kLinear, bool kSpecular, class TextureFormat, class TargetFormat>
 WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
                                   const TextureFormat& texture, const TargetFormat& target) {
   const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -190,14 +190,16 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
   const int64_t end = r.x + r.n;
   for (int64_t x = r.x; x < end; x += 8) {
     const int count = end - x < 8 ? int(end - x) : 8;
-    // The last group of a run of eight pixels or more ends on the run's last pixel, its first
-    // lanes (drawn already) left out; a shorter run works on copies of its pixels, so that
-    // nothing past the run is read or written.
-    const int back = count < 8 && r.n >= 8 ? 8 - count : 0;
+    // A short last group reads and writes back unchanged the pixels after the run where the
+    // row has them; else, in a run of eight pixels or more, it ends on the run's last pixel, its
+    // first lanes (drawn already) left out; else it works on copies of its pixels. Nothing
+    // outside the row's own pixels is read or written.
+    const bool ahead = count < 8 && x + 8 <= r.limit;
+    const int back = count < 8 && !ahead && r.n >= 8 ? 8 - count : 0;
     alignas(16) uint16_t depthCopy[8] = {}, targetCopy[8] = {};
     uint16_t* depthCells = s.depth ? reinterpret_cast<uint16_t*>(r.depthRow) + (x - back) : depthCopy;
     uint16_t* targetCells = reinterpret_cast<uint16_t*>(r.row) + (x - back);
-    const bool copies = count < 8 && !back;
+    const bool copies = count < 8 && !ahead && !back;
     if (copies) {
       for (int i = 0; i < count; ++i) {
         if (s.depth) depthCopy[i] = depthCells[i];
@@ -208,10 +210,14 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
     }
     // Depth is stepped one pixel after the other, exactly as the portable loop steps it.
     __m256i depth;
-    if (count == 8) {
+    if (!back) {  // lanes past the run take further steps and are left out
       const double z0 = z, z1 = z0 + dz, z2 = z1 + dz, z3 = z2 + dz, z4 = z3 + dz, z5 = z4 + dz,
                    z6 = z5 + dz, z7 = z6 + dz;
-      z = z7 + dz;
+      if (count == 8) {
+        z = z7 + dz;
+      } else {
+        for (int i = 0; i < count; ++i) z += dz;
+      }
       depth = _mm256_set_m128i(DepthOf(_mm256_setr_pd(z4, z5, z6, z7)),
                                DepthOf(_mm256_setr_pd(z0, z1, z2, z3)));
     } else {
@@ -230,7 +236,7 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
       u = _mm256_sub_epi32(u, _mm256_set1_epi32(int(uint32_t(r.du) * b)));
       v = _mm256_sub_epi32(v, _mm256_set1_epi32(int(uint32_t(r.dv) * b)));
       diffuse.Back(b);
-      specular.Back(b);
+      if constexpr (kSpecular) specular.Back(b);
     }
     if (!_mm256_testz_si256(pass, pass)) {
       // The texture sample (opaque white without a texture).
@@ -269,7 +275,7 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
       const Pair& rgb = s.modulate ? product : colour;
       const __m256i alpha = s.alphaFrom == 0 ? colour.ag : s.alphaFrom == 1 ? texel.ag : product.ag;
       Pair src{rgb.rb, _mm256_blend_epi16(rgb.ag, alpha, 0xAA)};
-      if (s.specular) {  // the specular colour added, held at 255 (its alpha lane stays 0)
+      if constexpr (kSpecular) {  // the specular colour added, held at 255 (its alpha lane stays 0)
         const Pair add = specular.Channels();
         const __m256i top = _mm256_set1_epi16(255);
         src = {_mm256_min_epu16(_mm256_add_epi16(src.rb, add.rb), top),
@@ -315,8 +321,10 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
     v = _mm256_add_epi32(v, dv8);
     diffuse.rb = _mm256_add_epi16(diffuse.rb, diffuseRB8);
     diffuse.ag = _mm256_add_epi16(diffuse.ag, diffuseAG8);
-    specular.rb = _mm256_add_epi16(specular.rb, specularRB8);
-    specular.ag = _mm256_add_epi16(specular.ag, specularAG8);
+    if constexpr (kSpecular) {
+      specular.rb = _mm256_add_epi16(specular.rb, specularRB8);
+      specular.ag = _mm256_add_epi16(specular.ag, specularAG8);
+    }
   }
   r.z = z;
   return written;
@@ -329,8 +337,11 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r) {
   TargetFormat target;
   if constexpr (std::is_same_v<TextureFormat, AnyFormat>) texture.format = s.texture;
   if constexpr (std::is_same_v<TargetFormat, AnyFormat>) target.format = s.target;
-  return r.linear ? DrawRunAvx2<true>(s, r, texture, target)
-                  : DrawRunAvx2<false>(s, r, texture, target);
+  if (s.specular)
+    return r.linear ? DrawRunAvx2<true, true>(s, r, texture, target)
+                    : DrawRunAvx2<false, true>(s, r, texture, target);
+  return r.linear ? DrawRunAvx2<true, false>(s, r, texture, target)
+                  : DrawRunAvx2<false, false>(s, r, texture, target);
 }
 template <class TextureFormat>
 RunKernel PickTarget(const RunKernelState& s) {
