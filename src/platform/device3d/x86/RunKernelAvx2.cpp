@@ -127,6 +127,20 @@ struct Gradient {
   WENDRIK_AVX2 Pair Channels() const { return {_mm256_srli_epi16(rb, 8), _mm256_srli_epi16(ag, 8)}; }
 };
 
+// The texels at (x, row) and (x + 1 wrapped, row), in the low and the high 16 bits: one read of
+// two neighbours, from the column before where x is the last one (which then wraps to 0).
+WENDRIK_AVX2 inline __m256i FetchNeighbours(const uint8_t* texels, __m256i rowOffset, __m256i x,
+                                            __m256i maskU) {
+  const __m256i from = _mm256_min_epu32(x, _mm256_sub_epi32(maskU, _mm256_set1_epi32(1)));
+  const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
+                                               _mm256_add_epi32(rowOffset, _mm256_slli_epi32(from, 1)), 1);
+  const __m256i last = _mm256_cmpeq_epi32(x, maskU);
+  if (_mm256_testz_si256(last, last)) return pairs;
+  const __m256i first = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), rowOffset, 1);
+  const __m256i wrapped = _mm256_or_si256(_mm256_srli_epi32(pairs, 16), _mm256_slli_epi32(first, 16));
+  return _mm256_blendv_epi8(pairs, wrapped, last);
+}
+
 // ALPHAFUNC on small non-negative values.
 WENDRIK_AVX2 inline __m256i Passes(uint32_t func, __m256i a, __m256i ref) {
   const __m256i all = _mm256_set1_epi32(-1);
@@ -248,16 +262,18 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
         lu = _mm256_add_epi32(lu, centre);
         lv = _mm256_add_epi32(lv, centre);
         const __m256i x0 = _mm256_and_si256(_mm256_srli_epi32(lu, 16), maskU);
-        const __m256i x1 = _mm256_and_si256(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), maskU);
         const __m256i y0 = _mm256_and_si256(_mm256_srli_epi32(lv, 16), maskV);
         const __m256i y1 = _mm256_and_si256(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), maskV);
         const __m256i fx = Both(_mm256_and_si256(_mm256_srli_epi32(lu, 8), ff));
         const __m256i fy = Both(_mm256_and_si256(_mm256_srli_epi32(lv, 8), ff));
         const __m256i row0 = _mm256_mullo_epi32(y0, pitch), row1 = _mm256_mullo_epi32(y1, pitch);
-        const Pair c00 = Decode(Fetch(r.texels, row0, x0), texture);
-        const Pair c10 = Decode(Fetch(r.texels, row0, x1), texture);
-        const Pair c01 = Decode(Fetch(r.texels, row1, x0), texture);
-        const Pair c11 = Decode(Fetch(r.texels, row1, x1), texture);
+        const __m256i top = FetchNeighbours(r.texels, row0, x0, maskU);
+        const __m256i bottom = FetchNeighbours(r.texels, row1, x0, maskU);
+        // Decoding reads the low 16 bits only.
+        const Pair c00 = Decode(top, texture);
+        const Pair c10 = Decode(_mm256_srli_epi32(top, 16), texture);
+        const Pair c01 = Decode(bottom, texture);
+        const Pair c11 = Decode(_mm256_srli_epi32(bottom, 16), texture);
         texel = Lerp(Lerp(c00, c10, fx), Lerp(c01, c11, fx), fy);
       } else {
         const __m256i half = _mm256_set1_epi32(128);
