@@ -2,6 +2,8 @@
 // triangles in three layers, each layer covering the whole target, measured beside a memset of
 // the same target in the same run, on one thread and on eight. Both report pixels per second
 // (wall-clock time, so that the threads count). A second frame adds the game's other states.
+// Both frames are also drawn with the portable run loops only, the baseline of the processor's
+// vector loops.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
