@@ -1,8 +1,8 @@
 #pragma once
 // Vector forms of the run loop for the usual faces (a 16-bit texture wrapped both ways on one
-// level or none, a 16-bit target, a d16 LESSEQUAL test or no depth), chosen at run time for the processor the
-// program runs on. They compute exactly the values of the portable run loop in Rasterizer.cpp,
-// eight pixels at a time; a test compares the two on random triangles and states.
+// level or none, a 16-bit target, a d16 LESSEQUAL test or no depth), chosen at run time for the
+// processor the program runs on. They compute exactly the values of the portable run loop in
+// Rasterizer.cpp, eight pixels at a time; a test compares the two on random triangles and states.
 #include <cstdint>
 
 #include "platform/device3d/Rasterizer.h"
@@ -76,8 +76,8 @@ struct RunKernelState {
   bool alphaTest = false;
   uint32_t alphaFunc = 8, alphaRef = 0;  // alphaRef's low byte
   bool depthWrite = true;
-  bool depth = true;     // the d16 LESSEQUAL test (and depthWrite), else no z-buffer at all
-  bool sampling = true;  // else the texture argument is opaque white
+  bool depth = true;      // the d16 LESSEQUAL test (and depthWrite), else no z-buffer at all
+  bool sampling = true;   // else the texture argument is opaque white
   bool specular = false;  // the specular colour added
 };
 

@@ -98,7 +98,9 @@ WENDRIK_AVX2 inline __m256i Fetch(const uint8_t* texels, __m256i rowOffset, __m2
   return _mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF));
 }
 
-inline int PairOf(uint32_t high, uint32_t low) { return int((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
+inline int PairOf(uint32_t high, uint32_t low) {
+  return int((high & 0xFFFF) << 16 | (low & 0xFFFF));
+}
 
 // Colour channels in 8.8 fixed point, stepped modulo 2^16 as the portable loop's lanes (blue,
 // red, green, alpha) are: lane i of the group holds the value after i steps.
@@ -124,7 +126,9 @@ struct Gradient {
     ag = _mm256_sub_epi16(ag, TimesAG(n));
   }
   // The 8-bit channels.
-  WENDRIK_AVX2 Pair Channels() const { return {_mm256_srli_epi16(rb, 8), _mm256_srli_epi16(ag, 8)}; }
+  WENDRIK_AVX2 Pair Channels() const {
+    return {_mm256_srli_epi16(rb, 8), _mm256_srli_epi16(ag, 8)};
+  }
 };
 
 // The texels at (x, row) and (x + 1 wrapped, row), in the low and the high 16 bits: one read of
@@ -132,12 +136,14 @@ struct Gradient {
 WENDRIK_AVX2 inline __m256i FetchNeighbours(const uint8_t* texels, __m256i rowOffset, __m256i x,
                                             __m256i maskU) {
   const __m256i from = _mm256_min_epu32(x, _mm256_sub_epi32(maskU, _mm256_set1_epi32(1)));
-  const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
-                                               _mm256_add_epi32(rowOffset, _mm256_slli_epi32(from, 1)), 1);
+  const __m256i pairs =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
+                             _mm256_add_epi32(rowOffset, _mm256_slli_epi32(from, 1)), 1);
   const __m256i last = _mm256_cmpeq_epi32(x, maskU);
   if (_mm256_testz_si256(last, last)) return pairs;
   const __m256i first = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), rowOffset, 1);
-  const __m256i wrapped = _mm256_or_si256(_mm256_srli_epi32(pairs, 16), _mm256_slli_epi32(first, 16));
+  const __m256i wrapped =
+      _mm256_or_si256(_mm256_srli_epi32(pairs, 16), _mm256_slli_epi32(first, 16));
   return _mm256_blendv_epi8(pairs, wrapped, last);
 }
 
@@ -211,7 +217,8 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
     const bool ahead = count < 8 && x + 8 <= r.limit;
     const int back = count < 8 && !ahead && r.n >= 8 ? 8 - count : 0;
     alignas(16) uint16_t depthCopy[8] = {}, targetCopy[8] = {};
-    uint16_t* depthCells = s.depth ? reinterpret_cast<uint16_t*>(r.depthRow) + (x - back) : depthCopy;
+    uint16_t* depthCells =
+        s.depth ? reinterpret_cast<uint16_t*>(r.depthRow) + (x - back) : depthCopy;
     uint16_t* targetCells = reinterpret_cast<uint16_t*>(r.row) + (x - back);
     const bool copies = count < 8 && !ahead && !back;
     if (copies) {
