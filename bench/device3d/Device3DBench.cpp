@@ -2,6 +2,8 @@
 // triangles in three layers, each layer covering the whole target, measured beside a memset of
 // the same target in the same run, on one thread and on eight. Both report pixels per second
 // (wall-clock time, so that the threads count). A second frame adds the game's other states.
+// Both frames are also drawn with the portable run loops only, the baseline of the processor's
+// vector loops.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -169,6 +171,22 @@ void BM_ReferenceDeviceOtherStates(benchmark::State& state) { Frame(state, true)
 BENCHMARK(BM_ReferenceDeviceOtherStates)
     ->Arg(1)
     ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Baselines: the same frames on one thread with the portable run loops only, the reference the
+// processor's vector loops are measured against (on a processor without them, the same loops).
+void PortableFrame(benchmark::State& state, bool otherStates) {
+  Shared().device->SetVectorLoops(false);
+  Frame(state, otherStates);
+  Shared().device->SetVectorLoops(true);
+}
+void BM_ReferenceDeviceFramePortable(benchmark::State& state) { PortableFrame(state, false); }
+BENCHMARK(BM_ReferenceDeviceFramePortable)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceDeviceOtherStatesPortable(benchmark::State& state) { PortableFrame(state, true); }
+BENCHMARK(BM_ReferenceDeviceOtherStatesPortable)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -15,6 +15,7 @@
 #include "platform/device3d/D3DStates.h"
 #include "platform/device3d/Rasterizer.h"
 #include "platform/device3d/ReferenceDevice.h"
+#include "platform/device3d/RunKernel.h"
 #include "platform/display/Direct3D.h"
 #include "platform/display/DirectDraw.h"
 
@@ -558,6 +559,124 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
   }
   // The run loops did draw: their stepping leaves some pixels a level or two away.
   EXPECT_GT(differing, 0);
+}
+
+// The processor's vector form of the run loop against the portable one, on random triangles and
+// states around the usual face: every 16-bit layout shape (absent, 1- to 8-bit channels), every
+// alpha source, blend and alpha function, point and linear filters, narrow and wide textures,
+// levels below the top, no texture, runs cut short by the row or the triangle, a z-buffer that
+// fails some pixels or none, z outside [0, 1], and states that the vector form leaves to the
+// portable one. The two
+// must agree on every byte of the target and the z-buffer and on the pixel count.
+TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
+  if (!HostRunKernels()) GTEST_SKIP() << "this processor has no vector run loop";
+  Sequence random{9090};
+  auto pick = [&](std::initializer_list<uint32_t> values) {
+    return *(values.begin() + random.Next() % values.size());
+  };
+  const DDPixelFormat formats[] = {R5G6B5(),
+                                   kA4R4G4B4,
+                                   RgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+                                   RgbFormat(16, 0x00E0, 0x001C, 0x0003, 0xFF00),
+                                   RgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0),
+                                   RgbFormat(16, 0xF800, 0x07C0, 0x003E, 0x0001)};
+  constexpr uint32_t kW = 150, kH = 48;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const DDPixelFormat& textureFormat = formats[random.Next() % std::size(formats)];
+    PixelLayout textureLayout;
+    ASSERT_TRUE(LayoutOf(textureFormat, textureLayout));
+    PixelDecoder textureDecoder;
+    ASSERT_TRUE(textureDecoder.Build(textureLayout));
+    PixelPipeline p;
+    TextureView& tex = p.texture;
+    const uint32_t width = pick({1, 2, 4, 32, 256}), height = pick({1, 2, 16, 64});
+    tex.levelCount = random.Next() % 6 == 0 ? 0 : 1 + random.Next() % 3;
+    std::vector<uint8_t> texels[3];
+    for (uint32_t level = 0; level < tex.levelCount; ++level) {
+      uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+      texels[level].resize(size_t(w) * h * 2);
+      for (uint8_t& b : texels[level]) b = uint8_t(random.Next());
+      tex.levels[level] = {texels[level].data(), int32_t(w * 2), w, h};
+    }
+    tex.layout = textureLayout;
+    tex.decoder = &textureDecoder;
+    tex.linearMagnify = random.Next() % 2;
+    tex.linearMinify = random.Next() % 3 ? tex.linearMagnify : !tex.linearMagnify;
+    tex.mipFilter = pick({D3DTFP_NONE, D3DTFP_NONE, D3DTFP_POINT, D3DTFP_LINEAR});
+
+    ASSERT_TRUE(LayoutOf(formats[random.Next() % 3], p.targetLayout));
+    PixelDecoder targetDecoder;
+    ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
+    p.targetDecoder = &targetDecoder;
+    p.targetPitch = int32_t(kW * 2);
+    p.depthBytes = 2;
+    p.depthMask = 0xFFFF;
+    p.depthPitch = int32_t(kW * 2);
+    p.clip = {int32_t(random.Next() % 4), int32_t(random.Next() % 4),
+              int32_t(kW - random.Next() % 4), int32_t(kH - random.Next() % 4)};
+    p.depthTest = random.Next() % 8 != 0;
+    p.depthWrite = random.Next() % 3 != 0;
+    p.depthFunc = random.Next() % 8 ? uint32_t(D3DCMP_LESSEQUAL) : uint32_t(D3DCMP_GREATER);
+    p.alphaTest = random.Next() % 3 == 0;
+    p.alphaRef = random.Next();
+    p.alphaFunc = 1 + random.Next() % 8;
+    p.blend = random.Next() % 3 != 0;
+    const std::pair<uint32_t, uint32_t> blends[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                                    {D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA},
+                                                    {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO},
+                                                    {D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ONE},
+                                                    {D3DBLEND_ONE, D3DBLEND_ONE},
+                                                    {D3DBLEND_ONE, D3DBLEND_ZERO},
+                                                    {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO}};
+    std::tie(p.srcBlend, p.destBlend) = blends[random.Next() % std::size(blends)];
+    const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> stages[] = {
+        {D3DTOP_MODULATE, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_MODULATE, {D3DTA_DIFFUSE, D3DTA_TEXTURE}},
+        {D3DTOP_SELECTARG1, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_SELECTARG2, {D3DTA_TEXTURE, D3DTA_DIFFUSE}},
+        {D3DTOP_SELECTARG1, {D3DTA_DIFFUSE, D3DTA_TEXTURE}}};
+    const auto& colour = stages[random.Next() % 3 ? random.Next() % 2 : random.Next() % 5];
+    p.colorOp = colour.first;
+    std::tie(p.colorArg1, p.colorArg2) = colour.second;
+    const auto& alpha = stages[random.Next() % std::size(stages)];
+    p.alphaOp = alpha.first;
+    std::tie(p.alphaArg1, p.alphaArg2) = alpha.second;
+    p.specular = random.Next() % 4 == 0;
+
+    std::vector<uint8_t> startColour(size_t(kW) * kH * 2), startDepth(size_t(kW) * kH * 2);
+    for (uint8_t& b : startColour) b = uint8_t(random.Next());
+    for (size_t i = 0; i < startDepth.size(); i += 2) {
+      // Mostly far, so that most pixels pass, with nearer patches that fail some.
+      uint16_t d = random.Next() % 4 ? uint16_t(0xFFFF) : uint16_t(random.Next());
+      std::memcpy(startDepth.data() + i, &d, 2);
+    }
+    std::vector<RasterVertex> vertices;
+    const float uvRange = random.Between(0.5f, 40);
+    for (int t = 0; t < 6; ++t) {
+      for (int corner = 0; corner < 3; ++corner) {
+        RasterVertex r;
+        r.x = random.Between(-20, kW + 20);
+        r.y = random.Between(-10, kH + 10);
+        r.z = random.Between(-0.3f, 1.3f);
+        r.rhw = random.Between(0.05f, 3);
+        r.diffuse = random.Next() * 2654435761u;
+        r.specular = random.Next() % 2 ? random.Next() * 2654435761u : 0;
+        r.u = random.Between(-uvRange, uvRange);
+        r.v = random.Between(-uvRange, uvRange);
+        vertices.push_back(r);
+      }
+    }
+
+    Buffers start{startColour, startDepth, random.Next() % 6 != 0};
+    p.vectorLoops = false;
+    Buffers portable = start.Draw(p, false, vertices);
+    p.vectorLoops = true;
+    Buffers vector = start.Draw(p, false, vertices);
+    EXPECT_EQ(vector.written, portable.written);
+    EXPECT_TRUE(vector.colour == portable.colour);
+    EXPECT_TRUE(vector.depth == portable.depth);
+  }
 }
 
 // A screen-aligned quad over the whole target with coordinates 0 to 1 puts every texel of a

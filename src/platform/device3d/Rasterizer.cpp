@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/device3d/D3DStates.h"
+#include "platform/device3d/RunKernel.h"
 
 namespace platform {
 
@@ -621,6 +622,8 @@ uint64_t Rows(const Triangle& t) {
 // states the error bound.
 
 constexpr int64_t kRun = 16;
+// How far ahead, in rows, the run loops ask for the target's and the z-buffer's memory.
+constexpr int64_t kPrefetchRows = 2;
 
 // Channels in 16-bit lanes, 0x00AA00GG00RR00BB as a 64-bit word (the layout of
 // PixelDecoder::lanes), or as lanes 3, 2, 1, 0 of a vector for lane-by-lane products.
@@ -885,6 +888,32 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
                      p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL &&
                      p.targetLayout.bytes == 2;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
+  // The processor's vector form of the loop, for one level, a 16-bit target and the usual depth
+  // test or none.
+  static const RunKernelPicker kHostKernels = HostRunKernels();
+  RunKernel kernel = nullptr;
+  RunKernelState kernelState;
+  if constexpr (kBlend != RunGeneralBlend) {
+    const bool depthUsual = p.depth && p.depthTest && p.depthBytes == 2 &&
+                            p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL;
+    const bool depthNone = !p.depth || (!p.depthTest && !p.depthWrite);
+    if (p.vectorLoops && kHostKernels && p.targetLayout.bytes == 2 && (depthUsual || depthNone) &&
+        KernelFormatOf(p.targetLayout, kernelState.target) &&
+        (!s.sampling || KernelFormatOf(p.texture.layout, kernelState.texture))) {
+      kernelState.modulate = kModulate;
+      kernelState.alphaFrom = uint32_t(s.alpha);
+      kernelState.blend = kBlend == RunAlphaBlend ? 1 : kBlend == RunAdditive ? 2 : 0;
+      kernelState.invertAlpha = s.invertAlpha;
+      kernelState.alphaTest = p.alphaTest;
+      kernelState.alphaFunc = p.alphaFunc;
+      kernelState.alphaRef = p.alphaRef & 255;
+      kernelState.depthWrite = p.depthWrite;
+      kernelState.depth = depthUsual;
+      kernelState.sampling = s.sampling;
+      kernelState.specular = kSpecular;
+      kernel = kHostKernels(kernelState);
+    }
+  }
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
     double a[kAttributes];
@@ -894,6 +923,21 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
     double z = a[1];  // stepped pixel by pixel, as the general loop steps it
     uint8_t* row = p.target + y * p.targetPitch;
     uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
+    // The same columns a few rows down are asked of the memory now, so that they are in the
+    // cache when the triangle gets there (a row of a small triangle is too short for the
+    // processor to see the pattern). Only a hint: nothing is read or written.
+    if (y + kPrefetchRows <= t.bottom) {
+      const int64_t bytes = p.targetLayout.bytes;
+      const uint8_t* ahead = row + kPrefetchRows * p.targetPitch;
+      for (int64_t b = x0 * bytes; b <= x1 * bytes; b += 64) __builtin_prefetch(ahead + b, 1);
+      __builtin_prefetch(ahead + x1 * bytes, 1);
+      if (depthRow) {
+        const uint8_t* depthAhead = depthRow + kPrefetchRows * p.depthPitch;
+        for (int64_t b = x0 * p.depthBytes; b <= x1 * p.depthBytes; b += 64)
+          __builtin_prefetch(depthAhead + b, 1);
+        __builtin_prefetch(depthAhead + x1 * p.depthBytes, 1);
+      }
+    }
 
     // The perspective-correct values at a pixel of the row (offset from x0): a run steps from
     // one to the next, and a run's end is the next run's start.
@@ -1006,6 +1050,39 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       Run run{x,      n,      z,       ddx[1],      u,        v,
               du,     dv,     diffuse, diffuseStep, specular, specularStep,
               levelA, levelB, mix,     row,         depthRow};
+      if (kernel && !levelB &&
+          (!s.sampling ||
+           KernelCanSample(levelA->texels, levelA->pitch, levelA->maskU, levelA->maskV))) {
+        RunKernelSpan span;
+        span.texels = levelA->texels;
+        span.pitch = levelA->pitch;
+        span.maskU = levelA->maskU;
+        span.maskV = levelA->maskV;
+        span.shiftU = levelA->shiftU;
+        span.shiftV = levelA->shiftV;
+        span.linear = linear;
+        span.row = row;
+        span.depthRow = depthRow;
+        span.x = x;
+        span.n = n;
+        span.limit = p.clip.right;
+        span.z = z;
+        span.dz = ddx[1];
+        span.u = u;
+        span.v = v;
+        span.du = du;
+        span.dv = dv;
+        for (int lane = 0; lane < 4; ++lane) {
+          span.diffuse[lane] = diffuse[lane];
+          span.diffuseStep[lane] = diffuseStep[lane];
+          span.specular[lane] = specular[lane];
+          span.specularStep[lane] = specularStep[lane];
+        }
+        written += kernel(kernelState, span);
+        x += n;
+        z = span.z;
+        continue;
+      }
       if (usual) {
         if (linear)
           written += levelB ? DrawRun<kModulate, kBlend, kSpecular, true, true, true>(p, s, run)

@@ -86,6 +86,9 @@ struct PixelPipeline {
   // linearly between perspective-correct points; see src/platform/README.md); false keeps every
   // pixel on the exact arithmetic of the row loops.
   bool runLoops = true;
+  // Let the run loops use the processor's vector instructions where it has them (the same
+  // pixels, eight at a time); false keeps them on their portable form.
+  bool vectorLoops = true;
 
   bool depthTest = false, depthWrite = false;
   uint32_t depthFunc = 4;

@@ -75,6 +75,9 @@ class ReferenceDevice : public IDirect3DDevice {
   // and the call log are the same for every count.
   void SetThreads(uint32_t threads);
   uint32_t Threads() const { return m_pool ? m_pool->Threads() : 1; }
+  // Whether the run loops may use the processor's vector instructions (the default): the same
+  // pixels either way; benchmarks measure the portable loops beside them.
+  void SetVectorLoops(bool on) { m_vectorLoops = on; }
 
  private:
   void Log(DeviceCall call);
@@ -106,6 +109,7 @@ class ReferenceDevice : public IDirect3DDevice {
   std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
   std::unique_ptr<WorkerPool> m_pool;  // null: one thread
   std::vector<std::array<RasterVertex, 3>> m_batch;
+  bool m_vectorLoops = true;
 };
 
 }  // namespace platform

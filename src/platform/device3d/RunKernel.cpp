@@ -1,0 +1,16 @@
+#include "platform/device3d/RunKernel.h"
+
+namespace platform {
+
+bool KernelFormatOf(const PixelLayout& layout, KernelFormat& out) {
+  if (layout.bytes != 2) return false;
+  const ChannelPlace* places[4] = {&layout.a, &layout.r, &layout.g, &layout.b};
+  for (int c = 0; c < 4; ++c) {
+    const ChannelPlace& place = *places[c];
+    if (place.width > 8 || place.shift + place.width > 16) return false;
+    out.channel[c] = MakeKernelChannel(place.shift, place.width, c == 0);
+  }
+  return true;
+}
+
+}  // namespace platform
