@@ -21,6 +21,7 @@
 #include "platform/Processor.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/display/DirectDraw.h"
+#include "platform/display/Window.h"
 #include "platform/fonts/Font.h"
 #include "render/Display.h"
 #include "render/SprLib.h"
@@ -148,6 +149,7 @@ class UiFixture : public ShellFixture {
     platform::ResetFonts();
     SprLib_Unload();
     platform::SetProcessor(nullptr);
+    platform::ResetWindows();
   }
 
   // A fresh shell over a display of that width (640, 800 or 1024) in r5g6b5 or r5g5b5, the
@@ -163,6 +165,9 @@ class UiFixture : public ShellFixture {
     platform::ResetFonts();
     platform::RegisterTestFont("Exact", ExactMetrics());
     ResetDisplayGlobals();
+    // Closing an earlier test's window left its quit message and the program's activation
+    // behind: the new window starts, as the program's does, in a fresh window system.
+    platform::ResetWindows();
     Vexagen::CDirectDraw::ForgetDrivers();
     platform::ResetDisplaySystem(platform::DefaultDisplayConfig(r5g6b5, false));
     platform::SetDisplayBackend(nullptr);
