@@ -16,6 +16,7 @@
 #include "app/AppInterface.h"
 #include "app/ResidentTasks.h"
 #include "framework/DirectDraw.h"
+#include "framework/Input.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Processor.h"
@@ -23,6 +24,7 @@
 #include "platform/display/DirectDraw.h"
 #include "platform/display/Window.h"
 #include "platform/fonts/Font.h"
+#include "platform/input/DirectInput.h"
 #include "render/Display.h"
 #include "render/SprLib.h"
 #include "render/Sprite.h"
@@ -149,7 +151,12 @@ class UiFixture : public ShellFixture {
     platform::ResetFonts();
     SprLib_Unload();
     platform::SetProcessor(nullptr);
+    ResetWindowsAndInput();
+  }
+  static void ResetWindowsAndInput() {
     platform::ResetWindows();
+    platform::ResetInputSystem();
+    Vexagen::ResetInput();
   }
 
   // A fresh shell over a display of that width (640, 800 or 1024) in r5g6b5 or r5g5b5, the
@@ -166,8 +173,9 @@ class UiFixture : public ShellFixture {
     platform::RegisterTestFont("Exact", ExactMetrics());
     ResetDisplayGlobals();
     // Closing an earlier test's window left its quit message and the program's activation
-    // behind: the new window starts, as the program's does, in a fresh window system.
-    platform::ResetWindows();
+    // behind, and an earlier test may have reset the input system under the framework's devices:
+    // the new window starts, as the program's does, with fresh windows and input devices.
+    ResetWindowsAndInput();
     Vexagen::CDirectDraw::ForgetDrivers();
     platform::ResetDisplaySystem(platform::DefaultDisplayConfig(r5g6b5, false));
     platform::SetDisplayBackend(nullptr);
