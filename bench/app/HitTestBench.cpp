@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestMeshes.h"
 #include "app/GameControl.h"
 #include "geometry3d/DbFile.h"
 #include "geometry3d/OrientedBox.h"
@@ -25,29 +26,8 @@ constexpr int kRays = 64;
 CDbFile Floor() {
   CDbFile db;
   const float cell = 2 * kHalf / kCells;
-  std::vector<CVector> vertices;
-  std::vector<uint16_t> indices;
-  for (int j = 0; j <= kCells; ++j)
-    for (int i = 0; i <= kCells; ++i)
-      vertices.push_back(CVector(-kHalf + cell * float(i), 0, -kHalf + cell * float(j)));
-  auto at = [](int i, int j) { return uint16_t(j * (kCells + 1) + i); };
-  for (int j = 0; j < kCells; ++j)
-    for (int i = 0; i < kCells; ++i)
-      for (uint16_t k :
-           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
-        indices.push_back(k);
-  const std::string name = "COL_sol_a01";
-  CDbMesh& m = db.meshes[name];
-  m.name = name;
-  m.vertexCount = uint32_t(vertices.size());
-  m.faceCount = uint32_t(indices.size() / 3);
-  m.cornerCount = uint32_t(indices.size());
-  m.vertices = std::move(vertices);
-  m.indices = std::move(indices);
-  CDbFrame& f = db.frames[name];
-  f.name = name;
-  f.meshName = name;
-  f.rotation = CQuaternion(0, 0, 0, 1);
+  testsupport::AddGrid(db, "COL_sol_a01", {-kHalf, 0, -kHalf}, {cell, 0, 0}, {0, 0, cell}, kCells,
+                       kCells);
   return db;
 }
 

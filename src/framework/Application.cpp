@@ -81,15 +81,18 @@ void SetExceptionCallback(const CExceptionCallback& callback) { ExceptionSlot() 
 void CApplication::RunApplication(int count, char** vector) {
   ArgumentCount = count;
   ArgumentVector = vector;
+  int code = 0;
   try {
     if (InitSlot()) InitSlot()(*this);
     RunTimers();
     if (ExitSlot()) ExitSlot()(*this);
   } catch (const std::exception& e) {
-    // The exception function does the shutdown itself: the exit function is not called.
+    // The exception function does the shutdown itself: the exit function is not called. The run
+    // failed, and says so to whoever started it, as every other failure does.
     if (ExceptionSlot()) ExceptionSlot()(e);
+    code = 1;
   }
-  platform::Terminate(0);
+  platform::Terminate(code);
 }
 
 void CApplication::ExitApplication(int code) {

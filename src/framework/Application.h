@@ -14,7 +14,7 @@ class CApplication {
  public:
   // Keeps the arguments, calls init, runs RunTimers, calls exit and ends the process with 0.
   // A standard exception escaping any of these goes to the exception function instead (exit is
-  // not called) and the process ends with 0.
+  // not called) and the process ends with 1: the run failed.
   [[noreturn]] void RunApplication(int count, char** vector);
   // Calls the exit function, then ends the process with `code` through platform::Terminate.
   // May be called from anywhere, a scheduler tick included.

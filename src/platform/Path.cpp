@@ -280,12 +280,15 @@ std::string GetCurrentDirectory() {
   return S().current;
 }
 
-Resolved ResolveRead(std::string_view path) {
+namespace {
+
+Resolved ResolveIn(std::string_view path, bool withOverlay) {
   Resolved r;
   WinPath parsed;
   if ((r.error = ParsePath(path, parsed))) return r;
   Roots roots = RootsOf(parsed.drive);
   if ((r.error = roots.error)) return r;
+  if (!withOverlay) roots.overlay.clear();
   const size_t n = parsed.parts.size();
   for (auto [root, where] :
        {std::pair{roots.overlay, Location::Overlay}, std::pair{roots.drive, Location::Drive}}) {
@@ -309,6 +312,12 @@ Resolved ResolveRead(std::string_view path) {
   if (n == 0) r.error = ERROR_PATH_NOT_FOUND;  // the drive's folder itself is missing
   return r;
 }
+
+}  // namespace
+
+Resolved ResolveRead(std::string_view path) { return ResolveIn(path, true); }
+
+Resolved ResolveOnDrive(std::string_view path) { return ResolveIn(path, false); }
 
 Resolved ResolveWrite(std::string_view path, bool copyExisting) {
   Resolved r;

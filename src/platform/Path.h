@@ -54,6 +54,8 @@ struct Resolved {
 // Where an existing name is read from. Errors: ERROR_FILE_NOT_FOUND (the folder exists),
 // ERROR_PATH_NOT_FOUND, ERROR_NOT_READY (no medium), and the parse errors.
 Resolved ResolveRead(std::string_view path);
+// The same, ignoring the overlay: the drive's own copy of a name that the overlay may shadow.
+Resolved ResolveOnDrive(std::string_view path);
 // Where a name is written: in the overlay (in place on a direct drive), its folders created there
 // as needed (the folders must exist for the game, in the overlay or on the drive). With
 // copyExisting, a file found only on the drive is first copied into the overlay (opening for

@@ -30,9 +30,8 @@ constexpr uint64_t kMaxSettingsFile = 4u << 20;
 
 // The lines of a settings file; false when the file is there but cannot be read as one (a
 // folder, a FIFO, a device, a file past the size bound), so a write never replaces it.
-bool ReadLines(const char* file, std::vector<Line>& lines) {
+bool ReadLinesAt(const Resolved& r, std::vector<Line>& lines) {
   lines.clear();
-  Resolved r = ResolveRead(file);
   if (r.error) return true;  // no file yet: no settings
   if (r.isDirectory) return false;
   std::string bytes, error;
@@ -56,10 +55,24 @@ bool ReadLines(const char* file, std::vector<Line>& lines) {
   return true;
 }
 
-std::vector<Line> ReadLines(const char* file) {
-  std::vector<Line> lines;
-  ReadLines(file, lines);
-  return lines;
+bool ReadLines(const char* file, std::vector<Line>& lines) {
+  return ReadLinesAt(ResolveRead(file), lines);
+}
+
+// A settings file as the game reads it: the overlay's copy (the keys the game wrote) over the
+// installation's file, so that keys a newer installation adds are still seen beside an older
+// copy. A key or section missing from the copy, deleted from it too, reads from the installation.
+struct Layers {
+  std::vector<Line> top;   // the file the resolver reads first (the overlay's copy, if any)
+  std::vector<Line> base;  // the installation's file beneath that copy, else empty
+};
+
+Layers ReadLayers(const char* file) {
+  Layers layers;
+  Resolved r = ResolveRead(file);
+  ReadLinesAt(r, layers.top);
+  if (!r.error && r.where == Location::Overlay) ReadLinesAt(ResolveOnDrive(file), layers.base);
+  return layers;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -151,6 +164,33 @@ bool Lookup(const std::vector<Line>& lines, const char* section, const char* key
   return false;
 }
 
+bool Lookup(const Layers& layers, const char* section, const char* key, std::string& value) {
+  return Lookup(layers.top, section, key, value) || Lookup(layers.base, section, key, value);
+}
+
+// The section names (no section given) or the key names of a section, each once: the copy's
+// first, then the installation's that the copy lacks.
+std::vector<std::string> Names(const Layers& layers, const char* section) {
+  std::vector<std::string> names;
+  std::string_view name, k, v;
+  for (const auto* lines : {&layers.top, &layers.base}) {
+    const size_t known = names.size();
+    auto add = [&](std::string_view n) {
+      for (size_t i = 0; i < known; ++i)
+        if (EqualNoCase(names[i], n)) return;
+      names.emplace_back(n);
+    };
+    if (!section) {
+      for (auto& l : *lines)
+        if (SectionOf(l.text, name)) add(name);
+    } else if (long s = FindSection(*lines, section); s >= 0) {
+      for (size_t i = size_t(s) + 1, end = SectionEnd(*lines, size_t(s)); i < end; ++i)
+        if (KeyOf(lines->at(i).text, k, v)) add(k);
+    }
+  }
+  return names;
+}
+
 // A line that something will follow needs a full line end (the last line may have none, or a
 // lone CR).
 void EndLine(Line& line) {
@@ -179,21 +219,10 @@ bool Save(const char* file, const std::vector<Line>& lines) {
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
                                  char* buffer, uint32_t size, const char* file) {
   if (!file) return CopyCut("", buffer, size);
-  std::vector<Line> lines = ReadLines(file);
-  if (!section || !key) {
-    std::vector<std::string> names;
-    std::string_view name, k, v;
-    if (!section) {
-      for (auto& l : lines)
-        if (SectionOf(l.text, name)) names.emplace_back(name);
-    } else if (long s = FindSection(lines, section); s >= 0) {
-      for (size_t i = size_t(s) + 1, end = SectionEnd(lines, size_t(s)); i < end; ++i)
-        if (KeyOf(lines[i].text, k, v)) names.emplace_back(k);
-    }
-    return CopyList(names, buffer, size);
-  }
+  const Layers layers = ReadLayers(file);
+  if (!section || !key) return CopyList(Names(layers, section), buffer, size);
   std::string value;
-  if (Lookup(lines, section, key, value)) return CopyCut(value, buffer, size);
+  if (Lookup(layers, section, key, value)) return CopyCut(value, buffer, size);
   std::string_view def = defaultText ? defaultText : "";
   while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
   return CopyCut(def, buffer, size);
@@ -203,7 +232,8 @@ uint32_t GetPrivateProfileInt(const char* section, const char* key, int defaultV
                               const char* file) {
   if (!section || !key || !file) return uint32_t(defaultValue);
   std::string value;
-  if (!Lookup(ReadLines(file), section, key, value) || value.empty()) return uint32_t(defaultValue);
+  if (!Lookup(ReadLayers(file), section, key, value) || value.empty())
+    return uint32_t(defaultValue);
   size_t i = 0;
   bool negative = false;
   if (value[i] == '-' || value[i] == '+') negative = value[i++] == '-';

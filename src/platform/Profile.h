@@ -1,10 +1,14 @@
 #pragma once
 // Profile (.ini) files, with the platform's rules: sections and keys compared without regard to
 // case, the first section and key of a name win, values trimmed of blanks and of one pair of
-// enclosing quotes. Files are Windows-1252 text; paths go through the resolver (reads from the
-// overlay first, writes into the overlay). Writing keeps every other line byte for byte, replaces
-// a key's line in place, appends a missing key at the end of its section and a missing section at
-// the end of the file, with CR LF line ends.
+// enclosing quotes. Files are Windows-1252 text; paths go through the resolver. The overlay's copy
+// of a file is a layer over the installation's: a key (or section) the copy has wins, one it lacks
+// is read from the installation's file, so a copy written by an older installation still sees the
+// keys a newer one adds; deleting a key from the copy shows the installation's value again.
+// Writing goes into the overlay and replaces its whole file at once (the first write starts from
+// the installation's file): it keeps every other line byte for byte, replaces a key's line in
+// place, appends a missing key at the end of its section and a missing section at the end of the
+// file, with CR LF line ends.
 #include <cstdint>
 
 namespace platform {
@@ -19,7 +23,8 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 // missing or its value is empty.
 uint32_t GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
                               const char* file);
-// Writes "key=value"; a null value deletes the key, a null key the whole section. Creates the file.
+// Writes "key=value"; a null value deletes the key, a null key the whole section, from the file
+// the game writes (the installation's own file keeps them). Creates the file.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 

@@ -7,6 +7,7 @@
 
 #include "DiskFixture.h"
 #include "TestSupport.h"
+#include "app/App.h"
 #include "app/AppCallbacks.h"
 #include "app/AppServices.h"
 #include "common/Log.h"
@@ -113,7 +114,7 @@ TEST_F(AppRunDeathTest, AHeadlessRunReportsItsFrameTimesInTheTrace) {
       "INFO: run ended after 6 frames\nend 0 after 6 frames, traced 1");
 }
 
-TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
+TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunFailsWithOne) {
   HostPathsOnDriveC drive;  // the trace file is named by its host path
   testsupport::TempDir dir;
   tracePath = dir / "trace.txt";
@@ -128,8 +129,44 @@ TEST_F(AppRunDeathTest, AnExceptionInATickIsReportedAndTheRunEndsWithZero) {
         failing.StartNow();
         Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
       },
-      ::testing::ExitedWithCode(0),
-      "end 0 after 3 frames, traced 1, boxes \\[Run-Time Exception:\n\ntick failed\\]");
+      ::testing::ExitedWithCode(1),
+      "end 1 after 3 frames, traced 1, boxes \\[Run-Time Exception:\n\ntick failed\\]");
+}
+
+// A task of the shell whose frame meets a fatal error, as an engine does on a corrupt file.
+class FailingFrame : public GTask {
+ public:
+  FailingFrame() : GTask("Failing", -1, 100, 100) {}
+  bool Init() override { return true; }
+  int Run() override {
+    if (AppFrames == 4) FatalError("Scene %s : bad face count", "A01");
+    return 1;
+  }
+  bool Render() override { return true; }
+};
+
+TEST_F(AppRunDeathTest, AFatalErrorInATasksFrameIsReportedAndTheRunFailsWithOne) {
+  HostPathsOnDriveC drive;  // the trace file is named by its host path
+  testsupport::TempDir dir;
+  tracePath = dir / "trace.txt";
+  traceNeedle = "\\*\\* FATAL ERROR: Scene A01 : bad face count\\s+Exception : Scene A01";
+  EXPECT_EXIT(
+      {
+        StartHeadless(50);
+        OpenTraceFile(tracePath.c_str());
+        static Vexagen::CTimer starter;
+        starter.tickCallback = [](Vexagen::CTimer&) {
+          static bool added = false;
+          if (AppFrames < 2 || added) return;
+          added = true;
+          CApp::AddTask(new FailingFrame, false, false, false);
+        };
+        starter.StartNow();
+        Vexagen::WinMain(nullptr, nullptr, "", platform::SW_SHOWNORMAL);
+      },
+      ::testing::ExitedWithCode(1),
+      "end 1 after 4 frames, traced 1, boxes "
+      "\\[Run-Time Exception:\n\nScene A01 : bad face count\\]");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // The world fixtures' sound fake has the name of the shell fixtures' one in this program.
 #define FakeSound WorldFakeSound
 #include "PlaceRig.h"
+#include "TestMeshes.h"
 #undef FakeSound
 #include "app/GameControl.h"
 #include "decor/DecArea.h"
@@ -146,28 +147,7 @@ TEST_F(WorldHitTestTest, AFloorPointInsideAnExitVolumeIsThatExit) {
 // A floor of 2 x 2 quads of 10 round (x, 0, z) in the x-z plane, its front side up (-y).
 CDbFile FloorAt(float x, float z) {
   CDbFile db;
-  std::vector<CVector> vertices;
-  std::vector<uint16_t> indices;
-  for (int j = 0; j <= 2; ++j)
-    for (int i = 0; i <= 2; ++i) vertices.push_back(CVector(x - 10 + 10 * i, 0, z - 10 + 10 * j));
-  auto at = [](int i, int j) { return uint16_t(j * 3 + i); };
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i)
-      for (uint16_t k :
-           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
-        indices.push_back(k);
-  const std::string name = "COL_sol_a01";
-  CDbMesh& m = db.meshes[name];
-  m.name = name;
-  m.vertexCount = uint32_t(vertices.size());
-  m.faceCount = uint32_t(indices.size() / 3);
-  m.cornerCount = uint32_t(indices.size());
-  m.vertices = std::move(vertices);
-  m.indices = std::move(indices);
-  CDbFrame& f = db.frames[name];
-  f.name = name;
-  f.meshName = name;
-  f.rotation = CQuaternion(0, 0, 0, 1);
+  testsupport::AddGrid(db, "COL_sol_a01", {x - 10, 0, z - 10}, {10, 0, 0}, {0, 0, 10}, 2, 2);
   return db;
 }
 

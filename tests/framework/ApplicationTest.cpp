@@ -121,7 +121,7 @@ TEST_F(EntryDeathTest, ExitApplicationInsideATickEndsWithItsCodeAfterOneExitCall
       ::testing::ExitedWithCode(3), "end 3: ticks 3, exit 1, exception 0 '', boxes 0");
 }
 
-TEST_F(EntryDeathTest, AStandardExceptionFromATickGoesToTheExceptionFunctionAndEndsWithZero) {
+TEST_F(EntryDeathTest, AStandardExceptionFromATickGoesToTheExceptionFunctionAndEndsWithOne) {
   EXPECT_EXIT(
       {
         ObserveTheEnd();
@@ -130,10 +130,10 @@ TEST_F(EntryDeathTest, AStandardExceptionFromATickGoesToTheExceptionFunctionAndE
         CApplication application;
         application.RunApplication(0, nullptr);
       },
-      ::testing::ExitedWithCode(0), "end 0: ticks 3, exit 0, exception 1 'tick failed', boxes 0");
+      ::testing::ExitedWithCode(1), "end 1: ticks 3, exit 0, exception 1 'tick failed', boxes 0");
 }
 
-TEST_F(EntryDeathTest, WithoutAnExceptionFunctionAnEscapingExceptionEndsQuietlyWithZero) {
+TEST_F(EntryDeathTest, WithoutAnExceptionFunctionAnEscapingExceptionEndsQuietlyWithOne) {
   EXPECT_EXIT(
       {
         ObserveTheEnd();
@@ -141,7 +141,7 @@ TEST_F(EntryDeathTest, WithoutAnExceptionFunctionAnEscapingExceptionEndsQuietlyW
         CApplication application;
         application.RunApplication(0, nullptr);
       },
-      ::testing::ExitedWithCode(0), "end 0: ticks 3, exit 0, exception 0 '', boxes 0");
+      ::testing::ExitedWithCode(1), "end 1: ticks 3, exit 0, exception 0 '', boxes 0");
 }
 
 TEST_F(EntryDeathTest, AnExceptionFromInitSkipsTheLoopAndTheExitFunction) {
@@ -154,7 +154,7 @@ TEST_F(EntryDeathTest, AnExceptionFromInitSkipsTheLoopAndTheExitFunction) {
         CApplication application;
         application.RunApplication(0, nullptr);
       },
-      ::testing::ExitedWithCode(0), "end 0: ticks 0, exit 0, exception 1 'init failed', boxes 0");
+      ::testing::ExitedWithCode(1), "end 1: ticks 0, exit 0, exception 1 'init failed', boxes 0");
 }
 
 TEST_F(EntryDeathTest, WinMainSplitsTheProcessLineRunsInitLoopAndExitThenEndsWithZero) {

@@ -125,8 +125,65 @@ TEST_F(ProfileTest, WritesInPlaceKeepingEveryOtherLine) {
             "user=Jean\r\n");
   EXPECT_EQ(Read("current PROFILE", "USER", "", 32), "Jean");
   EXPECT_EQ(GetPrivateProfileInt("Debug", "TracesFiles", 5, kFile), 0u);
+  ASSERT_TRUE(WritePrivateProfileString("Current profile", nullptr, nullptr, kFile));
+  EXPECT_EQ(Read("Current profile", "user", "gone", 32), "gone");
+  // What the game deletes from its copy, the installation still has.
   ASSERT_TRUE(WritePrivateProfileString("Debug", nullptr, nullptr, kFile));
-  EXPECT_EQ(Read("Debug", "Hex", "gone", 32), "gone");
+  EXPECT_EQ(tmp.Read("overlay/c/System/wendrik.ini").find("Hex="), std::string::npos);
+  EXPECT_EQ(Read("Debug", "Hex", "gone", 32), "0x1F");
+  EXPECT_EQ(Read("Paths", "Single", "gone", 32), "x");
+}
+
+// The overlay's copy was written by an older installation; the installation has since gained
+// keys and a section. Written keys win, missing ones come from the installation.
+TEST_F(ProfileTest, OverlayCopyIsALayerOverTheInstallation) {
+  Overlay("System/WENDRIK.INI",
+          "[Paths]\r\n"
+          "Data=C:\\OLD\r\n"
+          "Empty=\r\n"
+          "[Debug]\r\n"
+          "TracesFiles=0\r\n");
+  Install("System/wendrik.ini",
+          "[Paths]\r\n"
+          "Data=C:\\NEW\r\n"
+          "Empty=filled\r\n"
+          "Scenario=2\r\n"
+          "[Debug]\r\n"
+          "TracesFiles=1\r\n"
+          "Hex=0x1F\r\n"
+          "[Game]\r\n"
+          "Quest=3\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Paths", "Data", "C:\\OLD"},  // the copy's value wins
+      {"Paths", "Empty", ""},        // so does an empty one
+      {"PATHS", "scenario", "2"},    // a key the copy lacks
+      {"Game", "Quest", "3"},        // a section the copy lacks
+      {"Game", "Missing", "def"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Read(c.section, c.key, "def", 32), c.value) << c.key;
+  EXPECT_EQ(GetPrivateProfileInt("Debug", "TracesFiles", 7, kFile), 0u);
+  EXPECT_EQ(GetPrivateProfileInt("Debug", "Hex", 7, kFile), 31u);
+  EXPECT_EQ(GetPrivateProfileInt("Paths", "Scenario", 7, kFile), 2u);
+
+  char names[64];
+  uint32_t n = GetPrivateProfileString(nullptr, nullptr, "", names, sizeof names, kFile);
+  EXPECT_EQ(std::string(names, n), std::string("Paths\0Debug\0Game\0", 17));
+  n = GetPrivateProfileString("paths", nullptr, "", names, sizeof names, kFile);
+  EXPECT_EQ(std::string(names, n), std::string("Data\0Empty\0Scenario\0", 20));
+
+  // A key the game writes wins over the installation's; deleted, the installation's shows again.
+  ASSERT_TRUE(WritePrivateProfileString("Paths", "Scenario", "5", kFile));
+  EXPECT_EQ(Read("Paths", "Scenario", "def", 32), "5");
+  ASSERT_TRUE(WritePrivateProfileString("Paths", "Scenario", nullptr, kFile));
+  EXPECT_EQ(Read("Paths", "Scenario", "def", 32), "2");
+  // Writes change the copy alone, whole.
+  EXPECT_EQ(tmp.Read("overlay/c/System/WENDRIK.INI"),
+            "[Paths]\r\nData=C:\\OLD\r\nEmpty=\r\n[Debug]\r\nTracesFiles=0\r\n");
+  EXPECT_NE(tmp.Read("install/System/wendrik.ini").find("Scenario=2"), std::string::npos);
 }
 
 TEST_F(ProfileTest, CreatesAMissingFileWithCrLf) {

@@ -39,32 +39,9 @@ material "Yellow"
   diffuse 0xFFFFFFFF
   ambient 0xFFFFFFFF
 end
-mesh "Cube"
-  materials "Check"
 )";
-  // Six faces, four corners each: -z, +z, -x, +x, -y, +y.
-  const int corners[6][4][3] = {
-      {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
-      {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},
-      {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},
-      {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},
-      {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-      {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
-  };
-  for (const auto& face : corners)
-    for (const auto& c : face)
-      text += "  vertex " + std::to_string(c[0] * 100) + " " + std::to_string(c[1] * 100) + " " +
-              std::to_string(c[2] * 100) + "\n";
-  for (int f = 0; f < 6; ++f) {
-    const int b = f * 4;
-    text += "  face " + std::to_string(b) + " " + std::to_string(b + 3) + " " +
-            std::to_string(b + 2) + " 0\n";
-    text += "  face " + std::to_string(b) + " " + std::to_string(b + 2) + " " +
-            std::to_string(b + 1) + " 0\n";
-    text += "  texCoords 0 0  0 1  1 1\n  texCoords 0 0  1 1  1 0\n";
-  }
-  text += R"(end
-mesh "Quad"
+  text += BoxMesh("Cube", "Check", 100, 100, 100);
+  text += R"(mesh "Quad"
   materials "Yellow"
   vertex -300 -300 0
   vertex 300 -300 0

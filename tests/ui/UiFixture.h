@@ -16,12 +16,15 @@
 #include "app/AppInterface.h"
 #include "app/ResidentTasks.h"
 #include "framework/DirectDraw.h"
+#include "framework/Input.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Processor.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/display/DirectDraw.h"
+#include "platform/display/Window.h"
 #include "platform/fonts/Font.h"
+#include "platform/input/DirectInput.h"
 #include "render/Display.h"
 #include "render/SprLib.h"
 #include "render/Sprite.h"
@@ -148,6 +151,12 @@ class UiFixture : public ShellFixture {
     platform::ResetFonts();
     SprLib_Unload();
     platform::SetProcessor(nullptr);
+    ResetWindowsAndInput();
+  }
+  static void ResetWindowsAndInput() {
+    platform::ResetWindows();
+    platform::ResetInputSystem();
+    Vexagen::ResetInput();
   }
 
   // A fresh shell over a display of that width (640, 800 or 1024) in r5g6b5 or r5g5b5, the
@@ -163,6 +172,10 @@ class UiFixture : public ShellFixture {
     platform::ResetFonts();
     platform::RegisterTestFont("Exact", ExactMetrics());
     ResetDisplayGlobals();
+    // Closing an earlier test's window left its quit message and the program's activation
+    // behind, and an earlier test may have reset the input system under the framework's devices:
+    // the new window starts, as the program's does, with fresh windows and input devices.
+    ResetWindowsAndInput();
     Vexagen::CDirectDraw::ForgetDrivers();
     platform::ResetDisplaySystem(platform::DefaultDisplayConfig(r5g6b5, false));
     platform::SetDisplayBackend(nullptr);
