@@ -1,5 +1,5 @@
 // A new game of the program's engines on a copy of the sample installation built with the
-// program (one quest, one chapter, one place with the hero), and the round trip of its save: the
+// program (quest 1 in the hall, quest 2 in the tower), and the round trip of its save: the
 // place, the hero where he stood, his inventory, the quest and the chapter come back.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
+#include "puzzle/Puzzle.h"
+#include "puzzle/PuzzleFactory.h"
 #include "world/Entity.h"
 #include "world/ObjMan.h"
 
@@ -23,6 +25,24 @@ namespace {
 constexpr int32_t kHero = 100;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
+constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
+
+// A puzzle that ends at its first frame with the status its test gives it.
+class EndingPuzzle : public CPuzzle {
+ public:
+  explicit EndingPuzzle(uint32_t status) : CPuzzle(nullptr), m_status(status) {}
+  bool Init() override { return true; }
+  int Run() override {
+    SetStatus(m_status);
+    m_bEndRequest = 1;
+    return 1;
+  }
+  bool Render() override { return true; }
+  void RenderInterface() override {}
+
+ private:
+  uint32_t m_status;
+};
 
 class SampleGameTest : public ShellFixture {
  protected:
@@ -47,6 +67,7 @@ class SampleGameTest : public ShellFixture {
   }
   void TearDown() override {
     game.reset();
+    for (uint32_t type : {1u, 2u, 3u}) CPuzzleFactory::SetMaker(type, nullptr);
     if (CRestore::IsOpen()) CRestore::Close();
     CFile::ClearRoots();
     ShellFixture::TearDown();
@@ -85,6 +106,13 @@ class SampleGameTest : public ShellFixture {
     w.player = TheGEngine->PlayerID();
     Hero()->m_pReference->GetPosition(w.at, RootFrame);
     return w;
+  }
+
+  // The hero put at a point of the current module, and the frames that follow.
+  void MoveHero(const CVector& at, int frames = 1) {
+    Hero()->m_pReference->SetPosition(RootFrame, at);
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < frames; ++i) game->Run();
   }
 
   GameAnswers answers;
@@ -161,6 +189,90 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
                                              "IntJeu AddItem 0 iic0002 2195 1 \"Hook\""}));
   const std::string traced = Traced().substr(from);
   EXPECT_EQ(traced.find("introuvable"), std::string::npos) << traced;
+}
+
+// Quest 2 holds chapter 3 of the game, in place 2: the tower's foot (module 1) and the study
+// above it (module 2), each with an exit to the other.
+TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
+  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  EXPECT_TRUE(game->m_bReady);
+  EXPECT_EQ(game->m_nQuest, 2);
+  EXPECT_EQ(game->m_nChapter, 3);
+  Where w = Stand();
+  EXPECT_EQ(w.place, 2);
+  EXPECT_EQ(w.module, 1);
+  EXPECT_EQ(w.player, kHero);
+  EXPECT_FLOAT_EQ(w.at.x, 0);
+  EXPECT_FLOAT_EQ(w.at.z, 300);
+  const std::string loaded = Traced();
+  EXPECT_NE(loaded.find("INFO: chargement lieu #2...\n"), std::string::npos) << loaded;
+  EXPECT_EQ(loaded.find("chec chargement"), std::string::npos) << loaded;
+  EXPECT_EQ(loaded.find("file not found"), std::string::npos) << loaded;
+
+  // The hero at the stair's foot goes up to the study's entry box; over the trapdoor, down to the
+  // tower's second entry box beside the stair.
+  struct Step {
+    CVector at;
+    int32_t module;
+    float x, z;
+  };
+  for (const Step& step : {Step{CVector(-500, 200, 1300), 2, 0, 400},
+                           Step{CVector(350, 200, 900), 1, -300, 900}}) {
+    Hero()->m_pReference->SetPosition(RootFrame, step.at);
+    Hero()->ResetFrameCache();
+    ASSERT_GE(TheGEngine->Run(), 0) << Traced();
+    w = Stand();
+    EXPECT_EQ(w.place, 2);
+    EXPECT_EQ(w.module, step.module);
+    EXPECT_NEAR(w.at.x, step.x, 0.01f);
+    EXPECT_NEAR(w.at.z, step.z, 0.01f);
+  }
+  const std::string traced = Traced().substr(loaded.size());
+  for (const char* line : {"change de module: de module #1 vers entr\xE9"
+                           "e #2 ",
+                           "INFO: DecArea: module courant = STUDY (#2)\n",
+                           "change de module: de module #2 vers entr\xE9"
+                           "e #3 ",
+                           "INFO: DecArea: module courant = TOWER (#1)\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
+}
+
+// The chest of the study has a lock of five signs (the code-guessing puzzle): every climb asks
+// for it while the chest is shut; missed, nothing changes; found, the hero gets the chest key and
+// the next climbs leave the lock alone.
+TEST_F(SampleGameTest, QuestTwoTheStudysLockGivesTheChestKeyOnceFound) {
+  std::vector<uint32_t> asked;
+  uint32_t outcome = CPuzzle::kLost;
+  for (uint32_t type : {1u, 2u, 3u})
+    CPuzzleFactory::SetMaker(type, [&asked, &outcome, type](puzzle::IPuzzleInterp&) {
+      asked.push_back(type);
+      return std::make_unique<EndingPuzzle>(outcome);
+    });
+  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+
+  struct Climb {
+    uint32_t outcome;
+    std::vector<uint32_t> asked;
+    std::vector<int32_t> items;
+  };
+  for (const Climb& climb : {Climb{CPuzzle::kLost, {2}, {}}, Climb{CPuzzle::kWon, {2, 2}, {kChestKey}},
+                             Climb{CPuzzle::kLost, {2, 2}, {kChestKey}}}) {
+    outcome = climb.outcome;
+    MoveHero(stair, 3);
+    int32_t module = -1;
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+    EXPECT_EQ(module, 2);
+    EXPECT_EQ(asked, climb.asked);
+    EXPECT_EQ(Items(), climb.items);
+    MoveHero(trapdoor, 2);
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+    EXPECT_EQ(module, 1);
+  }
+  const std::string traced = Traced();
+  EXPECT_NE(traced.find("INFO: CInterp::LaunchPuzzle('2')"), std::string::npos) << traced;
 }
 
 }  // namespace

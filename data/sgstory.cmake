@@ -1,0 +1,148 @@
+# Quest 2 of the sample game (chapter 3 of the game) and its place, the tower: included by
+# CMakeLists.txt after the sample's other rules, whose folders and targets it uses.
+
+# The tower's two decor modules: each scene is baked through its camera C01 into the module's
+# background (the module's name and the camera's number) and copied as the module's scene.
+set(quest2_outputs)
+foreach(module tower study)
+  string(TOUPPER ${module} name)
+  set(db ${scene_dir}/${module}.db)
+  add_custom_command(OUTPUT ${db}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${scene_dir}
+    COMMAND dbtool build ${sample_src}/scenes/${module}.txt ${db}
+    DEPENDS ${sample_src}/scenes/${module}.txt dbtool
+    COMMENT "Sample game: scene ${module}")
+  add_custom_command(OUTPUT ${sample_dir}/WARPS/${name}01.tgp ${sample_dir}/WARPS/${name}01.zbf3
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/WARPS
+    COMMAND bgbake ${db} C01 ${sample_dir}/WARPS/${name}01 --size 640x480
+    DEPENDS ${db} bgbake
+    COMMENT "Sample game: background ${name}01")
+  add_custom_command(OUTPUT ${sample_dir}/DECOR/${name}.db
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/DECOR
+    COMMAND ${CMAKE_COMMAND} -E copy ${db} ${sample_dir}/DECOR/${name}.db
+    DEPENDS ${db}
+    COMMENT "Sample game: decor module ${name}")
+  list(APPEND quest2_outputs ${sample_dir}/WARPS/${name}01.tgp ${sample_dir}/WARPS/${name}01.zbf3
+    ${sample_dir}/DECOR/${name}.db)
+endforeach()
+
+# The quest's scripts, and its picture shown while it loads (test bands at both screen sizes).
+foreach(file Q02H_C.snr Q02C03_C.snr)
+  add_custom_command(OUTPUT ${sample_dir}/Scenario/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Scenario
+    COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/${file} ${sample_dir}/Scenario/${file}
+    DEPENDS ${scenario_src}/${file}
+    COMMENT "Sample game: scenario ${file}")
+  list(APPEND quest2_outputs ${sample_dir}/Scenario/${file})
+endforeach()
+foreach(size 640x480 800x600)
+  set(out ${sample_dir}/SCREENS/${size}/InterQ02.tga)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/SCREENS/${size}
+    COMMAND tgawrite ${out} --size ${size}
+    DEPENDS tgawrite
+    COMMENT "Sample game: picture of quest 2 at ${size}")
+  list(APPEND quest2_outputs ${out})
+endforeach()
+
+add_custom_target(sample_quest2 ALL DEPENDS ${quest2_outputs})
+add_dependencies(sample sample_quest2)
+
+# The code-guessing puzzle ("Master"): its screen template, its picture at both screen sizes, its
+# subtitles and dialogue script, and its sprite banks drawn from the text pictures of
+# puzzles/master: BANK and its frames (fifteen symbols, each with a lit frame for the pointer; the
+# guess places show symbol N at frame N; the marks absent and right; the tries 0 to 5).
+set(master_src ${sample_src}/puzzles/master)
+set(master_art ${CMAKE_CURRENT_BINARY_DIR}/puzzles/master)
+set(master_banks
+  "MSlot:sym00 sym01 sym02 sym03 sym04 sym05 sym06 sym07 sym08 sym09 sym10 sym11 sym12 sym13 sym14"
+  "MMark:mark0 mark1" "MTries:tries0 tries1 tries2 tries3 tries4 tries5"
+  "MGiveUp:giveup giveupl" "MCheck:check checkl")
+foreach(i RANGE 0 14)
+  string(LENGTH "0${i}" length)
+  math(EXPR cut "${length} - 2")
+  string(SUBSTRING "0${i}" ${cut} 2 n)
+  list(APPEND master_banks "MSym${n}:sym${n} sym${n}l")
+endforeach()
+set(master_outputs)
+foreach(entry IN LISTS master_banks)
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 bank)
+  list(GET entry 1 frames)
+  string(REPLACE " " ";" frames "${frames}")
+  set(tgas)
+  foreach(frame IN LISTS frames)
+    set(tga ${master_art}/${frame}.tga)
+    if(NOT made_master_${frame})
+      set(made_master_${frame} TRUE)
+      add_custom_command(OUTPUT ${tga}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${master_art}
+        COMMAND tgawrite ${tga} --art ${master_src}/${frame}.txt
+        DEPENDS ${master_src}/${frame}.txt tgawrite
+        COMMENT "Sample game: puzzle picture ${frame}")
+    endif()
+    list(APPEND tgas ${tga})
+  endforeach()
+  foreach(resolution 640X480 800X600)
+    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
+      COMMAND spr pack ${out} ${tgas} --hot 0,0
+      DEPENDS ${tgas} spr
+      COMMENT "Sample game: puzzle sprites ${bank} at ${resolution}")
+    list(APPEND master_outputs ${out})
+  endforeach()
+endforeach()
+foreach(size 640x480 800x600)
+  set(out ${sample_dir}/SCREENS/${size}/Master.tga)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/SCREENS/${size}
+    COMMAND tgawrite ${out} --size ${size}
+    DEPENDS tgawrite
+    COMMENT "Sample game: picture of the code-guessing puzzle at ${size}")
+  list(APPEND master_outputs ${out})
+endforeach()
+# The template (interface/IntMaster.txt) is copied with the in-game interface's.
+add_custom_command(OUTPUT ${catalog_dir}/Master.cat ${sample_dir}/Scenario/Master.din
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_dir} ${sample_dir}/Scenario
+  COMMAND din check ${scenario_src}/Master.din ${catalog_src}/Master.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${catalog_src}/Master.cat ${catalog_dir}/Master.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/Master.din ${sample_dir}/Scenario/Master.din
+  DEPENDS ${scenario_src}/Master.din ${catalog_src}/Master.cat din
+  COMMENT "Sample game: subtitles of the code-guessing puzzle")
+list(APPEND master_outputs ${catalog_dir}/Master.cat ${sample_dir}/Scenario/Master.din)
+add_custom_target(sample_master ALL DEPENDS ${master_outputs})
+add_dependencies(sample sample_master)
+
+# The quest's items in the info bar: the chest key (2200, icon 4) and its notice, at both sizes.
+set(quest2_icons)
+add_custom_command(OUTPUT ${game_ui_art_dir}/cle.tga
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${game_ui_art_dir}
+  COMMAND tgawrite ${game_ui_art_dir}/cle.tga --art ${game_ui_src}/art/cle.txt
+  DEPENDS ${game_ui_src}/art/cle.txt tgawrite
+  COMMENT "Sample game: interface picture cle")
+foreach(bank iic0004 iic0004n iic2200001n)
+  foreach(resolution 640X480 800X600)
+    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
+      COMMAND spr pack ${out} ${game_ui_art_dir}/cle.tga --hot 0,0
+      DEPENDS ${game_ui_art_dir}/cle.tga spr
+      COMMENT "Sample game: interface sprite ${bank} at ${resolution}")
+    list(APPEND quest2_icons ${out})
+  endforeach()
+endforeach()
+add_custom_target(sample_quest2_icons ALL DEPENDS ${quest2_icons})
+add_dependencies(sample sample_quest2_icons)
+
+# The chapter's lines: its catalog and its dialogue script (checked by din against it).
+add_custom_command(OUTPUT ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02C03_C.din
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_dir} ${sample_dir}/Scenario
+  COMMAND din check ${scenario_src}/Q02C03_C.din ${catalog_src}/Q02C03_C.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${catalog_src}/Q02C03_C.cat ${catalog_dir}/Q02C03_C.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/Q02C03_C.din ${sample_dir}/Scenario/Q02C03_C.din
+  DEPENDS ${scenario_src}/Q02C03_C.din ${catalog_src}/Q02C03_C.cat din
+  COMMENT "Sample game: lines of quest 2, chapter 3")
+add_custom_target(sample_quest2_lines ALL
+  DEPENDS ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02C03_C.din)
+add_dependencies(sample sample_quest2_lines)
