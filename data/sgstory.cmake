@@ -146,3 +146,30 @@ add_custom_command(OUTPUT ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02
 add_custom_target(sample_quest2_lines ALL
   DEPENDS ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02C03_C.din)
 add_dependencies(sample sample_quest2_lines)
+
+# The cinematic that closes quest 2 (Movies\Cine03, 800 x 432 like the others): the scene
+# scenes/cine03.txt baked through its cameras K01 to K08 into the video's frames, four a
+# second, with a tune, and its subtitles (.cat and .tmc).
+set(cine03_work ${CMAKE_CURRENT_BINARY_DIR}/movies/cine03)
+set(cine03_frames)
+set(cine03_commands)
+foreach(i RANGE 1 8)
+  list(APPEND cine03_frames ${cine03_work}/K0${i}.tga)
+  list(APPEND cine03_commands
+    COMMAND bgbake ${scene_dir}/cine03.db K0${i} ${cine03_work}/K0${i} --size 800x432 --tga)
+endforeach()
+add_custom_command(OUTPUT ${movies_dir}/Cine03.bik ${movies_dir}/Cine03.cat ${movies_dir}/Cine03.tmc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${scene_dir} ${cine03_work} ${movies_dir}
+  COMMAND dbtool build ${sample_src}/scenes/cine03.txt ${scene_dir}/cine03.db
+  ${cine03_commands}
+  COMMAND wavgen ${cine03_work}/cine03.wav --stereo "E4/500,G4/500,B4/500,E5/500"
+  COMMAND vid make ${movies_dir}/Cine03.bik --size 800x432 --fps 4 --tga ${cine03_frames}
+    --wav ${cine03_work}/cine03.wav
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_src}/Movies/Cine03.cat ${sample_src}/Movies/Cine03.tmc
+    ${movies_dir}
+  DEPENDS dbtool bgbake wavgen vid ${sample_src}/scenes/cine03.txt ${sample_src}/Movies/Cine03.cat
+    ${sample_src}/Movies/Cine03.tmc
+  COMMENT "Sample game: the cinematic of quest 2")
+add_custom_target(sample_cine03 ALL
+  DEPENDS ${movies_dir}/Cine03.bik ${movies_dir}/Cine03.cat ${movies_dir}/Cine03.tmc)
+add_dependencies(sample sample_cine03)

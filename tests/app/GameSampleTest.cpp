@@ -3,6 +3,7 @@
 // place, the hero where he stood, his inventory, the quest and the chapter come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
+#include "platform/Clock.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "world/Entity.h"
@@ -112,7 +114,10 @@ class SampleGameTest : public ShellFixture {
   void MoveHero(const CVector& at, int frames = 1) {
     Hero()->m_pReference->SetPosition(RootFrame, at);
     Hero()->ResetFrameCache();
-    for (int i = 0; i < frames; ++i) game->Run();
+    for (int i = 0; i < frames; ++i) {
+      platform::AdvanceVirtualClock(40000);
+      game->Run();
+    }
   }
 
   GameAnswers answers;
@@ -239,9 +244,9 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
 }
 
 // The chest of the study has a lock of five signs (the code-guessing puzzle): every climb asks
-// for it while the chest is shut; missed, nothing changes; found, the hero gets the chest key and
-// the next climbs leave the lock alone.
-TEST_F(SampleGameTest, QuestTwoTheStudysLockGivesTheChestKeyOnceFound) {
+// for it while the chest is shut; missed, nothing changes; found, the hero gets the chest key,
+// the sequence shows the chest open, the closing cinematic plays and the game ends.
+TEST_F(SampleGameTest, QuestTwoTheStudysLockOnceFoundGivesTheKeyAndEndsTheGame) {
   std::vector<uint32_t> asked;
   uint32_t outcome = CPuzzle::kLost;
   for (uint32_t type : {1u, 2u, 3u})
@@ -249,30 +254,57 @@ TEST_F(SampleGameTest, QuestTwoTheStudysLockGivesTheChestKeyOnceFound) {
       asked.push_back(type);
       return std::make_unique<EndingPuzzle>(outcome);
     });
+  CinemaVideo video{log};
+  AppServices().video = &video;
   game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+  int32_t module = -1;
 
-  struct Climb {
-    uint32_t outcome;
-    std::vector<uint32_t> asked;
-    std::vector<int32_t> items;
-  };
-  for (const Climb& climb : {Climb{CPuzzle::kLost, {2}, {}}, Climb{CPuzzle::kWon, {2, 2}, {kChestKey}},
-                             Climb{CPuzzle::kLost, {2, 2}, {kChestKey}}}) {
-    outcome = climb.outcome;
-    MoveHero(stair, 3);
-    int32_t module = -1;
-    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
-    EXPECT_EQ(module, 2);
-    EXPECT_EQ(asked, climb.asked);
-    EXPECT_EQ(Items(), climb.items);
-    MoveHero(trapdoor, 2);
-    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
-    EXPECT_EQ(module, 1);
+  MoveHero(stair, 3);
+  EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+  EXPECT_EQ(module, 2);
+  EXPECT_EQ(asked, std::vector<uint32_t>{2});
+  EXPECT_EQ(Items(), std::vector<int32_t>{});
+  MoveHero(trapdoor, 2);
+  EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+  EXPECT_EQ(module, 1);
+  const size_t missed = Traced().size();
+
+  outcome = CPuzzle::kWon;
+  MoveHero(stair, 3);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{2, 2}));
+  EXPECT_EQ(Items(), std::vector<int32_t>{kChestKey});
+  // The sequence shows the chest open: the sparks at the desk (effect 50 on the study's box 4),
+  // the hero's aura (effect 51, his own).
+  ASSERT_TRUE(TheObjMan);
+  EXPECT_TRUE(TheObjMan->VFXExists(50));
+  int32_t area = -1;
+  EXPECT_TRUE(TheObjMan->VFXArea(50, area));
+  EXPECT_EQ(area, 2);
+  EXPECT_TRUE(TheObjMan->VFXExists(51));
+  // The sequence's time-lines wait seconds of game time.
+  int frames = 0;
+  for (; frames < 200 && game->m_nMode != CGame::MODE_LEAVE; ++frames) {
+    platform::AdvanceVirtualClock(100000);
+    game->Run();
   }
-  const std::string traced = Traced();
-  EXPECT_NE(traced.find("INFO: CInterp::LaunchPuzzle('2')"), std::string::npos) << traced;
+  EXPECT_EQ(game->m_nMode, CGame::MODE_LEAVE) << Traced().substr(missed);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Movie Cine03"), log.end());
+
+  const std::string traced = Traced().substr(missed);
+  size_t at = 0;
+  for (const char* line : {"INFO: CInterp::LaunchPuzzle('2')\n", "INFO: CInterp::EndPuzzle()\n",
+                           "INFO: CInterp::BeginCtr(1)\n", "INFO: CInterp::EndCtr(1)\n",
+                           "INFO: CInterp::LaunchCPC('Cine03')\n", "INFO: CInterp::EndCPC()\n",
+                           "INFO: CInterp::Run() : fin de chapitre...\n",
+                           "INFO: CInterp::Run() : ex\xE9"
+                           "cution \xE9pilogue jeu...\n",
+                           "INFO: fichier tag \"EndGame\" g\xE9n\xE9r\xE9 pour user #1\n"}) {
+    const size_t found = traced.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << traced;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace

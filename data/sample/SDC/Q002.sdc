@@ -26,7 +26,8 @@ PBOX 22 4 0
 SECTION END
 // Place 2, the tower of quest 2: its foot (module 1) and the study above it (module 2). The exit
 // T001 of each module leads to the other: the stair up to the study's entry box 2, the trapdoor
-// down to the tower's entry box 3 beside the stair (the quest starts on entry box 1).
+// down to the tower's entry box 3 beside the stair (the quest starts on entry box 1). Position
+// box 4 stands before the study's desk and its chest.
 SECTION ZINTER
 [def,1]
 ID 2
@@ -40,5 +41,6 @@ TODEC 1 1 2 0 0 0 1
 [mod,2]
 FILE "STUDY"
 IN 2 1 0
+PBOX 4 2 0
 TODEC 2 1 3 0 0 0 1
 SECTION END
