@@ -173,3 +173,65 @@ add_custom_command(OUTPUT ${movies_dir}/Cine03.bik ${movies_dir}/Cine03.cat ${mo
 add_custom_target(sample_cine03 ALL
   DEPENDS ${movies_dir}/Cine03.bik ${movies_dir}/Cine03.cat ${movies_dir}/Cine03.tmc)
 add_dependencies(sample sample_cine03)
+
+# The sliding-block puzzle ("Taquin"): its scene and its ending (dbtool texts written from the
+# grid, puzzles/taquin), the ending's depth baked through the ending's camera, its picture and
+# closing picture at both sizes, its subtitles, its push sound "Trigger", and its screen's
+# buttons (the template interface/IntTaquin.txt comes with the in-game interface's), each a
+# normal and a lit frame drawn from text pictures.
+set(taquin_src ${sample_src}/puzzles/taquin)
+set(taquin_art ${CMAKE_CURRENT_BINARY_DIR}/puzzles/taquin)
+set(taquin_outputs ${sample_dir}/Objets/Meshes/Taquin.db ${sample_dir}/Objets/Anims/Taquin.db
+  ${sample_dir}/WARPS/Taquin.zbf3 ${sample_dir}/INTERFACE/Sounds/Taquin/Trigger.wav)
+add_custom_command(OUTPUT ${taquin_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/Meshes ${sample_dir}/Objets/Anims
+    ${sample_dir}/WARPS ${sample_dir}/INTERFACE/Sounds/Taquin ${taquin_art}
+  COMMAND dbtool build ${taquin_src}/taquin.txt ${sample_dir}/Objets/Meshes/Taquin.db
+  COMMAND dbtool build ${taquin_src}/ending.txt ${sample_dir}/Objets/Anims/Taquin.db
+  COMMAND bgbake ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin --size 640x480
+  COMMAND ${CMAKE_COMMAND} -E copy ${taquin_art}/Taquin.zbf3 ${sample_dir}/WARPS/Taquin.zbf3
+  COMMAND wavgen ${sample_dir}/INTERFACE/Sounds/Taquin/Trigger.wav --rate 22050 "C3/60 G2/90"
+  DEPENDS dbtool bgbake wavgen ${taquin_src}/taquin.txt ${taquin_src}/ending.txt
+  COMMENT "Sample game: the sliding-block puzzle's scenes, depth and sound"
+  VERBATIM)
+foreach(size 640x480 800x600)
+  foreach(picture Taquin TaquinF)
+    set(out ${sample_dir}/SCREENS/${size}/${picture}.tga)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/SCREENS/${size}
+      COMMAND tgawrite ${out} --size ${size}
+      DEPENDS tgawrite
+      COMMENT "Sample game: picture ${picture} at ${size}")
+    list(APPEND taquin_outputs ${out})
+  endforeach()
+endforeach()
+foreach(pair TqBas:bas TqHaut:haut TqReset:reset TqSortie:sortie TqGauche:gauche TqDroite:droite)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 bank)
+  list(GET pair 1 art)
+  add_custom_command(OUTPUT ${taquin_art}/${art}.tga ${taquin_art}/${art}l.tga
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${taquin_art}
+    COMMAND tgawrite ${taquin_art}/${art}.tga --art ${taquin_src}/${art}.txt
+    COMMAND tgawrite ${taquin_art}/${art}l.tga --art ${taquin_src}/${art}l.txt
+    DEPENDS ${taquin_src}/${art}.txt ${taquin_src}/${art}l.txt tgawrite
+    COMMENT "Sample game: puzzle pictures ${art}")
+  foreach(resolution 640X480 800X600)
+    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
+      COMMAND spr pack ${out} ${taquin_art}/${art}.tga ${taquin_art}/${art}l.tga --hot 0,0
+      DEPENDS ${taquin_art}/${art}.tga ${taquin_art}/${art}l.tga spr
+      COMMENT "Sample game: puzzle sprites ${bank} at ${resolution}")
+    list(APPEND taquin_outputs ${out})
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${catalog_dir}/Taquin.cat ${sample_dir}/Scenario/Taquin.din
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_dir} ${sample_dir}/Scenario
+  COMMAND din check ${scenario_src}/Taquin.din ${catalog_src}/Taquin.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${catalog_src}/Taquin.cat ${catalog_dir}/Taquin.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/Taquin.din ${sample_dir}/Scenario/Taquin.din
+  DEPENDS ${scenario_src}/Taquin.din ${catalog_src}/Taquin.cat din
+  COMMENT "Sample game: subtitles of the sliding-block puzzle")
+list(APPEND taquin_outputs ${catalog_dir}/Taquin.cat ${sample_dir}/Scenario/Taquin.din)
+add_custom_target(sample_taquin ALL DEPENDS ${taquin_outputs})
+add_dependencies(sample sample_taquin)

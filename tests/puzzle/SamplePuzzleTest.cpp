@@ -1,0 +1,110 @@
+// The puzzles of the sample installation built with the program, played with their own data:
+// the lock of five signs of quest 2 (the code-guessing puzzle), its template, sprites, picture
+// and subtitles copied from the sample into the test's folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PuzzleFixture.h"
+#include "puzzle/Mastermind.h"
+
+namespace {
+
+class SamplePuzzleTest : public puzzletest::PuzzleFixture {
+ protected:
+  void SetUp() override {
+    PuzzleFixture::SetUp();
+    sample = WENDRIK_SAMPLE_DIR;
+    ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
+        << "the sample installation is built with the program: " << sample;
+  }
+  // A file of the sample, copied to a place of the test's folder.
+  void Take(const std::string& from, const std::string& to) {
+    const std::filesystem::path target = dir.Path() / to;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(sample / from, target,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The interface's sprite banks whose names begin with the prefix, at 640 x 480.
+  void TakeSprites(const std::string& prefix) {
+    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE/640X480")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) Take("INTERFACE/640X480/" + name, "int/640X480/" + name);
+    }
+  }
+
+  std::filesystem::path sample;
+};
+
+TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
+  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
+  TakeSprites("M");
+  Take("SCREENS/640x480/Master.tga", "Screens/640x480/Master.tga");
+  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
+  Take("Scenario/Master.din", "Scenario/Master.din");
+  CMastermind::SharedState() = {};
+
+  CMastermind puzzle(nullptr);
+  // The template's places: symbol N at (50 + 36 N, 400), guess place N at (220 + 40 N, 180),
+  // check at (586, 440); 24 x 24 each.
+  auto centre = [](int id) {
+    if (id == CMastermindScreen::kCheck) return std::pair{598, 452};
+    if (id >= CMastermindScreen::kFirstSlot)
+      return std::pair{232 + 40 * (id - CMastermindScreen::kFirstSlot), 192};
+    return std::pair{62 + 36 * (id - CMastermindScreen::kFirstSymbol), 412};
+  };
+  // The code: red, yellow and blue squares, then a red cross and a yellow cross.
+  const int code[5] = {0, 5, 10, 1, 6};
+  std::vector<int> clicks;
+  for (int symbol : code) clicks.push_back(CMastermindScreen::kFirstSymbol + symbol);
+  clicks.push_back(CMastermindScreen::kCheck);
+  clicks.push_back(CMastermindScreen::kCheck);  // a click anywhere cuts the wait short
+  std::vector<puzzletest::Rgb> places;
+  int frames = 0, shownAt = -1;
+  CApp::FrameHook = [&] {
+    ++frames;
+    if (frames == 1)
+      for (int i = 0; i < 5; ++i) puzzle.m_Rules.code[i] = code[i];
+    if (shownAt < 0 && puzzle.state == CScreenTask::kShown && !puzzle.fading) shownAt = frames;
+    if (shownAt > 0) {
+      const size_t n = size_t(frames - shownAt) / 2;
+      if ((frames - shownAt) % 2 == 0 && n < clicks.size()) {
+        if (n == 5)
+          for (int i = 0; i < 3; ++i) {
+            auto [x, y] = centre(CMastermindScreen::kFirstSlot + i);
+            places.push_back(puzzletest::Channels(Pixel(x, y)));
+          }
+        auto [x, y] = centre(clicks[n]);
+        InputDispatch(5, 0, x, y, 0);
+        InputDispatch(2, 0, x, y, 0);
+        InputDispatch(2, 1, x, y, 0);
+      }
+    }
+    if (frames > 3000) {
+      puzzle.m_nResult = 9;
+      puzzle.m_bEndRequest = 1;
+    }
+  };
+  const uint8_t result = CApp::AddTask(&puzzle, false, true, true);
+  CApp::FrameHook = nullptr;
+
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(shownAt, 0);
+  EXPECT_LT(frames, 3000);
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kWon);
+  EXPECT_EQ(puzzle.m_Rules.tries, 0);
+  // The places of the complete guess show its signs in their colours.
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_TRUE(places[0].r > 24 && places[0].g < 12 && places[0].b < 12);
+  EXPECT_TRUE(places[1].r > 24 && places[1].g > 24 && places[1].b < 12);
+  EXPECT_TRUE(places[2].r < 12 && places[2].g < 12 && places[2].b > 24);
+  // Every screen part, picture and text of the puzzle was found.
+  const std::string trace = TraceText();
+  for (const char* missing : {"WARNING: CPuzzle", "WARNING: CSpr", "introuvable"})
+    EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
+  CMastermind::SharedState() = {};
+}
+
+}  // namespace
