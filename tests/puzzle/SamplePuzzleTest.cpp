@@ -1,6 +1,7 @@
-// The puzzles of the sample installation built with the program, played with their own data:
-// the lock of five signs of quest 2 (the code-guessing puzzle), its template, sprites, picture
-// and subtitles copied from the sample into the test's folder.
+// The puzzles of the sample installation built with the program, played with their own data
+// (templates, sprites, pictures, scenes, subtitles copied from the sample into the test's
+// folder): the lock of five signs of quest 2 (the code-guessing puzzle) and the rune stone's
+// sliding blocks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "PuzzleFixture.h"
 #include "puzzle/Mastermind.h"
+#include "puzzle/Taquin.h"
 
 namespace {
 
@@ -105,6 +107,54 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
   for (const char* missing : {"WARNING: CPuzzle", "WARNING: CSpr", "introuvable"})
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
   CMastermind::SharedState() = {};
+}
+
+TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftware) {
+  Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
+  TakeSprites("Tq");
+  for (const char* picture : {"Taquin", "TaquinF"})
+    Take(std::string("SCREENS/640x480/") + picture + ".tga",
+         std::string("Screens/640x480/") + picture + ".tga");
+  Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
+  Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
+  Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
+  Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
+  Take("Scenario/Taquin.din", "Scenario/Taquin.din");
+  puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
+
+  CTaquin puzzle(nullptr);
+  ASSERT_TRUE(puzzle.Init());
+  puzzle.state = CScreenTask::kShown;
+  puzzle.fading = false;
+  // Every cube and its six face boxes, the three views and the ending with its keys.
+  for (int32_t n = 1; n <= 32; ++n) {
+    ASSERT_NE(puzzle.Cube(n), nullptr) << n;
+    for (int d = 0; d < 6; ++d) ASSERT_NE(puzzle.Box(n, d), nullptr) << n << " " << d;
+  }
+  EXPECT_EQ(puzzle.m_Cameras.size(), 3u);
+  EXPECT_GE(puzzle.m_Ending.length, 24.0f);
+  EXPECT_NE(puzzle.m_Ending.camera, nullptr);
+
+  // The view from the front, drawn in software: the blocks cover the middle of the picture.
+  auto middle = [&] {
+    EXPECT_TRUE(puzzle.Render());
+    return Pixel(320, 240);
+  };
+  const uint32_t drawn = middle();
+  for (int32_t n = 1; n <= 32; ++n) puzzle.Cube(n)->hidden = 1;
+  EXPECT_NE(middle(), drawn);
+  for (int32_t n = 1; n <= 32; ++n) puzzle.Cube(n)->hidden = 0;
+
+  // Cube 32 pushed from its low-k face: the line 26 / 32 slides one cell.
+  puzzle.m_pHovered = puzzle.Box(32, 1);
+  puzzle.m_bArrowShown = true;
+  EXPECT_TRUE(puzzle.OnLButtonUp(0, 0, 0));
+  EXPECT_EQ(puzzle.m_Grid.At(4, 7, 2).number, 26);
+  EXPECT_EQ(puzzle.m_Grid.At(4, 7, 4).number, 0);
+  const std::string trace = TraceText();
+  for (const char* missing :
+       {"WARNING: CPuzzle", "WARNING: CTaquin", "introuvable", "Mouvement impossible"})
+    EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
 }
 
 }  // namespace
