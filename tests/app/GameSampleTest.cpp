@@ -243,15 +243,18 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
     EXPECT_NE(traced.find(line), std::string::npos) << line;
 }
 
-// The chest of the study has a lock of five signs (the code-guessing puzzle): every climb asks
-// for it while the chest is shut; missed, nothing changes; found, the hero gets the chest key,
-// the sequence shows the chest open, the closing cinematic plays and the game ends.
-TEST_F(SampleGameTest, QuestTwoTheStudysLockOnceFoundGivesTheKeyAndEndsTheGame) {
+// The stair to the study is blocked by sliding blocks (puzzle 1), the study's chest shut by a
+// lock of five signs (puzzle 2): each climb asks for the first one not yet solved; a missed
+// puzzle changes nothing; the lock found gives the chest key, the sequence shows the chest open,
+// the closing cinematic plays and the game ends.
+TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
   std::vector<uint32_t> asked;
-  uint32_t outcome = CPuzzle::kLost;
+  std::vector<uint32_t> outcomes;  // of the puzzles to come, in their order
   for (uint32_t type : {1u, 2u, 3u})
-    CPuzzleFactory::SetMaker(type, [&asked, &outcome, type](puzzle::IPuzzleInterp&) {
+    CPuzzleFactory::SetMaker(type, [&asked, &outcomes, type](puzzle::IPuzzleInterp&) {
       asked.push_back(type);
+      const uint32_t outcome = outcomes.empty() ? CPuzzle::kLost : outcomes.front();
+      if (!outcomes.empty()) outcomes.erase(outcomes.begin());
       return std::make_unique<EndingPuzzle>(outcome);
     });
   CinemaVideo video{log};
@@ -259,21 +262,29 @@ TEST_F(SampleGameTest, QuestTwoTheStudysLockOnceFoundGivesTheKeyAndEndsTheGame) 
   game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
-  int32_t module = -1;
 
-  MoveHero(stair, 3);
-  EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
-  EXPECT_EQ(module, 2);
-  EXPECT_EQ(asked, std::vector<uint32_t>{2});
-  EXPECT_EQ(Items(), std::vector<int32_t>{});
-  MoveHero(trapdoor, 2);
-  EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
-  EXPECT_EQ(module, 1);
+  struct Climb {
+    std::vector<uint32_t> outcomes;
+    std::vector<uint32_t> asked;  // since the start
+  };
+  for (const Climb& climb : {Climb{{CPuzzle::kLost}, {1}},
+                             Climb{{CPuzzle::kWon, CPuzzle::kLost}, {1, 1, 2}}}) {
+    outcomes = climb.outcomes;
+    MoveHero(stair, 3);
+    int32_t module = -1;
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+    EXPECT_EQ(module, 2);
+    EXPECT_EQ(asked, climb.asked);
+    EXPECT_EQ(Items(), std::vector<int32_t>{});
+    MoveHero(trapdoor, 2);
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+    EXPECT_EQ(module, 1);
+  }
   const size_t missed = Traced().size();
 
-  outcome = CPuzzle::kWon;
+  outcomes = {CPuzzle::kWon};
   MoveHero(stair, 3);
-  EXPECT_EQ(asked, (std::vector<uint32_t>{2, 2}));
+  EXPECT_EQ(asked, (std::vector<uint32_t>{1, 1, 2, 2}));
   EXPECT_EQ(Items(), std::vector<int32_t>{kChestKey});
   // The sequence shows the chest open: the sparks at the desk (effect 50 on the study's box 4),
   // the hero's aura (effect 51, his own).

@@ -401,6 +401,41 @@ TEST_F(Sequences, ASequenceAskedByTheResumedLoopBeginsAtOnce) {
   }
 }
 
+// A puzzle asked by the loop that the end of a puzzle resumed is played before the loop goes on:
+// the step leaves the loop suspended at it, and the status the next statements read is its own.
+TEST_F(Sequences, APuzzleAskedByTheResumedLoopWaitsToBePlayed) {
+  Chapter("", "IF $x = 0\n{\nPUZZLE 1\nPUZZLE 2\nONPUZZLE 1 PERM\n{\nADD $n, 1\n}\n"
+              "ADD $m, 1\nSET $x, 1\n}\n");
+  EXPECT_EQ(Step(), CInterp::IRC_PUZZLE);
+  EXPECT_EQ(m_interp->EndPuzzle(true), CInterp::kPuzzle);
+  uint32_t id = 0;
+  ASSERT_TRUE(m_interp->GetPuzzle(id));
+  EXPECT_EQ(id, 2u);
+  for (int step = 0; step < 2; ++step) EXPECT_EQ(Step(), CInterp::IRC_PUZZLE) << step;
+  EXPECT_EQ(Var("m"), 0u);
+  EXPECT_EQ(m_interp->EndPuzzle(false), CInterp::kDone);
+  EXPECT_EQ(Var("n"), 0u) << "the second puzzle failed";
+  EXPECT_EQ(Var("m"), 1u);
+  EXPECT_EQ(m_interp->GetSuspended(), nullptr);
+}
+
+// An end of chapter in the loop that the end of a cinematic or a puzzle resumes goes through
+// the next step, as one from the loop itself.
+TEST_F(Sequences, AnEndOfChapterInTheResumedLoopEndsTheChapterAtTheNextStep) {
+  for (const char* start : {"CPC \"a\"", "PUZZLE 2"}) {
+    SCOPED_TRACE(start);
+    Chapter("", std::string("IF $x = 0\n{\n") + start + "\nSET $x, 1\nENDC\nADD $m, 1\n}\n");
+    Step();
+    m_adv.Take();
+    EXPECT_EQ(start[0] == 'C' ? m_interp->EndCPC() : m_interp->EndPuzzle(true), CInterp::kEndChapter);
+    EXPECT_TRUE(m_interp->IsEndChapter());
+    EXPECT_EQ(Step(), CInterp::IRC_ERROR);  // no next chapter file in this test
+    EXPECT_EQ(m_adv.Take(), std::vector<std::string>({"CloseChapter()"}));
+    EXPECT_FALSE(m_interp->IsEndChapter());
+    EXPECT_EQ(Var("m"), 0u);
+  }
+}
+
 TEST_F(Sequences, InterfaceRequestSuspendsTheLoopUntilItIsDone) {
   Chapter("", "ADD $n, 1\nADD $m, 1\n");
   m_world.goZIPending = true;
