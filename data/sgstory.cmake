@@ -235,3 +235,56 @@ add_custom_command(OUTPUT ${catalog_dir}/Taquin.cat ${sample_dir}/Scenario/Taqui
 list(APPEND taquin_outputs ${catalog_dir}/Taquin.cat ${sample_dir}/Scenario/Taquin.din)
 add_custom_target(sample_taquin ALL DEPENDS ${taquin_outputs})
 add_dependencies(sample sample_taquin)
+
+# The rune duel ("Runes"): its board (a dbtool text, puzzles/runes), its picture at both sizes,
+# its subtitles, its sound "Select", and the cursors of a held rune of each kind for each side
+# (s_runes_t_N and s_runes_a_N, drawn from text pictures, at both sizes).
+set(runes_src ${sample_src}/puzzles/runes)
+set(runes_art ${CMAKE_CURRENT_BINARY_DIR}/puzzles/runes)
+set(runes_outputs ${sample_dir}/Objets/Meshes/Runes.db ${sample_dir}/INTERFACE/sounds/Runes/Select.wav)
+add_custom_command(OUTPUT ${runes_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/Meshes
+    ${sample_dir}/INTERFACE/sounds/Runes
+  COMMAND dbtool build ${runes_src}/runes.txt ${sample_dir}/Objets/Meshes/Runes.db
+  COMMAND wavgen ${sample_dir}/INTERFACE/sounds/Runes/Select.wav --rate 22050 "A5/60 E6/80"
+  DEPENDS dbtool wavgen ${runes_src}/runes.txt
+  COMMENT "Sample game: the rune duel's board and sound"
+  VERBATIM)
+foreach(size 640x480 800x600)
+  set(out ${sample_dir}/SCREENS/${size}/Runes.tga)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/SCREENS/${size}
+    COMMAND tgawrite ${out} --size ${size}
+    DEPENDS tgawrite
+    COMMENT "Sample game: picture Runes at ${size}")
+  list(APPEND runes_outputs ${out})
+endforeach()
+foreach(side t a)
+  foreach(kind RANGE 0 6)
+    set(name s_runes_${side}_${kind})
+    add_custom_command(OUTPUT ${runes_art}/${name}.tga
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${runes_art}
+      COMMAND tgawrite ${runes_art}/${name}.tga --art ${runes_src}/${name}.txt
+      DEPENDS ${runes_src}/${name}.txt tgawrite
+      COMMENT "Sample game: cursor picture ${name}")
+    foreach(resolution 640X480 800X600)
+      set(out ${sample_dir}/INTERFACE/${resolution}/${name}.spr)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
+        COMMAND spr pack ${out} ${runes_art}/${name}.tga --hot 12,12
+        DEPENDS ${runes_art}/${name}.tga spr
+        COMMENT "Sample game: cursor ${name} at ${resolution}")
+      list(APPEND runes_outputs ${out})
+    endforeach()
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${catalog_dir}/Runes.cat ${sample_dir}/Scenario/Runes.din
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_dir} ${sample_dir}/Scenario
+  COMMAND din check ${scenario_src}/Runes.din ${catalog_src}/Runes.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${catalog_src}/Runes.cat ${catalog_dir}/Runes.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/Runes.din ${sample_dir}/Scenario/Runes.din
+  DEPENDS ${scenario_src}/Runes.din ${catalog_src}/Runes.cat din
+  COMMENT "Sample game: subtitles of the rune duel")
+list(APPEND runes_outputs ${catalog_dir}/Runes.cat ${sample_dir}/Scenario/Runes.din)
+add_custom_target(sample_runes ALL DEPENDS ${runes_outputs})
+add_dependencies(sample sample_runes)

@@ -1,7 +1,7 @@
 // The puzzles of the sample installation built with the program, played with their own data
 // (templates, sprites, pictures, scenes, subtitles copied from the sample into the test's
-// folder): the lock of five signs of quest 2 (the code-guessing puzzle) and the rune stone's
-// sliding blocks.
+// folder): the lock of five signs of quest 2 (the code-guessing puzzle), the stair's sliding
+// blocks and the rune duel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "PuzzleFixture.h"
 #include "puzzle/Mastermind.h"
+#include "puzzle/Runes.h"
 #include "puzzle/Taquin.h"
 
 namespace {
@@ -154,6 +155,52 @@ TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftwar
   const std::string trace = TraceText();
   for (const char* missing :
        {"WARNING: CPuzzle", "WARNING: CTaquin", "introuvable", "Mouvement impossible"})
+    EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
+}
+
+TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
+  Take("Objets/Meshes/Runes.db", "Objets/Meshes/Runes.db");
+  Take("SCREENS/640x480/Runes.tga", "Screens/640x480/Runes.tga");
+  Take("LOCALE/english/Catalogs/Runes.cat", "Catalogs/Runes.cat");
+  Take("Scenario/Runes.din", "Scenario/Runes.din");
+  puzzletest::RunesInterp interp;
+  interp.value = 1;  // with a stake: three bouts to win
+
+  CRunes puzzle(&interp);
+  ASSERT_TRUE(puzzle.Init());
+  // The 21 models left the scene; the board's markers and named objects are there.
+  for (int owner = 0; owner < 3; ++owner)
+    for (int kind = 0; kind < 7; ++kind)
+      EXPECT_NE(puzzle.Model(owner, kind).mesh, nullptr) << owner << " " << kind;
+  for (const char* name : {"_D_JT_06", "_D_JA_06", "_D_JC_03", "_D_AT_03", "_D_AA_03", "S_JT_06",
+                           "S_AA_03", "P_T", "P_A", "Crane", "Sortie", "Plateau", "Tirage_T_2",
+                           "Tirage_A_1"})
+    EXPECT_NE(puzzle.FindObject(name), nullptr) << name;
+  EXPECT_TRUE(puzzle.m_Rules.stake);
+  // A bout begins: four neutral runes on the common row, each on its marker.
+  for (int slot = 0; slot < 4; ++slot) {
+    CRune* rune = puzzle.Cell(runes::kZoneFirst[runes::kCommonRow] + slot);
+    ASSERT_NE(rune, nullptr) << slot;
+    CVector at, marker;
+    rune->object.Frame().GetPosition(at, RootFrame);
+    puzzle.FindObject(("_D_JC_0" + std::to_string(slot)).c_str())->Frame().GetPosition(marker,
+                                                                                       RootFrame);
+    EXPECT_NEAR(at.x, marker.x, 0.01f) << slot;
+    EXPECT_NEAR(at.z, marker.z, 0.01f) << slot;
+  }
+  // Drawn in software, the board covers the middle of the picture.
+  puzzle.state = CScreenTask::kShown;
+  puzzle.fading = false;
+  auto middle = [&] {
+    EXPECT_TRUE(puzzle.Render());
+    return Pixel(320, 300);
+  };
+  const uint32_t drawn = middle();
+  puzzle.FindObject("Plateau")->hidden = 1;
+  EXPECT_NE(middle(), drawn);
+  const std::string trace = TraceText();
+  EXPECT_NE(trace.find("RUNES : FIN INIT"), std::string::npos);
+  for (const char* missing : {"WARNING: CPuzzle", "WARNING: CRunes", "introuvable", "ignor"})
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
 }
 
