@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,6 @@ constexpr int32_t kHero = 100;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
 constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
-
-// A puzzle that ends at its first frame with the status its test gives it.
-class EndingPuzzle : public CPuzzle {
- public:
-  explicit EndingPuzzle(uint32_t status) : CPuzzle(nullptr), m_status(status) {}
-  bool Init() override { return true; }
-  int Run() override {
-    SetStatus(m_status);
-    m_bEndRequest = 1;
-    return 1;
-  }
-  bool Render() override { return true; }
-  void RenderInterface() override {}
-
- private:
-  uint32_t m_status;
-};
 
 class SampleGameTest : public ShellFixture {
  protected:
@@ -250,12 +234,13 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
 TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
   std::vector<uint32_t> asked;
   std::vector<uint32_t> outcomes;  // of the puzzles to come, in their order
+  std::list<uint32_t> given;       // each made puzzle's, where it reads it
   for (uint32_t type : {1u, 2u, 3u})
-    CPuzzleFactory::SetMaker(type, [&asked, &outcomes, type](puzzle::IPuzzleInterp&) {
+    CPuzzleFactory::SetMaker(type, [&, type](puzzle::IPuzzleInterp&) {
       asked.push_back(type);
-      const uint32_t outcome = outcomes.empty() ? CPuzzle::kLost : outcomes.front();
+      given.push_back(outcomes.empty() ? CPuzzle::kLost : outcomes.front());
       if (!outcomes.empty()) outcomes.erase(outcomes.begin());
-      return std::make_unique<EndingPuzzle>(outcome);
+      return std::make_unique<EndingPuzzle>(log, given.back());
     });
   CinemaVideo video{log};
   AppServices().video = &video;
