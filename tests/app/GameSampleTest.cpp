@@ -206,8 +206,8 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
     int32_t module;
     float x, z;
   };
-  for (const Step& step : {Step{CVector(-500, 200, 1300), 2, 0, 400},
-                           Step{CVector(350, 200, 900), 1, -300, 900}}) {
+  for (const Step& step :
+       {Step{CVector(-500, 200, 1300), 2, 0, 400}, Step{CVector(350, 200, 900), 1, -300, 900}}) {
     Hero()->m_pReference->SetPosition(RootFrame, step.at);
     Hero()->ResetFrameCache();
     ASSERT_GE(TheGEngine->Run(), 0) << Traced();
@@ -252,8 +252,8 @@ TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndThe
     std::vector<uint32_t> outcomes;
     std::vector<uint32_t> asked;  // since the start
   };
-  for (const Climb& climb : {Climb{{CPuzzle::kLost}, {1}},
-                             Climb{{CPuzzle::kWon, CPuzzle::kLost}, {1, 1, 2}}}) {
+  for (const Climb& climb :
+       {Climb{{CPuzzle::kLost}, {1}}, Climb{{CPuzzle::kWon, CPuzzle::kLost}, {1, 1, 2}}}) {
     outcomes = climb.outcomes;
     MoveHero(stair, 3);
     int32_t module = -1;

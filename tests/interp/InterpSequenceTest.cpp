@@ -404,8 +404,9 @@ TEST_F(Sequences, ASequenceAskedByTheResumedLoopBeginsAtOnce) {
 // A puzzle asked by the loop that the end of a puzzle resumed is played before the loop goes on:
 // the step leaves the loop suspended at it, and the status the next statements read is its own.
 TEST_F(Sequences, APuzzleAskedByTheResumedLoopWaitsToBePlayed) {
-  Chapter("", "IF $x = 0\n{\nPUZZLE 1\nPUZZLE 2\nONPUZZLE 1 PERM\n{\nADD $n, 1\n}\n"
-              "ADD $m, 1\nSET $x, 1\n}\n");
+  Chapter("",
+          "IF $x = 0\n{\nPUZZLE 1\nPUZZLE 2\nONPUZZLE 1 PERM\n{\nADD $n, 1\n}\n"
+          "ADD $m, 1\nSET $x, 1\n}\n");
   EXPECT_EQ(Step(), CInterp::IRC_PUZZLE);
   EXPECT_EQ(m_interp->EndPuzzle(true), CInterp::kPuzzle);
   uint32_t id = 0;
@@ -427,7 +428,8 @@ TEST_F(Sequences, AnEndOfChapterInTheResumedLoopEndsTheChapterAtTheNextStep) {
     Chapter("", std::string("IF $x = 0\n{\n") + start + "\nSET $x, 1\nENDC\nADD $m, 1\n}\n");
     Step();
     m_adv.Take();
-    EXPECT_EQ(start[0] == 'C' ? m_interp->EndCPC() : m_interp->EndPuzzle(true), CInterp::kEndChapter);
+    EXPECT_EQ(start[0] == 'C' ? m_interp->EndCPC() : m_interp->EndPuzzle(true),
+              CInterp::kEndChapter);
     EXPECT_TRUE(m_interp->IsEndChapter());
     EXPECT_EQ(Step(), CInterp::IRC_ERROR);  // no next chapter file in this test
     EXPECT_EQ(m_adv.Take(), std::vector<std::string>({"CloseChapter()"}));

@@ -172,9 +172,9 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
   for (int owner = 0; owner < 3; ++owner)
     for (int kind = 0; kind < 7; ++kind)
       EXPECT_NE(puzzle.Model(owner, kind).mesh, nullptr) << owner << " " << kind;
-  for (const char* name : {"_D_JT_06", "_D_JA_06", "_D_JC_03", "_D_AT_03", "_D_AA_03", "S_JT_06",
-                           "S_AA_03", "P_T", "P_A", "Crane", "Sortie", "Plateau", "Tirage_T_2",
-                           "Tirage_A_1"})
+  for (const char* name :
+       {"_D_JT_06", "_D_JA_06", "_D_JC_03", "_D_AT_03", "_D_AA_03", "S_JT_06", "S_AA_03", "P_T",
+        "P_A", "Crane", "Sortie", "Plateau", "Tirage_T_2", "Tirage_A_1"})
     EXPECT_NE(puzzle.FindObject(name), nullptr) << name;
   EXPECT_TRUE(puzzle.m_Rules.stake);
   // A bout begins: four neutral runes on the common row, each on its marker.
@@ -183,8 +183,9 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
     ASSERT_NE(rune, nullptr) << slot;
     CVector at, marker;
     rune->object.Frame().GetPosition(at, RootFrame);
-    puzzle.FindObject(("_D_JC_0" + std::to_string(slot)).c_str())->Frame().GetPosition(marker,
-                                                                                       RootFrame);
+    puzzle.FindObject(("_D_JC_0" + std::to_string(slot)).c_str())
+        ->Frame()
+        .GetPosition(marker, RootFrame);
     EXPECT_NEAR(at.x, marker.x, 0.01f) << slot;
     EXPECT_NEAR(at.z, marker.z, 0.01f) << slot;
   }
