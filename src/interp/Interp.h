@@ -268,6 +268,9 @@ class CInterp {
   void FreeTimeLines();
   bool CallQuestCallbacks(CNodeList& list);
   int32_t Resume();  // resumes the loop after the suspended node, which is cleared first
+  // Resume, for the end of a long action: a sequence that the resumed loop asks for begins at
+  // once, as the step begins one that the loop asks for.
+  int32_t ResumeAfterAction();
   uint32_t ResolveNumber(CScenParse& tree, int32_t level, const CScenOperand* op, int32_t line,
                          uint32_t fallback, bool& ok);
 

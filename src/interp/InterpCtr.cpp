@@ -67,7 +67,15 @@ int32_t CInterp::EndCtr() {
   CallCtrCallbacks(m_EndCtrCallbacks, m_nCtrId);
   m_nCtrId = U;
   FreeTimeLines();
-  return Resume();
+  return ResumeAfterAction();
+}
+
+int32_t CInterp::ResumeAfterAction() {
+  const int32_t result = Resume();
+  if (result != kRunCtr) return result;
+  // Left to the next step, the loop would be resumed past the RUN without its sequence.
+  BeginCtr();
+  return kDone;
 }
 
 void CInterp::FreeTimeLines() {
@@ -82,7 +90,7 @@ int32_t CInterp::EndCPC() {
   VX_ASSERT(m_pSuspended);
   Trace("INFO: CInterp::EndCPC()\n");
   m_sCpc = "";
-  return Resume();
+  return ResumeAfterAction();
 }
 
 bool CInterp::GetPuzzle(uint32_t& id) const {
@@ -96,7 +104,7 @@ int32_t CInterp::EndPuzzle(bool solved) {
   Trace("INFO: CInterp::EndPuzzle()\n");
   m_nPuzzleStatus = solved ? kPuzzleSolved : kPuzzleFailed;
   m_nPuzzleId = U;
-  return Resume();
+  return ResumeAfterAction();
 }
 
 int32_t CInterp::EndPuzzle() {
@@ -104,7 +112,7 @@ int32_t CInterp::EndPuzzle() {
   Trace("INFO: CInterp::EndPuzzle()\n");
   m_nPuzzleStatus = kPuzzleLeft;
   m_nPuzzleId = U;
-  return Resume();
+  return ResumeAfterAction();
 }
 
 // ---- Confrontations ----

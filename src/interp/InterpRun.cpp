@@ -25,6 +25,9 @@ int32_t CInterp::Start(uint32_t area, uint32_t flag) {
 
 int32_t CInterp::Run(bool runLoop) {
   if (!m_sCpc.IsEmpty()) return IRC_CPC;
+  // A puzzle asked by the loop that the end of another action resumed waits for the game like a
+  // cinematic: resumed now, the loop would go on past it before it is played.
+  if (m_nPuzzleId != U) return IRC_PUZZLE;
   if (m_bGameOver) return IRC_GAMEOVER;
 
   int32_t result = kDone;
@@ -43,6 +46,10 @@ int32_t CInterp::Run(bool runLoop) {
     }
   } else if (!runLoop) {
     result = kDone;
+  } else if (m_bEndChapter) {
+    // An ENDC of the loop that the end of a cinematic or a puzzle resumed: that result went to
+    // the game, which has no progression to do; the chapter ends here.
+    result = kEndChapter;
   } else if (m_pSuspended) {
     Trace(
         "INFO: CInterp::Run() : reprise ex\xE9"

@@ -23,27 +23,6 @@
 
 namespace {
 
-// A puzzle that ends at its first frame with the status the test gives it.
-class EndingPuzzle : public CPuzzle {
- public:
-  EndingPuzzle(EventLog& log, uint32_t& status) : CPuzzle(nullptr), m_log(log), m_status(status) {
-    m_nType = 1;
-    SetName("Taquin");
-  }
-  bool Init() override { return m_log.push_back("Puzzle Init"), true; }
-  int Run() override {
-    SetStatus(m_status);
-    m_bEndRequest = 1;
-    return 1;
-  }
-  bool Render() override { return true; }
-  void RenderInterface() override {}
-
- private:
-  EventLog& m_log;
-  uint32_t& m_status;
-};
-
 // A flat installation with the interface files a new game reads, the recording video player,
 // and a game of quest 2 (no intro) whose Init has run, its log cleared.
 class GameRunTest : public ShellFixture {

@@ -1,9 +1,11 @@
 // A new game of the program's engines on a copy of the sample installation built with the
-// program (one quest, one chapter, one place with the hero), and the round trip of its save: the
+// program (quest 1 in the hall, quest 2 in the tower), and the round trip of its save: the
 // place, the hero where he stood, his inventory, the quest and the chapter come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
+#include "platform/Clock.h"
+#include "puzzle/Puzzle.h"
+#include "puzzle/PuzzleFactory.h"
 #include "world/Entity.h"
 #include "world/ObjMan.h"
 
@@ -23,6 +28,7 @@ namespace {
 constexpr int32_t kHero = 100;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
+constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
 
 class SampleGameTest : public ShellFixture {
  protected:
@@ -47,6 +53,7 @@ class SampleGameTest : public ShellFixture {
   }
   void TearDown() override {
     game.reset();
+    for (uint32_t type : {1u, 2u, 3u}) CPuzzleFactory::SetMaker(type, nullptr);
     if (CRestore::IsOpen()) CRestore::Close();
     CFile::ClearRoots();
     ShellFixture::TearDown();
@@ -85,6 +92,16 @@ class SampleGameTest : public ShellFixture {
     w.player = TheGEngine->PlayerID();
     Hero()->m_pReference->GetPosition(w.at, RootFrame);
     return w;
+  }
+
+  // The hero put at a point of the current module, and the frames that follow.
+  void MoveHero(const CVector& at, int frames = 1) {
+    Hero()->m_pReference->SetPosition(RootFrame, at);
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < frames; ++i) {
+      platform::AdvanceVirtualClock(40000);
+      game->Run();
+    }
   }
 
   GameAnswers answers;
@@ -161,6 +178,129 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
                                              "IntJeu AddItem 0 iic0002 2195 1 \"Hook\""}));
   const std::string traced = Traced().substr(from);
   EXPECT_EQ(traced.find("introuvable"), std::string::npos) << traced;
+}
+
+// Quest 2 holds chapter 3 of the game, in place 2: the tower's foot (module 1) and the study
+// above it (module 2), each with an exit to the other.
+TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
+  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  EXPECT_TRUE(game->m_bReady);
+  EXPECT_EQ(game->m_nQuest, 2);
+  EXPECT_EQ(game->m_nChapter, 3);
+  Where w = Stand();
+  EXPECT_EQ(w.place, 2);
+  EXPECT_EQ(w.module, 1);
+  EXPECT_EQ(w.player, kHero);
+  EXPECT_FLOAT_EQ(w.at.x, 0);
+  EXPECT_FLOAT_EQ(w.at.z, 300);
+  const std::string loaded = Traced();
+  EXPECT_NE(loaded.find("INFO: chargement lieu #2...\n"), std::string::npos) << loaded;
+  EXPECT_EQ(loaded.find("chec chargement"), std::string::npos) << loaded;
+  EXPECT_EQ(loaded.find("file not found"), std::string::npos) << loaded;
+
+  // The hero at the stair's foot goes up to the study's entry box; over the trapdoor, down to the
+  // tower's second entry box beside the stair.
+  struct Step {
+    CVector at;
+    int32_t module;
+    float x, z;
+  };
+  for (const Step& step :
+       {Step{CVector(-500, 200, 1300), 2, 0, 400}, Step{CVector(350, 200, 900), 1, -300, 900}}) {
+    Hero()->m_pReference->SetPosition(RootFrame, step.at);
+    Hero()->ResetFrameCache();
+    ASSERT_GE(TheGEngine->Run(), 0) << Traced();
+    w = Stand();
+    EXPECT_EQ(w.place, 2);
+    EXPECT_EQ(w.module, step.module);
+    EXPECT_NEAR(w.at.x, step.x, 0.01f);
+    EXPECT_NEAR(w.at.z, step.z, 0.01f);
+  }
+  const std::string traced = Traced().substr(loaded.size());
+  for (const char* line : {"change de module: de module #1 vers entr\xE9"
+                           "e #2 ",
+                           "INFO: DecArea: module courant = STUDY (#2)\n",
+                           "change de module: de module #2 vers entr\xE9"
+                           "e #3 ",
+                           "INFO: DecArea: module courant = TOWER (#1)\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
+}
+
+// The stair to the study is blocked by sliding blocks (puzzle 1), the study's chest shut by a
+// lock of five signs (puzzle 2): each climb asks for the first one not yet solved; a missed
+// puzzle changes nothing; the lock found gives the chest key, the sequence shows the chest open,
+// the closing cinematic plays and the game ends.
+TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
+  std::vector<uint32_t> asked;
+  std::vector<uint32_t> outcomes;  // of the puzzles to come, in their order
+  std::list<uint32_t> given;       // each made puzzle's, where it reads it
+  for (uint32_t type : {1u, 2u, 3u})
+    CPuzzleFactory::SetMaker(type, [&, type](puzzle::IPuzzleInterp&) {
+      asked.push_back(type);
+      given.push_back(outcomes.empty() ? CPuzzle::kLost : outcomes.front());
+      if (!outcomes.empty()) outcomes.erase(outcomes.begin());
+      return std::make_unique<EndingPuzzle>(log, given.back());
+    });
+  CinemaVideo video{log};
+  AppServices().video = &video;
+  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+
+  struct Climb {
+    std::vector<uint32_t> outcomes;
+    std::vector<uint32_t> asked;  // since the start
+  };
+  for (const Climb& climb :
+       {Climb{{CPuzzle::kLost}, {1}}, Climb{{CPuzzle::kWon, CPuzzle::kLost}, {1, 1, 2}}}) {
+    outcomes = climb.outcomes;
+    MoveHero(stair, 3);
+    int32_t module = -1;
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+    EXPECT_EQ(module, 2);
+    EXPECT_EQ(asked, climb.asked);
+    EXPECT_EQ(Items(), std::vector<int32_t>{});
+    MoveHero(trapdoor, 2);
+    EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
+    EXPECT_EQ(module, 1);
+  }
+  const size_t missed = Traced().size();
+
+  outcomes = {CPuzzle::kWon};
+  MoveHero(stair, 3);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{1, 1, 2, 2}));
+  EXPECT_EQ(Items(), std::vector<int32_t>{kChestKey});
+  // The sequence shows the chest open: the sparks at the desk (effect 50 on the study's box 4),
+  // the hero's aura (effect 51, his own).
+  ASSERT_TRUE(TheObjMan);
+  EXPECT_TRUE(TheObjMan->VFXExists(50));
+  int32_t area = -1;
+  EXPECT_TRUE(TheObjMan->VFXArea(50, area));
+  EXPECT_EQ(area, 2);
+  EXPECT_TRUE(TheObjMan->VFXExists(51));
+  // The sequence's time-lines wait seconds of game time.
+  int frames = 0;
+  for (; frames < 200 && game->m_nMode != CGame::MODE_LEAVE; ++frames) {
+    platform::AdvanceVirtualClock(100000);
+    game->Run();
+  }
+  EXPECT_EQ(game->m_nMode, CGame::MODE_LEAVE) << Traced().substr(missed);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Movie Cine03"), log.end());
+
+  const std::string traced = Traced().substr(missed);
+  size_t at = 0;
+  for (const char* line : {"INFO: CInterp::LaunchPuzzle('2')\n", "INFO: CInterp::EndPuzzle()\n",
+                           "INFO: CInterp::BeginCtr(1)\n", "INFO: CInterp::EndCtr(1)\n",
+                           "INFO: CInterp::LaunchCPC('Cine03')\n", "INFO: CInterp::EndCPC()\n",
+                           "INFO: CInterp::Run() : fin de chapitre...\n",
+                           "INFO: CInterp::Run() : ex\xE9"
+                           "cution \xE9pilogue jeu...\n",
+                           "INFO: fichier tag \"EndGame\" g\xE9n\xE9r\xE9 pour user #1\n"}) {
+    const size_t found = traced.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << traced;
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace

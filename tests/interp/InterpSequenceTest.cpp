@@ -366,6 +366,78 @@ TEST_F(Sequences, CinematicAndPuzzle) {
   EXPECT_THROW(m_interp->EndCtr(), testsupport::AssertionFailure);
 }
 
+// The loop that the end of a cinematic, a puzzle or a sequence resumes may start a sequence at
+// once: it begins there, runs, and the loop goes on after its RUN when it is over.
+TEST_F(Sequences, ASequenceAskedByTheResumedLoopBeginsAtOnce) {
+  struct Case {
+    const char* start;
+    int32_t (*end)(CInterp&);
+  } cases[] = {{"CPC \"intro\"", [](CInterp& in) { return in.EndCPC(); }},
+               {"PUZZLE 2", [](CInterp& in) { return in.EndPuzzle(true); }},
+               {"PUZZLE 2", [](CInterp& in) { return in.EndPuzzle(); }},
+               {"RUN 4", [](CInterp& in) { return in.EndCtr(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    Chapter("CTR\n{\nID 4\nPROG\n{\n}\n}\nCTR\n{\nID 5\nPROG\n{\nSYNCTIME 1\nADD $n, 1\n}\n}\n",
+            std::string("IF $x = 0\n{\n") + c.start + "\nRUN 5\nADD $m, 1\nSET $x, 1\n}\n");
+    Step();
+    m_adv.Take();
+    TakeTrace();
+    EXPECT_EQ(c.end(*m_interp), CInterp::kDone);
+    EXPECT_TRUE(m_interp->IsCtrRunning());
+    const std::vector<std::string> calls = m_adv.Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "BeginCtr(5)");
+    int steps = 0;
+    while (m_interp->IsCtrRunning() && steps < 10) {
+      Step();
+      ++steps;
+    }
+    EXPECT_EQ(steps, 4);  // the wait starts, is met, reports; then the sequence ends
+    EXPECT_EQ(Var("n"), 1u);
+    EXPECT_EQ(Var("m"), 1u);
+    EXPECT_EQ(m_adv.Take(), std::vector<std::string>({"EndCtr(5)"}));
+    EXPECT_EQ(m_interp->GetSuspended(), nullptr);
+  }
+}
+
+// A puzzle asked by the loop that the end of a puzzle resumed is played before the loop goes on:
+// the step leaves the loop suspended at it, and the status the next statements read is its own.
+TEST_F(Sequences, APuzzleAskedByTheResumedLoopWaitsToBePlayed) {
+  Chapter("",
+          "IF $x = 0\n{\nPUZZLE 1\nPUZZLE 2\nONPUZZLE 1 PERM\n{\nADD $n, 1\n}\n"
+          "ADD $m, 1\nSET $x, 1\n}\n");
+  EXPECT_EQ(Step(), CInterp::IRC_PUZZLE);
+  EXPECT_EQ(m_interp->EndPuzzle(true), CInterp::kPuzzle);
+  uint32_t id = 0;
+  ASSERT_TRUE(m_interp->GetPuzzle(id));
+  EXPECT_EQ(id, 2u);
+  for (int step = 0; step < 2; ++step) EXPECT_EQ(Step(), CInterp::IRC_PUZZLE) << step;
+  EXPECT_EQ(Var("m"), 0u);
+  EXPECT_EQ(m_interp->EndPuzzle(false), CInterp::kDone);
+  EXPECT_EQ(Var("n"), 0u) << "the second puzzle failed";
+  EXPECT_EQ(Var("m"), 1u);
+  EXPECT_EQ(m_interp->GetSuspended(), nullptr);
+}
+
+// An end of chapter in the loop that the end of a cinematic or a puzzle resumes goes through
+// the next step, as one from the loop itself.
+TEST_F(Sequences, AnEndOfChapterInTheResumedLoopEndsTheChapterAtTheNextStep) {
+  for (const char* start : {"CPC \"a\"", "PUZZLE 2"}) {
+    SCOPED_TRACE(start);
+    Chapter("", std::string("IF $x = 0\n{\n") + start + "\nSET $x, 1\nENDC\nADD $m, 1\n}\n");
+    Step();
+    m_adv.Take();
+    EXPECT_EQ(start[0] == 'C' ? m_interp->EndCPC() : m_interp->EndPuzzle(true),
+              CInterp::kEndChapter);
+    EXPECT_TRUE(m_interp->IsEndChapter());
+    EXPECT_EQ(Step(), CInterp::IRC_ERROR);  // no next chapter file in this test
+    EXPECT_EQ(m_adv.Take(), std::vector<std::string>({"CloseChapter()"}));
+    EXPECT_FALSE(m_interp->IsEndChapter());
+    EXPECT_EQ(Var("m"), 0u);
+  }
+}
+
 TEST_F(Sequences, InterfaceRequestSuspendsTheLoopUntilItIsDone) {
   Chapter("", "ADD $n, 1\nADD $m, 1\n");
   m_world.goZIPending = true;

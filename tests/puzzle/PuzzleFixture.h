@@ -83,6 +83,12 @@ struct RecInterp : puzzle::IPuzzleInterp {
   std::vector<int> results;
 };
 
+// The interpreter with its rune-duel value.
+struct RunesInterp : RecInterp {
+  int32_t RuneDuelValue() override { return value; }
+  int32_t value = 0;
+};
+
 // The base alone, as a puzzle of its own: its Init prepares the opening fade on the first run,
 // its Run may end it after a number of frames.
 class CTestPuzzle : public CPuzzle {

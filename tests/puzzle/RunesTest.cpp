@@ -84,12 +84,6 @@ std::string RunesScene() {
   return text;
 }
 
-// The interpreter with its rune-duel value.
-struct RunesInterp : RecInterp {
-  int32_t RuneDuelValue() override { return value; }
-  int32_t value = 0;
-};
-
 // A pointer the test places.
 class PointerInput : public NullInput {
  public:
