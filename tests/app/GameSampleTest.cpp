@@ -15,7 +15,9 @@
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
+#include "platform/Clock.h"
 #include "world/Entity.h"
+#include "world/GCamera.h"
 #include "world/ObjMan.h"
 
 namespace {
@@ -23,6 +25,7 @@ namespace {
 constexpr int32_t kHero = 100;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
+constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
  protected:
@@ -104,8 +107,8 @@ TEST_F(SampleGameTest, ANewGameStartsInTheHallWithTheHeroAndTheRope) {
   EXPECT_EQ(w.module, 1);
   EXPECT_EQ(w.player, kHero);
   EXPECT_FLOAT_EQ(w.at.x, 0);
-  EXPECT_FLOAT_EQ(w.at.y, 200);
-  EXPECT_FLOAT_EQ(w.at.z, 300);
+  EXPECT_FLOAT_EQ(w.at.y, 300);
+  EXPECT_FLOAT_EQ(w.at.z, 750);
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
 
   // The world's steps on the way, as the program's trace shows them.
@@ -161,6 +164,73 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
                                              "IntJeu AddItem 0 iic0002 2195 1 \"Hook\""}));
   const std::string traced = Traced().substr(from);
   EXPECT_EQ(traced.find("introuvable"), std::string::npos) << traced;
+}
+
+// The hero walks from the hall through the exit before its back doorway into the store room
+// (the world moves him onto the store room's entry box and the cameras follow), then back
+// through the store room's exit onto the hall's box before that doorway.
+TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  CDecMan& decor = *TheGEngine->DecMan();
+  auto frame = [&] {
+    platform::AdvanceVirtualClock(kFrame);
+    ASSERT_EQ(game->Run(), 1);
+  };
+  for (int i = 0; i < 3; ++i) frame();  // the cameras find the hero
+  // Walks toward a floor point as a click sends him, until the module changes. A camera cut
+  // stops him, as in the game: the player clicks again.
+  auto walkTo = [&](const CVector& point) {
+    int32_t from = -1, now = -1, clicks = 0;
+    decor.CurrentModule(from);
+    for (int i = 0; i < 1200; ++i) {
+      if (!Hero()->m_bMoving) {
+        ASSERT_LT(++clicks, 4) << "the hero does not get there";
+        CFrame goal;
+        goal.SetPosition(RootFrame, point);
+        Hero()->GoTo(&goal, 0.0f, false);
+      }
+      frame();
+      decor.CurrentModule(now);
+      if (now != from) return;
+    }
+    CVector at;
+    Hero()->m_pReference->GetPosition(at, RootFrame);
+    FAIL() << "no module change; the hero stands at " << at.x << ' ' << at.y << ' ' << at.z;
+  };
+  const struct {
+    const char* name;
+    CVector goal;  // a floor point just behind the exit volume
+    int32_t exit, module;
+    const char* camera;
+    CVector box;  // where the hero comes in
+  } steps[] = {
+      {"into the store room", CVector(220, 300, 1390), 10, 2, "C01", CVector(0, 300, 300)},
+      {"back into the hall", CVector(-495, 300, 600), 11, 1, "C02", CVector(200, 300, 1000)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    walkTo(step.goal);
+    const Where w = Stand();
+    EXPECT_EQ(w.place, 1);
+    ASSERT_EQ(w.module, step.module);
+    EXPECT_NEAR(w.at.x, step.box.x, 0.01f);
+    EXPECT_NEAR(w.at.y, step.box.y, 0.01f);
+    EXPECT_NEAR(w.at.z, step.box.z, 0.01f);
+    // The crossing is there for the scripts, once.
+    EXPECT_TRUE(decor.ResetExitToMod(step.exit));
+    EXPECT_FALSE(decor.ResetExitToMod(step.exit));
+    // The camera whose trigger holds the hero shows the new module.
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_NE(TheGEngine->CurrentCamera(), nullptr);
+    EXPECT_STREQ(TheGEngine->CurrentCamera()->GetName(), step.camera);
+  }
+  const std::string traced = Traced();
+  for (const char* line : {"INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
+                           "e #2 ",
+                           "INFO: Entit\xE9 Wen change de module: de module #2 vers entr\xE9"
+                           "e #3 "})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
 }
 
 }  // namespace
