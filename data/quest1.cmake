@@ -18,5 +18,35 @@ add_custom_command(OUTPUT ${hero_outputs}
   COMMENT "Sample game: the hero")
 list(APPEND quest1_outputs ${hero_outputs})
 
+# The lantern: its mesh, and its icons at both screen sizes (iic0004 in the inventory, iic0004n
+# and iic2110001n for its notices), drawn from one text picture.
+add_custom_command(OUTPUT ${sample_dir}/Objets/MESH/lanterne.db ${sample_dir}/Objets/ANIM/lanterne.db
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
+  COMMAND dbtool build ${sample_src}/Objets/models/lanterne.txt
+    ${sample_dir}/Objets/MESH/lanterne.db
+  COMMAND dbtool build ${sample_src}/Objets/models/lanterne.txt
+    ${sample_dir}/Objets/ANIM/lanterne.db
+  DEPENDS dbtool ${sample_src}/Objets/models/lanterne.txt
+  COMMENT "Sample game: the lantern's mesh and its still pose")
+list(APPEND quest1_outputs ${sample_dir}/Objets/MESH/lanterne.db
+  ${sample_dir}/Objets/ANIM/lanterne.db)
+set(quest1_art_dir ${CMAKE_CURRENT_BINARY_DIR}/quest1)
+add_custom_command(OUTPUT ${quest1_art_dir}/lanterne.tga
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${quest1_art_dir}
+  COMMAND tgawrite ${quest1_art_dir}/lanterne.tga --art ${sample_src}/interface/art/lanterne.txt
+  DEPENDS tgawrite ${sample_src}/interface/art/lanterne.txt
+  COMMENT "Sample game: the lantern's icon picture")
+foreach(bank iic0004 iic0004n iic2110001n)
+  foreach(resolution 640X480 800X600)
+    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
+      COMMAND spr pack ${out} ${quest1_art_dir}/lanterne.tga --hot 0,0
+      DEPENDS spr ${quest1_art_dir}/lanterne.tga
+      COMMENT "Sample game: icon ${bank} at ${resolution}")
+    list(APPEND quest1_outputs ${out})
+  endforeach()
+endforeach()
+
 add_custom_target(sample_quest1 ALL DEPENDS ${quest1_outputs})
 add_dependencies(sample sample_quest1)

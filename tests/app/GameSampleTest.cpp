@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameFakes.h"
+#include "adventure/AEngine.h"
 #include "app/Config.h"
 #include "app/Game.h"
 #include "common/File.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int32_t kHero = 100;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
+constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -231,6 +233,46 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
                            "INFO: Entit\xE9 Wen change de module: de module #2 vers entr\xE9"
                            "e #3 "})
     EXPECT_NE(traced.find(line), std::string::npos) << line;
+}
+
+// The lantern of the hall: once the hero stands near it, a click on it (the action the player
+// control sets) has him pick it up: it leaves the scene and comes into his objects, and the info
+// bar shows it with its icon and name.
+TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  CEntite* lantern = TheObjMan->FindEntite(kLantern);
+  ASSERT_NE(lantern, nullptr);
+  EXPECT_TRUE(lantern->m_bActive);
+  auto frame = [&] {
+    platform::AdvanceVirtualClock(kFrame);
+    ASSERT_EQ(game->Run(), 1);
+  };
+  // Too far: the click does nothing.
+  for (int i = 0; i < 30; ++i) {
+    TheAEngine->m_bAction = 1;
+    frame();
+  }
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  // Beside it: the pick.
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(-120, 300, 640));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 300 && Items().size() < 2; ++i) {
+    TheAEngine->m_bAction = 1;
+    frame();
+  }
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
+  EXPECT_FALSE(lantern->m_bActive);
+  // The info bar shows it as a new item, with the icons file's icon and its catalog name.
+  std::vector<std::string> added;
+  for (const std::string& line : log)
+    if (line.find("Item ") != std::string::npos) added.push_back(line);
+  EXPECT_EQ(added, (std::vector<std::string>{"IntJeu AddItem 0 iic0001 2160 1 \"Rope\"",
+                                             "IntJeu AddNewItem 0 iic0004 2110 1 \"Lantern\""}));
+  const std::string traced = Traced();
+  EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("file not found"), std::string::npos) << traced;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ SCRIPT_DECOR
 // the hero; the exit volume T01 before its back doorway (exit 10) leads to the store room's
 // entry box 2 (its P001), and the store room's T01 (exit 11) back to the hall's entry box 3
 // (its P002, before the doorway). Exit values: id, volume, target box, keep the position, value,
-// linked, active.
+// linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003).
 SECTION IN
 [def,1]
 ID 0
@@ -21,6 +21,7 @@ FILE "HALL"
 IN 1 1 0
 IN 3 2 0
 PBOX 1 1 0
+PBOX 4 3 0
 TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"
