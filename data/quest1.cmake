@@ -18,18 +18,24 @@ add_custom_command(OUTPUT ${hero_outputs}
   COMMENT "Sample game: the hero")
 list(APPEND quest1_outputs ${hero_outputs})
 
-# The lantern: its mesh, and its icons at both screen sizes (iic0004 in the inventory, iic0004n
-# and iic2110001n for its notices), drawn from one text picture.
-add_custom_command(OUTPUT ${sample_dir}/Objets/MESH/lanterne.db ${sample_dir}/Objets/ANIM/lanterne.db
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
-  COMMAND dbtool build ${sample_src}/Objets/models/lanterne.txt
-    ${sample_dir}/Objets/MESH/lanterne.db
-  COMMAND dbtool build ${sample_src}/Objets/models/lanterne.txt
-    ${sample_dir}/Objets/ANIM/lanterne.db
-  DEPENDS dbtool ${sample_src}/Objets/models/lanterne.txt
-  COMMENT "Sample game: the lantern's mesh and its still pose")
-list(APPEND quest1_outputs ${sample_dir}/Objets/MESH/lanterne.db
-  ${sample_dir}/Objets/ANIM/lanterne.db)
+# The objects of the place (the lantern, the lamp post): each text gives the mesh and the still
+# pose.
+foreach(object lanterne potence)
+  add_custom_command(OUTPUT ${sample_dir}/Objets/MESH/${object}.db
+      ${sample_dir}/Objets/ANIM/${object}.db
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
+    COMMAND dbtool build ${sample_src}/Objets/models/${object}.txt
+      ${sample_dir}/Objets/MESH/${object}.db
+    COMMAND dbtool build ${sample_src}/Objets/models/${object}.txt
+      ${sample_dir}/Objets/ANIM/${object}.db
+    DEPENDS dbtool ${sample_src}/Objets/models/${object}.txt
+    COMMENT "Sample game: the mesh and still pose of ${object}")
+  list(APPEND quest1_outputs ${sample_dir}/Objets/MESH/${object}.db
+    ${sample_dir}/Objets/ANIM/${object}.db)
+endforeach()
+
+# The lantern's icons at both screen sizes (iic0004 in the inventory, iic0004n and iic2110001n
+# for its notices), drawn from one text picture.
 set(quest1_art_dir ${CMAKE_CURRENT_BINARY_DIR}/quest1)
 add_custom_command(OUTPUT ${quest1_art_dir}/lanterne.tga
   COMMAND ${CMAKE_COMMAND} -E make_directory ${quest1_art_dir}

@@ -92,6 +92,33 @@ class SampleGameTest : public ShellFixture {
     return w;
   }
 
+  // One frame of the game, 1/60 s later.
+  void Frame() {
+    platform::AdvanceVirtualClock(kFrame);
+    ASSERT_EQ(game->Run(), 1);
+  }
+  // The hero walks toward a floor point as a click sends him, until the module changes. A camera
+  // cut stops him, as in the game: the player clicks again.
+  void WalkTo(const CVector& point) {
+    int32_t from = -1, now = -1, clicks = 0;
+    TheGEngine->DecMan()->CurrentModule(from);
+    for (int i = 0; i < 1200; ++i) {
+      if (!Hero()->m_bMoving) {
+        ASSERT_LT(++clicks, 4) << "the hero does not get there";
+        CFrame goal;
+        goal.SetPosition(RootFrame, point);
+        Hero()->GoTo(&goal, 0.0f, false);
+      }
+      Frame();
+      TheGEngine->DecMan()->CurrentModule(now);
+      if (now != from) return;
+    }
+    CVector at;
+    Hero()->m_pReference->GetPosition(at, RootFrame);
+    FAIL() << "no module change; the hero stands at " << at.x << ' ' << at.y << ' ' << at.z;
+  }
+  static constexpr float kToStoreRoom[3] = {220, 300, 1390};  // behind the hall's exit
+
   GameAnswers answers;
   std::unique_ptr<CGame> game;
 };
@@ -175,31 +202,7 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
   game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   CDecMan& decor = *TheGEngine->DecMan();
-  auto frame = [&] {
-    platform::AdvanceVirtualClock(kFrame);
-    ASSERT_EQ(game->Run(), 1);
-  };
-  for (int i = 0; i < 3; ++i) frame();  // the cameras find the hero
-  // Walks toward a floor point as a click sends him, until the module changes. A camera cut
-  // stops him, as in the game: the player clicks again.
-  auto walkTo = [&](const CVector& point) {
-    int32_t from = -1, now = -1, clicks = 0;
-    decor.CurrentModule(from);
-    for (int i = 0; i < 1200; ++i) {
-      if (!Hero()->m_bMoving) {
-        ASSERT_LT(++clicks, 4) << "the hero does not get there";
-        CFrame goal;
-        goal.SetPosition(RootFrame, point);
-        Hero()->GoTo(&goal, 0.0f, false);
-      }
-      frame();
-      decor.CurrentModule(now);
-      if (now != from) return;
-    }
-    CVector at;
-    Hero()->m_pReference->GetPosition(at, RootFrame);
-    FAIL() << "no module change; the hero stands at " << at.x << ' ' << at.y << ' ' << at.z;
-  };
+  for (int i = 0; i < 3; ++i) Frame();  // the cameras find the hero
   const struct {
     const char* name;
     CVector goal;  // a floor point just behind the exit volume
@@ -207,12 +210,13 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
     const char* camera;
     CVector box;  // where the hero comes in
   } steps[] = {
-      {"into the store room", CVector(220, 300, 1390), 10, 2, "C01", CVector(0, 300, 300)},
+      {"into the store room", CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]), 10, 2,
+       "C01", CVector(0, 300, 300)},
       {"back into the hall", CVector(-495, 300, 600), 11, 1, "C02", CVector(200, 300, 1000)},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    walkTo(step.goal);
+    WalkTo(step.goal);
     const Where w = Stand();
     EXPECT_EQ(w.place, 1);
     ASSERT_EQ(w.module, step.module);
@@ -223,7 +227,7 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
     EXPECT_TRUE(decor.ResetExitToMod(step.exit));
     EXPECT_FALSE(decor.ResetExitToMod(step.exit));
     // The camera whose trigger holds the hero shows the new module.
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 3; ++i) Frame();
     ASSERT_NE(TheGEngine->CurrentCamera(), nullptr);
     EXPECT_STREQ(TheGEngine->CurrentCamera()->GetName(), step.camera);
   }
@@ -244,14 +248,10 @@ TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
   CEntite* lantern = TheObjMan->FindEntite(kLantern);
   ASSERT_NE(lantern, nullptr);
   EXPECT_TRUE(lantern->m_bActive);
-  auto frame = [&] {
-    platform::AdvanceVirtualClock(kFrame);
-    ASSERT_EQ(game->Run(), 1);
-  };
   // Too far: the click does nothing.
   for (int i = 0; i < 30; ++i) {
     TheAEngine->m_bAction = 1;
-    frame();
+    Frame();
   }
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
   // Beside it: the pick.
@@ -259,9 +259,9 @@ TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
   Hero()->ResetFrameCache();
   for (int i = 0; i < 300 && Items().size() < 2; ++i) {
     TheAEngine->m_bAction = 1;
-    frame();
+    Frame();
   }
-  for (int i = 0; i < 30; ++i) frame();
+  for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
   EXPECT_FALSE(lantern->m_bActive);
   // The info bar shows it as a new item, with the icons file's icon and its catalog name.
@@ -273,6 +273,34 @@ TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
   const std::string traced = Traced();
   EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
   EXPECT_EQ(traced.find("file not found"), std::string::npos) << traced;
+}
+
+// In the store room, the lantern selected in the hero's objects and used on the lamp post (the
+// click with the item selected) is hung there: it leaves his objects.
+TEST_F(SampleGameTest, TheLanternIsUsedOnTheLampPostOfTheStoreRoom) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kLantern + 2000, true));
+  for (int i = 0; i < 3; ++i) Frame();
+  WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+  ASSERT_EQ(Stand().module, 2);
+  auto useOnPost = [&] {
+    for (int i = 0; i < 60; ++i) {
+      game->m_pAdv->SetSelectedItem(kLantern + 2000, 0);
+      TheAEngine->m_bAction = 1;
+      Frame();
+    }
+  };
+  // From the door, too far from the post: nothing.
+  useOnPost();
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
+  // Beside the post.
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(150, 300, 600));
+  Hero()->ResetFrameCache();
+  useOnPost();
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  const std::string traced = Traced();
+  EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
 }
 
 }  // namespace

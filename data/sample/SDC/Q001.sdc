@@ -5,7 +5,8 @@ SCRIPT_DECOR
 // the hero; the exit volume T01 before its back doorway (exit 10) leads to the store room's
 // entry box 2 (its P001), and the store room's T01 (exit 11) back to the hall's entry box 3
 // (its P002, before the doorway). Exit values: id, volume, target box, keep the position, value,
-// linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003).
+// linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003)
+// and the lamp post (entity 111) on the store room's position box 5 (P002).
 SECTION IN
 [def,1]
 ID 0
@@ -26,5 +27,6 @@ TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"
 IN 2 1 0
+PBOX 5 2 0
 TODEC 11 1 3 0 0 0 1
 SECTION END
