@@ -54,5 +54,23 @@ foreach(bank iic0004 iic0004n iic2110001n)
   endforeach()
 endforeach()
 
+# Chapter 2 of quest 1: its script, its dialogue script (checked by din against its catalog)
+# and its catalog.
+set(quest1_catalogs ${sample_src}/Locale/english/Catalogs)
+add_custom_command(OUTPUT ${sample_dir}/Scenario/Q01C02_C.snr ${sample_dir}/Scenario/Q01C02_C.din
+    ${sample_dir}/LOCALE/english/Catalogs/Q01C02_C.cat
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Scenario
+    ${sample_dir}/LOCALE/english/Catalogs
+  COMMAND din check ${sample_src}/Scenario/Q01C02_C.din ${quest1_catalogs}/Q01C02_C.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_src}/Scenario/Q01C02_C.snr
+    ${sample_src}/Scenario/Q01C02_C.din ${sample_dir}/Scenario
+  COMMAND ${CMAKE_COMMAND} -E copy ${quest1_catalogs}/Q01C02_C.cat
+    ${sample_dir}/LOCALE/english/Catalogs/Q01C02_C.cat
+  DEPENDS din ${sample_src}/Scenario/Q01C02_C.snr ${sample_src}/Scenario/Q01C02_C.din
+    ${quest1_catalogs}/Q01C02_C.cat
+  COMMENT "Sample game: chapter 2 of quest 1")
+list(APPEND quest1_outputs ${sample_dir}/Scenario/Q01C02_C.snr
+  ${sample_dir}/Scenario/Q01C02_C.din ${sample_dir}/LOCALE/english/Catalogs/Q01C02_C.cat)
+
 add_custom_target(sample_quest1 ALL DEPENDS ${quest1_outputs})
 add_dependencies(sample sample_quest1)

@@ -95,7 +95,7 @@ class SampleGameTest : public ShellFixture {
   // One frame of the game, 1/60 s later.
   void Frame() {
     platform::AdvanceVirtualClock(kFrame);
-    ASSERT_EQ(game->Run(), 1);
+    ASSERT_EQ(game->Run(), 1) << Traced();
   }
   // The hero walks toward a floor point as a click sends him, until the module changes. A camera
   // cut stops him, as in the game: the player clicks again.
@@ -301,6 +301,58 @@ TEST_F(SampleGameTest, TheLanternIsUsedOnTheLampPostOfTheStoreRoom) {
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
   const std::string traced = Traced();
   EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
+}
+
+// The lantern hung on the post is the goal of chapter 1: chapter 2 begins with an automatic
+// save; the hero's way back into the hall ends chapter 2, quest 1 and, it being the last, the
+// game.
+TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToTheEnd) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kLantern + 2000, true));
+  for (int i = 0; i < 3; ++i) Frame();
+  WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(150, 300, 600));
+  Hero()->ResetFrameCache();
+  const std::filesystem::path autosave = dir.Path() / "inst/SAVES/USER01/AUTOc.SAV";
+  ASSERT_FALSE(std::filesystem::exists(autosave));
+  // The click with the lantern selected; then the chapter ends once its subtitle is read.
+  for (int i = 0; i < 60 && Items().size() > 1; ++i) {
+    game->m_pAdv->SetSelectedItem(kLantern + 2000, 0);
+    TheAEngine->m_bAction = 1;
+    Frame();
+  }
+  for (int i = 0; i < 900 && !std::filesystem::exists(autosave); ++i) Frame();
+  ASSERT_TRUE(std::filesystem::exists(autosave)) << Traced();
+  EXPECT_EQ(game->m_nMode, CGame::MODE_PLAY);
+  EXPECT_NE(Traced().find("INFO: CInterp::Run() : fin de chapitre...\n"), std::string::npos);
+
+  // The automatic save brings the game back in chapter 2, in the store room.
+  game.reset();
+  game = std::make_unique<CGame>(0, true, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  EXPECT_EQ(game->m_nQuest, 1);
+  EXPECT_EQ(game->m_nChapter, 2);
+  EXPECT_EQ(Stand().module, 2);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  for (int i = 0; i < 3; ++i) Frame();
+
+  // Back into the hall: the end of the game, and the game task ends.
+  CFrame goal;
+  goal.SetPosition(RootFrame, CVector(-495, 300, 600));
+  Hero()->GoTo(&goal, 0.0f, false);
+  int result = 1;
+  for (int i = 0; i < 1200 && result == 1; ++i) {
+    platform::AdvanceVirtualClock(kFrame);
+    result = game->Run();
+  }
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(game->m_nMode, CGame::MODE_LEAVE);
+  const std::string traced = Traced();
+  for (const char* line : {"INFO: CGame::EndIQuestCallback(1)\n",
+                           "INFO: CInterp::Run() : ex\xE9"
+                           "cution \xE9pilogue jeu...\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
 }
 
 }  // namespace
