@@ -54,6 +54,15 @@ foreach(bank iic0004 iic0004n iic2110001n)
   endforeach()
 endforeach()
 
+# The drip of water in the store room (a 3D sound of the quest): wavgen notes.
+add_custom_command(OUTPUT ${sample_dir}/Sound/goutte.wav
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Sound
+  COMMAND wavgen ${sample_dir}/Sound/goutte.wav --rate 22050 "E7/30/60 B6/40/40 r/900"
+  DEPENDS wavgen
+  COMMENT "Sample game: the drip of the store room"
+  VERBATIM)
+list(APPEND quest1_outputs ${sample_dir}/Sound/goutte.wav)
+
 # Chapter 2 of quest 1: its script, its dialogue script (checked by din against its catalog)
 # and its catalog.
 set(quest1_catalogs ${sample_src}/Locale/english/Catalogs)
