@@ -273,6 +273,16 @@ TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
   const std::string traced = Traced();
   EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
   EXPECT_EQ(traced.find("file not found"), std::string::npos) << traced;
+
+  // Saved and reloaded: the lantern stays in his objects and out of the hall.
+  ASSERT_TRUE(game->Save(3, false)) << Traced();
+  game.reset();
+  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
+  CEntite* again = TheObjMan->FindEntite(kLantern);
+  EXPECT_TRUE(again == nullptr || !again->m_bActive);
 }
 
 // In the store room, the lantern selected in the hero's objects and used on the lamp post (the
