@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameFakes.h"
+#include "adventure/AEngine.h"
 #include "app/Config.h"
 #include "app/Game.h"
 #include "common/File.h"
@@ -21,6 +22,7 @@
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "world/Entity.h"
+#include "world/GCamera.h"
 #include "world/ObjMan.h"
 
 namespace {
@@ -29,6 +31,8 @@ constexpr int32_t kHero = 100;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
 constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
+constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
+constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
  protected:
@@ -103,6 +107,32 @@ class SampleGameTest : public ShellFixture {
       game->Run();
     }
   }
+  // One frame of the game, 1/60 s later.
+  void Frame() {
+    platform::AdvanceVirtualClock(kFrame);
+    ASSERT_EQ(game->Run(), 1) << Traced();
+  }
+  // The hero walks toward a floor point as a click sends him, until the module changes. A camera
+  // cut stops him, as in the game: the player clicks again.
+  void WalkTo(const CVector& point) {
+    int32_t from = -1, now = -1, clicks = 0;
+    TheGEngine->DecMan()->CurrentModule(from);
+    for (int i = 0; i < 1200; ++i) {
+      if (!Hero()->m_bMoving) {
+        ASSERT_LT(++clicks, 4) << "the hero does not get there";
+        CFrame goal;
+        goal.SetPosition(RootFrame, point);
+        Hero()->GoTo(&goal, 0.0f, false);
+      }
+      Frame();
+      TheGEngine->DecMan()->CurrentModule(now);
+      if (now != from) return;
+    }
+    CVector at;
+    Hero()->m_pReference->GetPosition(at, RootFrame);
+    FAIL() << "no module change; the hero stands at " << at.x << ' ' << at.y << ' ' << at.z;
+  }
+  static constexpr float kToStoreRoom[3] = {220, 300, 1390};  // behind the hall's exit
 
   GameAnswers answers;
   std::unique_ptr<CGame> game;
@@ -121,8 +151,8 @@ TEST_F(SampleGameTest, ANewGameStartsInTheHallWithTheHeroAndTheRope) {
   EXPECT_EQ(w.module, 1);
   EXPECT_EQ(w.player, kHero);
   EXPECT_FLOAT_EQ(w.at.x, 0);
-  EXPECT_FLOAT_EQ(w.at.y, 200);
-  EXPECT_FLOAT_EQ(w.at.z, 300);
+  EXPECT_FLOAT_EQ(w.at.y, 300);
+  EXPECT_FLOAT_EQ(w.at.z, 750);
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
 
   // The world's steps on the way, as the program's trace shows them.
@@ -301,6 +331,176 @@ TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndThe
     EXPECT_NE(found, std::string::npos) << line << traced;
     if (found != std::string::npos) at = found;
   }
+}
+
+// The hero walks from the hall through the exit before its back doorway into the store room
+// (the world moves him onto the store room's entry box and the cameras follow), then back
+// through the store room's exit onto the hall's box before that doorway.
+TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  CDecMan& decor = *TheGEngine->DecMan();
+  for (int i = 0; i < 3; ++i) Frame();  // the cameras find the hero
+  const struct {
+    const char* name;
+    CVector goal;  // a floor point just behind the exit volume
+    int32_t exit, module;
+    const char* camera;
+    CVector box;  // where the hero comes in
+  } steps[] = {
+      {"into the store room", CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]), 10, 2,
+       "C01", CVector(0, 300, 300)},
+      {"back into the hall", CVector(-495, 300, 600), 11, 1, "C02", CVector(200, 300, 1000)},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    WalkTo(step.goal);
+    const Where w = Stand();
+    EXPECT_EQ(w.place, 1);
+    ASSERT_EQ(w.module, step.module);
+    EXPECT_NEAR(w.at.x, step.box.x, 0.01f);
+    EXPECT_NEAR(w.at.y, step.box.y, 0.01f);
+    EXPECT_NEAR(w.at.z, step.box.z, 0.01f);
+    // The crossing is there for the scripts, once.
+    EXPECT_TRUE(decor.ResetExitToMod(step.exit));
+    EXPECT_FALSE(decor.ResetExitToMod(step.exit));
+    // The camera whose trigger holds the hero shows the new module.
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_NE(TheGEngine->CurrentCamera(), nullptr);
+    EXPECT_STREQ(TheGEngine->CurrentCamera()->GetName(), step.camera);
+  }
+  const std::string traced = Traced();
+  for (const char* line : {"INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
+                           "e #2 ",
+                           "INFO: Entit\xE9 Wen change de module: de module #2 vers entr\xE9"
+                           "e #3 "})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
+}
+
+// The lantern of the hall: once the hero stands near it, a click on it (the action the player
+// control sets) has him pick it up: it leaves the scene and comes into his objects, and the info
+// bar shows it with its icon and name.
+TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  CEntite* lantern = TheObjMan->FindEntite(kLantern);
+  ASSERT_NE(lantern, nullptr);
+  EXPECT_TRUE(lantern->m_bActive);
+  // Too far: the click does nothing.
+  for (int i = 0; i < 30; ++i) {
+    TheAEngine->m_bAction = 1;
+    Frame();
+  }
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  // Beside it: the pick.
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(-120, 300, 640));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 300 && Items().size() < 2; ++i) {
+    TheAEngine->m_bAction = 1;
+    Frame();
+  }
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
+  EXPECT_FALSE(lantern->m_bActive);
+  // The info bar shows it as a new item, with the icons file's icon and its catalog name.
+  std::vector<std::string> added;
+  for (const std::string& line : log)
+    if (line.find("Item ") != std::string::npos) added.push_back(line);
+  EXPECT_EQ(added, (std::vector<std::string>{"IntJeu AddItem 0 iic0001 2160 1 \"Rope\"",
+                                             "IntJeu AddNewItem 0 iic0004 2110 1 \"Lantern\""}));
+  const std::string traced = Traced();
+  EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("file not found"), std::string::npos) << traced;
+
+  // Saved and reloaded: the lantern stays in his objects and out of the hall.
+  ASSERT_TRUE(game->Save(3, false)) << Traced();
+  game.reset();
+  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
+  CEntite* again = TheObjMan->FindEntite(kLantern);
+  EXPECT_TRUE(again == nullptr || !again->m_bActive);
+}
+
+// In the store room, the lantern selected in the hero's objects and used on the lamp post (the
+// click with the item selected) is hung there: it leaves his objects.
+TEST_F(SampleGameTest, TheLanternIsUsedOnTheLampPostOfTheStoreRoom) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kLantern + 2000, true));
+  for (int i = 0; i < 3; ++i) Frame();
+  WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+  ASSERT_EQ(Stand().module, 2);
+  auto useOnPost = [&] {
+    for (int i = 0; i < 60; ++i) {
+      game->m_pAdv->SetSelectedItem(kLantern + 2000, 0);
+      TheAEngine->m_bAction = 1;
+      Frame();
+    }
+  };
+  // From the door, too far from the post: nothing.
+  useOnPost();
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
+  // Beside the post.
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(150, 300, 600));
+  Hero()->ResetFrameCache();
+  useOnPost();
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  const std::string traced = Traced();
+  EXPECT_EQ(traced.find("out of range"), std::string::npos) << traced;
+}
+
+// The lantern hung on the post is the goal of chapter 1: chapter 2 begins with an automatic
+// save; the hero's way back into the hall ends chapter 2, quest 1 and, it being the last, the
+// game.
+TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToTheEnd) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kLantern + 2000, true));
+  for (int i = 0; i < 3; ++i) Frame();
+  WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(150, 300, 600));
+  Hero()->ResetFrameCache();
+  const std::filesystem::path autosave = dir.Path() / "inst/SAVES/USER01/AUTOc.SAV";
+  ASSERT_FALSE(std::filesystem::exists(autosave));
+  // The click with the lantern selected; then the chapter ends once its subtitle is read.
+  for (int i = 0; i < 60 && Items().size() > 1; ++i) {
+    game->m_pAdv->SetSelectedItem(kLantern + 2000, 0);
+    TheAEngine->m_bAction = 1;
+    Frame();
+  }
+  for (int i = 0; i < 900 && !std::filesystem::exists(autosave); ++i) Frame();
+  ASSERT_TRUE(std::filesystem::exists(autosave)) << Traced();
+  EXPECT_EQ(game->m_nMode, CGame::MODE_PLAY);
+  EXPECT_NE(Traced().find("INFO: CInterp::Run() : fin de chapitre...\n"), std::string::npos);
+
+  // The automatic save brings the game back in chapter 2, in the store room.
+  game.reset();
+  game = std::make_unique<CGame>(0, true, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  EXPECT_EQ(game->m_nQuest, 1);
+  EXPECT_EQ(game->m_nChapter, 2);
+  EXPECT_EQ(Stand().module, 2);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  for (int i = 0; i < 3; ++i) Frame();
+
+  // Back into the hall: the end of the game, and the game task ends.
+  CFrame goal;
+  goal.SetPosition(RootFrame, CVector(-495, 300, 600));
+  Hero()->GoTo(&goal, 0.0f, false);
+  int result = 1;
+  for (int i = 0; i < 1200 && result == 1; ++i) {
+    platform::AdvanceVirtualClock(kFrame);
+    result = game->Run();
+  }
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(game->m_nMode, CGame::MODE_LEAVE);
+  const std::string traced = Traced();
+  for (const char* line : {"INFO: CGame::EndIQuestCallback(1)\n",
+                           "INFO: CInterp::Run() : ex\xE9"
+                           "cution \xE9pilogue jeu...\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 SCRIPT_DECOR
 // The decor of the sample game's quest 1: one place, the hall (module 1, two cameras) and the
-// store room beside it (module 2, one camera). Each module's scene is DECOR\<FILE>.db; its
-// entry box is the scene's box P001, which is also the hall's position box 1, where the quest's
-// scenario loads the hero.
+// store room beside it (module 2, one camera). Each module's scene is DECOR\<FILE>.db. The
+// hall's box P001 is its entry box 1 and its position box 1, where the quest's scenario loads
+// the hero; the exit volume T01 before its back doorway (exit 10) leads to the store room's
+// entry box 2 (its P001), and the store room's T01 (exit 11) back to the hall's entry box 3
+// (its P002, before the doorway). Exit values: id, volume, target box, keep the position, value,
+// linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003)
+// and the lamp post (entity 111) on the store room's position box 5 (P002).
 SECTION IN
 [def,1]
 ID 0
@@ -16,8 +20,13 @@ NAME "Hall"
 [mod,1]
 FILE "HALL"
 IN 1 1 0
+IN 3 2 0
 PBOX 1 1 0
+PBOX 4 3 0
+TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"
 IN 2 1 0
+PBOX 5 2 0
+TODEC 11 1 3 0 0 0 1
 SECTION END

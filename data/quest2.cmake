@@ -114,14 +114,14 @@ list(APPEND master_outputs ${catalog_dir}/Master.cat ${sample_dir}/Scenario/Mast
 add_custom_target(sample_master ALL DEPENDS ${master_outputs})
 add_dependencies(sample sample_master)
 
-# The quest's items in the info bar: the chest key (2200, icon 4) and its notice, at both sizes.
+# The quest's items in the info bar: the chest key (2200, icon 5) and its notice, at both sizes.
 set(quest2_icons)
 add_custom_command(OUTPUT ${game_ui_art_dir}/cle.tga
   COMMAND ${CMAKE_COMMAND} -E make_directory ${game_ui_art_dir}
   COMMAND tgawrite ${game_ui_art_dir}/cle.tga --art ${game_ui_src}/art/cle.txt
   DEPENDS ${game_ui_src}/art/cle.txt tgawrite
   COMMENT "Sample game: interface picture cle")
-foreach(bank iic0004 iic0004n iic2200001n)
+foreach(bank iic0005 iic0005n iic2200001n)
   foreach(resolution 640X480 800X600)
     set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
     add_custom_command(OUTPUT ${out}

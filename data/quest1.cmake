@@ -1,0 +1,85 @@
+# Quest 1 of the sample game and its place, the court (the hall and its store room): the files
+# of its entities, items and sounds, built like the rest of the sample (included by
+# data/CMakeLists.txt, with its variables: sample_src, sample_dir).
+set(quest1_outputs)
+
+# The hero: his mesh, his two animations and his automaton.
+set(hero_outputs ${sample_dir}/Objets/MESH/hero.db ${sample_dir}/Objets/ANIM/hstand.db
+  ${sample_dir}/Objets/ANIM/hwalk.db ${sample_dir}/Objets/AUT/hero.aut)
+add_custom_command(OUTPUT ${hero_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
+    ${sample_dir}/Objets/AUT
+  COMMAND dbtool build ${sample_src}/Objets/models/hero.txt ${sample_dir}/Objets/MESH/hero.db
+  COMMAND dbtool build ${sample_src}/Objets/models/hero.txt ${sample_dir}/Objets/ANIM/hstand.db
+  COMMAND dbtool build ${sample_src}/Objets/models/herowalk.txt ${sample_dir}/Objets/ANIM/hwalk.db
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_src}/Objets/AUT/hero.aut ${sample_dir}/Objets/AUT/hero.aut
+  DEPENDS dbtool ${sample_src}/Objets/models/hero.txt ${sample_src}/Objets/models/herowalk.txt
+    ${sample_src}/Objets/AUT/hero.aut
+  COMMENT "Sample game: the hero")
+list(APPEND quest1_outputs ${hero_outputs})
+
+# The objects of the place (the lantern, the lamp post): each text gives the mesh and the still
+# pose.
+foreach(object lanterne potence)
+  add_custom_command(OUTPUT ${sample_dir}/Objets/MESH/${object}.db
+      ${sample_dir}/Objets/ANIM/${object}.db
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
+    COMMAND dbtool build ${sample_src}/Objets/models/${object}.txt
+      ${sample_dir}/Objets/MESH/${object}.db
+    COMMAND dbtool build ${sample_src}/Objets/models/${object}.txt
+      ${sample_dir}/Objets/ANIM/${object}.db
+    DEPENDS dbtool ${sample_src}/Objets/models/${object}.txt
+    COMMENT "Sample game: the mesh and still pose of ${object}")
+  list(APPEND quest1_outputs ${sample_dir}/Objets/MESH/${object}.db
+    ${sample_dir}/Objets/ANIM/${object}.db)
+endforeach()
+
+# The lantern's icons at both screen sizes (iic0004 in the inventory, iic0004n and iic2110001n
+# for its notices), drawn from one text picture.
+set(quest1_art_dir ${CMAKE_CURRENT_BINARY_DIR}/quest1)
+add_custom_command(OUTPUT ${quest1_art_dir}/lanterne.tga
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${quest1_art_dir}
+  COMMAND tgawrite ${quest1_art_dir}/lanterne.tga --art ${sample_src}/interface/art/lanterne.txt
+  DEPENDS tgawrite ${sample_src}/interface/art/lanterne.txt
+  COMMENT "Sample game: the lantern's icon picture")
+foreach(bank iic0004 iic0004n iic2110001n)
+  foreach(resolution 640X480 800X600)
+    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
+      COMMAND spr pack ${out} ${quest1_art_dir}/lanterne.tga --hot 0,0
+      DEPENDS spr ${quest1_art_dir}/lanterne.tga
+      COMMENT "Sample game: icon ${bank} at ${resolution}")
+    list(APPEND quest1_outputs ${out})
+  endforeach()
+endforeach()
+
+# The drip of water in the store room (a 3D sound of the quest): wavgen notes.
+add_custom_command(OUTPUT ${sample_dir}/Sound/goutte.wav
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Sound
+  COMMAND wavgen ${sample_dir}/Sound/goutte.wav --rate 22050 "E7/30/60 B6/40/40 r/900"
+  DEPENDS wavgen
+  COMMENT "Sample game: the drip of the store room"
+  VERBATIM)
+list(APPEND quest1_outputs ${sample_dir}/Sound/goutte.wav)
+
+# Chapter 2 of quest 1: its script, its dialogue script (checked by din against its catalog)
+# and its catalog.
+set(quest1_catalogs ${sample_src}/Locale/english/Catalogs)
+add_custom_command(OUTPUT ${sample_dir}/Scenario/Q01C02_C.snr ${sample_dir}/Scenario/Q01C02_C.din
+    ${sample_dir}/LOCALE/english/Catalogs/Q01C02_C.cat
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Scenario
+    ${sample_dir}/LOCALE/english/Catalogs
+  COMMAND din check ${sample_src}/Scenario/Q01C02_C.din ${quest1_catalogs}/Q01C02_C.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_src}/Scenario/Q01C02_C.snr
+    ${sample_src}/Scenario/Q01C02_C.din ${sample_dir}/Scenario
+  COMMAND ${CMAKE_COMMAND} -E copy ${quest1_catalogs}/Q01C02_C.cat
+    ${sample_dir}/LOCALE/english/Catalogs/Q01C02_C.cat
+  DEPENDS din ${sample_src}/Scenario/Q01C02_C.snr ${sample_src}/Scenario/Q01C02_C.din
+    ${quest1_catalogs}/Q01C02_C.cat
+  COMMENT "Sample game: chapter 2 of quest 1")
+list(APPEND quest1_outputs ${sample_dir}/Scenario/Q01C02_C.snr
+  ${sample_dir}/Scenario/Q01C02_C.din ${sample_dir}/LOCALE/english/Catalogs/Q01C02_C.cat)
+
+add_custom_target(sample_quest1 ALL DEPENDS ${quest1_outputs})
+add_dependencies(sample sample_quest1)
