@@ -89,7 +89,7 @@ class Runner:
         env["WENDRIK_NO_LOGOS"] = "1"
         run = subprocess.run([self.wendrik, "--headless", "--quiet", "--frames", str(frames),
                               "--data", self.sample, "--input", script_path, "--screenshot", shot],
-                             capture_output=True, text=True, timeout=600, env=env)
+                             capture_output=True, encoding="cp1252", errors="replace", timeout=600, env=env)
         if run.returncode != 0:
             raise RuntimeError(f"{name}: program ended with {run.returncode}\n{run.stderr}")
         trace_path = os.path.join(home, "c", "System", "wendrik.log")

@@ -42,7 +42,7 @@ def shoot(wendrik, sample, work, name, script):
     env.setdefault("WENDRIK_RUNTIME_DIR", os.path.join(work, "run"))
     run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", "8", "--data", sample,
                           "--input", script_path, "--screenshot", shot],
-                         capture_output=True, text=True, timeout=120, env=env)
+                         capture_output=True, encoding="cp1252", errors="replace", timeout=120, env=env)
     if run.returncode != 0:
         raise RuntimeError(f"{name}: program ended with {run.returncode}\n{run.stderr}")
     return read_tga(shot)

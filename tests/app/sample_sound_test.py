@@ -49,7 +49,7 @@ def heard(channels, pcm):
 
 
 def run(args, env, timeout=300):
-    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+    result = subprocess.run(args, env=env, capture_output=True, encoding="cp1252", errors="replace", timeout=timeout)
     if result.returncode != 0:
         raise RuntimeError(f"{args[0]} ended with {result.returncode}\n{result.stderr[-2000:]}")
     return result
