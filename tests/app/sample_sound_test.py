@@ -66,12 +66,19 @@ def peak(pcm, start_seconds, end_seconds):
     return max((abs(v) for v in values), default=0)
 
 
+def is_music(output, at, music):
+    """Whether the tenth of a second of the output from byte `at` is heard, and is a run of the
+    music's PCM, exactly (silence is in every sound)."""
+    part = output[at:at + int(0.1 * RATE) * 4]
+    return peak(part, 0, 0.1) >= 1000 and music.find(part) >= 0
+
+
 def holds_music(name, output, music, start_seconds, end_seconds):
     """Whether a 0.1 s run of the output between the two times is the music's PCM, exactly."""
     step = int(0.1 * RATE) * 4
     at = int(start_seconds * RATE) * 4
     while at + step <= min(len(output), int(end_seconds * RATE) * 4):
-        if music.find(output[at:at + step]) >= 0:
+        if is_music(output, at, music):
             print(f"{name}: the music's PCM at {at / 4 / RATE:.2f} s")
             return True
         at += step
