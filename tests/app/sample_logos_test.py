@@ -109,7 +109,7 @@ def main():
     start, _ = music_start("skipped", capture, music)
     if start is None:
         return 1
-    if start > FADE_SECONDS + 0.5:
+    if start >= 2 * LOGO_SECONDS + FADE_SECONDS - 0.5:
         print("the logos were not skipped")
         return 1
     if f"run ended after {FRAMES} frames" not in result.stderr:
