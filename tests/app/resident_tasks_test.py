@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The resident tasks in the program: the mouse cursor over the game and the F5 frame-rate counter.
 
-Runs the program headless on the built sample installation twice with the same mouse moves, once
+Runs the program headless on the given installation (the test's overlay starts a new game at
+once) twice with the same mouse moves, once
 with an F5 press and release, and reads both screenshots: each shows the sample's pointer picture
 (its black outline and white inside, pixel for pixel) where the moves left the pointer, and only
 the run with F5 has the white counter in the top-left corner.
