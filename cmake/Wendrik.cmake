@@ -123,17 +123,31 @@ endfunction()
 # take the first steps of their input scripts; a test about the videos drops the variable.
 # The tests named after GAME_FIRST start the game at once: their overlay gets the settings file
 # GAME_FIRST_INI with the home screen turned off ([Debug] Accueil=0).
+# The tests named after PLAIN_GAME start the game at once as well, on the sample installation
+# without its intro cinematic (a folder of links to the sample's files, made with the overlays):
+# the program's own frames then follow the passes of their input scripts one for one, which the
+# cinematic's frames (played inside the game's first frame) would not.
 function(wendrik_private_program_runs)
-  cmake_parse_arguments(ARG "" "GAME_FIRST_INI" "GAME_FIRST" ${ARGN})
+  cmake_parse_arguments(ARG "" "GAME_FIRST_INI" "GAME_FIRST;PLAIN_GAME" ${ARGN})
   get_property(tests DIRECTORY PROPERTY TESTS)
   set(overlays "")
   set(game_first "")
+  set(plain_dir "")
+  if(ARG_PLAIN_GAME)
+    set(plain_dir "${CMAKE_CURRENT_BINARY_DIR}/sample-plain-game")
+    if(NOT ARG_GAME_FIRST_INI)
+      set(ARG_GAME_FIRST_INI "${WENDRIK_SAMPLE_DIR}/System/WENDRIK.INI")
+    endif()
+  endif()
   foreach(test IN LISTS tests)
     if(test MATCHES "^program\\.")
       set(overlay "${CMAKE_CURRENT_BINARY_DIR}/home-${test}")
       list(APPEND overlays "${overlay}")
-      if(test IN_LIST ARG_GAME_FIRST)
+      if(test IN_LIST ARG_GAME_FIRST OR test IN_LIST ARG_PLAIN_GAME)
         list(APPEND game_first "${overlay}")
+      endif()
+      if(test IN_LIST ARG_PLAIN_GAME)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WENDRIK_DATA_DIR=${plain_dir}")
       endif()
       # The program plays the sample game unless the test names another installation.
       get_property(env TEST ${test} PROPERTY ENVIRONMENT)
@@ -155,6 +169,7 @@ function(wendrik_private_program_runs)
     string(REPLACE ";" "|" game_first "${game_first}")
     add_test(NAME program_overlays.${key} COMMAND ${CMAKE_COMMAND} "-DOVERLAYS=${overlays}"
       "-DGAME_FIRST=${game_first}" "-DGAME_FIRST_INI=${ARG_GAME_FIRST_INI}"
+      "-DSAMPLE_DIR=${WENDRIK_SAMPLE_DIR}" "-DPLAIN_GAME_DIR=${plain_dir}"
       -P ${PROJECT_SOURCE_DIR}/cmake/ProgramOverlays.cmake)
     set_tests_properties(program_overlays.${key} PROPERTIES
       FIXTURES_SETUP "overlays_${CMAKE_CURRENT_BINARY_DIR}")

@@ -1,5 +1,7 @@
 #include "app/AppInterface.h"
 
+#include <memory>
+
 #include "app/App.h"
 #include "app/AppOptions.h"
 #include "app/ResidentTasks.h"
@@ -97,8 +99,7 @@ class CAppGestionInt : public IGestionInt {
   int MessageBoxModal(const char* templateName, const char16_t* text, int style) override {
     if (!CWidgetMessageBox::TemplateExists(templateName))
       return IGestionInt::MessageBoxModal(templateName, text, style);
-    CWidgetMessageBox box(templateName, text, style);
-    return box.DoModal();
+    return std::make_unique<CWidgetMessageBox>(templateName, text, style)->DoModal();
   }
 };
 CAppGestionInt gestionInt;

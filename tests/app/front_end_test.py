@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The program's front end on the sample installation, with [Debug] Accueil = 1 in the overlay's
 settings: the home menu, the credits, the quit question, a new game after the closing fade, and
-the load screen over two saves written here, whose Load button restores the chosen slot.
+the load screen over two saves written here, whose Load button asks for the chosen slot (which
+the game then refuses cleanly: those saves hold no game).
 
 Each run is headless with an input script. The pointer first goes to the corner by a large
 negative move; a move of N pixels then takes N / 2 counts (the input router's mouse sensitivity).
@@ -76,8 +77,10 @@ class Runner:
             f.write(self.settings)
         return home
 
-    def run(self, name, script, frames, prepared=False):
-        """Runs the program; (screenshot rows, trace text)."""
+    def run(self, name, script, frames, prepared=False, refused=False):
+        """Runs the program; (screenshot rows, trace text). A run that is `refused` may end with
+        any code of its own (the game's fatal error box), but not with a sanitizer's report or a
+        signal."""
         home = self.home(name) if prepared else self.prepare(name)
         script_path = os.path.join(self.work, name + ".txt")
         with open(script_path, "w") as f:
@@ -89,8 +92,10 @@ class Runner:
         env["WENDRIK_NO_LOGOS"] = "1"
         run = subprocess.run([self.wendrik, "--headless", "--quiet", "--frames", str(frames),
                               "--data", self.sample, "--input", script_path, "--screenshot", shot],
-                             capture_output=True, text=True, timeout=600, env=env)
-        if run.returncode != 0:
+                             capture_output=True, encoding="cp1252", errors="replace", timeout=600,
+                             env=env)
+        crashed = run.returncode < 0 or "Sanitizer" in run.stderr or "runtime error" in run.stderr
+        if crashed or (run.returncode != 0 and not refused):
             raise RuntimeError(f"{name}: program ended with {run.returncode}\n{run.stderr}")
         trace_path = os.path.join(home, "c", "System", "wendrik.log")
         trace = open(trace_path, encoding="latin-1").read() if os.path.exists(trace_path) else ""
@@ -214,12 +219,14 @@ def main():
         failures.append("the load screen does not show the newest save's picture")
     if "IntLoad.txt" not in trace:
         failures.append("the load screen was not opened")
+    # The saves written here hold no game (only their head and quest): the game refuses slot 2
+    # with the interpreter's fatal error, and no game runs.
     _, trace = runner.run("restore", Script().click(LOAD_MENU, 10).click(LOAD_BUTTON).text(200),
-                          170, prepared=True)
+                          170, prepared=True, refused=True)
     if "restauration de la sauvegarde 2" not in trace:
         failures.append("the shell was not asked to restore slot 2")
-    if 'AddTask "Game"' not in trace:
-        failures.append("no game task after the restore")
+    if "CInterp::CInterp(): archive corrompue" not in trace:
+        failures.append("the game did not refuse the save that holds no game")
 
     # The album. The vignette picture is the bands tgawrite draws at its size.
     vignette_path = os.path.join(work, "vignette.tga")

@@ -116,8 +116,7 @@ def main(argv):
     run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", str(MAX_FRAMES), "--data",
                           sample, "--input", script_path, "--screenshot",
                           os.path.join(work, "end.tga")] + program_args,
-                         capture_output=True, text=True, errors="replace", timeout=1800,
-                         env=env)
+                         capture_output=True, encoding="cp1252", errors="replace", timeout=1800, env=env)
     if run.returncode != 0:
         print(f"the program ended with {run.returncode}\n{run.stderr[-3000:]}")
         return 1

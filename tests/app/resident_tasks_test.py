@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The resident tasks in the program: the mouse cursor over the game and the F5 frame-rate counter.
 
-Runs the program headless on the built sample installation twice with the same mouse moves, once
+Runs the program headless on the given installation (the test's overlay starts a new game at
+once) twice with the same mouse moves, once
 with an F5 press and release, and reads both screenshots: each shows the sample's pointer picture
 (its black outline and white inside, pixel for pixel) where the moves left the pointer, and only
 the run with F5 has the white counter in the top-left corner.
@@ -42,7 +43,7 @@ def shoot(wendrik, sample, work, name, script):
     env.setdefault("WENDRIK_RUNTIME_DIR", os.path.join(work, "run"))
     run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", "8", "--data", sample,
                           "--input", script_path, "--screenshot", shot],
-                         capture_output=True, text=True, timeout=120, env=env)
+                         capture_output=True, encoding="cp1252", errors="replace", timeout=120, env=env)
     if run.returncode != 0:
         raise RuntimeError(f"{name}: program ended with {run.returncode}\n{run.stderr}")
     return read_tga(shot)

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""The stand-in game draws the background of the sample decor's default camera with its sprite.
+"""A new game of the sample draws the hall: the background of the first module's first camera
+(HALL01, where quest 1 puts the hero) with its foreground sprite.
 
-Runs the program headless with a screenshot on a copy of the built sample installation without
-its 3D scene (which the stand-in would draw first), gives the background of the first module's
-first camera (HALL01) back with `bgbake --dump`, and compares the two pictures pixel by pixel:
-they may differ only by the screen's 5-bit colour steps (the background is stored in r5g6b5, the
-screen is r5g5b5), except under the mouse pointer in the top-left corner and under the foreground
-sprite (the lamp of HALL01FG0), whose own pixels are probed. The shot must also not be the
-stand-in's plain frame (a single colour).
+Runs the program headless (the test's overlay turns the home screen off) on the built sample
+installation with a screenshot, gives the background HALL01 back with `bgbake --dump`, and
+compares the two pictures pixel by pixel: they may differ only by the screen's 5-bit colour steps
+(the background is stored in r5g6b5, the screen is r5g5b5), except under the mouse pointer in the
+top-left corner and under the foreground sprite (the lamp of HALL01FG0), whose own pixels are
+probed. The shot must also not be a plain frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
@@ -26,36 +26,16 @@ PROBES = [((406, 122), (255, 255, 255)), ((405, 122), (0xF0, 0xD0, 0x20)),
           ((405, 126), (0xE0, 0x20, 0x20)), ((406, 120), (0, 0, 0))]
 
 
-def main():
-    wendrik, bgbake, sample, work = sys.argv[1:5]
-    background = os.path.join(sample, "WARPS", "HALL01")
-    if not os.path.exists(background + ".tgp"):
-        print(f"the sample is not built: {background}.tgp missing")
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    data = os.path.join(work, "data")
-    shutil.copytree(sample, data, ignore=shutil.ignore_patterns("SCENES"))
-    shot = os.path.join(work, "shot.tga")
-    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", data,
-                          "--screenshot", shot], capture_output=True, text=True, timeout=120)
-    if run.returncode != 0:
-        print(f"program ended with {run.returncode}\n{run.stderr}")
-        return 1
-    dump = subprocess.run([bgbake, "--dump", background, work], capture_output=True, text=True,
-                          timeout=120)
-    if dump.returncode != 0:
-        print(f"bgbake --dump ended with {dump.returncode}\n{dump.stderr}")
-        return 1
+def hall_failure(shot, background):
+    """None when the screenshot (rows of RGB) is the hall: the background and its lamp sprite;
+    else what differs."""
     sw, sh, shot_rows = read_tga(shot)
-    bw, bh, bg_rows = read_tga(os.path.join(work, "HALL01.tga"))
+    bw, bh, bg_rows = read_tga(background)
     if (sw, sh) != (bw, bh):
-        print(f"screenshot {sw}x{sh}, background {bw}x{bh}")
-        return 1
+        return f"screenshot {sw}x{sh}, background {bw}x{bh}"
     colours = {c for row in shot_rows for c in row[::16]}
     if len(colours) < 4:
-        print(f"the screenshot is a plain frame: {sorted(colours)[:4]}")
-        return 1
+        return f"the screenshot is a plain frame: {sorted(colours)[:4]}"
     for y in range(sh):
         for x in range(sw):
             if x < POINTER[0] and y < POINTER[1]:
@@ -64,13 +44,45 @@ def main():
                 continue
             a, b = shot_rows[y][x], bg_rows[y][x]
             if any(abs(a[i] - b[i]) > TOLERANCE for i in range(3)):
-                print(f"pixel {x},{y}: screenshot {a}, background {b}")
-                return 1
+                return f"pixel {x},{y}: screenshot {a}, background {b}"
     for (x, y), colour in PROBES:
         a = shot_rows[y][x]
         if any(abs(a[i] - colour[i]) > TOLERANCE for i in range(3)):
-            print(f"sprite pixel {x},{y}: screenshot {a}, expected {colour}")
-            return 1
+            return f"sprite pixel {x},{y}: screenshot {a}, expected {colour}"
+    return None
+
+
+def dump_hall(bgbake, sample, work):
+    """The hall's background given back as WORK/HALL01.tga -> (its path, or None, error text)."""
+    background = os.path.join(sample, "WARPS", "HALL01")
+    if not os.path.exists(background + ".tgp"):
+        return None, f"the sample is not built: {background}.tgp missing"
+    dump = subprocess.run([bgbake, "--dump", background, work], capture_output=True, text=True,
+                          timeout=120)
+    if dump.returncode != 0:
+        return None, f"bgbake --dump ended with {dump.returncode}\n{dump.stderr}"
+    return os.path.join(work, "HALL01.tga"), None
+
+
+def main():
+    wendrik, bgbake, sample, work = sys.argv[1:5]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    background, error = dump_hall(bgbake, sample, work)
+    if error:
+        print(error)
+        return 1
+    shot = os.path.join(work, "shot.tga")
+    run = subprocess.run([wendrik, "--headless", "--frames", "3", "--data", sample,
+                          "--screenshot", shot], capture_output=True, encoding="cp1252",
+                         errors="replace", timeout=300)
+    if run.returncode != 0:
+        print(f"program ended with {run.returncode}\n{run.stderr}")
+        return 1
+    error = hall_failure(shot, background)
+    if error:
+        print(error)
+        return 1
     return 0
 
 

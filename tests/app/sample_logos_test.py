@@ -2,9 +2,10 @@
 """The program plays the sample's two start-up logos with their sound; Escape and Space skip them.
 
 Runs the program on the built sample installation with the logos (the other program tests run
-without them): headless, played to their end, the capture holds the two tunes before the sound
-demo's voice; skipped by an input script (Escape on the first, Space on the second), the voice
-comes at once and the game runs its frames; stopped in the middle of the second one, the screenshot
+without them) and its home screen: headless, played to their end, the capture holds the two
+tunes before the home screen's music; skipped by an input script (Escape on the first, Space on
+the second), the music comes at once and the program runs its frames; stopped in the middle of
+the second one, the screenshot
 is the logo's colour bars filling the 640 x 480 screen. Then the same stop in a window under a
 virtual X display, when one can be had.
 
@@ -14,9 +15,11 @@ import os
 import shutil
 import sys
 
-from sample_sound_test import RATE, heard, peak, run, wav_data
+from sample_sound_test import MUSIC, RATE, heard, is_music, peak, run, wav_data
 
 LOGO_SECONDS = 1.2  # each logo: 12 frames at 10 frames a second
+FADE_SECONDS = 2.0  # the home screen's music fades in; then its samples come unchanged
+FRAMES = 240  # after the logos: the music's fade-in and a second at full volume
 # The eight colour bars of the logos, as the 15-bit words of the screenshot.
 BARS = {0x7FFF, 0x7FE0, 0x03FF, 0x03E0, 0x7C1F, 0x7C00, 0x001F, 0x0000}
 
@@ -43,15 +46,18 @@ def check_bars(name, path):
     return True
 
 
-def voice_start(name, capture, voice):
+def music_start(name, capture, music):
+    """The time of the first tenth of a second of the capture that is the music's PCM, exactly
+    (once its fade-in is over), or None."""
     channels, output = wav_data(capture)
-    at = output.find(voice) if channels == 2 else -1
-    if at < 0:
-        print(f"{name}: the voice's PCM is not in the capture as one run")
-        return None, output
-    seconds = at / 4 / RATE
-    print(f"{name}: the voice starts at {seconds:.2f} s")
-    return seconds, output
+    step = int(0.1 * RATE) * 4
+    for at in range(0, len(output) - step + 1, step) if channels == 2 else ():
+        if is_music(output, at, music):
+            seconds = at / 4 / RATE
+            print(f"{name}: the music at full volume from {seconds:.2f} s")
+            return seconds, output
+    print(f"{name}: the music's PCM is not in the capture")
+    return None, output
 
 
 def main():
@@ -68,10 +74,10 @@ def main():
                 "WENDRIK_AUDIO", "WENDRIK_AUDIO_CAPTURE", "WENDRIK_SCREENSHOT"):
         env.pop(key, None)
 
-    decoded = os.path.join(work, "voice.wav")
-    run([apc, "decode", os.path.join(sample, "Sound", "voice.apc"), decoded], env)
+    decoded = os.path.join(work, "music.wav")
+    run([apc, "decode", os.path.join(sample, MUSIC), decoded], env)
     channels, pcm = wav_data(decoded)
-    voice = heard(channels, pcm)
+    music = heard(channels, pcm)
 
     def script(name, text):
         path = os.path.join(work, name)
@@ -79,16 +85,16 @@ def main():
             f.write(text)
         return path
 
-    headless = [wendrik, "--headless", "--frames", "30", "--data", sample]
+    headless = [wendrik, "--headless", "--frames", str(FRAMES), "--data", sample]
 
-    # Played to their end: the two tunes, then the voice.
+    # Played to their end: the two tunes, then the music.
     capture = os.path.join(work, "played.wav")
     run(headless + ["--audio-capture", capture], env)
-    start, output = voice_start("played", capture, voice)
+    start, output = music_start("played", capture, music)
     if start is None:
         return 1
-    if start < 2 * LOGO_SECONDS:
-        print("the voice came before the logos had played")
+    if start < 2 * LOGO_SECONDS + FADE_SECONDS - 0.5:
+        print("the music came before the logos had played")
         return 1
     tunes = peak(output, 0.2, LOGO_SECONDS - 0.1), peak(output, LOGO_SECONDS + 0.3,
                                                         2 * LOGO_SECONDS - 0.1)
@@ -96,18 +102,18 @@ def main():
         print(f"the logos' tunes are not heard: peaks {tunes}")
         return 1
 
-    # Skipped with Escape, then Space: the game starts at once and runs its frames.
+    # Skipped with Escape, then Space: the home screen starts at once and runs its frames.
     capture = os.path.join(work, "skipped.wav")
     skip = script("skip.txt", "key tap escape\nwait 1\nkey tap space\nwait 600\n")
     result = run(headless + ["--audio-capture", capture, "--input", skip], env)
-    start, _ = voice_start("skipped", capture, voice)
+    start, _ = music_start("skipped", capture, music)
     if start is None:
         return 1
-    if start > 0.5:
+    if start >= 2 * LOGO_SECONDS + FADE_SECONDS - 0.5:
         print("the logos were not skipped")
         return 1
-    if "run ended after 30 frames" not in result.stderr:
-        print(f"the game did not run after the logos:\n{result.stderr[-2000:]}")
+    if f"run ended after {FRAMES} frames" not in result.stderr:
+        print(f"the program did not run after the logos:\n{result.stderr[-2000:]}")
         return 1
 
     # Stopped in the middle of the second logo: its picture is the last one shown.

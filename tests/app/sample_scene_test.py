@@ -1,45 +1,32 @@
 #!/usr/bin/env python3
-"""The stand-in game draws the sample game's 3D scene: in software without a 3D device
-(--hal=0), through the mesh drawers of the 3D device otherwise.
+"""A new game of the sample draws the hall on every drawing path: in software without a 3D
+device (--hal=0), through the 3D device otherwise, and in software through each processor
+class's routines.
 
-Runs the program headless on the built sample installation for 30 frames with a screenshot, and
-checks the shot is the scene: many colours (textured, shaded faces), none of them pure white (a
-request no rasterizer routine serves is drawn as white lines).
+Runs the program headless (the test's overlay turns the home screen off) on the built sample
+installation for 30 frames with a screenshot; the shot must be the hall (the background of
+HALL01 as `bgbake --dump` gives it back, with its lamp sprite: sample_background_test.py's check)
+with no pure white left outside the pointer and the lamp (a request no rasterizer routine serves is drawn as
+white lines).
 
-In "classes" mode the software scene is drawn once per processor preset (WENDRIK_CPU
-pentium-mmx, pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the
-portable, x87, SSE and 3DNow! vertex pipelines); each shot must be the scene, and the MMX and Pentium II shots of the
-same frame may differ only in a few pixels (zero-width triangles, rounding at edges).
+In "classes" mode the software path runs once per processor preset (WENDRIK_CPU pentium-mmx,
+pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the portable,
+x87, SSE and 3DNow! vertex pipelines); each shot must be the hall, and the MMX and Pentium II
+shots of the same frame may differ only in a few pixels (zero-width triangles, rounding at edges).
 
-Usage: sample_scene_test.py WENDRIK SAMPLE_DIR WORK_DIR [software|device|classes]
+Usage: sample_scene_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR [software|device|classes]
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 
-
-POINTER = (12, 19)  # width and height of the sample's pointer picture
-
-
-def read_shot(path):
-    """The 16-bit uncompressed TGA the program writes -> list of 15-bit words."""
-    data = open(path, "rb").read()
-    if len(data) < 18 or data[2] != 2 or data[16] != 16:
-        raise ValueError(f"{path}: not a 16-bit true-colour TGA")
-    width, height = struct.unpack_from("<HH", data, 12)
-    offset = 18 + data[0]
-    count = width * height
-    if len(data) < offset + 2 * count:
-        raise ValueError(f"{path}: pixels missing")
-    pixels = [(data[offset + 2 * i] | data[offset + 2 * i + 1] << 8) & 0x7FFF for i in range(count)]
-    top_down = data[17] & 0x20
-    return width, height, top_down, pixels
+from sample_background_test import POINTER, SPRITE, dump_hall, hall_failure
+from tga_pictures import read_tga
 
 
-def draw_scene(wendrik, sample, work, options, cpu=None):
-    """Runs the program for 30 frames -> (error text or None, screenshot pixels)."""
+def draw_game(wendrik, sample, work, background, options, cpu=None):
+    """Runs the program for 30 frames -> (error text or None, screenshot rows)."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     shot = os.path.join(work, "shot.tga")
@@ -47,47 +34,50 @@ def draw_scene(wendrik, sample, work, options, cpu=None):
     if cpu:
         env["WENDRIK_CPU"] = cpu
     run = subprocess.run([wendrik, *options, "--headless", "--frames", "30", "--data", sample,
-                          "--screenshot", shot], capture_output=True, text=True, timeout=300,
-                         env=env)
+                          "--screenshot", shot], capture_output=True, encoding="cp1252",
+                         errors="replace", timeout=600, env=env)
     if run.returncode != 0:
-        return f"program ended with {run.returncode}\n{run.stderr}", None
-    width, height, top_down, pixels = read_shot(shot)
-    colours = set(pixels)
-    if len(colours) < 64:
-        return f"the screenshot is not the scene: {len(colours)} colours", None
-    # The game shows the mouse pointer (white inside) at (0, 0) while the mouse rests.
-    def under_pointer(i):
-        x, row = i % width, i // width
-        y = row if top_down else height - 1 - row
-        return x < POINTER[0] and y < POINTER[1]
+        return f"program ended with {run.returncode}\n{run.stderr[-3000:]}", None
+    error = hall_failure(shot, background)
+    if error:
+        return error, None
+    _, _, rows = read_tga(shot)
+    # The pointer and the lamp have white pixels of their own.
+    def own_white(x, y):
+        return (x < POINTER[0] and y < POINTER[1]) or (
+            0 <= x - SPRITE[0] < SPRITE[2] and 0 <= y - SPRITE[1] < SPRITE[3])
 
-    white = sum(1 for i, p in enumerate(pixels) if p == 0x7FFF and not under_pointer(i))
+    white = sum(1 for y, row in enumerate(rows) for x, p in enumerate(row)
+                if p == (255, 255, 255) and not own_white(x, y))
     if white:
         return f"{white} white pixels: a face was drawn as lines", None
-    return None, pixels
+    return None, rows
 
 
 def main():
-    wendrik, sample, work = sys.argv[1:4]
-    mode = sys.argv[4] if len(sys.argv) > 4 else "software"
-    scene = os.path.join(sample, "SCENES", "SAMPLE3D.DB")
-    if not os.path.exists(scene):
-        print(f"the sample is not built: {scene} missing")
+    wendrik, bgbake, sample, work = sys.argv[1:5]
+    mode = sys.argv[5] if len(sys.argv) > 5 else "software"
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    background, error = dump_hall(bgbake, sample, work)
+    if error:
+        print(error)
         return 1
     if mode != "classes":
         options = ["--hal=0"] if mode == "software" else []
-        error, _ = draw_scene(wendrik, sample, work, options)
+        error, _ = draw_game(wendrik, sample, os.path.join(work, mode), background, options)
         if error:
             print(error)
             return 1
         return 0
     shots = {}
     for cpu in ("pentium-mmx", "pentium2", "pentium3", "k6-3d"):
-        error, pixels = draw_scene(wendrik, sample, os.path.join(work, cpu), ["--hal=0"], cpu)
+        error, rows = draw_game(wendrik, sample, os.path.join(work, cpu), background, ["--hal=0"],
+                                cpu)
         if error:
             print(f"{cpu}: {error}")
             return 1
-        shots[cpu] = pixels
+        shots[cpu] = [p for row in rows for p in row]
     mmx, p2 = shots["pentium-mmx"], shots["pentium2"]
     differing = sum(1 for a, b in zip(mmx, p2) if a != b)
     if len(mmx) != len(p2) or differing > len(mmx) // 1000:

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""The stand-in game plays the sample's sound demo: the voice, then the music fading in.
+"""The program plays the sample's home-screen music: heard fading in, then the music's own PCM.
 
-Runs the program headless on the built sample installation with --audio-capture, twice, the
-second time while busy processes load the machine: each capture must hold the voice's decoded PCM
-(given back by `apc decode`, each mono sample on both sides) as one contiguous run, then the music
-fading in, and the two captures and traces must be the same byte for byte (a headless run lives on
-the virtual clock, whatever the machine's load). Then, when a virtual X display can be had, runs it
-in a window with SDL's "disk" audio driver: the driver's output file must hold the same contiguous
-run.
+Runs the program headless on the built sample installation (the home screen, the sample's
+default) with --audio-capture, twice, the second time while busy processes load the machine: each
+capture must fade in (quiet at first, loud two seconds on) and then hold the music's decoded PCM
+(given back by `apc decode`) sample for sample, and the two captures and traces must be the same
+byte for byte (a headless run lives on the virtual clock, whatever the machine's load). Then,
+when a virtual X display can be had, runs it in a window with SDL's "disk" audio driver: the
+driver's output file must hold a run of the music's PCM as well.
+
+A new game of the sample plays no sound yet (its quest has no music and no spoken line before the
+player acts): the game's own sounds are to be heard here once it has some.
 
 Usage: sample_sound_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
 """
@@ -18,9 +21,10 @@ import struct
 import subprocess
 import sys
 
-HEADLESS_FRAMES = 300  # at least 5 s of the headless clock: the voice (1.7 s), the music's fade-in
+HEADLESS_FRAMES = 300  # 5 s of the headless clock: the music's fade-in (2 s), then full volume
 WINDOW_FRAMES = 240
 RATE = 22050
+MUSIC = os.path.join("INTERFACE", "Sounds", "ACCUEIL1.APC")
 
 
 def wav_data(path):
@@ -49,7 +53,7 @@ def heard(channels, pcm):
 
 
 def run(args, env, timeout=300):
-    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
+    result = subprocess.run(args, env=env, capture_output=True, encoding="cp1252", errors="replace", timeout=timeout)
     if result.returncode != 0:
         raise RuntimeError(f"{args[0]} ended with {result.returncode}\n{result.stderr[-2000:]}")
     return result
@@ -62,20 +66,33 @@ def peak(pcm, start_seconds, end_seconds):
     return max((abs(v) for v in values), default=0)
 
 
-def check_holds(name, output, voice, music_after=True):
-    at = output.find(voice)
-    if at < 0:
-        print(f"{name}: the voice's PCM is not there as one run ({len(output)} bytes)")
+def is_music(output, at, music):
+    """Whether the tenth of a second of the output from byte `at` is heard, and is a run of the
+    music's PCM, exactly (silence is in every sound)."""
+    part = output[at:at + int(0.1 * RATE) * 4]
+    return peak(part, 0, 0.1) >= 1000 and music.find(part) >= 0
+
+
+def holds_music(name, output, music, start_seconds, end_seconds):
+    """Whether a 0.1 s run of the output between the two times is the music's PCM, exactly."""
+    step = int(0.1 * RATE) * 4
+    at = int(start_seconds * RATE) * 4
+    while at + step <= min(len(output), int(end_seconds * RATE) * 4):
+        if is_music(output, at, music):
+            print(f"{name}: the music's PCM at {at / 4 / RATE:.2f} s")
+            return True
+        at += step
+    print(f"{name}: no run of the music's PCM between {start_seconds} and {end_seconds} s "
+          f"({len(output)} bytes)")
+    return False
+
+
+def fades_in(name, output):
+    early, later = peak(output, 0.05, 0.25), peak(output, 2.2, 2.6)
+    print(f"{name}: music peaks {early} then {later}")
+    if later < 2000 or early * 2 > later:
+        print(f"{name}: no music fading in")
         return False
-    print(f"{name}: the voice starts at byte {at}")
-    if music_after:
-        # The music follows, fading in: quiet at first, louder two seconds on.
-        rest = output[at + len(voice):]
-        early, later = peak(rest, 0.05, 0.25), peak(rest, 2.2, 2.6)
-        print(f"{name}: music peaks {early} then {later}")
-        if later < 2000 or early * 2 > later:
-            print(f"{name}: no music fading in after the voice")
-            return False
     return True
 
 
@@ -103,10 +120,9 @@ class Load:
 
 def main():
     wendrik, apc, sample, work = sys.argv[1:5]
-    voice_apc = os.path.join(sample, "Sound", "voice.apc")
-    if not os.path.exists(voice_apc) or not os.path.exists(os.path.join(sample, "Sound",
-                                                                         "music.apc")):
-        print(f"the sample is not built: {voice_apc} missing")
+    music_apc = os.path.join(sample, MUSIC)
+    if not os.path.exists(music_apc):
+        print(f"the sample is not built: {music_apc} missing")
         return 1
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -116,20 +132,10 @@ def main():
                 "WENDRIK_AUDIO_CAPTURE"):
         env.pop(key, None)
 
-    # The installation without its 3D scene: the stand-in then shows the decor's background,
-    # whose frames cost a small part of the scene's on the software-emulated 3D device, and the
-    # sound does not depend on the picture.
-    installation = os.path.join(work, "sample")
-    os.makedirs(installation)
-    for entry in os.listdir(sample):
-        if entry.upper() != "SCENES":
-            os.symlink(os.path.join(sample, entry), os.path.join(installation, entry))
-    sample = installation
-
-    decoded = os.path.join(work, "voice.wav")
-    run([apc, "decode", voice_apc, decoded], env)
+    decoded = os.path.join(work, "music.wav")
+    run([apc, "decode", music_apc, decoded], env)
     channels, pcm = wav_data(decoded)
-    voice = heard(channels, pcm)
+    music = heard(channels, pcm)
 
     runs = []
     for k in (1, 2):
@@ -142,7 +148,9 @@ def main():
             with Load():
                 result = run(args, env)
         channels, output = wav_data(capture)
-        if channels != 2 or not check_holds(f"headless capture {k}", output, voice):
+        name = f"headless capture {k}"
+        if channels != 2 or not fades_in(name, output) or not holds_music(name, output, music,
+                                                                           3.0, 4.5):
             return 1
         runs.append((open(capture, "rb").read(), result.stdout + result.stderr))
     if runs[0][0] != runs[1][0]:
@@ -162,7 +170,7 @@ def main():
     run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", wendrik, "--audio", "sdl",
          "--frames", str(WINDOW_FRAMES), "--data", sample], env)
     output = open(disk, "rb").read()
-    if not check_holds("disk driver output", output, voice, music_after=False):
+    if not holds_music("disk driver output", output, music, 0, 60):
         return 1
     return 0
 

@@ -1,5 +1,7 @@
 #include "ui/screens/IntOptionsSimples.h"
 
+#include <memory>
+
 #include "common/Log.h"
 #include "render/Display.h"
 #include "ui/screens/OptionsServices.h"
@@ -263,8 +265,9 @@ uint8_t CIntOptionsSimples::OnEvent(CWidgetObjet* widget, int32_t type, int32_t 
         case kQuitId:
           Trace("\t- widget : IDQUITTER\n");
           if (NeedToSave()) {
-            CWidgetMessageBox box("MessageBoxFinOptions", kLeaveText, kLeaveFlags);
-            if (box.DoModal() != 0) {
+            auto box = std::make_unique<CWidgetMessageBox>("MessageBoxFinOptions", kLeaveText,
+                                                           kLeaveFlags);
+            if (box->DoModal() != 0) {
               UpdateCurrentProfile();
             } else {
               RestoreFromProfile();
@@ -298,9 +301,10 @@ uint8_t CIntOptionsSimples::OnEvent(CWidgetObjet* widget, int32_t type, int32_t 
 
 void CIntOptionsSimples::RunDisplayCard() {
   {
-    CIntCarteGraphique screen("Carte", m_nDisplayCard, m_DisplayDescriptions);
-    screen.DoModal();
-    m_nDisplayCard = screen.GetIndex();
+    auto screen =
+        std::make_unique<CIntCarteGraphique>("Carte", m_nDisplayCard, m_DisplayDescriptions);
+    screen->DoModal();
+    m_nDisplayCard = screen->GetIndex();
     UpdateDisplayCardWidgets();
   }
   if (m_pQuit) m_pQuit->ForceFocus();
@@ -315,9 +319,9 @@ void CIntOptionsSimples::RunSoundCard() {
       if (!sound.GetDevice(i, row.name, row.hardware3D, row.certified)) break;
       rows.push_back(row);
     }
-    CIntCarteSon screen("Carte", m_nSoundCard, std::move(rows));
-    screen.DoModal();
-    m_nSoundCard = screen.GetIndex();
+    auto screen = std::make_unique<CIntCarteSon>("Carte", m_nSoundCard, std::move(rows));
+    screen->DoModal();
+    m_nSoundCard = screen->GetIndex();
     UpdateSoundCardWidgets();
   }
   if (m_pQuit) m_pQuit->ForceFocus();
@@ -446,6 +450,5 @@ void CIntOptionsSimples::UpdateCurrentProfile() {
 }
 
 bool ui::COptionsStep::RunOptions() {
-  CIntOptionsSimples screen("OptionsSimples", false);
-  return screen.DoModal() != 0;
+  return std::make_unique<CIntOptionsSimples>("OptionsSimples", false)->DoModal() != 0;
 }

@@ -1,5 +1,7 @@
 #include "ui/screens/IntSave.h"
 
+#include <memory>
+
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "image/Image.h"
@@ -122,8 +124,8 @@ void CIntSave::Validate() {
   bool yes = true;
   if (CRestore::Exists(m_SaveFolder, uint32_t(m_nUser), uint32_t(m_nChosenSlot), false)) {
     {
-      CWidgetMessageBox box("MessageBoxSave", kOverwriteText, kTwoButtons);
-      yes = box.DoModal() == 1;
+      auto box = std::make_unique<CWidgetMessageBox>("MessageBoxSave", kOverwriteText, kTwoButtons);
+      yes = box->DoModal() == 1;
     }
     if (CWidgetObjet* validate = FindWidget(kValidateId)) validate->ForceFocus();
   }

@@ -1,5 +1,7 @@
 #include "ui/screens/MenuJeu.h"
 
+#include <memory>
+
 #include "common/Log.h"
 #include "ui/screens/IntSave.h"
 #include "ui/widgets/GestionInt.h"
@@ -68,8 +70,9 @@ uint8_t CIntMenuJeu::OnEvent(CWidgetObjet* widget, int32_t type, int32_t, int32_
           break;
         case kQuitId: {
           ResetRollover();
-          CWidgetMessageBox box("MessageBoxFinPartie", kQuitText, kTwoButtons);
-          if (box.DoModal() == 1) {
+          auto box =
+              std::make_unique<CWidgetMessageBox>("MessageBoxFinPartie", kQuitText, kTwoButtons);
+          if (box->DoModal() == 1) {
             m_nResult = 1;
             m_bEndRequest = 1;
           }
@@ -146,10 +149,11 @@ void CMenuJeu::RunMenu() {
   int32_t choice;
   uint8_t quit;
   {
-    CIntMenuJeu menu("MenuJeu", (m_nFlags & kResumeFlag) != 0, false, false,
-                     (m_nFlags & kQuitFlag) != 0);
-    quit = menu.DoModal();
-    choice = menu.GetChoice();
+    // On the heap, as every modal screen: the program's exit deletes the tasks of the modal stack.
+    auto menu = std::make_unique<CIntMenuJeu>("MenuJeu", (m_nFlags & kResumeFlag) != 0, false,
+                                              false, (m_nFlags & kQuitFlag) != 0);
+    quit = menu->DoModal();
+    choice = menu->GetChoice();
   }
   if (quit) {
     SetEcran(LEAVE, QUIT);
@@ -176,9 +180,9 @@ void CMenuJeu::RunMenu() {
 void CMenuJeu::RunSave() {
   uint8_t chosen;
   {
-    CIntSave save("Save", m_nUser, m_SaveFolder);
-    chosen = save.DoModal();
-    m_nChosenSlot = save.GetChosenSlot();
+    auto save = std::make_unique<CIntSave>("Save", m_nUser, m_SaveFolder);
+    chosen = save->DoModal();
+    m_nChosenSlot = save->GetChosenSlot();
   }
   if (chosen)
     SetEcran(LEAVE, SAVE_GAME);
