@@ -452,9 +452,8 @@ TEST_F(SampleGameTest, TheLanternIsUsedOnTheLampPostOfTheStoreRoom) {
 }
 
 // The lantern hung on the post is the goal of chapter 1: chapter 2 begins with an automatic
-// save; the hero's way back into the hall ends chapter 2, quest 1 and, it being the last, the
-// game.
-TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToTheEnd) {
+// save; the hero's way back into the hall ends chapter 2 and quest 1, and quest 2 begins.
+TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToQuestTwo) {
   game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   ASSERT_TRUE(game->m_pAdv->PutItemPlayer(0, kLantern + 2000, true));
@@ -485,22 +484,22 @@ TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToTheEnd
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
   for (int i = 0; i < 3; ++i) Frame();
 
-  // Back into the hall: the end of the game, and the game task ends.
+  // Back into the hall: the end of quest 1, and quest 2 begins in the tower (place 2).
   CFrame goal;
   goal.SetPosition(RootFrame, CVector(-495, 300, 600));
   Hero()->GoTo(&goal, 0.0f, false);
   int result = 1;
-  for (int i = 0; i < 1200 && result == 1; ++i) {
+  for (int i = 0; i < 1200 && result == 1 &&
+                  Traced().find("INFO: chargement lieu #2...\n") == std::string::npos;
+       ++i) {
     platform::AdvanceVirtualClock(kFrame);
     result = game->Run();
   }
-  EXPECT_EQ(result, 2);
-  EXPECT_EQ(game->m_nMode, CGame::MODE_LEAVE);
+  EXPECT_EQ(result, 1);
   const std::string traced = Traced();
-  for (const char* line : {"INFO: CGame::EndIQuestCallback(1)\n",
-                           "INFO: CInterp::Run() : ex\xE9"
-                           "cution \xE9pilogue jeu...\n"})
-    EXPECT_NE(traced.find(line), std::string::npos) << line;
+  for (const char* line : {"INFO: CGame::EndIQuestCallback(1)\n", "INFO: chargement lieu #2...\n"})
+    EXPECT_NE(traced.find(line), std::string::npos) << line << traced.substr(traced.size() > 4000 ? traced.size() - 4000 : 0);
+  EXPECT_EQ(traced.find("cution \xE9pilogue jeu"), std::string::npos);
 }
 
 }  // namespace
