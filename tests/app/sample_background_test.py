@@ -6,8 +6,10 @@ Runs the program headless (the test's overlay turns the home screen off) on the 
 installation with a screenshot, gives the background HALL01 back with `bgbake --dump`, and
 compares the two pictures pixel by pixel: they may differ only by the screen's 5-bit colour steps
 (the background is stored in r5g6b5, the screen is r5g5b5), except under the mouse pointer in the
-top-left corner and under the foreground sprite (the lamp of HALL01FG0), whose own pixels are
-probed. The shot must also not be a plain frame (a single colour).
+top-left corner, under the foreground sprite (the lamp of HALL01FG0), whose own pixels are probed,
+and around the two entities quest 1 puts in the hall at start: the hero, who must be drawn (most
+of his box differs from the background), and the lantern on the floor. The shot must also not be
+a plain frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
@@ -21,6 +23,18 @@ from tga_pictures import read_tga
 TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
 POINTER = (12, 19)  # the game shows the mouse pointer over it, at (0, 0) while the mouse rests
 SPRITE = (400, 120, 14, 13)  # left, top, width, height of the lamp (data/sample/sprites/lamp.txt)
+# Where the hero (entity 100, on position box 1) and the lantern (entity 110, on box 4) stand in
+# the view of HALL01 at start, with a margin for the stand animation: left, top, width, height.
+HERO = (290, 230, 70, 160)
+LANTERN = (190, 410, 60, 70)
+ENTITIES = (HERO, LANTERN)
+HERO_PIXELS = 2000  # the hero's figure covers some 3,000 pixels of his box
+
+
+def inside(box, x, y):
+    return 0 <= x - box[0] < box[2] and 0 <= y - box[1] < box[3]
+
+
 # Pixels of the lamp: its art's white, yellow, red and black.
 PROBES = [((406, 122), (255, 255, 255)), ((405, 122), (0xF0, 0xD0, 0x20)),
           ((405, 126), (0xE0, 0x20, 0x20)), ((406, 120), (0, 0, 0))]
@@ -33,6 +47,7 @@ def hall_failure(shot, background):
     bw, bh, bg_rows = read_tga(background)
     if (sw, sh) != (bw, bh):
         return f"screenshot {sw}x{sh}, background {bw}x{bh}"
+    hero = 0
     colours = {c for row in shot_rows for c in row[::16]}
     if len(colours) < 4:
         return f"the screenshot is a plain frame: {sorted(colours)[:4]}"
@@ -40,11 +55,16 @@ def hall_failure(shot, background):
         for x in range(sw):
             if x < POINTER[0] and y < POINTER[1]:
                 continue
-            if 0 <= x - SPRITE[0] < SPRITE[2] and 0 <= y - SPRITE[1] < SPRITE[3]:
+            if inside(SPRITE, x, y):
                 continue
             a, b = shot_rows[y][x], bg_rows[y][x]
-            if any(abs(a[i] - b[i]) > TOLERANCE for i in range(3)):
+            differs = any(abs(a[i] - b[i]) > TOLERANCE for i in range(3))
+            if inside(HERO, x, y):
+                hero += differs
+            elif differs and not inside(LANTERN, x, y):
                 return f"pixel {x},{y}: screenshot {a}, background {b}"
+    if hero < HERO_PIXELS:
+        return f"the hero is not drawn: {hero} pixels of his box differ from the background"
     for (x, y), colour in PROBES:
         a = shot_rows[y][x]
         if any(abs(a[i] - colour[i]) > TOLERANCE for i in range(3)):

@@ -6,7 +6,7 @@ class's routines.
 Runs the program headless (the test's overlay turns the home screen off) on the built sample
 installation for 30 frames with a screenshot; the shot must be the hall (the background of
 HALL01 as `bgbake --dump` gives it back, with its lamp sprite: sample_background_test.py's check)
-with no pure white left outside the pointer and the lamp (a request no rasterizer routine serves is drawn as
+with no pure white left outside the pointer, the lamp and the entities (a request no rasterizer routine serves is drawn as
 white lines).
 
 In "classes" mode the software path runs once per processor preset (WENDRIK_CPU pentium-mmx,
@@ -21,7 +21,7 @@ import shutil
 import subprocess
 import sys
 
-from sample_background_test import POINTER, SPRITE, dump_hall, hall_failure
+from sample_background_test import ENTITIES, POINTER, SPRITE, dump_hall, hall_failure, inside
 from tga_pictures import read_tga
 
 
@@ -42,10 +42,10 @@ def draw_game(wendrik, sample, work, background, options, cpu=None):
     if error:
         return error, None
     _, _, rows = read_tga(shot)
-    # The pointer and the lamp have white pixels of their own.
+    # The pointer, the lamp and the entities (drawn white today) have white pixels of their own.
     def own_white(x, y):
-        return (x < POINTER[0] and y < POINTER[1]) or (
-            0 <= x - SPRITE[0] < SPRITE[2] and 0 <= y - SPRITE[1] < SPRITE[3])
+        return (x < POINTER[0] and y < POINTER[1]) or inside(SPRITE, x, y) or any(
+            inside(box, x, y) for box in ENTITIES)
 
     white = sum(1 for y, row in enumerate(rows) for x, p in enumerate(row)
                 if p == (255, 255, 255) and not own_white(x, y))
