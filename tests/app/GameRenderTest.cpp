@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../ui/UiFixture.h"
 #include "GameFakes.h"
+#include "VideoWriter.h"
 #include "app/AppDisplay.h"
+#include "app/AppVideo.h"
 #include "app/Game.h"
 #include "common/File.h"
 #include "common/System.h"
@@ -21,8 +24,10 @@
 #include "image/Blit.h"
 #include "image/Draw.h"
 #include "image/PixelFormat.h"
+#include "platform/Clock.h"
 #include "render/Display.h"
 #include "render/WarpMan.h"
+#include "sound/Bink.h"
 
 namespace {
 
@@ -514,6 +519,43 @@ TEST_P(GameRenderTest, ACinematicPlaysWithTheGamesPlayerSettings) {
     EXPECT_EQ(log, expected) << c.name;
     EXPECT_EQ(game->m_pMovie, nullptr);
   }
+}
+
+// The program's own player on the headless display: a cinematic nobody skips plays to its last
+// frame and ends by itself, on the virtual clock, about its length after it began (each flip of
+// a headless display moves that clock by one 60 Hz frame; the seven black flips of the player's
+// start come before the first frame).
+TEST_P(GameRenderTest, ACinematicNobodySkipsEndsByItselfAfterItsLength) {
+  services().video = &VideoPlayerService();
+  CConfig::DataPaths[CConfig::PATH_MOVIES] = "Movies";
+  CConfig::SubTitles = false;
+  constexpr int kFps = 10, kFrames = 12;
+  vidtool::VideoSpec spec;
+  spec.width = 800;
+  spec.height = 432;
+  spec.fps = kFps;
+  for (int k = 0; k < kFrames; ++k)
+    spec.frames.push_back(vidtool::BarsFrameImage(spec.width, spec.height, uint32_t(k)));
+  std::filesystem::create_directories(dir / "inst/Movies");
+  std::string error;
+  ASSERT_TRUE(vidtool::WriteVideo(dir / "inst/Movies/Clip.bik", spec, error)) << error;
+  CFile::ClearRoots();
+  CFile::AddRoot(GameFolder("inst").c_str());
+  VideoSkipped = false;
+  const uint64_t start = platform::VirtualClockNow();
+  game->PlayMovie("Clip");
+  const uint64_t elapsed = platform::VirtualClockNow() - start;
+  EXPECT_FALSE(VideoSkipped);
+  EXPECT_EQ(game->m_pMovie, nullptr);
+  // The last frame is due (kFrames - 1) / kFps seconds after the first.
+  constexpr uint64_t kLast = uint64_t(kFrames - 1) * 1000000 / kFps;
+  constexpr uint64_t kFlip = 16667;
+  EXPECT_GE(elapsed, kLast);
+  EXPECT_LE(elapsed, kLast + 9 * kFlip);
+  const std::string trace = dir.Read("trace.txt").substr(traceStart);
+  EXPECT_NE(trace.find("m_Bink->FrameNum == m_Bink->Frames"), std::string::npos);
+  services().video = nullptr;
+  CFile::ClearRoots();
 }
 
 // The program's world engine behind the game's rendering calls: the view rectangle reaches the
