@@ -34,26 +34,6 @@ foreach(object lanterne potence)
     ${sample_dir}/Objets/ANIM/${object}.db)
 endforeach()
 
-# The lantern's icons at both screen sizes (iic0004 in the inventory, iic0004n and iic2110001n
-# for its notices), drawn from one text picture.
-set(quest1_art_dir ${CMAKE_CURRENT_BINARY_DIR}/quest1)
-add_custom_command(OUTPUT ${quest1_art_dir}/lanterne.tga
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${quest1_art_dir}
-  COMMAND tgawrite ${quest1_art_dir}/lanterne.tga --art ${sample_src}/interface/art/lanterne.txt
-  DEPENDS tgawrite ${sample_src}/interface/art/lanterne.txt
-  COMMENT "Sample game: the lantern's icon picture")
-foreach(bank iic0004 iic0004n iic2110001n)
-  foreach(resolution 640X480 800X600)
-    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
-      COMMAND spr pack ${out} ${quest1_art_dir}/lanterne.tga --hot 0,0
-      DEPENDS spr ${quest1_art_dir}/lanterne.tga
-      COMMENT "Sample game: icon ${bank} at ${resolution}")
-    list(APPEND quest1_outputs ${out})
-  endforeach()
-endforeach()
-
 # The drip of water in the store room (a 3D sound of the quest): wavgen notes.
 add_custom_command(OUTPUT ${sample_dir}/Sound/goutte.wav
   COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Sound

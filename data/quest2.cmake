@@ -114,27 +114,6 @@ list(APPEND master_outputs ${catalog_dir}/Master.cat ${sample_dir}/Scenario/Mast
 add_custom_target(sample_master ALL DEPENDS ${master_outputs})
 add_dependencies(sample sample_master)
 
-# The quest's items in the info bar: the chest key (2200, icon 5) and its notice, at both sizes.
-set(quest2_icons)
-add_custom_command(OUTPUT ${game_ui_art_dir}/cle.tga
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${game_ui_art_dir}
-  COMMAND tgawrite ${game_ui_art_dir}/cle.tga --art ${game_ui_src}/art/cle.txt
-  DEPENDS ${game_ui_src}/art/cle.txt tgawrite
-  COMMENT "Sample game: interface picture cle")
-foreach(bank iic0005 iic0005n iic2200001n)
-  foreach(resolution 640X480 800X600)
-    set(out ${sample_dir}/INTERFACE/${resolution}/${bank}.spr)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/INTERFACE/${resolution}
-      COMMAND spr pack ${out} ${game_ui_art_dir}/cle.tga --hot 0,0
-      DEPENDS ${game_ui_art_dir}/cle.tga spr
-      COMMENT "Sample game: interface sprite ${bank} at ${resolution}")
-    list(APPEND quest2_icons ${out})
-  endforeach()
-endforeach()
-add_custom_target(sample_quest2_icons ALL DEPENDS ${quest2_icons})
-add_dependencies(sample sample_quest2_icons)
-
 # The chapter's lines: its catalog and its dialogue script (checked by din against it).
 add_custom_command(OUTPUT ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02C03_C.din
   COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_dir} ${sample_dir}/Scenario
