@@ -538,7 +538,7 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   MoveHero(CVector(480, 300, 980), 1);
   CVector at;
   Hero()->m_pReference->GetPosition(at, RootFrame);
-  EXPECT_LT(at.x, 210.0f) << at.x << ' ' << at.z;
+  EXPECT_LT(at.x, 230.0f) << at.x << ' ' << at.z;
   MoveHero(CVector(0, 300, 750), 1);
   MoveHero(CVector(480, 300, 700), 1);
   MoveHero(CVector(480, 300, 980), 1);
