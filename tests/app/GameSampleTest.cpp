@@ -516,7 +516,7 @@ class StewardTest : public SampleGameTest {
     game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
     ASSERT_TRUE(game->Init()) << Traced();
     for (int i = 0; i < 3; ++i) Frame();
-    Hero()->m_pReference->SetPosition(RootFrame, CVector(-120, 300, 980));
+    Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
     Hero()->ResetFrameCache();
   }
   std::string Subtitle() {
@@ -547,8 +547,8 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
   ASSERT_NE(steward, nullptr);
   CVector at;
   steward->m_pReference->GetPosition(at, RootFrame);
-  EXPECT_FLOAT_EQ(at.x, -250);
-  EXPECT_FLOAT_EQ(at.z, 1050);
+  EXPECT_FLOAT_EQ(at.x, 200);
+  EXPECT_FLOAT_EQ(at.z, 550);
   EXPECT_FALSE(game->m_bInDialogue);
 
   // The click beside him: the greeting, his line then the hero's.
@@ -571,7 +571,7 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
   EXPECT_EQ(Click(200), std::vector<std::string>{"I have told you all I know."});
   EXPECT_TRUE(game->m_bInDialogue);
   // The hero walks away: the conversation closes.
-  MoveHero(CVector(0, 300, 600), 10);
+  MoveHero(CVector(-200, 300, 400), 10);
   EXPECT_FALSE(game->m_bInDialogue);
   const std::string traced = Traced();
   for (const char* fault : {"out of range", "n'existe pas", "dial inexistante", "arbo dialogues"})
@@ -629,7 +629,7 @@ TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
   EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
   EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
   // His part is over: clicked again, with or without the letter selected, he says nothing.
-  Hero()->m_pReference->SetPosition(RootFrame, CVector(-120, 300, 980));
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
   Hero()->ResetFrameCache();
   EXPECT_EQ(Click(200), std::vector<std::string>{});
   EXPECT_EQ(Click(200, kLetter, 0), std::vector<std::string>{});

@@ -8,7 +8,7 @@ compares the two pictures pixel by pixel: they may differ only by the screen's 5
 (the background is stored in r5g6b5, the screen is r5g5b5), except under the mouse pointer in the
 top-left corner, under the foreground sprite (the lamp of HALL01FG0), whose own pixels are probed,
 and around the three entities quest 1 puts in the hall at start: the hero, who must be drawn (most
-of his box differs from the background), the lantern on the floor and the steward by the left
+of his box differs from the background), the lantern on the floor and the steward on the right
 wall. The shot must also not be a plain frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
@@ -27,7 +27,7 @@ SPRITE = (400, 120, 14, 13)  # left, top, width, height of the lamp (data/sample
 # the view of HALL01 at start, with a margin for the stand animation: left, top, width, height.
 HERO = (290, 230, 70, 160)
 LANTERN = (190, 410, 60, 70)
-STEWARD = (165, 205, 55, 110)  # entity 120, on box 120 by the left wall
+STEWARD = (468, 280, 86, 182)  # entity 120, on box 120 on the right
 ENTITIES = (HERO, LANTERN, STEWARD)
 HERO_PIXELS = 2000  # the hero's figure covers some 3,000 pixels of his box
 
