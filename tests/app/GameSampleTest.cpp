@@ -19,6 +19,7 @@
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "world/Entity.h"
@@ -32,6 +33,9 @@ constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
 constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
 constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
+constexpr int32_t kSteward = 120;  // on the hall's box 120: dialogue 120
+constexpr int32_t kLetter = 2120;   // the steward's letter, given for the rope
+constexpr int32_t kTower = 2130;    // the topic the steward's greeting gives
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -545,6 +549,137 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   Hero()->m_pReference->GetPosition(at, RootFrame);
   EXPECT_NEAR(at.x, 480.0f, 1.0f);
   EXPECT_NEAR(at.z, 980.0f, 1.0f);
+}
+
+// The steward of the hall: the click beside him opens the conversation; each click shows the
+// next line. After his greeting the player either asks about the tower (the topic the greeting
+// gave) or clicks on, and the steward takes his leave; the rope given to him comes back as a
+// letter that the album shows.
+class StewardTest : public SampleGameTest {
+ protected:
+  void StartBesideHim() {
+    game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
+    Hero()->ResetFrameCache();
+  }
+  std::string Subtitle() {
+    CStrnW text;
+    uint32_t colour = 0;
+    if (!game->m_pAdv->GetSubTitle(text, colour)) return "";
+    return platform::WideToNarrow(std::u16string_view(text.GetBuffer(), size_t(text.GetLength())));
+  }
+  // One click (with the item selected when one is given), then as many frames (or until the
+  // conversation closes), and the subtitles shown on the way, each once.
+  std::vector<std::string> Click(int frames, int32_t item = -1, int32_t page = 0,
+                                 bool untilClosed = false) {
+    std::vector<std::string> shown;
+    if (item >= 0) game->m_pAdv->SetSelectedItem(item, page);
+    TheAEngine->m_bAction = 1;
+    for (int i = 0; i < frames && !(untilClosed && i > 0 && !game->m_bInDialogue); ++i) {
+      Frame();
+      const std::string line = Subtitle();
+      if (!line.empty() && (shown.empty() || shown.back() != line)) shown.push_back(line);
+    }
+    return shown;
+  }
+};
+
+TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConversation) {
+  StartBesideHim();
+  CEntite* steward = TheObjMan->FindInList(LIST_CHARACTERS, kSteward);
+  ASSERT_NE(steward, nullptr);
+  CVector at;
+  steward->m_pReference->GetPosition(at, RootFrame);
+  EXPECT_FLOAT_EQ(at.x, 200);
+  EXPECT_FLOAT_EQ(at.z, 550);
+  EXPECT_FALSE(game->m_bInDialogue);
+
+  // The click beside him: the greeting, his line then the hero's.
+  EXPECT_EQ(Click(420), (std::vector<std::string>{
+                            "Good day, traveller. I keep this hall for its master.",
+                            "Good day. I am looking for the way to the tower."}));
+  EXPECT_TRUE(game->m_bInDialogue);
+  // The greeting gave the hero the tower to ask about: a new item of his topics.
+  EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
+  EXPECT_NE(std::find(log.begin(), log.end(), "IntJeu SetItemState 1 2130 2"), log.end());
+
+  // A click on: the way to the tower.
+  EXPECT_EQ(Click(900), (std::vector<std::string>{
+                            "Tell me about the tower.",
+                            "It stands past the store room. Nobody climbs it now.",
+                            "Its chest is locked with five signs. Bring me something useful and "
+                            "I will help you."}));
+  EXPECT_TRUE(game->m_bInDialogue);
+  // Another: he has nothing more to say, and the choice is the player's again.
+  EXPECT_EQ(Click(200), std::vector<std::string>{"I have told you all I know."});
+  EXPECT_TRUE(game->m_bInDialogue);
+  // The hero walks away: the conversation closes.
+  MoveHero(CVector(-200, 300, 400), 10);
+  EXPECT_FALSE(game->m_bInDialogue);
+  const std::string traced = Traced();
+  for (const char* fault : {"out of range", "n'existe pas", "dial inexistante", "arbo dialogues"})
+    EXPECT_EQ(traced.find(fault), std::string::npos)
+        << traced.substr(std::min(traced.find(fault), traced.size()) - 300, 400);
+
+  // Every line of his has its voice in the installation (when espeak-ng made the voices).
+  const std::filesystem::path voices = dir.Path() / "inst/LOCALE/english/Voices";
+  if (!std::filesystem::exists(voices / "Q01C01V005.apc")) GTEST_SKIP() << "built without voices";
+  for (const char* voice : {"Q01C01V020", "WENDQ01C01V021", "WENDQ01C01V022", "Q01C01V023",
+                            "WENDQ01C01V024", "Q01C01V025", "Q01C01V026", "Q01C01V027",
+                            "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030", "Q01C01V031"})
+    EXPECT_TRUE(std::filesystem::exists(voices / (std::string(voice) + ".apc"))) << voice;
+}
+
+// The tower picked among the hero's topics has its own answer, and the conversation goes on.
+TEST_F(StewardTest, TheTowerPickedAmongTheTopicsHasItsOwnAnswer) {
+  StartBesideHim();
+  Click(420);
+  EXPECT_EQ(Click(300, kTower, 1),
+            (std::vector<std::string>{"What is kept in the tower?",
+                                      "Old papers, and a chest that nobody has opened."}));
+  EXPECT_TRUE(game->m_bInDialogue);
+}
+
+// The rope given to him comes back as a letter, announced in the info bar, and the album's
+// letter becomes readable; then he takes his leave, which ends his part. A save keeps the
+// letter and his part over.
+TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
+  StartBesideHim();
+  Click(420);
+  ASSERT_EQ(Items(), std::vector<int32_t>{kRope});
+  EXPECT_EQ(Click(1000, kRope, 0, true),
+            (std::vector<std::string>{"A good rope. Take this letter in exchange.",
+                                      "A letter for the tower. I will keep it safe.",
+                                      "Thank you. I will find my own way.",
+                                      "As you wish. Mind the stairs."}));
+  EXPECT_FALSE(game->m_bInDialogue);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
+  // His objects in the info bar (the topics' states aside) and the album's entry.
+  std::vector<std::string> bar;
+  for (const std::string& line : log)
+    if (line.find("Item 0 ") != std::string::npos || line.find("ActivateEntry") != std::string::npos)
+      bar.push_back(line);
+  EXPECT_EQ(bar, (std::vector<std::string>{"IntJeu AddItem 0 iic0001 2160 1 \"Rope\"",
+                                           "IntJeu AddNewItem 0 iic0006 2120 1 \"Letter\"",
+                                           "IntJeu RemoveItem 0 2160",
+                                           "BaseJeu ActivateEntry 40010 1 1"}));
+
+  ASSERT_TRUE(game->Save(3, false)) << Traced();
+  game.reset();
+  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
+  EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
+  // His part is over: clicked again, with or without the letter selected, he says nothing.
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
+  Hero()->ResetFrameCache();
+  EXPECT_EQ(Click(200), std::vector<std::string>{});
+  EXPECT_EQ(Click(200, kLetter, 0), std::vector<std::string>{});
+  EXPECT_FALSE(game->m_bInDialogue);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
 }
 
 }  // namespace
