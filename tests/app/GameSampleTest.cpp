@@ -36,6 +36,8 @@ constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
 constexpr int32_t kSteward = 120;  // on the hall's box 120: dialogue 120
 constexpr int32_t kLetter = 2120;   // the steward's letter, given for the rope
 constexpr int32_t kTower = 2130;    // the topic the steward's greeting gives
+constexpr int32_t kGuardian = 220;  // the tower's, on its box 5
+constexpr int32_t kStone = 2220;    // the sling stone quest 2 begins with
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -138,6 +140,46 @@ class SampleGameTest : public ShellFixture {
   }
   static constexpr float kToStoreRoom[3] = {220, 300, 1390};  // behind the hall's exit
 
+  // A screen point over that entity, by the game's own hit test; false when none shows it. A run
+  // without a display gives the cameras no screen size: the current one gets the 640 x 480 one
+  // the tracker gives them on a screen.
+  bool PointOver(int32_t id, int32_t& x, int32_t& y) {
+    CGCamera* camera = TheGEngine->CurrentCamera();
+    if (!camera) return false;
+    camera->m_Camera.SetCenter(320.0f, 240.0f);
+    camera->m_Camera.SetViewport(0, 479, 639, 0);
+    camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 640, 480, 640, 480);
+    HitRecord hit;
+    for (y = 8; y < 480; y += 8)
+      for (x = 8; x < 640; x += 8) {
+        game->m_nMouseX = x;
+        game->m_nMouseY = y;
+        game->HitTest(hit, 0xEFB);
+        if (hit.hitEntity && hit.hitEntity->m_nId == id) return true;
+      }
+    return false;
+  }
+  // Quest 2: the hero beside the tower's guardian clicks him with the sling stone in his
+  // objects; the stone flies and strikes him, which ends his watch.
+  void StrikeTheGuardian() {
+    for (int i = 0; i < 3; ++i) Frame();
+    int32_t x = 0, y = 0;
+    Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_TRUE(PointOver(kGuardian, x, y)) << "the guardian is not on the screen";
+    for (int i = 0; i < 30 && Items() == std::vector<int32_t>{kStone}; ++i) {
+      game->m_nMouseX = x;
+      game->m_nMouseY = y;
+      TheAEngine->m_bAction = 1;
+      Frame();
+    }
+    // The watch ends once the hit's line has been read.
+    for (int i = 0; i < 600 && Traced().find("INFO: CInterp::EndConf ( 1 )") == std::string::npos;
+         ++i)
+      Frame();
+  }
+
   GameAnswers answers;
   std::unique_ptr<CGame> game;
 };
@@ -214,14 +256,14 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
   EXPECT_EQ(traced.find("introuvable"), std::string::npos) << traced;
 }
 
-// Quest 2 holds chapter 3 of the game, in place 2: the tower's foot (module 1) and the study
-// above it (module 2), each with an exit to the other.
+// Quest 2 is the chapter a new game of user 2 starts (quest 2, chapter 1), in place 2: the
+// tower's foot (module 1) and the study above it (module 2), each with an exit to the other.
 TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
-  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   EXPECT_TRUE(game->m_bReady);
   EXPECT_EQ(game->m_nQuest, 2);
-  EXPECT_EQ(game->m_nChapter, 3);
+  EXPECT_EQ(game->m_nChapter, 1);
   Where w = Stand();
   EXPECT_EQ(w.place, 2);
   EXPECT_EQ(w.module, 1);
@@ -261,11 +303,65 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
     EXPECT_NE(traced.find(line), std::string::npos) << line;
 }
 
-// The stair to the study is blocked by sliding blocks (puzzle 1), the study's chest shut by a
-// lock of five signs (puzzle 2): each climb asks for the first one not yet solved; a missed
-// puzzle changes nothing; the lock found gives the chest key, the sequence shows the chest open,
-// the closing cinematic plays and the game ends.
-TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
+// The tower's guardian watches the hero (confrontation 1) and bars the way: climbs ask for
+// nothing. The sling stone clicked on him flies from the hero and strikes him: it leaves the
+// hero's objects, the watch ends, and the next climb asks for a rune duel with a stake.
+TEST_F(SampleGameTest, QuestTwoTheSlingStoneStrikesTheGuardianWhoThenAsksForADuel) {
+  std::vector<uint32_t> asked;
+  std::vector<int32_t> stakes;
+  uint32_t status = CPuzzle::kLeft;
+  for (uint32_t type : {1u, 2u, 3u})
+    CPuzzleFactory::SetMaker(type, [&, type](puzzle::IPuzzleInterp& interp) {
+      asked.push_back(type);
+      stakes.push_back(interp.RuneDuelValue());
+      return std::make_unique<EndingPuzzle>(log, status, type);
+    });
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  CEntite* guardian = TheObjMan->FindEntite(kGuardian);
+  ASSERT_NE(guardian, nullptr) << Traced();
+  EXPECT_TRUE(guardian->m_bActive);
+  CVector at;
+  guardian->m_pReference->GetPosition(at, RootFrame);
+  EXPECT_NEAR(at.x, 150, 0.01f);
+  EXPECT_NEAR(at.z, 1250, 0.01f);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 1 )\n"), std::string::npos);
+  EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
+
+  const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+  MoveHero(stair, 3);
+  MoveHero(trapdoor, 2);
+  EXPECT_EQ(asked, std::vector<uint32_t>{});
+
+  const size_t before = Traced().size();
+  StrikeTheGuardian();
+  const std::string traced = Traced().substr(before);
+  EXPECT_EQ(Items(), std::vector<int32_t>{});
+  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
+  size_t from = 0;
+  for (const char* line :
+       {"INFO: CObjMan::LoadObjet(221, -1, -1)\n", "INFO: nouveau sous-titre #20...\n",
+        "INFO: entit\xE9 'Pierre' (#221) devient invisible...\n",
+        " Projectile : Destruction CallbackTir [ID() : 6220]\n",
+        "INFO: CInterp::EndConf ( 1 )\n"}) {
+    const size_t found = traced.find(line, from);
+    EXPECT_NE(found, std::string::npos) << line << traced;
+    if (found != std::string::npos) from = found;
+  }
+
+  MoveHero(stair, 3);
+  EXPECT_EQ(asked, std::vector<uint32_t>{3});
+  EXPECT_EQ(stakes, std::vector<int32_t>{1});
+  EXPECT_NE(Traced().find("INFO: CInterp::LaunchPuzzle('3')\n"), std::string::npos);
+}
+
+// Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
+// the guardian's rune duel (puzzle 3), the sliding blocks of the stair (puzzle 1), the study's
+// lock of five signs (puzzle 2); a missed puzzle changes nothing; the lock found gives the chest
+// key, the sequence shows the chest open, the closing cinematic plays and the game ends.
+TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
   std::vector<uint32_t> asked;
   std::vector<uint32_t> outcomes;  // of the puzzles to come, in their order
   std::list<uint32_t> given;       // each made puzzle's, where it reads it
@@ -274,21 +370,27 @@ TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndThe
       asked.push_back(type);
       given.push_back(outcomes.empty() ? CPuzzle::kLost : outcomes.front());
       if (!outcomes.empty()) outcomes.erase(outcomes.begin());
-      return std::make_unique<EndingPuzzle>(log, given.back());
+      return std::make_unique<EndingPuzzle>(log, given.back(), type);
     });
   CinemaVideo video{log};
   AppServices().video = &video;
-  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
 
+  // The guardian struck, he asks for the rune duel at each climb until he is beaten at it; a
+  // duel left is shown again (no new one made); then the blocks, then the lock.
+  StrikeTheGuardian();
+  ASSERT_EQ(Items(), std::vector<int32_t>{});
   struct Climb {
     std::vector<uint32_t> outcomes;
-    std::vector<uint32_t> asked;  // since the start
+    std::vector<uint32_t> asked;  // made since the start
   };
-  for (const Climb& climb :
-       {Climb{{CPuzzle::kLost}, {1}}, Climb{{CPuzzle::kWon, CPuzzle::kLost}, {1, 1, 2}}}) {
+  for (const Climb& climb : {Climb{{CPuzzle::kLeft}, {3}}, Climb{{CPuzzle::kLost}, {3, 1}},
+                             Climb{{CPuzzle::kWon, CPuzzle::kLost}, {3, 1, 1, 2}}}) {
     outcomes = climb.outcomes;
+    // The kept duel reads its outcome where it was made: won this time.
+    if (asked.size() == 1) given.front() = CPuzzle::kWon;
     MoveHero(stair, 3);
     int32_t module = -1;
     EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
@@ -303,7 +405,7 @@ TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndThe
 
   outcomes = {CPuzzle::kWon};
   MoveHero(stair, 3);
-  EXPECT_EQ(asked, (std::vector<uint32_t>{1, 1, 2, 2}));
+  EXPECT_EQ(asked, (std::vector<uint32_t>{3, 1, 1, 2, 2}));
   EXPECT_EQ(Items(), std::vector<int32_t>{kChestKey});
   // The sequence shows the chest open: the sparks at the desk (effect 50 on the study's box 4),
   // the hero's aura (effect 51, his own).
