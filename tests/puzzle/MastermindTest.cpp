@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Clicks.h"
 #include "PuzzleFixture.h"
 #include "framework/Screenshot.h"
 #include "platform/Random.h"
@@ -296,15 +297,11 @@ TEST_F(MastermindTest, HeadlessClicksPlaceFiveSymbolsAndCheckInTheRealLoop) {
       const size_t n = size_t(frames - shownAt);
       if (n < clicks.size()) {
         auto [x, y] = centre(clicks[n]);
-        InputDispatch(5, 0, x, y, 0);
-        InputDispatch(2, 0, x, y, 0);
-        InputDispatch(2, 1, x, y, 0);
+        testsupport::DispatchClick(x, y);
       } else if (n == clicks.size() + 1) {
         saved = Vexagen::SaveScreenshot(shot);
         auto [x, y] = centre(666025);
-        InputDispatch(5, 0, x, y, 0);
-        InputDispatch(2, 0, x, y, 0);
-        InputDispatch(2, 1, x, y, 0);
+        testsupport::DispatchClick(x, y);
       }
     }
     if (frames > 3000) {

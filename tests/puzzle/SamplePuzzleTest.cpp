@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Clicks.h"
 #include "PuzzleFixture.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/Runes.h"
@@ -80,9 +81,7 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
             places.push_back(puzzletest::Channels(Pixel(x, y)));
           }
         auto [x, y] = centre(clicks[n]);
-        InputDispatch(5, 0, x, y, 0);
-        InputDispatch(2, 0, x, y, 0);
-        InputDispatch(2, 1, x, y, 0);
+        testsupport::DispatchClick(x, y);
       }
     }
     if (frames > 3000) {
