@@ -561,15 +561,16 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
   EXPECT_GT(differing, 0);
 }
 
-// The processor's vector form of the run loop against the portable one, on random triangles and
-// states around the usual face: every 16-bit layout shape (absent, 1- to 8-bit channels), every
-// alpha source, blend and alpha function, point and linear filters, narrow and wide textures,
-// levels below the top, no texture, runs cut short by the row or the triangle, a z-buffer that
-// fails some pixels or none, z outside [0, 1], and states that the vector form leaves to the
-// portable one. The two
-// must agree on every byte of the target and the z-buffer and on the pixel count.
+// Each of the processor's vector forms of the run loop against the portable one, on random
+// triangles and states around the usual face: every 16-bit layout shape (absent, 1- to 8-bit
+// channels), every alpha source, blend and alpha function, point and linear filters, narrow and
+// wide textures, levels below the top, no texture, runs cut short by the row or the triangle, a
+// z-buffer that fails some pixels or none, z outside [0, 1], and states that the vector forms
+// leave to the portable one. They must agree on every byte of the target and the z-buffer and on
+// the pixel count.
 TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
-  if (!HostRunKernels()) GTEST_SKIP() << "this processor has no vector run loop";
+  const std::vector<RunKernelSet>& forms = HostRunKernelSets();
+  if (forms.empty()) GTEST_SKIP() << "this processor has no vector run loop";
   Sequence random{9090};
   auto pick = [&](std::initializer_list<uint32_t> values) {
     return *(values.begin() + random.Next() % values.size());
@@ -672,10 +673,14 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
     p.vectorLoops = false;
     Buffers portable = start.Draw(p, false, vertices);
     p.vectorLoops = true;
-    Buffers vector = start.Draw(p, false, vertices);
-    EXPECT_EQ(vector.written, portable.written);
-    EXPECT_TRUE(vector.colour == portable.colour);
-    EXPECT_TRUE(vector.depth == portable.depth);
+    for (uint32_t form = 0; form < forms.size(); ++form) {
+      SCOPED_TRACE(forms[form].name);
+      p.vectorForm = form;
+      Buffers vector = start.Draw(p, false, vertices);
+      EXPECT_EQ(vector.written, portable.written);
+      EXPECT_TRUE(vector.colour == portable.colour);
+      EXPECT_TRUE(vector.depth == portable.depth);
+    }
   }
 }
 

@@ -13,4 +13,15 @@ bool KernelFormatOf(const PixelLayout& layout, KernelFormat& out) {
   return true;
 }
 
+const std::vector<RunKernelSet>& HostRunKernelSets() {
+  static const std::vector<RunKernelSet> sets = [] {
+    std::vector<RunKernelSet> found;
+    if (RunKernelPicker pick = Avx512RunKernels())
+      found.push_back({"avx512", pick, Avx512RunPoints()});
+    if (RunKernelPicker pick = Avx2RunKernels()) found.push_back({"avx2", pick, nullptr});
+    return found;
+  }();
+  return sets;
+}
+
 }  // namespace platform
