@@ -8,7 +8,7 @@ bool KernelFormatOf(const PixelLayout& layout, KernelFormat& out) {
   for (int c = 0; c < 4; ++c) {
     const ChannelPlace& place = *places[c];
     if (place.width > 8 || place.shift + place.width > 16) return false;
-    out.channel[c] = MakeKernelChannel(place.shift, place.width, c == 0);
+    out.channel[c] = MakeKernelChannel(place.shift, place.width, c == 0, KernelHalf(c));
   }
   return true;
 }

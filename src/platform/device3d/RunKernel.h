@@ -14,11 +14,19 @@ namespace platform {
 // ((pixel >> shift) & mask) x multiply >> down, or-ed with `absent` (255 for a missing alpha),
 // which repeats its bits up to 8 as DecodePixel does; it goes back as (value >> (8 - width)) <<
 // shift, keeping its top bits as EncodePixel does.
+//
+// The vector loops decode two channels with one product, each in a 16-bit half of a 32-bit lane
+// (alpha and red in the high half, green and blue in the low one): the pixel shifted left by `up`
+// and masked with `top` leaves the channel in the top bits of its half, and the high half of its
+// product with `scale` is the same value x multiply >> down (c x 2^(16 - w) x multiply x 2^(w -
+// down) / 2^16).
 struct KernelChannel {
   uint32_t shift = 0, mask = 0, multiply = 0, down = 0, absent = 0, narrow = 8;
+  uint32_t up = 0, top = 0, scale = 0;
 };
-// A channel of `width` bits (0: absent) from bit `shift`.
-constexpr KernelChannel MakeKernelChannel(uint32_t shift, uint32_t width, bool alpha) {
+// A channel of `width` bits (0: absent) from bit `shift`, in the 16-bit half from bit `half`.
+constexpr KernelChannel MakeKernelChannel(uint32_t shift, uint32_t width, bool alpha,
+                                          uint32_t half) {
   KernelChannel k;
   k.shift = shift;
   k.narrow = 8 - width;  // 8 leaves nothing of an absent channel
@@ -34,8 +42,13 @@ constexpr KernelChannel MakeKernelChannel(uint32_t shift, uint32_t width, bool a
     filled += width;
   }
   k.down = filled - 8;
+  k.up = half + 16 - width - shift;
+  k.top = k.mask << (half + 16 - width);
+  k.scale = k.multiply << (width - k.down);
   return k;
 }
+// The half of a lane where channel c (alpha, red, green, blue) travels.
+constexpr uint32_t KernelHalf(int c) { return c < 2 ? 16 : 0; }
 
 // The channels of a layout, alpha, red, green, blue.
 struct KernelFormat {
@@ -51,13 +64,14 @@ constexpr KernelFormat KernelFormatOfMasks(uint32_t a, uint32_t r, uint32_t g, u
       while (!((masks[c] >> shift) & 1)) ++shift;
       while ((masks[c] >> (shift + width)) & 1) ++width;
     }
-    f.channel[c] = MakeKernelChannel(shift, width, c == 0);
+    f.channel[c] = MakeKernelChannel(shift, width, c == 0, KernelHalf(c));
   }
   return f;
 }
 constexpr bool operator==(const KernelChannel& a, const KernelChannel& b) {
   return a.shift == b.shift && a.mask == b.mask && a.multiply == b.multiply && a.down == b.down &&
-         a.absent == b.absent && a.narrow == b.narrow;
+         a.absent == b.absent && a.narrow == b.narrow && a.up == b.up && a.top == b.top &&
+         a.scale == b.scale;
 }
 constexpr bool operator==(const KernelFormat& a, const KernelFormat& b) {
   for (int c = 0; c < 4; ++c)

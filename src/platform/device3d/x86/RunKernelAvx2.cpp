@@ -19,23 +19,24 @@ namespace platform {
 
 namespace {
 
-// One channel of eight 16-bit pixels widened to 8 bits (the products stay below 2^16, so the
-// 16-bit multiply of the low halves is exact).
-WENDRIK_AVX2 inline __m256i Widen(__m256i pixels, const KernelChannel& c) {
-  __m256i v =
-      _mm256_and_si256(_mm256_srli_epi32(pixels, int(c.shift)), _mm256_set1_epi32(int(c.mask)));
-  v = _mm256_mullo_epi16(v, _mm256_set1_epi32(int(c.multiply)));
-  return _mm256_or_si256(_mm256_srli_epi32(v, int(c.down)), _mm256_set1_epi32(int(c.absent)));
-}
-
 struct Pair {
   __m256i rb, ag;
 };
 
+// Channels c and d of the pixels (their 16 bits at the bottom of each lane; what lies above is
+// left out) widened to 8 bits in the high and the low half of each lane: one product for both.
+WENDRIK_AVX2 inline __m256i Widen(__m256i pixels, const KernelChannel& c, const KernelChannel& d) {
+  const __m256i placed = _mm256_or_si256(
+      _mm256_and_si256(_mm256_slli_epi32(pixels, c.up), _mm256_set1_epi32(int(c.top))),
+      _mm256_and_si256(_mm256_slli_epi32(pixels, d.up), _mm256_set1_epi32(int(d.top))));
+  return _mm256_or_si256(
+      _mm256_mulhi_epu16(placed, _mm256_set1_epi32(int(c.scale << 16 | d.scale))),
+      _mm256_set1_epi32(int(c.absent << 16 | d.absent)));
+}
+
 template <class F>
 WENDRIK_AVX2 inline Pair Decode(__m256i pixels, const F& f) {
-  return {_mm256_or_si256(_mm256_slli_epi32(Widen(pixels, f[1]), 16), Widen(pixels, f[3])),
-          _mm256_or_si256(_mm256_slli_epi32(Widen(pixels, f[0]), 16), Widen(pixels, f[2]))};
+  return {Widen(pixels, f[1], f[3]), Widen(pixels, f[0], f[2])};
 }
 
 WENDRIK_AVX2 inline __m256i Place(__m256i v, const KernelChannel& c) {

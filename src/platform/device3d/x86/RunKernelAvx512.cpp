@@ -24,22 +24,25 @@ namespace platform {
 
 namespace {
 
-// One channel of sixteen 16-bit pixels widened to 8 bits (the products stay below 2^16, so the
-// 16-bit multiply of the low halves is exact).
-WENDRIK_AVX512 inline __m512i Widen(__m512i pixels, const KernelChannel& c) {
-  __m512i v = _mm512_and_si512(_mm512_srli_epi32(pixels, c.shift), _mm512_set1_epi32(int(c.mask)));
-  v = _mm512_mullo_epi16(v, _mm512_set1_epi32(int(c.multiply)));
-  return _mm512_or_si512(_mm512_srli_epi32(v, c.down), _mm512_set1_epi32(int(c.absent)));
-}
-
 struct Pair {
   __m512i rb, ag;
 };
 
+// Channels c and d of the pixels (their 16 bits at the bottom of each lane; what lies above is
+// left out) widened to 8 bits in the high and the low half of each lane: one product for both.
+WENDRIK_AVX512 inline __m512i Widen(__m512i pixels, const KernelChannel& c,
+                                    const KernelChannel& d) {
+  const __m512i placed = _mm512_or_si512(
+      _mm512_and_si512(_mm512_slli_epi32(pixels, c.up), _mm512_set1_epi32(int(c.top))),
+      _mm512_and_si512(_mm512_slli_epi32(pixels, d.up), _mm512_set1_epi32(int(d.top))));
+  return _mm512_or_si512(
+      _mm512_mulhi_epu16(placed, _mm512_set1_epi32(int(c.scale << 16 | d.scale))),
+      _mm512_set1_epi32(int(c.absent << 16 | d.absent)));
+}
+
 template <class F>
 WENDRIK_AVX512 inline Pair Decode(__m512i pixels, const F& f) {
-  return {_mm512_or_si512(_mm512_slli_epi32(Widen(pixels, f[1]), 16), Widen(pixels, f[3])),
-          _mm512_or_si512(_mm512_slli_epi32(Widen(pixels, f[0]), 16), Widen(pixels, f[2]))};
+  return {Widen(pixels, f[1], f[3]), Widen(pixels, f[0], f[2])};
 }
 
 WENDRIK_AVX512 inline __m512i Place(__m512i v, const KernelChannel& c) {
