@@ -746,7 +746,7 @@ inline int64_t FixedFloor(double value) {
 struct RunInverses {
   double of[2 * kRun] = {};
   RunInverses() {
-    for (int n = 1; n < 2 * kRun; ++n) of[n] = (1.0 / double(n)) * (1.0 - 1e-12);
+    for (int n = 1; n < 2 * kRun; ++n) of[n] = (1.0 / double(n)) * kRunInverseScale;
   }
 };
 const RunInverses kInverses;
@@ -919,9 +919,27 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       kernel = pick(kernelState);
     }
   }
+  // A triangle whose runs all sample the top level (no level of detail) can go from the batched
+  // run ends straight to the vector loop.
+  const bool straightRuns =
+      kernel && pointsKernel && !s.levelOfDetail &&
+      (!s.sampling || KernelCanSample(s.levels[0].texels, s.levels[0].pitch, s.levels[0].maskU,
+                                      s.levels[0].maskV));
   // Filled afresh for each row and run (made once: clearing them is not free).
   RunPointsRow pointsRow;
   RunKernelSpan span;
+  if (straightRuns) {
+    const RunLevel& top = s.levels[0];
+    span.texels = top.texels;
+    span.pitch = top.pitch;
+    span.maskU = top.maskU;
+    span.maskV = top.maskV;
+    span.shiftU = top.shiftU;
+    span.shiftV = top.shiftV;
+    span.linear = tex.linearMagnify;
+    span.limit = p.clip.right;
+    span.dz = ddx[1];
+  }
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
     double a[kAttributes];
@@ -1020,9 +1038,50 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       return evaluate(offset);
     };
     int64_t startIndex = 0;  // the end index of `start`, while runs follow the usual ends
-    Point start = endPoint(0, 0);
+    int64_t x = x0;
+    if (straightRuns) {
+      // Seven runs a batch (eight ends); a batch with an end behind the eye leaves the rest of the
+      // row to the loop below.
+      span.row = row;
+      span.depthRow = depthRow;
+      while (x <= x1) {
+        const int i = int(startIndex % (kRunPointsAtOnce - 1));
+        if (i == 0 &&
+            pointsKernel(pointsRow, ends, startIndex, batch) != (1u << kRunPointsAtOnce) - 1) {
+          batched = false;
+          break;
+        }
+        const int64_t n = x1 - x + 1 < 2 * kRun ? x1 - x + 1 : kRun;
+        span.x = x;
+        span.n = n;
+        span.z = z;
+        span.u = s.sampling ? uint32_t(batch.fu[i]) : 0;
+        span.v = s.sampling ? uint32_t(batch.fv[i]) : 0;
+        span.du = s.sampling ? batch.du[i] : 0;
+        span.dv = s.sampling ? batch.dv[i] : 0;
+        for (int lane = 0; lane < 4; ++lane) {
+          span.diffuse[lane] = uint16_t(batch.colour[lane][i]);
+          span.diffuseStep[lane] = uint16_t(batch.colourStep[lane][i]);
+        }
+        if constexpr (kSpecular) {
+          for (int lane = 0; lane < 3; ++lane) {
+            span.specular[lane] = uint16_t(batch.specular[lane][i]);
+            span.specularStep[lane] = uint16_t(batch.specularStep[lane][i]);
+          }
+          span.specular[3] = span.specularStep[3] = 0;
+        } else {
+          for (int lane = 0; lane < 4; ++lane) span.specular[lane] = span.specularStep[lane] = 0;
+        }
+        written += kernel(kernelState, span);
+        z = span.z;
+        x += n;
+        ++startIndex;
+      }
+      if (x > x1) return written;
+    }
+    Point start = endPoint(startIndex, x - x0);
 
-    for (int64_t x = x0; x <= x1;) {
+    while (x <= x1) {
       // A whole run ends where the next one starts; the row's last run ends on its last pixel.
       // Runs of kRun pixels; the last one takes what is left, up to 2 kRun - 1 pixels.
       int64_t n = x1 - x + 1 < 2 * kRun ? x1 - x + 1 : kRun;

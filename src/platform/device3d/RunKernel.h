@@ -130,6 +130,10 @@ struct RunPoints {
   double w[kRunPointsAtOnce], u[kRunPointsAtOnce], v[kRunPointsAtOnce];
   int64_t fu[kRunPointsAtOnce], fv[kRunPointsAtOnce];  // u and v in 1/65536 texel, floored
   int32_t colour[4][kRunPointsAtOnce], specular[3][kRunPointsAtOnce];  // 8.8 fixed point
+  // The steps of the run from each end to the next (the last lane's are undefined), as the run
+  // loop works them out: the difference over the run's steps, a hair small, truncated.
+  int32_t du[kRunPointsAtOnce], dv[kRunPointsAtOnce];
+  int32_t colourStep[4][kRunPointsAtOnce], specularStep[3][kRunPointsAtOnce];
 };
 // The ends of a row's runs: end j lies at offset j x kRunPixels while j <= fullRuns, else at the
 // row's last pixel, `lastOffset`.
@@ -138,6 +142,8 @@ struct RunEnds {
   int64_t fullRuns = 0, lastOffset = 0;
   int64_t Offset(int64_t j) const { return j <= fullRuns ? j * kRunPixels : lastOffset; }
 };
+// 1 / n for a run of n steps, a hair small so that truncated steps never pass the run's end.
+constexpr double kRunInverseScale = 1.0 - 1e-12;
 // Computes the values at ends `first` to `first` + 7; answers the lanes whose 1/w is above zero
 // (bit i for end first + i; the values of the others are left undefined).
 using RunPointsKernel = uint32_t (*)(const RunPointsRow&, const RunEnds&, int64_t first,

@@ -335,6 +335,21 @@ WENDRIK_AVX512 inline __m256i ChannelFixed(__m512d c) {
   return _mm512_cvttpd_epi32(f);
 }
 
+// The steps of fixed-point coordinates from each lane to the next: the difference times the
+// inverse, held within 32 bits, truncated.
+WENDRIK_AVX512 inline __m256i CoordinateStep(__m512i fixed, __m512d inverse) {
+  const __m512i next = _mm512_alignr_epi64(fixed, fixed, 1);
+  __m512d d = _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(next, fixed)), inverse);
+  d = _mm512_min_pd(_mm512_max_pd(d, _mm512_set1_pd(-2147483647.0)), _mm512_set1_pd(2147483647.0));
+  return _mm512_cvttpd_epi32(d);
+}
+// The same for 8.8 colour values (differences that need no bound).
+WENDRIK_AVX512 inline __m256i ColourStep(__m256i fixed, __m512d inverse) {
+  const __m256i next = _mm256_alignr_epi32(fixed, fixed, 1);
+  return _mm512_cvttpd_epi32(
+      _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_sub_epi32(next, fixed)), inverse));
+}
+
 // Attribute k at the offsets: start + step x o.
 struct RowAttribute {
   const RunPointsRow& row;
@@ -358,17 +373,32 @@ WENDRIK_AVX512 uint32_t RunPointsAvx512(const RunPointsRow& row, const RunEnds& 
   const uint32_t ok = _mm512_cmp_pd_mask(q, _mm512_setzero_pd(), _CMP_GT_OQ);
   const __m512d w = _mm512_div_pd(_mm512_set1_pd(1.0), q);
   const __m512d u = _mm512_mul_pd(at(1), w), v = _mm512_mul_pd(at(2), w);
+  // The steps of the run from end i to end i + 1: lane i + 1 less lane i, over the run's steps
+  // (none for a row of one pixel: its steps are 0).
+  const __m512i steps = _mm512_sub_epi64(_mm512_alignr_epi64(offsets, offsets, 1), offsets);
+  const __mmask8 some = _mm512_cmpgt_epi64_mask(steps, _mm512_setzero_si512());
+  const __m512d inverse =
+      _mm512_maskz_mul_pd(some, _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepi64_pd(steps)),
+                          _mm512_set1_pd(kRunInverseScale));
   _mm512_storeu_pd(out.w, w);
   _mm512_storeu_pd(out.u, u);
   _mm512_storeu_pd(out.v, v);
-  _mm512_storeu_si512(out.fu, FixedFloor(_mm512_mul_pd(u, _mm512_set1_pd(row.scaleU))));
-  _mm512_storeu_si512(out.fv, FixedFloor(_mm512_mul_pd(v, _mm512_set1_pd(row.scaleV))));
-  for (int lane = 0; lane < 4; ++lane)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.colour[lane]),
-                        ChannelFixed(_mm512_mul_pd(at(3 + lane), w)));
-  for (int lane = 0; lane < 3; ++lane)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.specular[lane]),
-                        ChannelFixed(_mm512_mul_pd(at(7 + lane), w)));
+  const __m512i fu = FixedFloor(_mm512_mul_pd(u, _mm512_set1_pd(row.scaleU)));
+  const __m512i fv = FixedFloor(_mm512_mul_pd(v, _mm512_set1_pd(row.scaleV)));
+  _mm512_storeu_si512(out.fu, fu);
+  _mm512_storeu_si512(out.fv, fv);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.du), CoordinateStep(fu, inverse));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.dv), CoordinateStep(fv, inverse));
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m256i c = ChannelFixed(_mm512_mul_pd(at(3 + lane), w));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.colour[lane]), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.colourStep[lane]), ColourStep(c, inverse));
+  }
+  for (int lane = 0; lane < 3; ++lane) {
+    const __m256i c = ChannelFixed(_mm512_mul_pd(at(7 + lane), w));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.specular[lane]), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.specularStep[lane]), ColourStep(c, inverse));
+  }
   return ok;
 }
 
