@@ -116,6 +116,9 @@ struct RunKernelSpan {
   uint16_t specular[4] = {}, specularStep[4] = {};
 };
 
+// 1 / n for a run of n steps, a hair small so that truncated steps never pass the run's end.
+constexpr double kRunInverseScale = 1.0 - 1e-12;
+
 // The perspective-correct values of the run loop at pixels of one row (the ends of its runs),
 // several at once with the same IEEE operations as one by one, so the same values. A row's
 // attribute at offset o from its first pixel is start + step x o; each but 1/w is over w.
@@ -124,6 +127,7 @@ struct RunPointsRow {
   // green).
   double start[11] = {}, step[11] = {};
   double scaleU = 0, scaleV = 0;  // top-level texels x 65536
+  const double* inverses = nullptr;  // 1 / n x kRunInverseScale for n steps (0 for none), n < 32
 };
 constexpr int kRunPointsAtOnce = 8;
 struct RunPoints {
@@ -142,8 +146,6 @@ struct RunEnds {
   int64_t fullRuns = 0, lastOffset = 0;
   int64_t Offset(int64_t j) const { return j <= fullRuns ? j * kRunPixels : lastOffset; }
 };
-// 1 / n for a run of n steps, a hair small so that truncated steps never pass the run's end.
-constexpr double kRunInverseScale = 1.0 - 1e-12;
 // Computes the values at ends `first` to `first` + 7; answers the lanes whose 1/w is above zero
 // (bit i for end first + i; the values of the others are left undefined).
 using RunPointsKernel = uint32_t (*)(const RunPointsRow&, const RunEnds&, int64_t first,

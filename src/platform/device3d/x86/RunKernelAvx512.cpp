@@ -374,12 +374,13 @@ WENDRIK_AVX512 uint32_t RunPointsAvx512(const RunPointsRow& row, const RunEnds& 
   const __m512d w = _mm512_div_pd(_mm512_set1_pd(1.0), q);
   const __m512d u = _mm512_mul_pd(at(1), w), v = _mm512_mul_pd(at(2), w);
   // The steps of the run from end i to end i + 1: lane i + 1 less lane i, over the run's steps
-  // (none for a row of one pixel: its steps are 0).
-  const __m512i steps = _mm512_sub_epi64(_mm512_alignr_epi64(offsets, offsets, 1), offsets);
-  const __mmask8 some = _mm512_cmpgt_epi64_mask(steps, _mm512_setzero_si512());
+  // (none for a row of one pixel: its steps are 0). The last lane's steps are left out.
+  const __m512i steps = _mm512_min_epi64(
+      _mm512_max_epi64(_mm512_sub_epi64(_mm512_alignr_epi64(offsets, offsets, 1), offsets),
+                       _mm512_setzero_si512()),
+      _mm512_set1_epi64(31));
   const __m512d inverse =
-      _mm512_maskz_mul_pd(some, _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepi64_pd(steps)),
-                          _mm512_set1_pd(kRunInverseScale));
+      _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0x7F, steps, row.inverses, 8);
   _mm512_storeu_pd(out.w, w);
   _mm512_storeu_pd(out.u, u);
   _mm512_storeu_pd(out.v, v);
