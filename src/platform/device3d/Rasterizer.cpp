@@ -1009,6 +1009,7 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       pointsRow.scaleU = s.scaleU;
       pointsRow.scaleV = s.scaleV;
       pointsRow.inverses = kInverses.of;
+      pointsRow.specular = kSpecular;
     }
     // The values at end j, which lies at `offset`.
     auto endPoint = [&](int64_t j, int64_t offset) {

@@ -128,6 +128,7 @@ struct RunPointsRow {
   double start[11] = {}, step[11] = {};
   double scaleU = 0, scaleV = 0;  // top-level texels x 65536
   const double* inverses = nullptr;  // 1 / n x kRunInverseScale for n steps (0 for none), n < 32
+  bool specular = false;             // else the specular lanes are left out
 };
 constexpr int kRunPointsAtOnce = 8;
 struct RunPoints {

@@ -395,7 +395,7 @@ WENDRIK_AVX512 uint32_t RunPointsAvx512(const RunPointsRow& row, const RunEnds& 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.colour[lane]), c);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.colourStep[lane]), ColourStep(c, inverse));
   }
-  for (int lane = 0; lane < 3; ++lane) {
+  for (int lane = 0; row.specular && lane < 3; ++lane) {
     const __m256i c = ChannelFixed(_mm512_mul_pd(at(7 + lane), w));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.specular[lane]), c);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.specularStep[lane]), ColourStep(c, inverse));
