@@ -1437,6 +1437,13 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   int64_t left = std::max<int64_t>(p.clip.left, CeilDiv(std::min({X[0], X[1], X[2]}), 16));
   int64_t right = std::min<int64_t>(p.clip.right - 1, FloorDiv(std::max({X[0], X[1], X[2]}), 16));
   if (top > bottom || left > right) return 0;
+  // A thread that draws some stripes only leaves at once a triangle with no row in them: every
+  // thread sees every triangle, and the set-up below would be its own time lost.
+  if (p.bandCount > 1) {
+    const int64_t stripe = top / kBandRows, bands = p.bandCount;
+    const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
+    if (std::max(top, (stripe + ahead) * kBandRows) > bottom) return 0;
+  }
 
   // Attribute planes over the snapped positions: rhw and z linear in screen space; texture
   // coordinates and colours divided by w, so that they come out perspective-correct.
