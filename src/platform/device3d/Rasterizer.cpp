@@ -898,6 +898,9 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
   const RunPointsKernel pointsKernel = p.vectorLoops && p.vectorForm < kHostKernels.size()
                                            ? kHostKernels[p.vectorForm].points
                                            : nullptr;
+  const RunPointsKernel pointsKernel4 =
+      pointsKernel && kHostKernels[p.vectorForm].points4 ? kHostKernels[p.vectorForm].points4
+                                                         : pointsKernel;
   if constexpr (kBlend != RunGeneralBlend) {
     const bool depthUsual = p.depth && p.depthTest && p.depthBytes == 2 &&
                             p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL;
@@ -1046,10 +1049,13 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       // row to the loop below.
       span.row = row;
       span.depthRow = depthRow;
+      // A row of up to four ends (three runs) takes the four-lane form.
+      const bool shortRow = ends.fullRuns <= 2 && pointsKernel4 != pointsKernel;
       while (x <= x1) {
         const int i = int(startIndex % (kRunPointsAtOnce - 1));
-        if (i == 0 &&
-            pointsKernel(pointsRow, ends, startIndex, batch) != (1u << kRunPointsAtOnce) - 1) {
+        if (i == 0 && (shortRow ? pointsKernel4(pointsRow, ends, startIndex, batch) != 0xF
+                                : pointsKernel(pointsRow, ends, startIndex, batch) !=
+                                      (1u << kRunPointsAtOnce) - 1)) {
           batched = false;
           break;
         }

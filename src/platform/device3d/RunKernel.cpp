@@ -17,8 +17,8 @@ const std::vector<RunKernelSet>& HostRunKernelSets() {
   static const std::vector<RunKernelSet> sets = [] {
     std::vector<RunKernelSet> found;
     if (RunKernelPicker pick = Avx512RunKernels())
-      found.push_back({"avx512", pick, Avx512RunPoints()});
-    if (RunKernelPicker pick = Avx2RunKernels()) found.push_back({"avx2", pick, nullptr});
+      found.push_back({"avx512", pick, Avx512RunPoints(), Avx512RunPoints4()});
+    if (RunKernelPicker pick = Avx2RunKernels()) found.push_back({"avx2", pick, nullptr, nullptr});
     return found;
   }();
   return sets;

@@ -153,6 +153,8 @@ using RunPointsKernel = uint32_t (*)(const RunPointsRow&, const RunEnds&, int64_
                                      RunPoints&);
 // The kernel of the fastest family, or null (the rasterizer computes the values one by one).
 RunPointsKernel Avx512RunPoints();
+// The same for four ends (lanes 0 to 3 only; bits 0 to 3 of the answer), for short rows.
+RunPointsKernel Avx512RunPoints4();
 
 // Answers the pixels written.
 using RunKernel = uint64_t (*)(const RunKernelState&, RunKernelSpan&);
@@ -164,6 +166,7 @@ struct RunKernelSet {
   const char* name;
   RunKernelPicker pick;
   RunPointsKernel points;  // null: the rasterizer computes run ends one by one
+  RunPointsKernel points4;  // four ends at once, for short rows (null: `points`)
 };
 // The families this processor can run, fastest first; empty when it has none (the portable loop
 // draws).

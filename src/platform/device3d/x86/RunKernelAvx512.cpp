@@ -403,6 +403,82 @@ WENDRIK_AVX512 uint32_t RunPointsAvx512(const RunPointsRow& row, const RunEnds& 
   return ok;
 }
 
+// The same for four ends (rows of up to three runs, the most common), in 256-bit vectors.
+WENDRIK_AVX512 inline __m256i FixedFloor(__m256d value) {
+  const __m256d limit = _mm256_set1_pd(2305843009213693952.0);
+  const __m256d below = _mm256_sub_pd(_mm256_setzero_pd(), limit);
+  const __mmask8 above = _mm256_cmp_pd_mask(value, below, _CMP_GT_OQ);
+  value = _mm256_mask_blend_pd(_mm256_cmp_pd_mask(value, limit, _CMP_LT_OQ), limit, value);
+  value = _mm256_mask_blend_pd(above, below, value);
+  const __m256i whole = _mm256_cvttpd_epi64(value);
+  const __mmask8 over = _mm256_cmp_pd_mask(_mm256_cvtepi64_pd(whole), value, _CMP_GT_OQ);
+  return _mm256_mask_sub_epi64(whole, over, whole, _mm256_set1_epi64x(1));
+}
+WENDRIK_AVX512 inline __m128i ChannelFixed(__m256d c) {
+  __m256d f = _mm256_add_pd(_mm256_mul_pd(c, _mm256_set1_pd(256.0)), _mm256_set1_pd(128.0));
+  f = _mm256_min_pd(_mm256_max_pd(f, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
+  return _mm256_cvttpd_epi32(f);
+}
+WENDRIK_AVX512 inline __m128i CoordinateStep(__m256i fixed, __m256d inverse) {
+  const __m256i next = _mm256_alignr_epi64(fixed, fixed, 1);
+  __m256d d = _mm256_mul_pd(_mm256_cvtepi64_pd(_mm256_sub_epi64(next, fixed)), inverse);
+  d = _mm256_min_pd(_mm256_max_pd(d, _mm256_set1_pd(-2147483647.0)), _mm256_set1_pd(2147483647.0));
+  return _mm256_cvttpd_epi32(d);
+}
+WENDRIK_AVX512 inline __m128i ColourStep(__m128i fixed, __m256d inverse) {
+  const __m128i next = _mm_alignr_epi32(fixed, fixed, 1);
+  return _mm256_cvttpd_epi32(
+      _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(next, fixed)), inverse));
+}
+struct RowAttribute4 {
+  const RunPointsRow& row;
+  __m256d o;
+  WENDRIK_AVX512 __m256d operator()(int k) const {
+    return _mm256_add_pd(_mm256_set1_pd(row.start[k]),
+                         _mm256_mul_pd(_mm256_set1_pd(row.step[k]), o));
+  }
+};
+
+WENDRIK_AVX512 uint32_t RunPoints4Avx512(const RunPointsRow& row, const RunEnds& ends,
+                                         int64_t first, RunPoints& out) {
+  const __m256i j = _mm256_add_epi64(_mm256_set1_epi64x(first), _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i offsets = _mm256_mask_blend_epi64(
+      _mm256_cmple_epi64_mask(j, _mm256_set1_epi64x(ends.fullRuns)),
+      _mm256_set1_epi64x(ends.lastOffset), _mm256_mullo_epi64(j, _mm256_set1_epi64x(kRunPixels)));
+  const __m256d o = _mm256_cvtepi64_pd(offsets);
+  const RowAttribute4 at{row, o};
+  const __m256d q = at(0);
+  const uint32_t ok = _mm256_cmp_pd_mask(q, _mm256_setzero_pd(), _CMP_GT_OQ);
+  const __m256d w = _mm256_div_pd(_mm256_set1_pd(1.0), q);
+  const __m256d u = _mm256_mul_pd(at(1), w), v = _mm256_mul_pd(at(2), w);
+  const __m256i steps = _mm256_min_epi64(
+      _mm256_max_epi64(_mm256_sub_epi64(_mm256_alignr_epi64(offsets, offsets, 1), offsets),
+                       _mm256_setzero_si256()),
+      _mm256_set1_epi64x(31));
+  const __m256d inverse =
+      _mm256_mmask_i64gather_pd(_mm256_setzero_pd(), 0x7, steps, row.inverses, 8);
+  _mm256_storeu_pd(out.w, w);
+  _mm256_storeu_pd(out.u, u);
+  _mm256_storeu_pd(out.v, v);
+  const __m256i fu = FixedFloor(_mm256_mul_pd(u, _mm256_set1_pd(row.scaleU)));
+  const __m256i fv = FixedFloor(_mm256_mul_pd(v, _mm256_set1_pd(row.scaleV)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.fu), fu);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.fv), fv);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.du), CoordinateStep(fu, inverse));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.dv), CoordinateStep(fv, inverse));
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i c = ChannelFixed(_mm256_mul_pd(at(3 + lane), w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.colour[lane]), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.colourStep[lane]), ColourStep(c, inverse));
+  }
+  for (int lane = 0; row.specular && lane < 3; ++lane) {
+    const __m128i c = ChannelFixed(_mm256_mul_pd(at(7 + lane), w));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.specular[lane]), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.specularStep[lane]), ColourStep(c, inverse));
+  }
+  return ok;
+}
+
 bool HasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -412,6 +488,7 @@ bool HasAvx512() {
 }  // namespace
 
 RunPointsKernel Avx512RunPoints() { return HasAvx512() ? &RunPointsAvx512 : nullptr; }
+RunPointsKernel Avx512RunPoints4() { return HasAvx512() ? &RunPoints4Avx512 : nullptr; }
 
 RunKernelPicker Avx512RunKernels() { return HasAvx512() ? &PickByFormats<Avx512Family> : nullptr; }
 
@@ -422,6 +499,7 @@ RunKernelPicker Avx512RunKernels() { return HasAvx512() ? &PickByFormats<Avx512F
 namespace platform {
 RunKernelPicker Avx512RunKernels() { return nullptr; }
 RunPointsKernel Avx512RunPoints() { return nullptr; }
+RunPointsKernel Avx512RunPoints4() { return nullptr; }
 }  // namespace platform
 
 #endif
