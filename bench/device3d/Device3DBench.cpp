@@ -3,7 +3,7 @@
 // the same target in the same run, on one thread and on eight. Both report pixels per second
 // (wall-clock time, so that the threads count). A second frame adds the game's other states.
 // Both frames are also drawn with the portable run loops only, the baseline of the processor's
-// vector loops.
+// vector loops, and with each vector form the processor has.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "platform/device3d/D3DStates.h"
 #include "platform/device3d/ReferenceDevice.h"
+#include "platform/device3d/RunKernel.h"
 #include "platform/display/DirectDraw.h"
 
 namespace {
@@ -187,6 +188,35 @@ BENCHMARK(BM_ReferenceDeviceFramePortable)->Arg(1)->Unit(benchmark::kMillisecond
 void BM_ReferenceDeviceOtherStatesPortable(benchmark::State& state) { PortableFrame(state, true); }
 BENCHMARK(BM_ReferenceDeviceOtherStatesPortable)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same frames with each of the processor's vector forms (AVX-512, AVX2...), fastest first:
+// the argument is the form's place in that list. A form the processor lacks is not run.
+void FormFrame(benchmark::State& state, bool otherStates) {
+  const std::vector<RunKernelSet>& forms = HostRunKernelSets();
+  const uint32_t form = uint32_t(state.range(1));
+  if (form >= forms.size()) {
+    for (auto _ : state) {
+    }
+    state.SetLabel("not on this processor");
+    return;
+  }
+  state.SetLabel(forms[form].name);
+  Shared().device->SetVectorForm(form);
+  Frame(state, otherStates);
+  Shared().device->SetVectorForm(0);
+}
+void BM_ReferenceDeviceFrameForm(benchmark::State& state) { FormFrame(state, false); }
+BENCHMARK(BM_ReferenceDeviceFrameForm)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+void BM_ReferenceDeviceOtherStatesForm(benchmark::State& state) { FormFrame(state, true); }
+BENCHMARK(BM_ReferenceDeviceOtherStatesForm)
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -561,15 +561,59 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
   EXPECT_GT(differing, 0);
 }
 
-// The processor's vector form of the run loop against the portable one, on random triangles and
-// states around the usual face: every 16-bit layout shape (absent, 1- to 8-bit channels), every
-// alpha source, blend and alpha function, point and linear filters, narrow and wide textures,
-// levels below the top, no texture, runs cut short by the row or the triangle, a z-buffer that
-// fails some pixels or none, z outside [0, 1], and states that the vector form leaves to the
-// portable one. The two
-// must agree on every byte of the target and the z-buffer and on the pixel count.
+// The stripes of several threads drawn one after the other give what one thread draws: small
+// triangles at every height, many of them inside one stripe or touching another by one row, so
+// a thread that left out a triangle with a row in its stripes (or drew another's) is seen.
+TEST(DeviceFastPathTest, StripesOfSeveralThreadsDrawWhatOneThreadDraws) {
+  Sequence random{4242};
+  constexpr uint32_t kW = 64, kH = 80;
+  PixelPipeline p;
+  ASSERT_TRUE(LayoutOf(R5G6B5(), p.targetLayout));
+  PixelDecoder targetDecoder;
+  ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
+  p.targetDecoder = &targetDecoder;
+  p.targetPitch = p.depthPitch = int32_t(kW * 2);
+  p.clip = {0, 0, int32_t(kW), int32_t(kH)};
+  p.depthTest = p.depthWrite = true;
+  p.depthFunc = D3DCMP_LESSEQUAL;
+  std::vector<RasterVertex> vertices;
+  for (int t = 0; t < 300; ++t) {
+    const float x = random.Between(-4, kW), y = random.Between(-4, kH);
+    const float height = random.Between(0.2f, 20);
+    for (int corner = 0; corner < 3; ++corner) {
+      RasterVertex r;
+      r.x = x + random.Between(0, 12);
+      r.y = y + (corner == 0 ? 0 : corner == 1 ? height : random.Between(0, height));
+      r.z = random.Between(0, 1);
+      r.diffuse = random.Next() * 2654435761u;
+      vertices.push_back(r);
+    }
+  }
+  const Buffers start{std::vector<uint8_t>(kW * kH * 2, 0x11),
+                      std::vector<uint8_t>(kW * kH * 2, 0xFF)};
+  const Buffers one = start.Draw(p, false, vertices);
+  ASSERT_GT(one.written, 0u);
+  for (uint32_t bands : {2u, 3u, 8u}) {
+    SCOPED_TRACE(bands);
+    Buffers striped = start;
+    p.bandCount = bands;
+    for (p.band = 0; p.band < bands; ++p.band) striped = striped.Draw(p, false, vertices);
+    EXPECT_EQ(striped.written, one.written);
+    EXPECT_TRUE(striped.colour == one.colour);
+    EXPECT_TRUE(striped.depth == one.depth);
+  }
+}
+
+// Each of the processor's vector forms of the run loop against the portable one, on random
+// triangles and states around the usual face: every 16-bit layout shape (absent, 1- to 8-bit
+// channels), every alpha source, blend and alpha function, point and linear filters, narrow and
+// wide textures, levels below the top, no texture, runs cut short by the row or the triangle, a
+// z-buffer that fails some pixels or none, z outside [0, 1], and states that the vector forms
+// leave to the portable one. They must agree on every byte of the target and the z-buffer and on
+// the pixel count.
 TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
-  if (!HostRunKernels()) GTEST_SKIP() << "this processor has no vector run loop";
+  const std::vector<RunKernelSet>& forms = HostRunKernelSets();
+  if (forms.empty()) GTEST_SKIP() << "this processor has no vector run loop";
   Sequence random{9090};
   auto pick = [&](std::initializer_list<uint32_t> values) {
     return *(values.begin() + random.Next() % values.size());
@@ -672,10 +716,14 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
     p.vectorLoops = false;
     Buffers portable = start.Draw(p, false, vertices);
     p.vectorLoops = true;
-    Buffers vector = start.Draw(p, false, vertices);
-    EXPECT_EQ(vector.written, portable.written);
-    EXPECT_TRUE(vector.colour == portable.colour);
-    EXPECT_TRUE(vector.depth == portable.depth);
+    for (uint32_t form = 0; form < forms.size(); ++form) {
+      SCOPED_TRACE(forms[form].name);
+      p.vectorForm = form;
+      Buffers vector = start.Draw(p, false, vertices);
+      EXPECT_EQ(vector.written, portable.written);
+      EXPECT_TRUE(vector.colour == portable.colour);
+      EXPECT_TRUE(vector.depth == portable.depth);
+    }
   }
 }
 

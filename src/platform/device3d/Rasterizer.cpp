@@ -746,7 +746,7 @@ inline int64_t FixedFloor(double value) {
 struct RunInverses {
   double of[2 * kRun] = {};
   RunInverses() {
-    for (int n = 1; n < 2 * kRun; ++n) of[n] = (1.0 / double(n)) * (1.0 - 1e-12);
+    for (int n = 1; n < 2 * kRun; ++n) of[n] = (1.0 / double(n)) * kRunInverseScale;
   }
 };
 const RunInverses kInverses;
@@ -890,14 +890,22 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
   // The processor's vector form of the loop, for one level, a 16-bit target and the usual depth
   // test or none.
-  static const RunKernelPicker kHostKernels = HostRunKernels();
+  static const std::vector<RunKernelSet>& kHostKernels = HostRunKernelSets();
+  const RunKernelPicker pick =
+      p.vectorForm < kHostKernels.size() ? kHostKernels[p.vectorForm].pick : nullptr;
   RunKernel kernel = nullptr;
   RunKernelState kernelState;
+  const RunPointsKernel pointsKernel = p.vectorLoops && p.vectorForm < kHostKernels.size()
+                                           ? kHostKernels[p.vectorForm].points
+                                           : nullptr;
+  const RunPointsKernel pointsKernel4 =
+      pointsKernel && kHostKernels[p.vectorForm].points4 ? kHostKernels[p.vectorForm].points4
+                                                         : pointsKernel;
   if constexpr (kBlend != RunGeneralBlend) {
     const bool depthUsual = p.depth && p.depthTest && p.depthBytes == 2 &&
                             p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL;
     const bool depthNone = !p.depth || (!p.depthTest && !p.depthWrite);
-    if (p.vectorLoops && kHostKernels && p.targetLayout.bytes == 2 && (depthUsual || depthNone) &&
+    if (p.vectorLoops && pick && p.targetLayout.bytes == 2 && (depthUsual || depthNone) &&
         KernelFormatOf(p.targetLayout, kernelState.target) &&
         (!s.sampling || KernelFormatOf(p.texture.layout, kernelState.texture))) {
       kernelState.modulate = kModulate;
@@ -911,8 +919,29 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       kernelState.depth = depthUsual;
       kernelState.sampling = s.sampling;
       kernelState.specular = kSpecular;
-      kernel = kHostKernels(kernelState);
+      kernel = pick(kernelState);
     }
+  }
+  // A triangle whose runs all sample the top level (no level of detail) can go from the batched
+  // run ends straight to the vector loop.
+  const bool straightRuns =
+      kernel && pointsKernel && !s.levelOfDetail &&
+      (!s.sampling || KernelCanSample(s.levels[0].texels, s.levels[0].pitch, s.levels[0].maskU,
+                                      s.levels[0].maskV));
+  // Filled afresh for each row and run (made once: clearing them is not free).
+  RunPointsRow pointsRow;
+  RunKernelSpan span;
+  if (straightRuns) {
+    const RunLevel& top = s.levels[0];
+    span.texels = top.texels;
+    span.pitch = top.pitch;
+    span.maskU = top.maskU;
+    span.maskV = top.maskV;
+    span.shiftU = top.shiftU;
+    span.shiftV = top.shiftV;
+    span.linear = tex.linearMagnify;
+    span.limit = p.clip.right;
+    span.dz = ddx[1];
   }
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
@@ -967,15 +996,107 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
               ChannelFixed((a[kColour[lane] + 4] + ddx[kColour[lane] + 4] * o) * e.w);
       return e;
     };
-    Point start = evaluate(0);
+    // The run ends of the row are 0, kRun, 2 kRun... and its last pixel; the processor's vector
+    // form computes them several at a time, with the same values.
+    static_assert(kRun == kRunPixels);
+    const RunEnds ends{x1 - x0 + 1 >= 2 * kRun ? (x1 - x0 + 1 - 2 * kRun) / kRun + 1 : 0, x1 - x0};
+    RunPoints batch;
+    int64_t batchFirst = -1;  // the end index of lane 0 of `batch`
+    bool batched = pointsKernel != nullptr;
+    if (batched) {
+      constexpr int kAttribute[10] = {0, 2, 3, 7, 5, 6, 4, 11, 9, 10};
+      for (int k = 0; k < (kSpecular ? 10 : 7); ++k) {
+        pointsRow.start[k] = a[kAttribute[k]];
+        pointsRow.step[k] = ddx[kAttribute[k]];
+      }
+      pointsRow.scaleU = s.scaleU;
+      pointsRow.scaleV = s.scaleV;
+      pointsRow.inverses = kInverses.of;
+      pointsRow.specular = kSpecular;
+    }
+    // The values at end j, which lies at `offset`.
+    auto endPoint = [&](int64_t j, int64_t offset) {
+      if (batched && offset == ends.Offset(j)) {
+        if (batchFirst < 0 || j < batchFirst || j >= batchFirst + kRunPointsAtOnce) {
+          const uint32_t ok = pointsKernel(pointsRow, ends, j, batch);
+          // Lanes past the row repeat its last pixel: every lane is one of the row's ends.
+          batched = ok == (1u << kRunPointsAtOnce) - 1;
+          batchFirst = j;
+        }
+        if (batched) {
+          const int i = int(j - batchFirst);
+          Point e;
+          e.ok = true;
+          e.w = batch.w[i];
+          if (s.sampling) {
+            e.u = batch.u[i];
+            e.v = batch.v[i];
+            e.fu = batch.fu[i];
+            e.fv = batch.fv[i];
+          }
+          for (int lane = 0; lane < 4; ++lane) e.colour[lane] = batch.colour[lane][i];
+          if constexpr (kSpecular)
+            for (int lane = 0; lane < 3; ++lane) e.specular[lane] = batch.specular[lane][i];
+          return e;
+        }
+      }
+      return evaluate(offset);
+    };
+    int64_t startIndex = 0;  // the end index of `start`, while runs follow the usual ends
+    int64_t x = x0;
+    if (straightRuns) {
+      // Seven runs a batch (eight ends); a batch with an end behind the eye leaves the rest of the
+      // row to the loop below.
+      span.row = row;
+      span.depthRow = depthRow;
+      // A row of up to four ends (three runs) takes the four-lane form.
+      const bool shortRow = ends.fullRuns <= 2 && pointsKernel4 != pointsKernel;
+      while (x <= x1) {
+        const int i = int(startIndex % (kRunPointsAtOnce - 1));
+        if (i == 0 && (shortRow ? pointsKernel4(pointsRow, ends, startIndex, batch) != 0xF
+                                : pointsKernel(pointsRow, ends, startIndex, batch) !=
+                                      (1u << kRunPointsAtOnce) - 1)) {
+          batched = false;
+          break;
+        }
+        const int64_t n = x1 - x + 1 < 2 * kRun ? x1 - x + 1 : kRun;
+        span.x = x;
+        span.n = n;
+        span.z = z;
+        span.u = s.sampling ? uint32_t(batch.fu[i]) : 0;
+        span.v = s.sampling ? uint32_t(batch.fv[i]) : 0;
+        span.du = s.sampling ? batch.du[i] : 0;
+        span.dv = s.sampling ? batch.dv[i] : 0;
+        for (int lane = 0; lane < 4; ++lane) {
+          span.diffuse[lane] = uint16_t(batch.colour[lane][i]);
+          span.diffuseStep[lane] = uint16_t(batch.colourStep[lane][i]);
+        }
+        if constexpr (kSpecular) {
+          for (int lane = 0; lane < 3; ++lane) {
+            span.specular[lane] = uint16_t(batch.specular[lane][i]);
+            span.specularStep[lane] = uint16_t(batch.specularStep[lane][i]);
+          }
+          span.specular[3] = span.specularStep[3] = 0;
+        } else {
+          for (int lane = 0; lane < 4; ++lane) span.specular[lane] = span.specularStep[lane] = 0;
+        }
+        written += kernel(kernelState, span);
+        z = span.z;
+        x += n;
+        ++startIndex;
+      }
+      if (x > x1) return written;
+    }
+    Point start = endPoint(startIndex, x - x0);
 
-    for (int64_t x = x0; x <= x1;) {
+    while (x <= x1) {
       // A whole run ends where the next one starts; the row's last run ends on its last pixel.
       // Runs of kRun pixels; the last one takes what is left, up to 2 kRun - 1 pixels.
       int64_t n = x1 - x + 1 < 2 * kRun ? x1 - x + 1 : kRun;
       int64_t steps = n == x1 - x + 1 ? n - 1 : kRun;
-      Point end = steps ? evaluate(x + steps - x0) : start;
+      Point end = steps ? endPoint(startIndex + 1, x + steps - x0) : start;
       if (!start.ok || !end.ok) {  // only at the rim of a degenerate triangle: pixel by pixel
+        batched = false;
         n = 1;
         steps = 0;
         if (!start.ok) {
@@ -1042,10 +1163,12 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
               uint16_t(int32_t(double(end.specular[lane] - start.specular[lane]) * inverse));
         }
       }
-      if (steps == kRun && n == kRun)
+      if (steps == kRun && n == kRun) {
         start = end;
-      else if (x + n <= x1)
+        ++startIndex;
+      } else if (x + n <= x1) {
         start = evaluate(x + n - x0);
+      }
 
       Run run{x,      n,      z,       ddx[1],      u,        v,
               du,     dv,     diffuse, diffuseStep, specular, specularStep,
@@ -1053,7 +1176,6 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       if (kernel && !levelB &&
           (!s.sampling ||
            KernelCanSample(levelA->texels, levelA->pitch, levelA->maskU, levelA->maskV))) {
-        RunKernelSpan span;
         span.texels = levelA->texels;
         span.pitch = levelA->pitch;
         span.maskU = levelA->maskU;
@@ -1321,6 +1443,13 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   int64_t left = std::max<int64_t>(p.clip.left, CeilDiv(std::min({X[0], X[1], X[2]}), 16));
   int64_t right = std::min<int64_t>(p.clip.right - 1, FloorDiv(std::max({X[0], X[1], X[2]}), 16));
   if (top > bottom || left > right) return 0;
+  // A thread that draws some stripes only leaves at once a triangle with no row in them: every
+  // thread sees every triangle, and the set-up below would be its own time lost.
+  if (p.bandCount > 1) {
+    const int64_t stripe = top / kBandRows, bands = p.bandCount;
+    const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
+    if (std::max(top, (stripe + ahead) * kBandRows) > bottom) return 0;
+  }
 
   // Attribute planes over the snapped positions: rhw and z linear in screen space; texture
   // coordinates and colours divided by w, so that they come out perspective-correct.

@@ -89,6 +89,9 @@ struct PixelPipeline {
   // Let the run loops use the processor's vector instructions where it has them (the same
   // pixels, eight at a time); false keeps them on their portable form.
   bool vectorLoops = true;
+  // Which of the processor's vector forms (HostRunKernelSets(): 0 the fastest, 1 the next...);
+  // one past the last draws with the portable loops. Tests and benchmarks compare them.
+  uint32_t vectorForm = 0;
 
   bool depthTest = false, depthWrite = false;
   uint32_t depthFunc = 4;

@@ -236,6 +236,7 @@ int32_t ReferenceDevice::DrawIndexedPrimitive(uint32_t type, uint32_t vertexForm
   PixelPipeline pipeline;
   if (!Prepare(pipeline)) return DD_OK;
   pipeline.vectorLoops = m_vectorLoops;
+  pipeline.vectorForm = m_vectorForm;
   DrawTriangles(pipeline, type, vertexFormat, bytes, vertexCount, indices, count);
   return DD_OK;
 }

@@ -78,6 +78,8 @@ class ReferenceDevice : public IDirect3DDevice {
   // Whether the run loops may use the processor's vector instructions (the default): the same
   // pixels either way; benchmarks measure the portable loops beside them.
   void SetVectorLoops(bool on) { m_vectorLoops = on; }
+  // Which of the processor's vector forms draws (0 the fastest; see PixelPipeline::vectorForm).
+  void SetVectorForm(uint32_t form) { m_vectorForm = form; }
 
  private:
   void Log(DeviceCall call);
@@ -110,6 +112,7 @@ class ReferenceDevice : public IDirect3DDevice {
   std::unique_ptr<WorkerPool> m_pool;  // null: one thread
   std::vector<std::array<RasterVertex, 3>> m_batch;
   bool m_vectorLoops = true;
+  uint32_t m_vectorForm = 0;
 };
 
 }  // namespace platform

@@ -8,9 +8,20 @@ bool KernelFormatOf(const PixelLayout& layout, KernelFormat& out) {
   for (int c = 0; c < 4; ++c) {
     const ChannelPlace& place = *places[c];
     if (place.width > 8 || place.shift + place.width > 16) return false;
-    out.channel[c] = MakeKernelChannel(place.shift, place.width, c == 0);
+    out.channel[c] = MakeKernelChannel(place.shift, place.width, c == 0, KernelHalf(c));
   }
   return true;
+}
+
+const std::vector<RunKernelSet>& HostRunKernelSets() {
+  static const std::vector<RunKernelSet> sets = [] {
+    std::vector<RunKernelSet> found;
+    if (RunKernelPicker pick = Avx512RunKernels())
+      found.push_back({"avx512", pick, Avx512RunPoints(), Avx512RunPoints4()});
+    if (RunKernelPicker pick = Avx2RunKernels()) found.push_back({"avx2", pick, nullptr, nullptr});
+    return found;
+  }();
+  return sets;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // processor the program runs on. They compute exactly the values of the portable run loop in
 // Rasterizer.cpp, eight pixels at a time; a test compares the two on random triangles and states.
 #include <cstdint>
+#include <vector>
 
 #include "platform/device3d/Rasterizer.h"
 
@@ -13,11 +14,19 @@ namespace platform {
 // ((pixel >> shift) & mask) x multiply >> down, or-ed with `absent` (255 for a missing alpha),
 // which repeats its bits up to 8 as DecodePixel does; it goes back as (value >> (8 - width)) <<
 // shift, keeping its top bits as EncodePixel does.
+//
+// The vector loops decode two channels with one product, each in a 16-bit half of a 32-bit lane
+// (alpha and red in the high half, green and blue in the low one): the pixel shifted left by `up`
+// and masked with `top` leaves the channel in the top bits of its half, and the high half of its
+// product with `scale` is the same value x multiply >> down (c x 2^(16 - w) x multiply x 2^(w -
+// down) / 2^16).
 struct KernelChannel {
   uint32_t shift = 0, mask = 0, multiply = 0, down = 0, absent = 0, narrow = 8;
+  uint32_t up = 0, top = 0, scale = 0;
 };
-// A channel of `width` bits (0: absent) from bit `shift`.
-constexpr KernelChannel MakeKernelChannel(uint32_t shift, uint32_t width, bool alpha) {
+// A channel of `width` bits (0: absent) from bit `shift`, in the 16-bit half from bit `half`.
+constexpr KernelChannel MakeKernelChannel(uint32_t shift, uint32_t width, bool alpha,
+                                          uint32_t half) {
   KernelChannel k;
   k.shift = shift;
   k.narrow = 8 - width;  // 8 leaves nothing of an absent channel
@@ -33,8 +42,13 @@ constexpr KernelChannel MakeKernelChannel(uint32_t shift, uint32_t width, bool a
     filled += width;
   }
   k.down = filled - 8;
+  k.up = half + 16 - width - shift;
+  k.top = k.mask << (half + 16 - width);
+  k.scale = k.multiply << (width - k.down);
   return k;
 }
+// The half of a lane where channel c (alpha, red, green, blue) travels.
+constexpr uint32_t KernelHalf(int c) { return c < 2 ? 16 : 0; }
 
 // The channels of a layout, alpha, red, green, blue.
 struct KernelFormat {
@@ -50,13 +64,14 @@ constexpr KernelFormat KernelFormatOfMasks(uint32_t a, uint32_t r, uint32_t g, u
       while (!((masks[c] >> shift) & 1)) ++shift;
       while ((masks[c] >> (shift + width)) & 1) ++width;
     }
-    f.channel[c] = MakeKernelChannel(shift, width, c == 0);
+    f.channel[c] = MakeKernelChannel(shift, width, c == 0, KernelHalf(c));
   }
   return f;
 }
 constexpr bool operator==(const KernelChannel& a, const KernelChannel& b) {
   return a.shift == b.shift && a.mask == b.mask && a.multiply == b.multiply && a.down == b.down &&
-         a.absent == b.absent && a.narrow == b.narrow;
+         a.absent == b.absent && a.narrow == b.narrow && a.up == b.up && a.top == b.top &&
+         a.scale == b.scale;
 }
 constexpr bool operator==(const KernelFormat& a, const KernelFormat& b) {
   for (int c = 0; c < 4; ++c)
@@ -101,14 +116,93 @@ struct RunKernelSpan {
   uint16_t specular[4] = {}, specularStep[4] = {};
 };
 
+// 1 / n for a run of n steps, a hair small so that truncated steps never pass the run's end.
+constexpr double kRunInverseScale = 1.0 - 1e-12;
+
+// The perspective-correct values of the run loop at pixels of one row (the ends of its runs),
+// several at once with the same IEEE operations as one by one, so the same values. A row's
+// attribute at offset o from its first pixel is start + step x o; each but 1/w is over w.
+struct RunPointsRow {
+  // 1/w, u/w, v/w, the diffuse lanes (blue, red, green, alpha), the specular ones (blue, red,
+  // green).
+  double start[11] = {}, step[11] = {};
+  double scaleU = 0, scaleV = 0;  // top-level texels x 65536
+  const double* inverses = nullptr;  // 1 / n x kRunInverseScale for n steps (0 for none), n < 32
+  bool specular = false;             // else the specular lanes are left out
+};
+constexpr int kRunPointsAtOnce = 8;
+struct RunPoints {
+  double w[kRunPointsAtOnce], u[kRunPointsAtOnce], v[kRunPointsAtOnce];
+  int64_t fu[kRunPointsAtOnce], fv[kRunPointsAtOnce];  // u and v in 1/65536 texel, floored
+  int32_t colour[4][kRunPointsAtOnce], specular[3][kRunPointsAtOnce];  // 8.8 fixed point
+  // The steps of the run from each end to the next (the last lane's are undefined), as the run
+  // loop works them out: the difference over the run's steps, a hair small, truncated.
+  int32_t du[kRunPointsAtOnce], dv[kRunPointsAtOnce];
+  int32_t colourStep[4][kRunPointsAtOnce], specularStep[3][kRunPointsAtOnce];
+};
+// The ends of a row's runs: end j lies at offset j x kRunPixels while j <= fullRuns, else at the
+// row's last pixel, `lastOffset`.
+constexpr int64_t kRunPixels = 16;
+struct RunEnds {
+  int64_t fullRuns = 0, lastOffset = 0;
+  int64_t Offset(int64_t j) const { return j <= fullRuns ? j * kRunPixels : lastOffset; }
+};
+// Computes the values at ends `first` to `first` + 7; answers the lanes whose 1/w is above zero
+// (bit i for end first + i; the values of the others are left undefined).
+using RunPointsKernel = uint32_t (*)(const RunPointsRow&, const RunEnds&, int64_t first,
+                                     RunPoints&);
+// The kernel of the fastest family, or null (the rasterizer computes the values one by one).
+RunPointsKernel Avx512RunPoints();
+// The same for four ends (lanes 0 to 3 only; bits 0 to 3 of the answer), for short rows.
+RunPointsKernel Avx512RunPoints4();
+
 // Answers the pixels written.
 using RunKernel = uint64_t (*)(const RunKernelState&, RunKernelSpan&);
 
 // The kernel for a triangle's states.
 using RunKernelPicker = RunKernel (*)(const RunKernelState&);
-// The kernels of the fastest instructions this processor has, or null when it has none (the
-// portable loop draws).
-RunKernelPicker HostRunKernels();
+// A family of kernels built for one instruction set.
+struct RunKernelSet {
+  const char* name;
+  RunKernelPicker pick;
+  RunPointsKernel points;  // null: the rasterizer computes run ends one by one
+  RunPointsKernel points4;  // four ends at once, for short rows (null: `points`)
+};
+// The families this processor can run, fastest first; empty when it has none (the portable loop
+// draws).
+const std::vector<RunKernelSet>& HostRunKernelSets();
+// Each family, or null when this processor (or this build) lacks its instructions.
+RunKernelPicker Avx512RunKernels();
+RunKernelPicker Avx2RunKernels();
+
+// A pixel format known when a kernel is compiled (its shifts become immediates and its constants
+// need no register), or the one a triangle brings.
+template <uint32_t kA, uint32_t kR, uint32_t kG, uint32_t kB>
+struct FixedFormat {
+  static constexpr KernelFormat format = KernelFormatOfMasks(kA, kR, kG, kB);
+  constexpr const KernelChannel& operator[](int c) const { return format.channel[c]; }
+};
+using R5G6B5Format = FixedFormat<0, 0xF800, 0x07E0, 0x001F>;
+using A1R5G5B5Format = FixedFormat<0x8000, 0x7C00, 0x03E0, 0x001F>;
+using A4R4G4B4Format = FixedFormat<0xF000, 0x0F00, 0x00F0, 0x000F>;
+struct AnyFormat {
+  KernelFormat format;
+  const KernelChannel& operator[](int c) const { return format.channel[c]; }
+};
+
+// The kernel of a family for a triangle's formats: the usual ones compiled in, others read from
+// the state. `Family::Draw<TextureFormat, TargetFormat>` is the kernel.
+template <class Family>
+RunKernel PickByFormats(const RunKernelState& s) {
+  auto target = [&]<class Texture>(Texture) -> RunKernel {
+    if (s.target == R5G6B5Format::format) return &Family::template Draw<Texture, R5G6B5Format>;
+    return &Family::template Draw<Texture, AnyFormat>;
+  };
+  if (s.texture == R5G6B5Format::format) return target(R5G6B5Format{});
+  if (s.texture == A1R5G5B5Format::format) return target(A1R5G5B5Format{});
+  if (s.texture == A4R4G4B4Format::format) return target(A4R4G4B4Format{});
+  return target(AnyFormat{});
+}
 
 // Whether a kernel can sample this level: at least two texels wide, every texel's offset within
 // 32 bits.

@@ -586,11 +586,15 @@ void DirectDrawSurface::FillRect(const Rect& rect, uint32_t value) {
   int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
   int32_t right = std::min(rect.right, int32_t(m_width));
   int32_t bottom = std::min(rect.bottom, int32_t(m_height));
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* p = m_memory.data() + size_t(y) * size_t(m_pitch) + size_t(left) * bytes;
-    for (int32_t x = left; x < right; ++x)
-      for (uint32_t i = 0; i < bytes; ++i) *p++ = uint8_t(value >> (8 * i));
-  }
+  if (left >= right || top >= bottom) return;
+  // The first row pixel by pixel, then copies of it (a frame's clear is on the 3D device's path).
+  const size_t rowBytes = size_t(right - left) * bytes;
+  uint8_t* first = m_memory.data() + size_t(top) * size_t(m_pitch) + size_t(left) * bytes;
+  uint8_t pixel[4];
+  for (uint32_t i = 0; i < bytes; ++i) pixel[i] = uint8_t(value >> (8 * i));
+  for (size_t b = 0; b < rowBytes; b += bytes) std::memcpy(first + b, pixel, bytes);
+  for (int32_t y = top + 1; y < bottom; ++y)
+    std::memcpy(first + size_t(y - top) * size_t(m_pitch), first, rowBytes);
 }
 
 int32_t DirectDrawSurface::Blt(const Rect* destination, DirectDrawSurface* source,

@@ -1,5 +1,5 @@
 // The run loop in AVX2 instructions, eight pixels at a time. Only these functions are compiled
-// for AVX2 (target attributes), and HostRunKernel hands them out only when the processor has it,
+// for AVX2 (target attributes), and Avx2RunKernels hands them out only when the processor has it,
 // so the program still runs on any x86-64.
 //
 // Channels travel in pairs in 32-bit lanes, red with blue and alpha with green (0x00RR00BB,
@@ -19,38 +19,24 @@ namespace platform {
 
 namespace {
 
-// A pixel format known when the kernel is compiled (its shifts become immediates and its
-// constants need no register), or the one a triangle brings.
-template <uint32_t kA, uint32_t kR, uint32_t kG, uint32_t kB>
-struct FixedFormat {
-  static constexpr KernelFormat format = KernelFormatOfMasks(kA, kR, kG, kB);
-  constexpr const KernelChannel& operator[](int c) const { return format.channel[c]; }
-};
-using R5G6B5Format = FixedFormat<0, 0xF800, 0x07E0, 0x001F>;
-using A1R5G5B5Format = FixedFormat<0x8000, 0x7C00, 0x03E0, 0x001F>;
-using A4R4G4B4Format = FixedFormat<0xF000, 0x0F00, 0x00F0, 0x000F>;
-struct AnyFormat {
-  KernelFormat format;
-  const KernelChannel& operator[](int c) const { return format.channel[c]; }
-};
-
-// One channel of eight 16-bit pixels widened to 8 bits (the products stay below 2^16, so the
-// 16-bit multiply of the low halves is exact).
-WENDRIK_AVX2 inline __m256i Widen(__m256i pixels, const KernelChannel& c) {
-  __m256i v =
-      _mm256_and_si256(_mm256_srli_epi32(pixels, int(c.shift)), _mm256_set1_epi32(int(c.mask)));
-  v = _mm256_mullo_epi16(v, _mm256_set1_epi32(int(c.multiply)));
-  return _mm256_or_si256(_mm256_srli_epi32(v, int(c.down)), _mm256_set1_epi32(int(c.absent)));
-}
-
 struct Pair {
   __m256i rb, ag;
 };
 
+// Channels c and d of the pixels (their 16 bits at the bottom of each lane; what lies above is
+// left out) widened to 8 bits in the high and the low half of each lane: one product for both.
+WENDRIK_AVX2 inline __m256i Widen(__m256i pixels, const KernelChannel& c, const KernelChannel& d) {
+  const __m256i placed = _mm256_or_si256(
+      _mm256_and_si256(_mm256_slli_epi32(pixels, c.up), _mm256_set1_epi32(int(c.top))),
+      _mm256_and_si256(_mm256_slli_epi32(pixels, d.up), _mm256_set1_epi32(int(d.top))));
+  return _mm256_or_si256(
+      _mm256_mulhi_epu16(placed, _mm256_set1_epi32(int(c.scale << 16 | d.scale))),
+      _mm256_set1_epi32(int(c.absent << 16 | d.absent)));
+}
+
 template <class F>
 WENDRIK_AVX2 inline Pair Decode(__m256i pixels, const F& f) {
-  return {_mm256_or_si256(_mm256_slli_epi32(Widen(pixels, f[1]), 16), Widen(pixels, f[3])),
-          _mm256_or_si256(_mm256_slli_epi32(Widen(pixels, f[0]), 16), Widen(pixels, f[2]))};
+  return {Widen(pixels, f[1], f[3]), Widen(pixels, f[0], f[2])};
 }
 
 WENDRIK_AVX2 inline __m256i Place(__m256i v, const KernelChannel& c) {
@@ -353,36 +339,27 @@ WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r,
   return written;
 }
 
-// Formats known here are compiled in; others are read from the state.
-template <class TextureFormat, class TargetFormat>
-WENDRIK_AVX2 uint64_t DrawRunAvx2(const RunKernelState& s, RunKernelSpan& r) {
-  TextureFormat texture;
-  TargetFormat target;
-  if constexpr (std::is_same_v<TextureFormat, AnyFormat>) texture.format = s.texture;
-  if constexpr (std::is_same_v<TargetFormat, AnyFormat>) target.format = s.target;
-  if (s.specular)
-    return r.linear ? DrawRunAvx2<true, true>(s, r, texture, target)
-                    : DrawRunAvx2<false, true>(s, r, texture, target);
-  return r.linear ? DrawRunAvx2<true, false>(s, r, texture, target)
-                  : DrawRunAvx2<false, false>(s, r, texture, target);
-}
-template <class TextureFormat>
-RunKernel PickTarget(const RunKernelState& s) {
-  if (s.target == R5G6B5Format::format) return &DrawRunAvx2<TextureFormat, R5G6B5Format>;
-  return &DrawRunAvx2<TextureFormat, AnyFormat>;
-}
-RunKernel PickAvx2(const RunKernelState& s) {
-  if (s.texture == R5G6B5Format::format) return PickTarget<R5G6B5Format>(s);
-  if (s.texture == A1R5G5B5Format::format) return PickTarget<A1R5G5B5Format>(s);
-  if (s.texture == A4R4G4B4Format::format) return PickTarget<A4R4G4B4Format>(s);
-  return PickTarget<AnyFormat>(s);
-}
+struct Avx2Family {
+  // Formats known here are compiled in; others are read from the state.
+  template <class TextureFormat, class TargetFormat>
+  WENDRIK_AVX2 static uint64_t Draw(const RunKernelState& s, RunKernelSpan& r) {
+    TextureFormat texture;
+    TargetFormat target;
+    if constexpr (std::is_same_v<TextureFormat, AnyFormat>) texture.format = s.texture;
+    if constexpr (std::is_same_v<TargetFormat, AnyFormat>) target.format = s.target;
+    if (s.specular)
+      return r.linear ? DrawRunAvx2<true, true>(s, r, texture, target)
+                      : DrawRunAvx2<false, true>(s, r, texture, target);
+    return r.linear ? DrawRunAvx2<true, false>(s, r, texture, target)
+                    : DrawRunAvx2<false, false>(s, r, texture, target);
+  }
+};
 
 }  // namespace
 
-RunKernelPicker HostRunKernels() {
+RunKernelPicker Avx2RunKernels() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? &PickAvx2 : nullptr;
+  return __builtin_cpu_supports("avx2") ? &PickByFormats<Avx2Family> : nullptr;
 }
 
 }  // namespace platform
@@ -390,7 +367,7 @@ RunKernelPicker HostRunKernels() {
 #else
 
 namespace platform {
-RunKernelPicker HostRunKernels() { return nullptr; }
+RunKernelPicker Avx2RunKernels() { return nullptr; }
 }  // namespace platform
 
 #endif
