@@ -197,6 +197,11 @@ bool CDecMan::CurrentModule(int32_t& module) const {
   return true;
 }
 
+bool CDecMan::CurrentModuleActive() const {
+  CDecor* head = m_pArea ? m_pArea->CurrentModule() : nullptr;
+  return head && head->m_bActive;
+}
+
 void CDecMan::SetCurrentModule(int32_t module) {
   if (m_pArea) m_pArea->SetCurrentModule(module, false);
 }

@@ -49,6 +49,8 @@ class CDecMan : public IEntityDecor {
   bool CurrentArea(int32_t& place) const override;
   bool CurrentModule(int32_t& module) const override;
   void SetCurrentModule(int32_t module) override;
+  // False while the current place has not had a module activated yet (a place just loaded).
+  bool CurrentModuleActive() const;
 
   // IEntityDecor
   CGFrameNode* GetPosBox(uint32_t id, int32_t module) override;

@@ -389,11 +389,16 @@ bool CWarp::Unpack() {
   if (dw == width && dh == height) {
     WriteD16(decoded.get(), &packed);
   } else {
-    // A packed depth of another size is resampled as the raw forms are, never written past the
-    // depth image.
-    std::unique_ptr<float[]> fitted(new float[size_t(width) * height]);
-    Resample(Words(fitted.get()), width, height, width, Words(decoded.get()), dw, dh, dw);
-    WriteD16(fitted.get(), &packed);
+    // A background made for a smaller display (640 x 480) lies in the top-left corner of the
+    // images, as its picture does: the depth is placed there pixel for pixel, so that it stays
+    // under the picture it belongs to (stretched, a crate's depth would land beside the crate).
+    // The rest is far; nothing is written past the depth image.
+    std::unique_ptr<float[]> placed(new float[size_t(width) * height]);
+    std::fill_n(placed.get(), size_t(width) * height, 0.0f);  // the far plane
+    const uint32_t w = std::min(dw, width), h = std::min(dh, height);
+    for (uint32_t y = 0; y < h; ++y)
+      std::copy_n(decoded.get() + size_t(y) * dw, w, placed.get() + size_t(y) * width);
+    WriteD16(placed.get(), &packed);
   }
   return true;
 }

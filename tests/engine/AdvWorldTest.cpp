@@ -193,6 +193,26 @@ TEST_F(AdvWorldTest, AnExitCrossedByTheTrackedHeroChangesTheModuleOnce) {
   EXPECT_EQ(rig.Frames(1), 0);
 }
 
+TEST_F(AdvWorldTest, TheFirstFollowedEntityActivatesItsModuleOfANewPlace) {
+  IAdvWorld& w = rig.World();
+  CDecMan& decor = *rig.engine->DecMan();
+  // A place just loaded has no active module; the hero stands in the Annex, not the first module.
+  EXPECT_FALSE(decor.CurrentModuleActive());
+  rig.hero->SetModule(5);
+  trace.Take();
+  w.Track(-1);
+  int32_t module = -1;
+  ASSERT_TRUE(decor.CurrentModule(module));
+  EXPECT_EQ(module, 5);
+  EXPECT_TRUE(decor.CurrentModuleActive());
+  EXPECT_TRUE(Traced("INFO: DecArea: module courant = "));
+  // Once a module is active, following someone else changes nothing: control and exits do.
+  w.Track(77);
+  ASSERT_TRUE(decor.CurrentModule(module));
+  EXPECT_EQ(module, 5);
+  EXPECT_FALSE(Traced("module courant"));
+}
+
 TEST_F(AdvWorldTest, AFailedZoneSearchLeavesTheEntityClockRunning) {
   rig.World().Track(-1);
   rig.Put("WARPS/Hall01.zbf3", "bad");

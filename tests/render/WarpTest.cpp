@@ -352,12 +352,19 @@ TEST_F(WarpTest, RawDepthFilesThatCannotHoldTheirSamplesAreReadErrors) {
   EXPECT_EQ(m_Depth.Format(), kD16);  // nothing was written
 }
 
-TEST_F(WarpTest, APackedDepthFillsTheDepthImageAndOtherSizesAreResampled) {
+TEST_F(WarpTest, APackedDepthFillsTheDepthImageAndASmallerOneItsTopLeftCorner) {
   Images(k565, kD16, 80, 60);
   File("same.zbf3", Zbf3(Depth(80, 60, {7, 8, 9}, {1, 1, 1}, 50.0f)));
   File("half.zbf3", Zbf3(Depth(40, 32)));
   const std::vector<float> same = Decoded(Zbf3(Depth(80, 60)));
-  const std::vector<float> half = Decoded(Zbf3(Depth(40, 32)));
+  std::vector<float> half = Decoded(Zbf3(Depth(40, 32)));
+  // A background made for a smaller display sits in the top-left corner, as its picture does
+  // (stretched, the depth would no longer lie under the picture); the rest is the far plane.
+  CZbf3Header header;
+  zbf3tool::DepthImage unused;
+  std::string error;
+  ASSERT_TRUE(zbf3tool::DecodeZbf3(Zbf3(Depth(40, 32)), header, unused, error)) << error;
+  half.push_back(CZbf3Scale(header)(0.0f));
   struct Case {
     const char* name;
     float (*expected)(uint32_t x, uint32_t y, const std::vector<float>& a,
@@ -367,7 +374,7 @@ TEST_F(WarpTest, APackedDepthFillsTheDepthImageAndOtherSizesAreResampled) {
                   const std::vector<float>&) { return a[size_t(y) * 80 + x]; }},
       {"half",
        [](uint32_t x, uint32_t y, const std::vector<float>&, const std::vector<float>& b) {
-         return b[size_t(uint32_t(32.0f / 60.0f * float(y))) * 40 + x / 2];
+         return x < 40 && y < 32 ? b[size_t(y) * 40 + x] : b.back();
        }},
   };
   for (const Case& c : cases) {
