@@ -16,7 +16,8 @@ CASE_DIR holds the play-through:
                  pass late), so a point is reached, within a pixel, whatever came before; the
                  statements take 4 passes (point) or 14 (click).
   trace.txt      the INFO lines the run must write, in order (trace_check.py's format)
-  settings.txt   optional: lines added to the [Debug] section of the run's settings
+  settings.txt   optional: lines added to the run's settings, to the [Debug] section unless a
+                 [Section] line comes before them
   references/    NAME.tga: the checked-in picture of each named point; --references NAME
                  takes another folder of the case (a drawing whose pictures are allowed to
                  differ, e.g. the software drawing's references_software/)
@@ -77,19 +78,41 @@ def expand_script(script_text):
     return "\n".join(out) + "\n"
 
 
-def prepare_overlay(sample, home, extra_debug):
-    """The run's own overlay: the sample's settings with the trace on (and the case's lines)."""
+def read_settings(path):
+    """A case's settings.txt: {section: [lines]}; lines before any [Section] go to [Debug]."""
+    sections = {"Debug": []}
+    current = "Debug"
+    for line in open(path, encoding="latin-1"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        header = re.fullmatch(r"\[([^\]]+)\]", line)
+        if header:
+            current = header.group(1)
+            sections.setdefault(current, [])
+        else:
+            sections[current].append(line)
+    return sections
+
+
+def prepare_overlay(sample, home, extra):
+    """The run's own overlay: the sample's settings with the trace on and the case's lines (a
+    key the case gives replaces the sample's in its section)."""
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(os.path.join(home, "c", "System"))
     settings = open(os.path.join(sample, "System", "WENDRIK.INI"), encoding="latin-1").read()
-    debug = re.search(r"^\[Debug\][^\[]*", settings, flags=re.M)
-    lines = debug.group(0).strip().splitlines()[1:] if debug else []
-    settings = re.sub(r"^\[Debug\][^\[]*", "", settings, flags=re.M).rstrip("\n")
-    keys = {l.split("=", 1)[0].strip().lower() for l in extra_debug if "=" in l}
-    lines = [l for l in lines if l.split("=", 1)[0].strip().lower() not in keys]
-    lines += extra_debug + ["TracesFiles=1"]
+    extra = {name: list(lines) for name, lines in extra.items()}
+    extra.setdefault("Debug", []).append("TracesFiles=1")
+    for name, added in extra.items():
+        pattern = r"^\[" + re.escape(name) + r"\][^\[]*"
+        block = re.search(pattern, settings, flags=re.M | re.I)
+        lines = block.group(0).strip().splitlines()[1:] if block else []
+        settings = re.sub(pattern, "", settings, flags=re.M | re.I).rstrip("\n")
+        keys = {l.split("=", 1)[0].strip().lower() for l in added if "=" in l}
+        lines = [l for l in lines if l.split("=", 1)[0].strip().lower() not in keys] + added
+        settings += "\n[" + name + "]\n" + "\n".join(lines) + "\n"
     with open(os.path.join(home, "c", "System", "WENDRIK.INI"), "w", encoding="latin-1") as f:
-        f.write(settings + "\n[Debug]\n" + "\n".join(lines) + "\n")
+        f.write(settings)
 
 
 def rle_tga(data):
@@ -143,9 +166,7 @@ def main(argv):
     script = open(os.path.join(case, "script.txt")).read()
     names = screenshot_names(script)
     settings_path = os.path.join(case, "settings.txt")
-    extra = []
-    if os.path.exists(settings_path):
-        extra = [l.strip() for l in open(settings_path) if l.strip() and not l.startswith("#")]
+    extra = read_settings(settings_path) if os.path.exists(settings_path) else {}
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
