@@ -502,4 +502,49 @@ TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToQuestT
   EXPECT_EQ(traced.find("cution \xE9pilogue jeu"), std::string::npos);
 }
 
+// The hall's lamps and shade: the modules load their ambient lamp, their cameras' far distance
+// and the hall's shade map without a warning; the floor is shaded behind and under the crates
+// and the table (away from the shadow lamp above the middle of the room) and lit in the open;
+// walls round the crates keep the hero out of them.
+TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  const std::string traced = Traced();
+  for (const char* warning :
+       {"pas de z-far", "pas d'ambient", "lampe", "shade map", "lights d'ombre"})
+    EXPECT_EQ(traced.find(warning), std::string::npos) << warning << "\n" << traced;
+
+  CDecMan& decor = *TheGEngine->DecMan();
+  ASSERT_TRUE(decor.ShadeMap(1));
+  EXPECT_FALSE(decor.ShadeMap(2)) << "the store room has no shade map";
+  ASSERT_NE(decor.GetAmbientLight(1), nullptr);
+  EXPECT_NE(decor.GetFirstMapLight(1), nullptr);
+  const struct {
+    CVector at;
+    bool shaded;
+  } floor[] = {
+      {CVector(0, 300, 750), false},     // the hero's box, in the open
+      {CVector(-100, 300, 500), false},  // the lantern's box
+      {CVector(480, 300, 980), true},    // behind the stacked crates
+      {CVector(320, 300, 900), true},    // under them
+      {CVector(-300, 300, 700), true},   // under the table
+      {CVector(-600, 300, 200), false},  // the near left corner
+  };
+  for (const auto& f : floor) EXPECT_EQ(decor.Shaded(f.at, 1), f.shaded) << f.at.x << ' ' << f.at.z;
+
+  // The crates stand in the way: a straight move through them stops at their walls; round
+  // them the hero gets behind them, into their shade.
+  MoveHero(CVector(480, 300, 980), 1);
+  CVector at;
+  Hero()->m_pReference->GetPosition(at, RootFrame);
+  EXPECT_LT(at.x, 230.0f) << at.x << ' ' << at.z;
+  MoveHero(CVector(0, 300, 750), 1);
+  MoveHero(CVector(480, 300, 700), 1);
+  MoveHero(CVector(480, 300, 980), 1);
+  Hero()->m_pReference->GetPosition(at, RootFrame);
+  EXPECT_NEAR(at.x, 480.0f, 1.0f);
+  EXPECT_NEAR(at.z, 980.0f, 1.0f);
+}
+
 }  // namespace

@@ -120,6 +120,31 @@ end
   EXPECT_EQ(mesh.cornerRenderVertices, U16{});
 }
 
+// dbtool's flatNormals: every corner takes its face's normal, which makes the mesh one the
+// renderer lights (render vertices); corners of differently turned faces do not share them.
+TEST(MeshBuild, FlatNormalsGiveEachFaceItsOwnNormalAndMakeTheMeshLit) {
+  const CDbMesh record = MeshRecord(R"(
+mesh "M"
+  materials "A"
+  flatNormals
+  vertex 0 0 0
+  vertex 2 0 0
+  vertex 0 2 0
+  vertex 0 0 2
+  face 0 1 2 0
+  face 0 3 1 0
+end
+)");
+  ASSERT_EQ(record.cornerNormals.size(), 6u);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(record.cornerNormals[c], CVector(0, 0, 1)) << c;
+  for (int c = 3; c < 6; ++c) EXPECT_EQ(record.cornerNormals[c], CVector(0, 1, 0)) << c;
+  CMesh mesh;
+  ASSERT_TRUE(mesh.Build(record, 0x2));
+  EXPECT_TRUE(mesh.flags & CMesh::kFlagRenderVertices);
+  // Vertices 0 and 1 are corners of both faces: each gives two render vertices.
+  EXPECT_EQ(mesh.renderVertexCount, 6u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Planes
 

@@ -19,6 +19,7 @@
 #include "image/Tga.h"
 #include "platform/Processor.h"
 #include "platform/sprites/SpriteLibrary.h"
+#include "render/ShadeMap.h"
 #include "render/SprLib.h"
 #include "render/Sprite.h"
 #include "render/Warp.h"
@@ -224,6 +225,146 @@ TEST(BgBake, TheCommandWritesTheFilesAndRefusesWhatItCannotMake) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "x.tgp"));
   EXPECT_FALSE(std::filesystem::exists(dir / "y"));
+}
+
+// A floor 400 x 400 in its own x-y plane, laid on the world's y = 0 plane by its frame (local
+// (x, y, 0) lands on world (x, 0, -y)), the shadow lamp 1000 above its middle (up is -y), a
+// crate of side 40 whose centre stands 100 above world (100, 0, 100), a camera trigger volume as
+// high above (-100, 0, 100) and a collision wall block above (-100, 0, -100): only the crate
+// casts shade.
+constexpr const char* kShadeRoom = R"(version 11
+mesh "Cube"
+  vertex -20 -20 -20
+  vertex 20 -20 -20
+  vertex 20 20 -20
+  vertex -20 20 -20
+  vertex -20 -20 20
+  vertex 20 -20 20
+  vertex 20 20 20
+  vertex -20 20 20
+  face 0 1 2
+  face 0 2 3
+  face 4 5 6
+  face 4 6 7
+  face 0 1 5
+  face 0 5 4
+  face 3 2 6
+  face 3 6 7
+  face 0 3 7
+  face 0 7 4
+  face 1 2 6
+  face 1 6 5
+end
+mesh "COL_mur"
+  vertex -20 -20 -20
+  vertex 20 -20 -20
+  vertex 20 -20 20
+  vertex -20 -20 20
+  face 0 1 2
+  face 0 2 3
+end
+mesh "COL_sol"
+  vertex -200 -200 0
+  vertex 200 -200 0
+  vertex 200 200 0
+  vertex -200 200 0
+  face 0 1 2
+  face 0 2 3
+end
+frame "COL_mur"
+  mesh "COL_mur"
+  position -100 -100 -100
+end
+frame "COL_sol"
+  mesh "COL_sol"
+  rotation -0.70710677 0 0 0.70710677
+end
+frame "Crate"
+  mesh "Cube"
+  position 100 -100 100
+end
+frame "Z01"
+  mesh "Cube"
+  position -100 -100 100
+end
+light "Ombre01"
+  position 0 -1000 0
+end
+)";
+
+TEST(BgBake, TheShadeMapShadesTheFloorWhereTheCrateHidesTheShadowLamp) {
+  const std::string bytes = DbBytes(kShadeRoom);
+  CDbFile db;
+  db.Read(bytes.data(), bytes.size());
+  bgbake::ShadeMap map;
+  std::string error;
+  ASSERT_TRUE(bgbake::BakeShade(db, bgbake::ShadeOptions(), map, error)) << error;
+  ASSERT_EQ(map.lit.size(), 64u * 64u);
+
+  // Read back as the decor reads it: the engine's unpacker, scaled to the floor's bounds.
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(zbf3tool::WriteShadeMap(map, file, error)) << error;
+  CShadeMap reader;
+  ASSERT_TRUE(reader.Load(file.data(), file.size()));
+  EXPECT_EQ(reader.Width(), 64);
+  EXPECT_EQ(reader.Height(), 64);
+  const auto bits = reader.Unpack();
+  ASSERT_NE(bits, nullptr);
+  const float scale = 64.0f / 400.0f;
+  struct Case {
+    float x, y;  // the floor's own coordinates
+    bool shaded;
+    const char* what;
+  } cases[] = {
+      {111, -111, true, "the crate's shade, world (111, 0, 111)"},
+      {100, -100, true, "right under the crate"},
+      {111, 111, false, "the crate's mirror across the floor's x axis"},
+      {-111, -111, false, "under the trigger volume"},
+      {-111, 111, false, "under the collision wall"},
+      {0, 0, false, "the middle"},
+      {170, -170, false, "beyond the crate's shade"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(reader.Shaded(bits.get(), c.x, c.y, scale, scale), c.shaded) << c.what;
+
+  // What the shade map needs.
+  struct Refusal {
+    std::string from, to;
+    bgbake::ShadeOptions options;
+  } refusals[] = {
+      {"light \"Ombre01\"", "light \"Lamp01\"", {}},
+      // No frame named COL_ places a COL_ mesh.
+      {"frame \"COL_mur\"\n  mesh \"COL_mur\"\n  position -100 -100 -100\nend\nframe \"COL_sol\"",
+       "frame \"Wall\"\n  mesh \"COL_mur\"\n  position -100 -100 -100\nend\nframe \"Floor\"",
+       {}},
+      // The floor lying in its own x-z plane: no extent in y to scale the cells to.
+      {"vertex -200 -200 0\n  vertex 200 -200 0\n  vertex 200 200 0\n  vertex -200 200 0",
+       "vertex -200 0 -200\n  vertex 200 0 -200\n  vertex 200 0 200\n  vertex -200 0 200",
+       {}},
+      {"version 11", "version 11", {60, 64}},
+  };
+  for (const Refusal& r : refusals) {
+    std::string text = kShadeRoom;
+    const size_t at = text.find(r.from);
+    ASSERT_NE(at, std::string::npos) << r.from;
+    text.replace(at, r.from.size(), r.to);
+    const std::string b = DbBytes(text.c_str());
+    CDbFile other;
+    other.Read(b.data(), b.size());
+    bgbake::ShadeMap refused;
+    std::string reason;
+    EXPECT_FALSE(bgbake::BakeShade(other, r.options, refused, reason)) << r.to;
+    EXPECT_FALSE(reason.empty());
+  }
+
+  testsupport::TempDir dir;
+  dir.Write("room.db", bytes);
+  EXPECT_EQ(bgbake::BgBakeCommand({"--shade", dir / "room.db", dir / "HALL", "--cells", "64x64"}),
+            0);
+  EXPECT_EQ(dir.Read("HALL.smc"), std::string(file.begin(), file.end()));
+  EXPECT_EQ(bgbake::BgBakeCommand({"--shade", dir / "room.db"}), 2);
+  EXPECT_EQ(bgbake::BgBakeCommand({"--shade", dir / "room.db", dir / "x", "--size", "8x8"}), 2);
+  EXPECT_EQ(bgbake::BgBakeCommand({dir / "room.db", "C01", dir / "x", "--cells", "8x8"}), 2);
 }
 
 // The engine's side: a baked background loaded by a background gives the wall's depth.

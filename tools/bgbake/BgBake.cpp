@@ -201,6 +201,11 @@ uint16_t To565(uint32_t rgb) {
   return uint16_t(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F));
 }
 
+bool IsCollisionMesh(const std::string& name) {
+  return name.size() >= 3 && (name.compare(0, 3, "COL") == 0 || name.compare(0, 3, "Col") == 0 ||
+                              name.compare(0, 3, "col") == 0);
+}
+
 bool IsVolumeFrame(const std::string& name) {
   const auto starts = [&](char c) { return !name.empty() && (name[0] == c || name[0] == c + 32); };
   if (name.size() >= 3 && (name.compare(0, 3, "PP_") == 0 || name.compare(0, 3, "pp_") == 0))
@@ -265,15 +270,152 @@ bool Bake(const CDbFile& db, const std::string& camera, const BakeOptions& optio
     if (frame.meshName.empty()) continue;
     placed.insert(frame.meshName);
     const auto mesh = db.meshes.find(frame.meshName);
-    if (IsVolumeFrame(name) || mesh == db.meshes.end()) continue;
+    if (IsVolumeFrame(name) || mesh == db.meshes.end() || IsCollisionMesh(frame.meshName)) continue;
     CFrame& f = frames[name];
     f.UpdateWorld();
     DrawMesh(db, mesh->second, f.WorldPosition(), f.WorldRotation(), f.WorldScale(),
              record.position, view, raster);
   }
   for (const auto& [name, mesh] : db.meshes)
-    if (!placed.count(name))
+    if (!placed.count(name) && !IsCollisionMesh(name))
       DrawMesh(db, mesh, CVector(), CQuaternion(), 1.0f, record.position, view, raster);
+  return true;
+}
+
+namespace {
+
+bool IsCollisionName(const std::string& name) {
+  return name.size() >= 4 && (name.compare(0, 4, "COL_") == 0 || name.compare(0, 4, "Col_") == 0 ||
+                              name.compare(0, 4, "col_") == 0);
+}
+
+struct Triangle {
+  CVector a, e1, e2;
+};
+
+void AddTriangles(const CDbMesh& mesh, const CVector& position, const CQuaternion& rotation,
+                  float scale, std::vector<Triangle>& out) {
+  std::vector<CVector> world;
+  world.reserve(mesh.vertices.size());
+  for (const CVector& v : mesh.vertices) {
+    CVector w;
+    CQuaternion::Rotate(w, rotation, v * scale);
+    world.push_back(w + position);
+  }
+  for (size_t f = 0; f + 2 < mesh.indices.size(); f += 3) {
+    const uint16_t i0 = mesh.indices[f], i1 = mesh.indices[f + 1], i2 = mesh.indices[f + 2];
+    if (i0 >= world.size() || i1 >= world.size() || i2 >= world.size()) continue;
+    out.push_back({world[i0], world[i1] - world[i0], world[i2] - world[i0]});
+  }
+}
+
+CVector Cross(const CVector& a, const CVector& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(const CVector& a, const CVector& b) {
+  return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+// Whether the segment from + t (to - from), t in (0, 1), crosses the triangle; the ends are left
+// out by a small margin so the floor under the point and a face at the lamp do not count.
+bool Crosses(const Triangle& t, const CVector& from, const CVector& direction) {
+  constexpr double kMargin = 1e-3;
+  const CVector p = Cross(direction, t.e2);
+  const double det = Dot(t.e1, p);
+  if (std::fabs(det) < 1e-12) return false;
+  const CVector s = from - t.a;
+  const double u = Dot(s, p) / det;
+  if (u < 0.0 || u > 1.0) return false;
+  const CVector q = Cross(s, t.e1);
+  const double v = Dot(direction, q) / det;
+  if (v < 0.0 || u + v > 1.0) return false;
+  const double along = Dot(t.e2, q) / det;
+  return along > kMargin && along < 1.0 - kMargin;
+}
+
+}  // namespace
+
+bool BakeShade(const CDbFile& db, const ShadeOptions& options, ShadeMap& out, std::string& error) {
+  if (options.width == 0 || options.height == 0 || options.width % 8 || options.height % 8 ||
+      options.width > kMaxSide || options.height > kMaxSide) {
+    error = "the shade map's size must be a multiple of 8 from 8 to 4096 each way";
+    return false;
+  }
+  const CDbLight* lamp = nullptr;
+  for (const auto& [name, light] : db.lights)
+    if (name.size() >= 5 &&
+        (name.compare(0, 5, "Ombre") == 0 || name.compare(0, 5, "ombre") == 0)) {
+      lamp = &light;
+      break;
+    }
+  if (!lamp) {
+    error = "no shadow lamp (a lamp named Ombre...) in the scene";
+    return false;
+  }
+  const CDbMesh* floor = nullptr;
+  for (const auto& [name, mesh] : db.meshes)
+    if (IsCollisionName(name)) floor = &mesh;
+  std::string floorFrame;
+  for (const auto& [name, frame] : db.frames)
+    if (IsCollisionName(name) && IsCollisionName(frame.meshName) && db.meshes.count(frame.meshName))
+      floorFrame = name;
+  if (!floor || floor->vertices.empty() || floorFrame.empty()) {
+    error = "no floor (a frame placing a mesh named COL_...) in the scene";
+    return false;
+  }
+  CVector low = floor->vertices[0], high = floor->vertices[0];
+  for (const CVector& v : floor->vertices) {
+    low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+    high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+  }
+  if (!(high.x > low.x) || !(high.y > low.y)) {
+    error = "the floor has no extent in its own x and y";
+    return false;
+  }
+
+  FrameTree frames(db);
+  std::vector<Triangle> occluders;
+  std::set<std::string> placed;
+  for (const auto& [name, frame] : db.frames) {
+    if (frame.meshName.empty()) continue;
+    placed.insert(frame.meshName);
+    const auto mesh = db.meshes.find(frame.meshName);
+    if (IsVolumeFrame(name) || mesh == db.meshes.end() || IsCollisionMesh(frame.meshName)) continue;
+    CFrame& f = frames[name];
+    f.UpdateWorld();
+    AddTriangles(mesh->second, f.WorldPosition(), f.WorldRotation(), f.WorldScale(), occluders);
+  }
+  for (const auto& [name, mesh] : db.meshes)
+    if (!placed.count(name) && !IsCollisionMesh(name))
+      AddTriangles(mesh, CVector(), CQuaternion(), 1.0f, occluders);
+
+  CFrame& reference = frames[floorFrame];
+  reference.UpdateWorld();
+  out = ShadeMap();
+  out.width = options.width;
+  out.height = options.height;
+  out.lit.assign(size_t(out.width) * out.height, 0);
+  // The engine's mapping: u = x * scaleX + width / 2, v = height - (y * scaleY + height / 2).
+  const double scaleX = double(out.width) / (double(high.x) - low.x);
+  const double scaleY = double(out.height) / (double(high.y) - low.y);
+  const float z = 0.5f * (low.z + high.z);
+  for (uint32_t row = 0; row < out.height; ++row) {
+    for (uint32_t column = 0; column < out.width; ++column) {
+      const CVector local(float((column + 0.5 - out.width / 2) / scaleX),
+                          float((double(out.height) - out.height / 2 - row - 0.5) / scaleY), z);
+      CVector point;
+      CQuaternion::Rotate(point, reference.WorldRotation(), local * reference.WorldScale());
+      point = point + reference.WorldPosition();
+      const CVector toLamp = lamp->position - point;
+      bool shaded = false;
+      for (const Triangle& t : occluders)
+        if (Crosses(t, point, toLamp)) {
+          shaded = true;
+          break;
+        }
+      out.lit[size_t(row) * out.width + column] = shaded ? 0 : 1;
+    }
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/WarpView.h"
+#include "zbf3/ShadeMapTool.h"
 
 class CDbFile;
 
@@ -40,9 +41,14 @@ struct BakeOptions {
 // "T##", box "P###", waypoint "PP_##"), whose mesh is not part of the picture.
 bool IsVolumeFrame(const std::string& name);
 
+// Whether a mesh is collision geometry ("Col", "COL" or "col" first), which the engine never
+// draws and the picture leaves out.
+bool IsCollisionMesh(const std::string& name);
+
 // Draws every mesh placed by a frame (through its parents) that is not a volume frame, and every
-// mesh no frame names, in its own coordinates. False with the reason for a missing camera or a
-// size that is not a multiple of 4 (the packed depth's blocks) or over 4096.
+// mesh no frame names, in its own coordinates; collision meshes are left out. False with the reason
+// for a missing camera or a size that is not a multiple of 4 (the packed depth's blocks) or over
+// 4096.
 bool Bake(const CDbFile& db, const std::string& camera, const BakeOptions& options, Background& out,
           std::string& error);
 
@@ -73,6 +79,25 @@ bool DumpFiles(const std::vector<uint8_t>& tgp, const std::vector<uint8_t>& dept
 
 // The view record as text: "position x y z", "target x y z", "fov f", "size w h", one a line.
 std::string ViewText(const CWarpView& view);
+
+// A module's shade map: one bit per cell of its floor, set where the floor is lit.
+//
+// The floor is the collision mesh the engine scales its map to: the last mesh, in name order,
+// named "COL_" (any of the engine's three case forms), placed by the last frame of that kind.
+// Its bounds in x and y (its own space) are cut into width x height cells the way the engine
+// reads them back: column u from -x to +x, row 0 at +y. A cell is shaded when the segment from
+// its centre (at the middle of the floor's z extent) to the shadow lamp (the first lamp named
+// "Ombre..."/"ombre...", taken as a point light at its position) crosses a face of a drawn
+// mesh (what Bake draws, collision meshes left out).
+struct ShadeOptions {
+  uint32_t width = 64;
+  uint32_t height = 64;
+};
+// One byte a cell, rows first: 1 lit, 0 shaded.
+using ShadeMap = zbf3tool::ShadeMask;
+// False with the reason for a missing shadow lamp or floor, a floor without extent in x or y,
+// or a size that is not a multiple of 8 cells from 8 to 4096 each way.
+bool BakeShade(const CDbFile& db, const ShadeOptions& options, ShadeMap& out, std::string& error);
 
 // Colour of a 0x00RRGGBB value in r5g6b5.
 uint16_t To565(uint32_t rgb);

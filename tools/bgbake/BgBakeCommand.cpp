@@ -16,7 +16,8 @@ const toolcli::Command kCommand{
     "bgbake",
     "usage: bgbake SCENE.db CAMERA NAME [--size WxH] [--raw] [--tga]\n"
     "       bgbake --picture P.tga --depth D.zbf NAME [--raw] [--tga]\n"
-    "       bgbake --dump NAME DIR\n",
+    "       bgbake --dump NAME DIR\n"
+    "       bgbake --shade SCENE.db NAME [--cells WxH]\n",
     "Draws the scene database's meshes seen from its camera CAMERA (flat material colours lit\n"
     "by one light at the camera) and writes the background NAME.tgp (picture) and NAME.zbf3\n"
     "(packed depth), with --raw also NAME.zbf# (raw depth) and with --tga NAME.tga. The view\n"
@@ -28,13 +29,18 @@ const toolcli::Command kCommand{
     "record, then width x height float32 reciprocal depths) the same way.\n"
     "--dump gives a background back in DIR: NAME.tga (picture), NAME.depth.tga (16-bit depth\n"
     "samples, 65535 at the near plane) and NAME.view.txt (the view record); the depth is read\n"
-    "from NAME.zbf3, else NAME.zbf#, else NAME.zbf.\n",
+    "from NAME.zbf3, else NAME.zbf#, else NAME.zbf.\n"
+    "--shade writes the decor module's shade map NAME.smc: its floor (the COL_ mesh) cut into\n"
+    "cells (--cells, multiples of 8, default 64x64), a cell shaded when a drawn face stands\n"
+    "between it and the shadow lamp (the lamp named Ombre...).\n",
     {{"--size", "WxH"},
      {"--raw", ""},
      {"--tga", ""},
      {"--picture", "P.tga"},
      {"--depth", "D.zbf"},
-     {"--dump", ""}}};
+     {"--dump", ""},
+     {"--shade", ""},
+     {"--cells", "WxH"}}};
 
 int Fail(const std::string& what) { return toolcli::Fail("bgbake", what); }
 
@@ -78,6 +84,30 @@ int RunBake(const toolcli::Args& args) {
   if (!MakeFiles(background, args.Has("--raw"), args.Has("--tga"), files, error))
     return Fail(error);
   return WriteAll(args.operands[2], files);
+}
+
+int RunShade(const toolcli::Args& args) {
+  ShadeOptions options;
+  if (args.Has("--cells") && !ParseSize(args.Value("--cells"), options.width, options.height))
+    return toolcli::UsageError(kCommand,
+                               "--cells " + toolcli::Quote(args.Value("--cells")) + " is not WxH");
+  const std::string& scene = args.operands[0];
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!toolcli::ReadInput(scene, bytes, error)) return Fail(error);
+  CDbFile db;
+  try {
+    db.Read(bytes.data(), bytes.size());
+  } catch (const std::exception& e) {
+    return Fail(toolcli::Quote(scene) + " is not a scene database (" + e.what() + ")");
+  }
+  ShadeMap map;
+  if (!BakeShade(db, options, map, error)) return Fail(toolcli::Quote(scene) + ": " + error);
+  std::vector<uint8_t> file;
+  if (!zbf3tool::WriteShadeMap(map, file, error) ||
+      !toolcli::WriteOutput(args.operands[1] + ".smc", file, error))
+    return Fail(error);
+  return 0;
 }
 
 int Pack(const toolcli::Args& args) {
@@ -132,6 +162,13 @@ int BgBakeCommand(const std::vector<std::string>& arguments) {
       return toolcli::UsageError(kCommand, "--dump takes no other option");
     return DumpBackground(args.operands[0], args.operands[1]);
   }
+  if (args.Has("--shade")) {
+    if (operands != 2) return toolcli::UsageError(kCommand, "--shade takes SCENE.db and NAME");
+    if (pack || args.Has("--size") || args.Has("--raw") || args.Has("--tga"))
+      return toolcli::UsageError(kCommand, "--shade takes only --cells");
+    return RunShade(args);
+  }
+  if (args.Has("--cells")) return toolcli::UsageError(kCommand, "--cells goes with --shade");
   if (pack) {
     if (!args.Has("--picture") || !args.Has("--depth"))
       return toolcli::UsageError(kCommand, "--picture and --depth go together");

@@ -195,7 +195,7 @@ class Args {
 enum class Block { None, Mesh, Frame, Material, Animation, Camera, Light };
 
 struct MeshState {
-  bool box = false, counts = false, facePlanes = false;
+  bool box = false, counts = false, facePlanes = false, flatNormals = false;
 };
 
 using Handler = std::function<void(Args&)>;
@@ -300,6 +300,7 @@ class Parser {
       if (!m_mesh.counts) DeriveMeshCounts(m);
       if (!m_mesh.box) DeriveMeshBox(m);
       if (!m_mesh.facePlanes) DeriveMeshFacePlanes(m);
+      if (m_mesh.flatNormals) DeriveMeshFlatNormals(m);
     }
     m_block = Block::None;
     m_handlers.clear();
@@ -411,6 +412,12 @@ class Parser {
         {"words3", Words(m.words3)},
         {"cornerColours", Words(m.cornerColours)},
         {"cornerNormals", Vectors(m.cornerNormals)},
+        // Every corner takes its face's normal, so the engine lights the mesh face by face.
+        {"flatNormals",
+         [this](Args& a) {
+           a.Done();
+           m_mesh.flatNormals = true;
+         }},
         {"texCoords",
          [&m](Args& a) {
            a.Append(m.texCoords, [&] {

@@ -352,4 +352,9 @@ void DeriveMeshFacePlanes(CDbMesh& m) {
   }
 }
 
+void DeriveMeshFlatNormals(CDbMesh& m) {
+  m.cornerNormals.resize(m.indices.size());
+  for (size_t c = 0; c < m.cornerNormals.size(); ++c) m.cornerNormals[c] = TriangleNormal(m, c / 3);
+}
+
 }  // namespace dbtool

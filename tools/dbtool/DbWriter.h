@@ -51,5 +51,7 @@ DbDescription Describe(const CDbFile& db);
 void DeriveMeshBox(CDbMesh& mesh);
 void DeriveMeshCounts(CDbMesh& mesh);
 void DeriveMeshFacePlanes(CDbMesh& mesh);
+// One normal per face corner: its face's (the mesh is lit flat).
+void DeriveMeshFlatNormals(CDbMesh& mesh);
 
 }  // namespace dbtool

@@ -19,6 +19,12 @@ ID 1
 NAME "Hall"
 [mod,1]
 FILE "HALL"
+// Lamps: the decor's own white ambient light (8888), which shows the figures in their colours,
+// and L01 under the ceiling, the light-map lamp that lights a figure only out of the shade map's
+// shade; the cameras see 10,000 units far (ZFAR in hundredths, times 1.7).
+ALIGHT 0 8888
+SLIGHT 1 1
+ZFAR 588236
 IN 1 1 0
 IN 3 2 0
 PBOX 1 1 0
@@ -26,6 +32,8 @@ PBOX 4 3 0
 TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"
+ALIGHT 0 8888
+ZFAR 588236
 IN 2 1 0
 PBOX 5 2 0
 TODEC 11 1 3 0 0 0 1
