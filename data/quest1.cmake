@@ -18,6 +18,20 @@ add_custom_command(OUTPUT ${hero_outputs}
   COMMENT "Sample game: the hero")
 list(APPEND quest1_outputs ${hero_outputs})
 
+# The steward of the hall: his mesh, his standing animation and his automaton.
+set(steward_outputs ${sample_dir}/Objets/MESH/steward.db ${sample_dir}/Objets/ANIM/sstand.db
+  ${sample_dir}/Objets/AUT/steward.aut)
+add_custom_command(OUTPUT ${steward_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
+    ${sample_dir}/Objets/AUT
+  COMMAND dbtool build ${sample_src}/Objets/models/steward.txt ${sample_dir}/Objets/MESH/steward.db
+  COMMAND dbtool build ${sample_src}/Objets/models/steward.txt ${sample_dir}/Objets/ANIM/sstand.db
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_src}/Objets/AUT/steward.aut
+    ${sample_dir}/Objets/AUT/steward.aut
+  DEPENDS dbtool ${sample_src}/Objets/models/steward.txt ${sample_src}/Objets/AUT/steward.aut
+  COMMENT "Sample game: the steward")
+list(APPEND quest1_outputs ${steward_outputs})
+
 # The objects of the place (the lantern, the lamp post): each text gives the mesh and the still
 # pose.
 foreach(object lanterne potence)

@@ -1,4 +1,4 @@
-# Quest 2 of the sample game (chapter 3 of the game) and its place, the tower: included by
+# Quest 2 of the sample game (its chapter 1, the third of the game) and its place, the tower: included by
 # CMakeLists.txt after the sample's other rules, whose folders and targets it uses.
 
 # The tower's two decor modules: each scene is baked through its camera C01 into the module's
@@ -27,7 +27,7 @@ foreach(module tower study)
 endforeach()
 
 # The quest's scripts, and its picture shown while it loads (test bands at both screen sizes).
-foreach(file Q02H_C.snr Q02C03_C.snr)
+foreach(file Q02H_C.snr Q02C01_C.snr)
   add_custom_command(OUTPUT ${sample_dir}/Scenario/${file}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Scenario
     COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/${file} ${sample_dir}/Scenario/${file}
@@ -44,6 +44,25 @@ foreach(size 640x480 800x600)
     COMMENT "Sample game: picture of quest 2 at ${size}")
   list(APPEND quest2_outputs ${out})
 endforeach()
+
+# The tower's guardian (entity 220: his mesh, standing pose and automaton) and the sling stone the
+# hero throws at him (entity 221: mesh and still pose).
+set(guardian_outputs ${sample_dir}/Objets/MESH/gardien.db ${sample_dir}/Objets/ANIM/gstand.db
+  ${sample_dir}/Objets/AUT/gardien.aut ${sample_dir}/Objets/MESH/pierre.db
+  ${sample_dir}/Objets/ANIM/pierre.db)
+add_custom_command(OUTPUT ${guardian_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sample_dir}/Objets/MESH ${sample_dir}/Objets/ANIM
+    ${sample_dir}/Objets/AUT
+  COMMAND dbtool build ${sample_src}/Objets/models/gardien.txt ${sample_dir}/Objets/MESH/gardien.db
+  COMMAND dbtool build ${sample_src}/Objets/models/gardien.txt ${sample_dir}/Objets/ANIM/gstand.db
+  COMMAND ${CMAKE_COMMAND} -E copy ${sample_src}/Objets/AUT/gardien.aut
+    ${sample_dir}/Objets/AUT/gardien.aut
+  COMMAND dbtool build ${sample_src}/Objets/models/pierre.txt ${sample_dir}/Objets/MESH/pierre.db
+  COMMAND dbtool build ${sample_src}/Objets/models/pierre.txt ${sample_dir}/Objets/ANIM/pierre.db
+  DEPENDS dbtool ${sample_src}/Objets/models/gardien.txt ${sample_src}/Objets/AUT/gardien.aut
+    ${sample_src}/Objets/models/pierre.txt
+  COMMENT "Sample game: the tower's guardian and the sling stone")
+list(APPEND quest2_outputs ${guardian_outputs})
 
 add_custom_target(sample_quest2 ALL DEPENDS ${quest2_outputs})
 add_dependencies(sample sample_quest2)
@@ -115,15 +134,15 @@ add_custom_target(sample_master ALL DEPENDS ${master_outputs})
 add_dependencies(sample sample_master)
 
 # The chapter's lines: its catalog and its dialogue script (checked by din against it).
-add_custom_command(OUTPUT ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02C03_C.din
+add_custom_command(OUTPUT ${catalog_dir}/Q02C01_C.cat ${sample_dir}/Scenario/Q02C01_C.din
   COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_dir} ${sample_dir}/Scenario
-  COMMAND din check ${scenario_src}/Q02C03_C.din ${catalog_src}/Q02C03_C.cat
-  COMMAND ${CMAKE_COMMAND} -E copy ${catalog_src}/Q02C03_C.cat ${catalog_dir}/Q02C03_C.cat
-  COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/Q02C03_C.din ${sample_dir}/Scenario/Q02C03_C.din
-  DEPENDS ${scenario_src}/Q02C03_C.din ${catalog_src}/Q02C03_C.cat din
-  COMMENT "Sample game: lines of quest 2, chapter 3")
+  COMMAND din check ${scenario_src}/Q02C01_C.din ${catalog_src}/Q02C01_C.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${catalog_src}/Q02C01_C.cat ${catalog_dir}/Q02C01_C.cat
+  COMMAND ${CMAKE_COMMAND} -E copy ${scenario_src}/Q02C01_C.din ${sample_dir}/Scenario/Q02C01_C.din
+  DEPENDS ${scenario_src}/Q02C01_C.din ${catalog_src}/Q02C01_C.cat din
+  COMMENT "Sample game: lines of quest 2, chapter 1")
 add_custom_target(sample_quest2_lines ALL
-  DEPENDS ${catalog_dir}/Q02C03_C.cat ${sample_dir}/Scenario/Q02C03_C.din)
+  DEPENDS ${catalog_dir}/Q02C01_C.cat ${sample_dir}/Scenario/Q02C01_C.din)
 add_dependencies(sample sample_quest2_lines)
 
 # The cinematic that closes quest 2 (Movies\Cine03, 800 x 432 like the others): the scene

@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::ApplyOptions(options);
-  if (options.quiet) platform::SetDebugSinkNull();
+  if (options.quiet) {
+    platform::SetDebugSinkNull();
+    platform::SetConsoleOutput(false);
+  }
   // The game sees its installation as drive C:, plus the drives of the drive table.
   std::error_code ec;
   std::string installFolder =

@@ -1,10 +1,10 @@
 // The adventure engine's character, inventory and character-effect services.
-#include <cstdio>
 #include <string>
 
 #include "adventure/AEngine.h"
 #include "common/Log.h"
 #include "interp/Engines.h"
+#include "platform/DebugOutput.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void Console(const std::string& line) {
   if (ConsoleSink())
     ConsoleSink()(text.c_str());
   else
-    std::fputs(text.c_str(), stdout);
+    platform::OutputConsole(text.c_str());
 }
 
 const char* TrueFalse(bool on) { return on ? "true" : "false"; }

@@ -258,6 +258,7 @@ class CGamePuzzleInterp : public puzzle::IPuzzleInterp {
     else
       m_Interp.UnFreezeTime();
   }
+  int32_t RuneDuelValue() override { return int32_t(m_Interp.RuneDuelValue()); }
 
  private:
   CInterp& m_Interp;

@@ -176,6 +176,9 @@ int32_t CGame::RunScript() {
   if (m_pInterp->GetPuzzle(type)) {
     FreezeEngines();
     m_bHidden = 1;
+    // A puzzle left earlier is kept for its next launch only: the script asking for another
+    // kind gets that kind, not the kept one again.
+    if (m_pPuzzle && m_pPuzzle->GetType() != type) m_pPuzzle.reset();
     if (!m_pPuzzle) {
       FillPuzzleShell();
       m_pPuzzle = CPuzzleFactory::CreatePuzzle(type, m_pInterp->PuzzleInterp());

@@ -498,11 +498,23 @@ bool CAdvWorld::InsidePlace(const CVector& point) {
     auto* module = static_cast<CDecor*>(n);
     CColBase* base = module->m_pColBase.get();
     if (!base) continue;
-    const CVector p = module->WorldToColBase(point);
-    const CBoundingBox& b = base->m_Bounds;
-    if (p.x >= b.min.x && p.y >= b.min.y && p.x <= b.max.x && p.y <= b.max.y) return true;
+    if (InFloorPlane(module->WorldToColBase(point), base->m_Bounds)) return true;
   }
   return false;
+}
+
+bool CAdvWorld::InFloorPlane(const CVector& p, const CBoundingBox& b) {
+  // The floor's own plane is the one its bounds span: the axis along which they are thinnest is
+  // its normal (z for floors modelled up +z, y for floors modelled in a y-down world).
+  const float point[3] = {p.x, p.y, p.z};
+  const float low[3] = {b.min.x, b.min.y, b.min.z};
+  const float high[3] = {b.max.x, b.max.y, b.max.z};
+  int normal = 2;
+  for (int axis = 0; axis < 2; ++axis)
+    if (high[axis] - low[axis] < high[normal] - low[normal]) normal = axis;
+  for (int axis = 0; axis < 3; ++axis)
+    if (axis != normal && (point[axis] < low[axis] || point[axis] > high[axis])) return false;
+  return true;
 }
 bool CAdvWorld::CameraPosition(CVector& position) {
   CGCamera* camera = m_Engine.CurrentCamera();

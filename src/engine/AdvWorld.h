@@ -11,6 +11,7 @@
 #include <map>
 
 #include "adventure/AdvServices.h"
+#include "geometry3d/BoundingBox.h"
 #include "geometry3d/Vector.h"
 
 class CEntite;
@@ -140,6 +141,9 @@ class CAdvWorld : public IAdvWorld {
   void CountHit(int32_t id) override;
   void StickProjectile(int32_t target, int32_t mesh, int32_t projectile) override;
   bool InsidePlace(const CVector& point) override;
+  // A point of a collision base's coordinates lies over or under its floor: within the floor's
+  // bounds in the plane they span.
+  static bool InFloorPlane(const CVector& point, const CBoundingBox& bounds);
   bool CameraPosition(CVector& position) override;
   void PlaceEntite(int32_t id, const CFrame& frame) override;
 

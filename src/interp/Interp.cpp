@@ -172,6 +172,11 @@ void CInterp::RefreshPublicVars() {
     if (entry[0] != U) entry[1] = GetVar(entry[0]);
 }
 
+uint32_t CInterp::RuneDuelValue() const {
+  const uint32_t index = m_Public[kRuneDuelPublic][0];
+  return index == U ? U : GetVar(index);
+}
+
 // The game task reads some public numbers every frame; a game header that does not declare one
 // gives 0, reported once.
 uint32_t CInterp::GetPublicVar(uint32_t n) {

@@ -115,6 +115,11 @@ class CInterp {
   bool SetVar(uint32_t index, uint32_t value);
   void RefreshPublicVars();
   uint32_t GetPublicVar(uint32_t n);
+  // The game header's public variable 5 ("pub5") chooses the rune duel's mode when the duel
+  // starts: 0 without a stake, 1 with one. Its current value (a SET just before the PUZZLE
+  // counts); U when the game header declares no such variable.
+  static constexpr uint32_t kRuneDuelPublic = 5;
+  uint32_t RuneDuelValue() const;
   CScope& GetScope(int32_t level) { return m_Scope[level]; }
   // The number of variables of the levels below this one: the level's base.
   uint32_t BaseOf(int32_t level) const;

@@ -13,6 +13,7 @@ struct State {
   DebugSink sink = DebugSink::Stderr;
   std::FILE* file = nullptr;
   std::string capture;
+  bool console = true;
   ~State() {
     if (file) std::fclose(file);
   }
@@ -41,6 +42,19 @@ void OutputDebugString(const char* text) {
       break;
     case DebugSink::Capture: s.capture += text; break;
   }
+}
+
+void OutputConsole(const char* text) {
+  if (!text) return;
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.console) std::fputs(text, stdout);
+}
+
+void SetConsoleOutput(bool on) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.console = on;
 }
 
 void SetDebugSinkStderr() {

@@ -16,4 +16,9 @@ void SetDebugSinkCapture();                          // starts an empty capture
 DebugSink GetDebugSink();
 std::string TakeDebugCapture();  // the captured text so far, and clears it
 
+// The game's diagnostic lines meant for a console (standard output), written as they are. A quiet
+// run switches them off with the debug output: they are diagnostics, not the program's results.
+void OutputConsole(const char* text);
+void SetConsoleOutput(bool on);
+
 }  // namespace platform

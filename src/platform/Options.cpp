@@ -107,7 +107,9 @@ const OptionRow kOptions[] = {
     {"fullscreen", nullptr, "WENDRIK_FULLSCREEN",
      "show the window full screen (the picture scaled, its proportions kept)",
      [](Options& o, const std::string& v) { return SetSwitch(o.fullScreen, v); }},
-    {"quiet", nullptr, "WENDRIK_QUIET", "write no trace on standard error",
+    {"quiet", nullptr, "WENDRIK_QUIET",
+     "write no trace on standard error and no diagnostic lines on standard output (errors are "
+     "still written)",
      [](Options& o, const std::string& v) { return SetSwitch(o.quiet, v); }},
     {"no-logos", nullptr, "WENDRIK_NO_LOGOS",
      "do not play the start-up videos (for runs whose input script is written for the game: "

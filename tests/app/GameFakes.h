@@ -440,8 +440,9 @@ class CinemaMovie : public IAppMovie {
 // A puzzle that ends at its first frame with the status the test gives it.
 class EndingPuzzle : public CPuzzle {
  public:
-  EndingPuzzle(EventLog& log, uint32_t& status) : CPuzzle(nullptr), m_log(log), m_status(status) {
-    m_nType = 1;
+  EndingPuzzle(EventLog& log, uint32_t& status, uint32_t type = 1)
+      : CPuzzle(nullptr), m_log(log), m_status(status) {
+    m_nType = type;
     SetName("Taquin");
   }
   bool Init() override { return m_log.push_back("Puzzle Init"), true; }

@@ -212,6 +212,32 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   EXPECT_EQ(Only({"Interp End", "Puzzle"}), std::vector<std::string>{"Interp EndPuzzle 0"});
 }
 
+// A left puzzle waits for its own next launch; a script that asks for another kind meanwhile
+// gets that kind (the left one is dropped), and the kind asked after it is made afresh.
+TEST_F(GameRunTest, APuzzleLeftGivesWayToAnotherKindAskedLater) {
+  CGame& g = Started();
+  int duelsMade = 0;
+  CPuzzleFactory::SetMaker(3, [&](puzzle::IPuzzleInterp&) {
+    ++duelsMade;
+    return std::make_unique<EndingPuzzle>(log, puzzleStatus, 3);
+  });
+  struct Launch {
+    uint32_t type, status;
+    int blocksMade, duelsMade;
+    uint32_t keptType;  // 0: none kept
+  };
+  for (const Launch& l : {Launch{3, CPuzzle::kLeft, 0, 1, 3}, Launch{1, CPuzzle::kWon, 1, 1, 0},
+                          Launch{3, CPuzzle::kLeft, 1, 2, 3}, Launch{3, CPuzzle::kWon, 1, 2, 0}}) {
+    answers.puzzleType = l.type;
+    puzzleStatus = l.status;
+    EXPECT_EQ(g.Run(), 1);
+    EXPECT_EQ(puzzlesMade, l.blocksMade) << l.type;
+    EXPECT_EQ(duelsMade, l.duelsMade) << l.type;
+    EXPECT_EQ(g.m_pPuzzle ? g.m_pPuzzle->GetType() : 0u, l.keptType) << l.type;
+  }
+  CPuzzleFactory::SetMaker(3, nullptr);
+}
+
 TEST_F(GameRunTest, ItemsOfOneFrameReachThePanelAndOneAnnouncementPlaysOnce) {
   CGame& g = Started();
   using N = IGameAdventure::Notice;

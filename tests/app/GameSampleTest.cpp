@@ -19,6 +19,7 @@
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "world/Entity.h"
@@ -32,6 +33,11 @@ constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
 constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
 constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
+constexpr int32_t kSteward = 120;  // on the hall's box 120: dialogue 120
+constexpr int32_t kLetter = 2120;   // the steward's letter, given for the rope
+constexpr int32_t kTower = 2130;    // the topic the steward's greeting gives
+constexpr int32_t kGuardian = 220;  // the tower's, on its box 5
+constexpr int32_t kStone = 2220;    // the sling stone quest 2 begins with
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -134,6 +140,46 @@ class SampleGameTest : public ShellFixture {
   }
   static constexpr float kToStoreRoom[3] = {220, 300, 1390};  // behind the hall's exit
 
+  // A screen point over that entity, by the game's own hit test; false when none shows it. A run
+  // without a display gives the cameras no screen size: the current one gets the 640 x 480 one
+  // the tracker gives them on a screen.
+  bool PointOver(int32_t id, int32_t& x, int32_t& y) {
+    CGCamera* camera = TheGEngine->CurrentCamera();
+    if (!camera) return false;
+    camera->m_Camera.SetCenter(320.0f, 240.0f);
+    camera->m_Camera.SetViewport(0, 479, 639, 0);
+    camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 640, 480, 640, 480);
+    HitRecord hit;
+    for (y = 8; y < 480; y += 8)
+      for (x = 8; x < 640; x += 8) {
+        game->m_nMouseX = x;
+        game->m_nMouseY = y;
+        game->HitTest(hit, 0xEFB);
+        if (hit.hitEntity && hit.hitEntity->m_nId == id) return true;
+      }
+    return false;
+  }
+  // Quest 2: the hero beside the tower's guardian clicks him with the sling stone in his
+  // objects; the stone flies and strikes him, which ends his watch.
+  void StrikeTheGuardian() {
+    for (int i = 0; i < 3; ++i) Frame();
+    int32_t x = 0, y = 0;
+    Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_TRUE(PointOver(kGuardian, x, y)) << "the guardian is not on the screen";
+    for (int i = 0; i < 30 && Items() == std::vector<int32_t>{kStone}; ++i) {
+      game->m_nMouseX = x;
+      game->m_nMouseY = y;
+      TheAEngine->m_bAction = 1;
+      Frame();
+    }
+    // The watch ends once the hit's line has been read.
+    for (int i = 0; i < 600 && Traced().find("INFO: CInterp::EndConf ( 1 )") == std::string::npos;
+         ++i)
+      Frame();
+  }
+
   GameAnswers answers;
   std::unique_ptr<CGame> game;
 };
@@ -210,14 +256,14 @@ TEST_F(SampleGameTest, ASaveOfTheGameRestoresThePlaceTheHeroAndHisInventory) {
   EXPECT_EQ(traced.find("introuvable"), std::string::npos) << traced;
 }
 
-// Quest 2 holds chapter 3 of the game, in place 2: the tower's foot (module 1) and the study
-// above it (module 2), each with an exit to the other.
+// Quest 2 is the chapter a new game of user 2 starts (quest 2, chapter 1), in place 2: the
+// tower's foot (module 1) and the study above it (module 2), each with an exit to the other.
 TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
-  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   EXPECT_TRUE(game->m_bReady);
   EXPECT_EQ(game->m_nQuest, 2);
-  EXPECT_EQ(game->m_nChapter, 3);
+  EXPECT_EQ(game->m_nChapter, 1);
   Where w = Stand();
   EXPECT_EQ(w.place, 2);
   EXPECT_EQ(w.module, 1);
@@ -257,11 +303,65 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
     EXPECT_NE(traced.find(line), std::string::npos) << line;
 }
 
-// The stair to the study is blocked by sliding blocks (puzzle 1), the study's chest shut by a
-// lock of five signs (puzzle 2): each climb asks for the first one not yet solved; a missed
-// puzzle changes nothing; the lock found gives the chest key, the sequence shows the chest open,
-// the closing cinematic plays and the game ends.
-TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
+// The tower's guardian watches the hero (confrontation 1) and bars the way: climbs ask for
+// nothing. The sling stone clicked on him flies from the hero and strikes him: it leaves the
+// hero's objects, the watch ends, and the next climb asks for a rune duel with a stake.
+TEST_F(SampleGameTest, QuestTwoTheSlingStoneStrikesTheGuardianWhoThenAsksForADuel) {
+  std::vector<uint32_t> asked;
+  std::vector<int32_t> stakes;
+  uint32_t status = CPuzzle::kLeft;
+  for (uint32_t type : {1u, 2u, 3u})
+    CPuzzleFactory::SetMaker(type, [&, type](puzzle::IPuzzleInterp& interp) {
+      asked.push_back(type);
+      stakes.push_back(interp.RuneDuelValue());
+      return std::make_unique<EndingPuzzle>(log, status, type);
+    });
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  CEntite* guardian = TheObjMan->FindEntite(kGuardian);
+  ASSERT_NE(guardian, nullptr) << Traced();
+  EXPECT_TRUE(guardian->m_bActive);
+  CVector at;
+  guardian->m_pReference->GetPosition(at, RootFrame);
+  EXPECT_NEAR(at.x, 150, 0.01f);
+  EXPECT_NEAR(at.z, 1250, 0.01f);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 1 )\n"), std::string::npos);
+  EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
+
+  const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+  MoveHero(stair, 3);
+  MoveHero(trapdoor, 2);
+  EXPECT_EQ(asked, std::vector<uint32_t>{});
+
+  const size_t before = Traced().size();
+  StrikeTheGuardian();
+  const std::string traced = Traced().substr(before);
+  EXPECT_EQ(Items(), std::vector<int32_t>{});
+  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
+  size_t from = 0;
+  for (const char* line :
+       {"INFO: CObjMan::LoadObjet(221, -1, -1)\n", "INFO: nouveau sous-titre #20...\n",
+        "INFO: entit\xE9 'Pierre' (#221) devient invisible...\n",
+        " Projectile : Destruction CallbackTir [ID() : 6220]\n",
+        "INFO: CInterp::EndConf ( 1 )\n"}) {
+    const size_t found = traced.find(line, from);
+    EXPECT_NE(found, std::string::npos) << line << traced;
+    if (found != std::string::npos) from = found;
+  }
+
+  MoveHero(stair, 3);
+  EXPECT_EQ(asked, std::vector<uint32_t>{3});
+  EXPECT_EQ(stakes, std::vector<int32_t>{1});
+  EXPECT_NE(Traced().find("INFO: CInterp::LaunchPuzzle('3')\n"), std::string::npos);
+}
+
+// Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
+// the guardian's rune duel (puzzle 3), the sliding blocks of the stair (puzzle 1), the study's
+// lock of five signs (puzzle 2); a missed puzzle changes nothing; the lock found gives the chest
+// key, the sequence shows the chest open, the closing cinematic plays and the game ends.
+TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndTheGame) {
   std::vector<uint32_t> asked;
   std::vector<uint32_t> outcomes;  // of the puzzles to come, in their order
   std::list<uint32_t> given;       // each made puzzle's, where it reads it
@@ -270,21 +370,27 @@ TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndThe
       asked.push_back(type);
       given.push_back(outcomes.empty() ? CPuzzle::kLost : outcomes.front());
       if (!outcomes.empty()) outcomes.erase(outcomes.begin());
-      return std::make_unique<EndingPuzzle>(log, given.back());
+      return std::make_unique<EndingPuzzle>(log, given.back(), type);
     });
   CinemaVideo video{log};
   AppServices().video = &video;
-  game = std::make_unique<CGame>(256, 2, 3, 1, false, false, false, 80, false, Parts());
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
 
+  // The guardian struck, he asks for the rune duel at each climb until he is beaten at it; a
+  // duel left is shown again (no new one made); then the blocks, then the lock.
+  StrikeTheGuardian();
+  ASSERT_EQ(Items(), std::vector<int32_t>{});
   struct Climb {
     std::vector<uint32_t> outcomes;
-    std::vector<uint32_t> asked;  // since the start
+    std::vector<uint32_t> asked;  // made since the start
   };
-  for (const Climb& climb :
-       {Climb{{CPuzzle::kLost}, {1}}, Climb{{CPuzzle::kWon, CPuzzle::kLost}, {1, 1, 2}}}) {
+  for (const Climb& climb : {Climb{{CPuzzle::kLeft}, {3}}, Climb{{CPuzzle::kLost}, {3, 1}},
+                             Climb{{CPuzzle::kWon, CPuzzle::kLost}, {3, 1, 1, 2}}}) {
     outcomes = climb.outcomes;
+    // The kept duel reads its outcome where it was made: won this time.
+    if (asked.size() == 1) given.front() = CPuzzle::kWon;
     MoveHero(stair, 3);
     int32_t module = -1;
     EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
@@ -299,7 +405,7 @@ TEST_F(SampleGameTest, QuestTwoTheBlocksThenTheLockOnceSolvedGiveTheKeyAndEndThe
 
   outcomes = {CPuzzle::kWon};
   MoveHero(stair, 3);
-  EXPECT_EQ(asked, (std::vector<uint32_t>{1, 1, 2, 2}));
+  EXPECT_EQ(asked, (std::vector<uint32_t>{3, 1, 1, 2, 2}));
   EXPECT_EQ(Items(), std::vector<int32_t>{kChestKey});
   // The sequence shows the chest open: the sparks at the desk (effect 50 on the study's box 4),
   // the hero's aura (effect 51, his own).
@@ -545,6 +651,137 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   Hero()->m_pReference->GetPosition(at, RootFrame);
   EXPECT_NEAR(at.x, 480.0f, 1.0f);
   EXPECT_NEAR(at.z, 980.0f, 1.0f);
+}
+
+// The steward of the hall: the click beside him opens the conversation; each click shows the
+// next line. After his greeting the player either asks about the tower (the topic the greeting
+// gave) or clicks on, and the steward takes his leave; the rope given to him comes back as a
+// letter that the album shows.
+class StewardTest : public SampleGameTest {
+ protected:
+  void StartBesideHim() {
+    game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
+    Hero()->ResetFrameCache();
+  }
+  std::string Subtitle() {
+    CStrnW text;
+    uint32_t colour = 0;
+    if (!game->m_pAdv->GetSubTitle(text, colour)) return "";
+    return platform::WideToNarrow(std::u16string_view(text.GetBuffer(), size_t(text.GetLength())));
+  }
+  // One click (with the item selected when one is given), then as many frames (or until the
+  // conversation closes), and the subtitles shown on the way, each once.
+  std::vector<std::string> Click(int frames, int32_t item = -1, int32_t page = 0,
+                                 bool untilClosed = false) {
+    std::vector<std::string> shown;
+    if (item >= 0) game->m_pAdv->SetSelectedItem(item, page);
+    TheAEngine->m_bAction = 1;
+    for (int i = 0; i < frames && !(untilClosed && i > 0 && !game->m_bInDialogue); ++i) {
+      Frame();
+      const std::string line = Subtitle();
+      if (!line.empty() && (shown.empty() || shown.back() != line)) shown.push_back(line);
+    }
+    return shown;
+  }
+};
+
+TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConversation) {
+  StartBesideHim();
+  CEntite* steward = TheObjMan->FindInList(LIST_CHARACTERS, kSteward);
+  ASSERT_NE(steward, nullptr);
+  CVector at;
+  steward->m_pReference->GetPosition(at, RootFrame);
+  EXPECT_FLOAT_EQ(at.x, 200);
+  EXPECT_FLOAT_EQ(at.z, 550);
+  EXPECT_FALSE(game->m_bInDialogue);
+
+  // The click beside him: the greeting, his line then the hero's.
+  EXPECT_EQ(Click(420), (std::vector<std::string>{
+                            "Good day, traveller. I keep this hall for its master.",
+                            "Good day. I am looking for the way to the tower."}));
+  EXPECT_TRUE(game->m_bInDialogue);
+  // The greeting gave the hero the tower to ask about: a new item of his topics.
+  EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
+  EXPECT_NE(std::find(log.begin(), log.end(), "IntJeu SetItemState 1 2130 2"), log.end());
+
+  // A click on: the way to the tower.
+  EXPECT_EQ(Click(900), (std::vector<std::string>{
+                            "Tell me about the tower.",
+                            "It stands past the store room. Nobody climbs it now.",
+                            "Its chest is locked with five signs. Bring me something useful and "
+                            "I will help you."}));
+  EXPECT_TRUE(game->m_bInDialogue);
+  // Another: he has nothing more to say, and the choice is the player's again.
+  EXPECT_EQ(Click(200), std::vector<std::string>{"I have told you all I know."});
+  EXPECT_TRUE(game->m_bInDialogue);
+  // The hero walks away: the conversation closes.
+  MoveHero(CVector(-200, 300, 400), 10);
+  EXPECT_FALSE(game->m_bInDialogue);
+  const std::string traced = Traced();
+  for (const char* fault : {"out of range", "n'existe pas", "dial inexistante", "arbo dialogues"})
+    EXPECT_EQ(traced.find(fault), std::string::npos)
+        << traced.substr(std::min(traced.find(fault), traced.size()) - 300, 400);
+
+  // Every line of his has its voice in the installation (when espeak-ng made the voices).
+  const std::filesystem::path voices = dir.Path() / "inst/LOCALE/english/Voices";
+  if (!std::filesystem::exists(voices / "Q01C01V005.apc")) GTEST_SKIP() << "built without voices";
+  for (const char* voice : {"Q01C01V020", "WENDQ01C01V021", "WENDQ01C01V022", "Q01C01V023",
+                            "WENDQ01C01V024", "Q01C01V025", "Q01C01V026", "Q01C01V027",
+                            "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030", "Q01C01V031"})
+    EXPECT_TRUE(std::filesystem::exists(voices / (std::string(voice) + ".apc"))) << voice;
+}
+
+// The tower picked among the hero's topics has its own answer, and the conversation goes on.
+TEST_F(StewardTest, TheTowerPickedAmongTheTopicsHasItsOwnAnswer) {
+  StartBesideHim();
+  Click(420);
+  EXPECT_EQ(Click(300, kTower, 1),
+            (std::vector<std::string>{"What is kept in the tower?",
+                                      "Old papers, and a chest that nobody has opened."}));
+  EXPECT_TRUE(game->m_bInDialogue);
+}
+
+// The rope given to him comes back as a letter, announced in the info bar, and the album's
+// letter becomes readable; then he takes his leave, which ends his part. A save keeps the
+// letter and his part over.
+TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
+  StartBesideHim();
+  Click(420);
+  ASSERT_EQ(Items(), std::vector<int32_t>{kRope});
+  EXPECT_EQ(Click(1000, kRope, 0, true),
+            (std::vector<std::string>{"A good rope. Take this letter in exchange.",
+                                      "A letter for the tower. I will keep it safe.",
+                                      "Thank you. I will find my own way.",
+                                      "As you wish. Mind the stairs."}));
+  EXPECT_FALSE(game->m_bInDialogue);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
+  // His objects in the info bar (the topics' states aside) and the album's entry.
+  std::vector<std::string> bar;
+  for (const std::string& line : log)
+    if (line.find("Item 0 ") != std::string::npos || line.find("ActivateEntry") != std::string::npos)
+      bar.push_back(line);
+  EXPECT_EQ(bar, (std::vector<std::string>{"IntJeu AddItem 0 iic0001 2160 1 \"Rope\"",
+                                           "IntJeu AddNewItem 0 iic0006 2120 1 \"Letter\"",
+                                           "IntJeu RemoveItem 0 2160",
+                                           "BaseJeu ActivateEntry 40010 1 1"}));
+
+  ASSERT_TRUE(game->Save(3, false)) << Traced();
+  game.reset();
+  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
+  EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
+  // His part is over: clicked again, with or without the letter selected, he says nothing.
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
+  Hero()->ResetFrameCache();
+  EXPECT_EQ(Click(200), std::vector<std::string>{});
+  EXPECT_EQ(Click(200, kLetter, 0), std::vector<std::string>{});
+  EXPECT_FALSE(game->m_bInDialogue);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ installation with a screenshot, gives the background HALL01 back with `bgbake --
 compares the two pictures pixel by pixel: they may differ only by the screen's 5-bit colour steps
 (the background is stored in r5g6b5, the screen is r5g5b5), except under the mouse pointer in the
 top-left corner, under the foreground sprite (the lamp of HALL01FG0), whose own pixels are probed,
-and around the two entities quest 1 puts in the hall at start: the hero, who must be drawn (most
-of his box differs from the background), and the lantern on the floor. The shot must also not be
-a plain frame (a single colour).
+and around the three entities quest 1 puts in the hall at start: the hero, who must be drawn (most
+of his box differs from the background), the lantern on the floor and the steward on the right
+wall. The shot must also not be a plain frame (a single colour).
 
 Usage: sample_background_test.py WENDRIK BGBAKE SAMPLE_DIR WORK_DIR
 """
@@ -27,7 +27,8 @@ SPRITE = (400, 120, 14, 13)  # left, top, width, height of the lamp (data/sample
 # the view of HALL01 at start, with a margin for the stand animation: left, top, width, height.
 HERO = (290, 230, 70, 160)
 LANTERN = (190, 410, 60, 70)
-ENTITIES = (HERO, LANTERN)
+STEWARD = (468, 280, 86, 182)  # entity 120, on box 120 on the right
+ENTITIES = (HERO, LANTERN, STEWARD)
 HERO_PIXELS = 2000  # the hero's figure covers some 3,000 pixels of his box
 
 
@@ -61,7 +62,7 @@ def hall_failure(shot, background):
             differs = any(abs(a[i] - b[i]) > TOLERANCE for i in range(3))
             if inside(HERO, x, y):
                 hero += differs
-            elif differs and not inside(LANTERN, x, y):
+            elif differs and not inside(LANTERN, x, y) and not inside(STEWARD, x, y):
                 return f"pixel {x},{y}: screenshot {a}, background {b}"
     if hero < HERO_PIXELS:
         return f"the hero is not drawn: {hero} pixels of his box differ from the background"

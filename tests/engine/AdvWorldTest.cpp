@@ -252,6 +252,29 @@ TEST_F(AdvWorldTest, WaitNodesReachEffectsAndWalks) {
   EXPECT_FALSE(w.UnregisterEntiteGotoCallback(7, -1));
 }
 
+// A projectile flies within the place: over or under a module's floor, in the plane the floor
+// spans, whether the floor was modelled up +z (flat in z) or in the y-down world (flat in y).
+TEST(AdvWorldPlaceTest, APointIsInsideOverOrUnderTheFloorInThePlaneItSpans) {
+  CBoundingBox zUp, yDown;
+  zUp.min = CVector(-800, 0, 0);
+  zUp.max = CVector(800, 1500, 0);
+  yDown.min = CVector(-800, 300, 0);
+  yDown.max = CVector(800, 300, 1500);
+  const struct {
+    const CBoundingBox& floor;
+    CVector point;
+    bool inside;
+  } cases[] = {
+      {zUp, CVector(100, 800, 0), true},       {zUp, CVector(100, 800, -400), true},
+      {zUp, CVector(100, 1600, 0), false},     {zUp, CVector(-900, 800, 0), false},
+      {yDown, CVector(100, 259, 816), true},   {yDown, CVector(100, -50, 1400), true},
+      {yDown, CVector(100, 300, 1600), false}, {yDown, CVector(900, 300, 800), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CAdvWorld::InFloorPlane(c.point, c.floor), c.inside)
+        << c.point.x << ' ' << c.point.y << ' ' << c.point.z;
+}
+
 TEST_F(AdvWorldTest, AProjectileFliesInTheObjectManagersListAndReportsOnce) {
   IAdvWorld& w = rig.World();
   rig.Add(LIST_OBJECTS, "fleche", "acc", 200, 4);

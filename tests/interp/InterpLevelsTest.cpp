@@ -228,6 +228,28 @@ TEST_F(Levels, TheMiniGameRunsToItsEnd) {
                                       "Comment(29, 0)", "Comment(9, 0)"}));
 }
 
+// The rune duel reads the game's public variable 5 when it starts: the value a script set just
+// before asking for the duel, even before the step refreshes the public table; a game that
+// declares no such variable leaves it unset, and the duel then warns and plays without a stake.
+TEST_F(Levels, TheRuneDuelValueIsPublicVariableFiveAsItStands) {
+  WriteMiniGame();
+  m_dir.Write("Q01C01_C.snr", Chapter(1, "SET $pub5, 1\n"));
+  NewInterp();
+  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  EXPECT_EQ(m_interp->RuneDuelValue(), 1u);
+  uint32_t index = U;
+  ASSERT_TRUE(m_interp->GetScope(0).FindVar("pub5", index));
+  ASSERT_TRUE(m_interp->SetVar(index, 0));
+  EXPECT_EQ(m_interp->RuneDuelValue(), 0u);
+  EXPECT_EQ(m_interp->GetPublicVar(5), 1u);  // the table waits for the next refresh
+
+  m_dir.Write("GH_C.snr", "SCRIPT_GHEAD\n" + Header("_NBR 2\n_FIRST 1\n", 1, 9, "$pub4 0\n"));
+  m_dir.Write("Q01C01_C.snr", Chapter(1));
+  NewInterp();
+  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  EXPECT_EQ(m_interp->RuneDuelValue(), U);
+}
+
 TEST_F(Levels, QuestFromItsFirstChapterAndThreeEpiloguesInOneStep) {
   m_dir.Write("GH_C.snr", "SCRIPT_GHEAD\n" + Header("_FIRST 1\n_NBR 1\n", 1, 9));
   m_dir.Write("Q01H_C.snr",

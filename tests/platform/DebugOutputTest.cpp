@@ -25,4 +25,15 @@ TEST(DebugOutput, StandardErrorGetsTheLinesInUtf8) {
   platform::SetDebugSinkStderr();
 }
 
+// The console lines keep the game's bytes on standard output; a quiet run switches them off.
+TEST(DebugOutput, ConsoleLinesGoToStandardOutputUnlessSwitchedOff) {
+  testing::internal::CaptureStdout();
+  platform::OutputConsole("le lieu est charg\xE9\n");
+  platform::SetConsoleOutput(false);
+  platform::OutputConsole("Fin LoadPerso \n");
+  platform::SetConsoleOutput(true);
+  platform::OutputConsole(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "le lieu est charg\xE9\n");
+}
+
 }  // namespace

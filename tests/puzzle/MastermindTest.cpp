@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Clicks.h"
 #include "PuzzleFixture.h"
 #include "framework/Screenshot.h"
 #include "platform/Random.h"
@@ -285,38 +286,25 @@ TEST_F(MastermindTest, HeadlessClicksPlaceFiveSymbolsAndCheckInTheRealLoop) {
   // After the opening fade: one click a frame, 0 1 2 4 3, then the check, then give up.
   const std::vector<int> clicks = {666000, 666001, 666002, 666004, 666003, 666026};
   const std::string shot = dir / "master.tga";
-  int frames = 0, shownAt = -1;
   bool saved = false;
-  CApp::FrameHook = [&] {
-    ++frames;
-    if (frames == 1)
-      for (int i = 0; i < 5; ++i) puzzle.m_Rules.code[i] = i;
-    if (shownAt < 0 && puzzle.state == CScreenTask::kShown && !puzzle.fading) shownAt = frames;
-    if (shownAt > 0) {
-      const size_t n = size_t(frames - shownAt);
-      if (n < clicks.size()) {
-        auto [x, y] = centre(clicks[n]);
-        InputDispatch(5, 0, x, y, 0);
-        InputDispatch(2, 0, x, y, 0);
-        InputDispatch(2, 1, x, y, 0);
-      } else if (n == clicks.size() + 1) {
-        saved = Vexagen::SaveScreenshot(shot);
-        auto [x, y] = centre(666025);
-        InputDispatch(5, 0, x, y, 0);
-        InputDispatch(2, 0, x, y, 0);
-        InputDispatch(2, 1, x, y, 0);
-      }
-    }
-    if (frames > 3000) {
-      puzzle.m_nResult = 9;
-      puzzle.m_bEndRequest = 1;
-    }
-  };
-  const uint8_t result = CApp::AddTask(&puzzle, false, true, true);
-  CApp::FrameHook = nullptr;
+  const ModalRun run = RunShown(
+      puzzle,
+      [&] {
+        for (int i = 0; i < 5; ++i) puzzle.m_Rules.code[i] = i;
+      },
+      [&](size_t n) {
+        if (n < clicks.size()) {
+          auto [x, y] = centre(clicks[n]);
+          testsupport::DispatchClick(x, y);
+        } else if (n == clicks.size() + 1) {
+          saved = Vexagen::SaveScreenshot(shot);
+          auto [x, y] = centre(666025);
+          testsupport::DispatchClick(x, y);
+        }
+      });
 
-  EXPECT_EQ(result, 1);
-  EXPECT_GT(shownAt, 0);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_GT(run.shownAt, 0);
   EXPECT_EQ(puzzle.m_Rules.tries, 1);
   EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kLost) << "given up after the first try";
   EXPECT_EQ((Five{puzzle.m_Rules.marks[0], puzzle.m_Rules.marks[1], puzzle.m_Rules.marks[2],

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -227,6 +228,34 @@ class PuzzleFixture : public uitest::UiFixture {
   }
   static void Advance(double seconds) {
     platform::AdvanceVirtualClock(uint64_t(seconds * 1000000.0));
+  }
+
+  // A puzzle run modally in the shell's real loop: `first` runs on the first frame; from the
+  // frame where its screen shows with the fade-in over, `shown` runs every frame with the number
+  // of frames since (0 on that one). A run past 3000 frames is ended with the result 9.
+  struct ModalRun {
+    uint8_t result = 0;
+    int shownAt = -1;
+    int frames = 0;
+  };
+  template <class Puzzle>
+  static ModalRun RunShown(Puzzle& puzzle, const std::function<void()>& first,
+                           const std::function<void(size_t)>& shown) {
+    ModalRun run;
+    CApp::FrameHook = [&] {
+      ++run.frames;
+      if (run.frames == 1 && first) first();
+      if (run.shownAt < 0 && puzzle.state == CScreenTask::kShown && !puzzle.fading)
+        run.shownAt = run.frames;
+      if (run.shownAt > 0) shown(size_t(run.frames - run.shownAt));
+      if (run.frames > 3000) {
+        puzzle.m_nResult = 9;
+        puzzle.m_bEndRequest = 1;
+      }
+    };
+    run.result = CApp::AddTask(&puzzle, false, true, true);
+    CApp::FrameHook = nullptr;
+    return run;
   }
 
   VirtualTimeProcessor timedCpu;

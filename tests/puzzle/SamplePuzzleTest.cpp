@@ -4,10 +4,12 @@
 // blocks and the rune duel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Clicks.h"
 #include "PuzzleFixture.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/Runes.h"
@@ -65,37 +67,24 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
   clicks.push_back(CMastermindScreen::kCheck);
   clicks.push_back(CMastermindScreen::kCheck);  // a click anywhere cuts the wait short
   std::vector<puzzletest::Rgb> places;
-  int frames = 0, shownAt = -1;
-  CApp::FrameHook = [&] {
-    ++frames;
-    if (frames == 1)
-      for (int i = 0; i < 5; ++i) puzzle.m_Rules.code[i] = code[i];
-    if (shownAt < 0 && puzzle.state == CScreenTask::kShown && !puzzle.fading) shownAt = frames;
-    if (shownAt > 0) {
-      const size_t n = size_t(frames - shownAt) / 2;
-      if ((frames - shownAt) % 2 == 0 && n < clicks.size()) {
+  // One click every second frame.
+  const ModalRun run = RunShown(
+      puzzle, [&] { std::copy(code, code + 5, puzzle.m_Rules.code); },
+      [&](size_t frame) {
+        const size_t n = frame / 2;
+        if (frame % 2 != 0 || n >= clicks.size()) return;
         if (n == 5)
           for (int i = 0; i < 3; ++i) {
             auto [x, y] = centre(CMastermindScreen::kFirstSlot + i);
             places.push_back(puzzletest::Channels(Pixel(x, y)));
           }
         auto [x, y] = centre(clicks[n]);
-        InputDispatch(5, 0, x, y, 0);
-        InputDispatch(2, 0, x, y, 0);
-        InputDispatch(2, 1, x, y, 0);
-      }
-    }
-    if (frames > 3000) {
-      puzzle.m_nResult = 9;
-      puzzle.m_bEndRequest = 1;
-    }
-  };
-  const uint8_t result = CApp::AddTask(&puzzle, false, true, true);
-  CApp::FrameHook = nullptr;
+        testsupport::DispatchClick(x, y);
+      });
 
-  EXPECT_EQ(result, 1);
-  EXPECT_GT(shownAt, 0);
-  EXPECT_LT(frames, 3000);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_GT(run.shownAt, 0);
+  EXPECT_LT(run.frames, 3000);
   EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kWon);
   EXPECT_EQ(puzzle.m_Rules.tries, 0);
   // The places of the complete guess show its signs in their colours.

@@ -3,6 +3,7 @@
 // the shell's loop, and the shell's questions asked through it.
 #include <gtest/gtest.h>
 
+#include "Clicks.h"
 #include "UiFixture.h"
 #include "app/AppServices.h"
 #include "platform/MessageBox.h"
@@ -66,13 +67,7 @@ TEST_F(MessageBoxTest, KeysAndClicksAnswerTheBox) {
     uint8_t answer;
   };
   auto key = [](int code) { return [code] { InputDispatch(1, 1, code, 0, 0); }; };
-  auto click = [](int x, int y) {
-    return [x, y] {
-      InputDispatch(5, 0, x, y, 0);
-      InputDispatch(2, 2, x, y, 0);
-      InputDispatch(2, 1, x, y, 0);
-    };
-  };
+  auto click = [](int x, int y) { return [x, y] { testsupport::DispatchClick(x, y); }; };
   const Script scripts[] = {
       {"escape", key(1), 0},       {"enter", key(28), 1},      {"numpad enter", key(102), 1},
       {"yes", click(270, 315), 1}, {"no", click(360, 315), 0}, {"another key", key(57), 42},

@@ -3,6 +3,7 @@
 // one-position range, the arrow buttons' crossed steps and the run-time range changes.
 #include <gtest/gtest.h>
 
+#include "Clicks.h"
 #include "KindFixture.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Slider.h"
@@ -154,11 +155,7 @@ TEST_F(SliderTest, EachArrowButtonStepsByTheOtherButtonsStep) {
   // Left and right of the track, vertically centred.
   EXPECT_EQ(up->GetRect(), (WidgetRect{80, 50, 99, 69}));
   EXPECT_EQ(down->GetRect(), (WidgetRect{320, 50, 339, 69}));
-  auto click = [&](int32_t x) {
-    root->OnMouseMove(x, 60, 0);
-    root->OnLButtonDown(x, 60, 0);
-    root->OnLButtonUp(x, 60, 0);
-  };
+  auto click = [&](int32_t x) { testsupport::ClickOn(*root, x, 60); };
   sink.events.clear();
   click(90);  // the upper button goes down by the lower button's 3
   EXPECT_EQ(s->GetValue(), 47);

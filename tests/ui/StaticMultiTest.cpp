@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Clicks.h"
 #include "KindFixture.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Slider.h"
@@ -58,9 +59,7 @@ class StaticMultiTest : public KindFixture {
   }
   void Click(const CWidgetObjet& w) {
     const int32_t x = w.GetRect().left + 1, y = w.GetRect().top + 1;
-    root->OnMouseMove(x, y, 0);
-    root->OnLButtonDown(x, y, 0);
-    root->OnLButtonUp(x, y, 0);
+    testsupport::ClickOn(*root, x, y);
   }
 };
 

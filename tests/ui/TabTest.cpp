@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Clicks.h"
 #include "UiFixture.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Tab.h"
@@ -73,9 +74,7 @@ class TabTest : public UiFixture {
   }
   static void Click(CWidgetInterface& screen, const CWidgetObjet& w) {
     const int32_t x = w.GetRect().left + 2, y = w.GetRect().top + 2;
-    screen.OnMouseMove(x, y, 0);
-    screen.OnLButtonDown(x, y, 0);
-    screen.OnLButtonUp(x, y, 0);
+    testsupport::ClickOn(screen, x, y);
   }
   static std::string Shown(CWidgetInterface& screen) {
     std::string out;

@@ -3,6 +3,7 @@
 // rule, selection in a group and the names a group cannot adopt.
 #include <gtest/gtest.h>
 
+#include "Clicks.h"
 #include "UiFixture.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Toggle.h"
@@ -47,11 +48,7 @@ class ToggleTest : public UiFixture {
           out += std::to_string(s) + "npd"[k] + " ";
     return out;
   }
-  void Click(int32_t x, int32_t y) {
-    root->OnMouseMove(x, y, 0);
-    root->OnLButtonDown(x, y, 0);
-    root->OnLButtonUp(x, y, 0);
-  }
+  void Click(int32_t x, int32_t y) { testsupport::ClickOn(*root, x, y); }
 
   std::unique_ptr<CWidgetObjet> root;
   EventSink sink;
@@ -213,11 +210,7 @@ TEST_F(ToggleTest, ClickingInAGroupSelectsOneAndTheSelectedOneStays) {
   EXPECT_TRUE(group->Contains(a));
   EXPECT_FALSE(group->Contains(group));
   // a at (90, 40), b at (90, 80), both 40 x 20.
-  auto click = [&](int32_t x, int32_t y) {
-    screen.OnMouseMove(x, y, 0);
-    screen.OnLButtonDown(x, y, 0);
-    screen.OnLButtonUp(x, y, 0);
-  };
+  auto click = [&](int32_t x, int32_t y) { testsupport::ClickOn(screen, x, y); };
   click(100, 45);
   EXPECT_EQ(a->GetState(), 2);
   ASSERT_EQ(sink.events.size(), 1u);

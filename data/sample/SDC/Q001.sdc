@@ -6,7 +6,8 @@ SCRIPT_DECOR
 // entry box 2 (its P001), and the store room's T01 (exit 11) back to the hall's entry box 3
 // (its P002, before the doorway). Exit values: id, volume, target box, keep the position, value,
 // linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003)
-// and the lamp post (entity 111) on the store room's position box 5 (P002).
+// and the lamp post (entity 111) on the store room's position box 5 (P002); the steward
+// (entity 120) stands on the hall's position box 120 (P120).
 SECTION IN
 [def,1]
 ID 0
@@ -29,6 +30,7 @@ IN 1 1 0
 IN 3 2 0
 PBOX 1 1 0
 PBOX 4 3 0
+PBOX 120 120 0
 TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"

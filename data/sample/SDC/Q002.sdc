@@ -27,7 +27,8 @@ SECTION END
 // Place 2, the tower of quest 2: its foot (module 1) and the study above it (module 2). The exit
 // T001 of each module leads to the other: the stair up to the study's entry box 2, the trapdoor
 // down to the tower's entry box 3 beside the stair (the quest starts on entry box 1). Position
-// box 4 stands before the study's desk and its chest.
+// box 4 stands before the study's desk and its chest; position box 5 (P005 of the tower) is where
+// the tower's guardian stands.
 SECTION ZINTER
 [def,1]
 ID 2
@@ -41,6 +42,7 @@ ZFAR 588236
 IN 1 1 0
 IN 3 2 0
 PBOX 1 1 0
+PBOX 5 5 0
 TODEC 1 1 2 0 0 0 1
 [mod,2]
 FILE "STUDY"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../UiFixture.h"
+#include "Clicks.h"
 #include "common/File.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -869,11 +870,7 @@ TEST_F(AlbumTest, HomeMenuAlbumOpensTheSavedSheetTurnsPagesFollowsALinkAndCloses
   };
   std::vector<Seen> seen;
   int albumFrame = 0, total = 0;
-  auto click = [](int32_t x, int32_t y, int step) {
-    if (step == 0) InputDispatch(5, 0, x, y, 0);
-    if (step == 1) InputDispatch(2, 0, x, y, 0);
-    if (step == 2) InputDispatch(2, 1, x, y, 0);
-  };
+  auto click = [](int32_t x, int32_t y, int step) { testsupport::DispatchClickStep(step, x, y); };
   WidgetPoint link{-1, -1};
   CApp::FrameHook = [&] {
     if (++total > 3000) accueil.m_bEndRequest = 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Clicks.h"
 #include "GameUiFixture.h"
 #include "common/File.h"
 #include "common/Restore.h"
@@ -147,9 +148,7 @@ class FrontScreensTest : public GameUiFixture {
   }
   // A click at a widget through the shell's input, in three frames from `first`.
   static void ClickAt(int frame, int first, int32_t x, int32_t y) {
-    if (frame == first) InputDispatch(5, 0, x, y, 0);
-    if (frame == first + 1) InputDispatch(2, 2, x, y, 0);
-    if (frame == first + 2) InputDispatch(2, 1, x, y, 0);
+    testsupport::DispatchClickStep(frame - first, x, y);
   }
   std::string saves;
 };

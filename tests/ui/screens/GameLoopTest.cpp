@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "Clicks.h"
 #include "GameUiFixture.h"
 #include "ui/screens/InfoBarTask.h"
 #include "ui/screens/IntInfoBar.h"
@@ -81,9 +82,7 @@ class GameLoopTest : public GameUiFixture {
   }
   void ClickOn(const CWidgetObjet& w) {
     const int32_t x = w.GetRect().left + 5, y = w.GetRect().top + 5;
-    InputDispatch(5, 0, x, y, 0);
-    InputDispatch(2, 2, x, y, 0);
-    InputDispatch(2, 1, x, y, 0);
+    testsupport::DispatchClick(x, y);
   }
   LoopEngine loopEngine{log};
 };
@@ -130,11 +129,7 @@ TEST_F(GameLoopTest, ClicksCombineItemsAndTheMenuResumes) {
   // The game runs its menu; the player resumes.
   int frame = 0;
   CApp::FrameHook = [&] {
-    if (++frame == 3) {
-      InputDispatch(5, 0, 212, 112, 0);
-      InputDispatch(2, 2, 212, 112, 0);
-      InputDispatch(2, 1, 212, 112, 0);
-    }
+    if (++frame == 3) testsupport::DispatchClick(212, 112);
     if (frame > 100) throw std::runtime_error("the menu did not end");
   };
   game->runMenu = true;

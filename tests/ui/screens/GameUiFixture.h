@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../UiFixture.h"
+#include "Clicks.h"
 #include "ui/screens/InfoBarEngine.h"
 
 namespace uitest {
@@ -148,9 +149,7 @@ class GameUiFixture : public UiFixture {
   }
   static void Click(CWidgetInterface& screen, const CWidgetObjet& w) {
     const int32_t x = w.GetRect().left + 2, y = w.GetRect().top + 2;
-    screen.OnMouseMove(x, y, 0);
-    screen.OnLButtonDown(x, y, 0);
-    screen.OnLButtonUp(x, y, 0);
+    testsupport::ClickOn(screen, x, y);
   }
 
   RecInfoBarEngine engine{log};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../UiFixture.h"
+#include "Clicks.h"
 #include "ui/screens/IntCarte.h"
 #include "ui/widgets/Listbox.h"
 
@@ -139,15 +140,9 @@ TEST_F(IntCarteTest, PickingTheNoSoundRowAndClickingValidateInTheLoopGivesMinusO
   const uint8_t result = RunModal(screen, 8, [](int frame) {
     if (frame == 2) {
       // The no-sound row, then the validate button.
-      InputDispatch(5, 0, 150, 110, 0);
-      InputDispatch(2, 2, 150, 110, 0);
-      InputDispatch(2, 1, 150, 110, 0);
+      testsupport::DispatchClick(150, 110);
     }
-    if (frame == 4) {
-      InputDispatch(5, 0, 120, 510, 0);
-      InputDispatch(2, 2, 120, 510, 0);
-      InputDispatch(2, 1, 120, 510, 0);
-    }
+    if (frame == 4) testsupport::DispatchClick(120, 510);
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(screen.GetIndex(), -1);

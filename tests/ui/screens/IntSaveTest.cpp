@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "Clicks.h"
 #include "GameUiFixture.h"
 #include "common/File.h"
 #include "common/Restore.h"
@@ -120,11 +121,7 @@ TEST_F(IntSaveTest, EverySlotUsedStartsOnRowZeroAndOnlyAYesEndsTheScreen) {
   int frame = 0;
   CApp::FrameHook = [&] {
     ++frame;
-    auto click = [](int x, int y) {
-      InputDispatch(5, 0, x, y, 0);
-      InputDispatch(2, 2, x, y, 0);
-      InputDispatch(2, 1, x, y, 0);
-    };
+    auto click = [](int x, int y) { testsupport::DispatchClick(x, y); };
     if (frame == 2) click(602, 502);   // validate: the question
     if (frame == 5) click(352, 312);   // "non": the screen stays
     if (frame == 8) click(602, 502);   // validate again

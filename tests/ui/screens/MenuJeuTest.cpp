@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "Clicks.h"
 #include "GameUiFixture.h"
 #include "common/File.h"
 #include "ui/screens/MenuJeu.h"
@@ -41,11 +42,7 @@ class MenuJeuTest : public GameUiFixture {
     CApp::FrameHook = [this, clicks] {
       ++frame;
       for (const auto& [at, x, y] : clicks)
-        if (frame == at) {
-          InputDispatch(5, 0, x, y, 0);
-          InputDispatch(2, 2, x, y, 0);
-          InputDispatch(2, 1, x, y, 0);
-        }
+        if (frame == at) testsupport::DispatchClick(x, y);
       if (frame > 200) throw std::runtime_error("the script ran out");
     };
   }

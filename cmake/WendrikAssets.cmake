@@ -1,0 +1,87 @@
+# Build rules for the files of a game installation, made from text sources by the project's
+# tools (dbtool, bgbake, tgawrite, spr, din). Each function adds one rule that makes the output's
+# folder first, and appends what the rule makes to the list variable named first (the caller's
+# list of outputs for its target). COMMENT is the line the build prints.
+
+# A file copied as it is.
+function(wendrik_asset_copy list source destination comment)
+  get_filename_component(folder ${destination} DIRECTORY)
+  add_custom_command(OUTPUT ${destination}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${destination}
+    DEPENDS ${source}
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${destination} PARENT_SCOPE)
+endfunction()
+
+# A database (scene, module, mesh, animation, board) built by dbtool from its text.
+function(wendrik_asset_db list text db comment)
+  get_filename_component(folder ${db} DIRECTORY)
+  add_custom_command(OUTPUT ${db}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND dbtool build ${text} ${db}
+    DEPENDS ${text} dbtool
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${db} PARENT_SCOPE)
+endfunction()
+
+# A pre-rendered background: the scene database seen through one of its cameras, baked by bgbake
+# into BASE.tgp (the picture) and BASE.zbf3 (its packed depth) at SIZE (WxH). Further arguments
+# go to bgbake (--tga also writes BASE.tga).
+function(wendrik_asset_background list db camera base size comment)
+  get_filename_component(folder ${base} DIRECTORY)
+  add_custom_command(OUTPUT ${base}.tgp ${base}.zbf3
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND bgbake ${db} ${camera} ${base} --size ${size} ${ARGN}
+    DEPENDS ${db} bgbake
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${base}.tgp ${base}.zbf3 PARENT_SCOPE)
+endfunction()
+
+# A picture drawn by tgawrite from a text picture (one character a pixel).
+function(wendrik_asset_art list tga art comment)
+  get_filename_component(folder ${tga} DIRECTORY)
+  add_custom_command(OUTPUT ${tga}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND tgawrite ${tga} --art ${art}
+    DEPENDS ${art} tgawrite
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${tga} PARENT_SCOPE)
+endfunction()
+
+# A picture tgawrite makes from its options alone (test bands of --size, a --radial disc, ...).
+function(wendrik_asset_picture list tga comment)
+  get_filename_component(folder ${tga} DIRECTORY)
+  add_custom_command(OUTPUT ${tga}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND tgawrite ${tga} ${ARGN}
+    DEPENDS tgawrite
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${tga} PARENT_SCOPE)
+endfunction()
+
+# A sprite bank packed by spr from its frames (TGA pictures, in order), every frame with the hot
+# spot HOT ("x,y").
+function(wendrik_asset_sprites list bank hot comment)
+  get_filename_component(folder ${bank} DIRECTORY)
+  add_custom_command(OUTPUT ${bank}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND spr pack ${bank} ${ARGN} --hot ${hot}
+    DEPENDS ${ARGN} spr
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${bank} PARENT_SCOPE)
+endfunction()
+
+# A dialogue script checked by din against its catalog, then both copied into the installation.
+function(wendrik_asset_dialogue list din catalog din_out catalog_out comment)
+  get_filename_component(din_folder ${din_out} DIRECTORY)
+  get_filename_component(catalog_folder ${catalog_out} DIRECTORY)
+  add_custom_command(OUTPUT ${catalog_out} ${din_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${catalog_folder} ${din_folder}
+    COMMAND din check ${din} ${catalog}
+    COMMAND ${CMAKE_COMMAND} -E copy ${catalog} ${catalog_out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${din} ${din_out}
+    DEPENDS ${din} ${catalog} din
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${catalog_out} ${din_out} PARENT_SCOPE)
+endfunction()
