@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 
 #ifndef WENDRIK_VERSION
 #define WENDRIK_VERSION "0"
@@ -301,6 +302,12 @@ std::string VersionText() { return std::string("wendrik ") + WENDRIK_VERSION + "
 void ApplyOptions(const Options& options) {
   TheOptions() = options;
   SetClockMode(options.headless ? ClockMode::Virtual : ClockMode::Real);
+  // The date stands still in a headless run, so what is seeded from it (the puzzles' draws) and
+  // what shows it (the saves' dates) come out the same in every run.
+  if (options.headless)
+    SetTimeSource([] { return kHeadlessDateMs; });
+  else
+    SetTimeSource(nullptr);
 }
 
 const Options& CurrentOptions() { return TheOptions(); }

@@ -2,6 +2,7 @@
 // Options of the Linux program itself (the game takes none): from the command line and from
 // environment variables, the command line winning. Each option is one row of a table in
 // Options.cpp: a new option adds a field here and a row there.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,7 +61,10 @@ std::string OptionsHelp();
 // The text of --version.
 std::string VersionText();
 
-// Makes the options those of the process: a headless run uses the virtual clock.
+// The system date of a headless run, which does not move: 2000-01-01 12:00:00 UTC.
+constexpr int64_t kHeadlessDateMs = 946728000000;
+// Makes the options those of the process: a headless run uses the virtual clock and the fixed
+// date above.
 void ApplyOptions(const Options& options);
 const Options& CurrentOptions();
 

@@ -1,14 +1,26 @@
 #!/usr/bin/env python3
 """Plays an input script headless on the sample installation and checks what it showed and said.
 
-Usage: playthrough.py WENDRIK IMGCMP SAMPLE_DIR WORK_DIR CASE_DIR [--update] [-- PROGRAM_ARGS]
+Usage: playthrough.py WENDRIK IMGCMP SAMPLE_DIR WORK_DIR CASE_DIR [--update] [--references NAME]
+                      [-- PROGRAM_ARGS]
 
 CASE_DIR holds the play-through:
   script.txt     the input script (--input); its "screenshot NAME" statements are the named
-                 points where the picture is checked
+                 points where the picture is checked. Besides the program's statements it may
+                 use two of this tool's, written out before the run (WORK_DIR/script.txt):
+                   click X Y [BUTTON]  the pointer to the screen point (X, Y), then a click of
+                                       BUTTON (default left), pressed 1 pass, released
+                   point X Y           the pointer to (X, Y) only
+                 The pointer is first pushed to the top-left corner, then moved by X / 2, Y / 2
+                 counts in two moves (a count moves it two pixels; the game sees a move one
+                 pass late), so a point is reached, within a pixel, whatever came before; the
+                 statements take 4 passes (point) or 14 (click).
   trace.txt      the INFO lines the run must write, in order (trace_check.py's format)
-  settings.txt   optional: lines added to the [Debug] section of the run's settings
-  references/    NAME.tga: the checked-in picture of each named point
+  settings.txt   optional: lines added to the run's settings, to the [Debug] section unless a
+                 [Section] line comes before them
+  references/    NAME.tga: the checked-in picture of each named point; --references NAME
+                 takes another folder of the case (a drawing whose pictures are allowed to
+                 differ, e.g. the software drawing's references_software/)
 PROGRAM_ARGS go to the program (--hal=0, --display-format ...); WENDRIK_CPU set in the
 environment forces a processor class, as for any run.
 
@@ -42,19 +54,65 @@ def screenshot_names(script_text):
     return names
 
 
-def prepare_overlay(sample, home, extra_debug):
-    """The run's own overlay: the sample's settings with the trace on (and the case's lines)."""
+def expand_script(script_text):
+    """The script with this tool's click and point statements written as the program's."""
+    out = []
+    for number, line in enumerate(script_text.splitlines(), 1):
+        words = line.split("#", 1)[0].split()
+        if not words or words[0].lower() not in ("click", "point"):
+            out.append(line)
+            continue
+        if len(words) not in (3, 4) or (words[0].lower() == "point" and len(words) != 3):
+            raise ValueError(f"script line {number}: {words[0]} X Y{' [BUTTON]' if words[0] == 'click' else ''}")
+        x, y = int(words[1]), int(words[2])
+        button = words[3] if len(words) == 4 else "left"
+        # The game sees a move one pass late: the last count comes in a second move.
+        out += [f"mouse move -4000 -4000  # {line.strip()}", "wait 1",
+                f"mouse move {(x + 1) // 2} {(y + 1) // 2 - 1}", "wait 1", "mouse move 0 1", "wait 2"]
+        if words[0].lower() == "click":
+            # A pointer at rest over a thing for a few frames: what the game offers there (the
+            # event of the entity under it) is ready before the button goes down.
+            out += ["wait 8"]
+        if words[0].lower() == "click":
+            out += [f"mouse down {button}", "wait 1", f"mouse up {button}", "wait 1"]
+    return "\n".join(out) + "\n"
+
+
+def read_settings(path):
+    """A case's settings.txt: {section: [lines]}; lines before any [Section] go to [Debug]."""
+    sections = {"Debug": []}
+    current = "Debug"
+    for line in open(path, encoding="latin-1"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        header = re.fullmatch(r"\[([^\]]+)\]", line)
+        if header:
+            current = header.group(1)
+            sections.setdefault(current, [])
+        else:
+            sections[current].append(line)
+    return sections
+
+
+def prepare_overlay(sample, home, extra):
+    """The run's own overlay: the sample's settings with the trace on and the case's lines (a
+    key the case gives replaces the sample's in its section)."""
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(os.path.join(home, "c", "System"))
     settings = open(os.path.join(sample, "System", "WENDRIK.INI"), encoding="latin-1").read()
-    debug = re.search(r"^\[Debug\][^\[]*", settings, flags=re.M)
-    lines = debug.group(0).strip().splitlines()[1:] if debug else []
-    settings = re.sub(r"^\[Debug\][^\[]*", "", settings, flags=re.M).rstrip("\n")
-    keys = {l.split("=", 1)[0].strip().lower() for l in extra_debug if "=" in l}
-    lines = [l for l in lines if l.split("=", 1)[0].strip().lower() not in keys]
-    lines += extra_debug + ["TracesFiles=1"]
+    extra = {name: list(lines) for name, lines in extra.items()}
+    extra.setdefault("Debug", []).append("TracesFiles=1")
+    for name, added in extra.items():
+        pattern = r"^\[" + re.escape(name) + r"\][^\[]*"
+        block = re.search(pattern, settings, flags=re.M | re.I)
+        lines = block.group(0).strip().splitlines()[1:] if block else []
+        settings = re.sub(pattern, "", settings, flags=re.M | re.I).rstrip("\n")
+        keys = {l.split("=", 1)[0].strip().lower() for l in added if "=" in l}
+        lines = [l for l in lines if l.split("=", 1)[0].strip().lower() not in keys] + added
+        settings += "\n[" + name + "]\n" + "\n".join(lines) + "\n"
     with open(os.path.join(home, "c", "System", "WENDRIK.INI"), "w", encoding="latin-1") as f:
-        f.write(settings + "\n[Debug]\n" + "\n".join(lines) + "\n")
+        f.write(settings)
 
 
 def rle_tga(data):
@@ -93,26 +151,41 @@ def main(argv):
         args, program_args = args[:cut], args[cut + 1:]
     update = "--update" in args
     args = [a for a in args if a != "--update"]
+    references_name = "references"
+    if "--references" in args:
+        at = args.index("--references")
+        if at + 1 >= len(args):
+            print("--references needs a folder name", file=sys.stderr)
+            return 2
+        references_name = args[at + 1]
+        del args[at:at + 2]
     if len(args) != 5:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     wendrik, imgcmp, sample, work, case = args
-    script_path = os.path.join(case, "script.txt")
-    script = open(script_path).read()
+    script = open(os.path.join(case, "script.txt")).read()
     names = screenshot_names(script)
     settings_path = os.path.join(case, "settings.txt")
-    extra = []
-    if os.path.exists(settings_path):
-        extra = [l.strip() for l in open(settings_path) if l.strip() and not l.startswith("#")]
+    extra = read_settings(settings_path) if os.path.exists(settings_path) else {}
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    script_path = os.path.join(work, "script.txt")
+    try:
+        expanded = expand_script(script)
+    except ValueError as e:
+        print(f"{os.path.join(case, 'script.txt')}: {e}")
+        return 2
+    with open(script_path, "w") as f:
+        f.write(expanded)
     home = os.path.join(work, "home")
     prepare_overlay(sample, home, extra)
     env = dict(os.environ)
     env["WENDRIK_DATA_HOME"] = home
     env["WENDRIK_RUNTIME_DIR"] = os.path.join(work, "run")
     env["WENDRIK_NO_LOGOS"] = "1"
+    # A headless run's date stands still; its local time is UTC here, whatever the machine's zone.
+    env["WENDRIK_TZ_OFFSET"] = "0"
     run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", str(MAX_FRAMES), "--data",
                           sample, "--input", script_path, "--screenshot",
                           os.path.join(work, "end.tga")] + program_args,
@@ -121,7 +194,7 @@ def main(argv):
         print(f"the program ended with {run.returncode}\n{run.stderr[-3000:]}")
         return 1
 
-    references = os.path.join(case, "references")
+    references = os.path.join(case, references_name)
     failures = []
     if update:
         os.makedirs(references, exist_ok=True)

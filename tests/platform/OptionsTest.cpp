@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "platform/Options.h"
 
 namespace {
@@ -177,8 +178,14 @@ TEST_F(OptionsTest, AHeadlessRunUsesTheVirtualClock) {
   platform::ApplyOptions(options);
   EXPECT_EQ(platform::GetClockMode(), platform::ClockMode::Virtual);
   EXPECT_EQ(platform::CurrentOptions().frames, 4);
+  // Its date stands still, whatever the clocks do.
+  const int64_t date = platform::TimeSeconds();
+  EXPECT_EQ(date, platform::kHeadlessDateMs / 1000);
+  platform::SleepMs(3000);
+  EXPECT_EQ(platform::TimeSeconds(), date);
   platform::ApplyOptions(Options{});
   EXPECT_EQ(platform::GetClockMode(), platform::ClockMode::Real);
+  EXPECT_GT(platform::TimeSeconds(), date);
 }
 
 }  // namespace
