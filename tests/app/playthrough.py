@@ -2,7 +2,7 @@
 """Plays an input script headless on the sample installation and checks what it showed and said.
 
 Usage: playthrough.py WENDRIK IMGCMP SAMPLE_DIR WORK_DIR CASE_DIR [--update] [--references NAME]
-                      [-- PROGRAM_ARGS]
+                      [--max-differing N] [-- PROGRAM_ARGS]
 
 CASE_DIR holds the play-through:
   script.txt     the input script (--input); its "screenshot NAME" statements are the named
@@ -28,7 +28,10 @@ Every named point's picture must agree with its reference within TOLERANCE per r
 blue level: one step of a 5-bit channel of the 16-bit screen (8 of 255), so that drawings whose
 rounding differs by a step (the device and the software drawing, the processor routine sets)
 still agree, while any visible change does not. The differences are written to
-WORK_DIR/NAME-diff.tga (differing pixels in red). Then the trace is checked.
+WORK_DIR/NAME-diff.tga (differing pixels in red). --max-differing N lets up to N pixels of
+each picture differ by more (default none): for a routine set whose set-up rounds otherwise by
+design (the K6-3D rows work in single precision with reciprocal estimates, so a silhouette's
+edge can move by a pixel here and there). Then the trace is checked.
 
 --update writes the pictures of the run into references/ (run-length coded TGA) in place of
 comparing them: for a deliberate change of what the game shows; look at them before committing.
@@ -159,6 +162,14 @@ def main(argv):
             return 2
         references_name = args[at + 1]
         del args[at:at + 2]
+    max_differing = 0
+    if "--max-differing" in args:
+        at = args.index("--max-differing")
+        if at + 1 >= len(args) or not args[at + 1].isdigit():
+            print("--max-differing needs a number of pixels", file=sys.stderr)
+            return 2
+        max_differing = int(args[at + 1])
+        del args[at:at + 2]
     if len(args) != 5:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
@@ -210,7 +221,8 @@ def main(argv):
                 failures.append(f"{name}: no reference picture ({reference}; --update writes it)")
                 continue
             result = subprocess.run([imgcmp, reference, os.path.join(work, name + ".tga"),
-                                     "--tolerance", str(TOLERANCE), "--diff",
+                                     "--tolerance", str(TOLERANCE),
+                                     "--max-differing", str(max_differing), "--diff",
                                      os.path.join(work, name + "-diff.tga")],
                                     capture_output=True, text=True)
             print(f"{name}: {result.stdout.strip()}{result.stderr.strip()}")
