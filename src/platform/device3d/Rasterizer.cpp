@@ -422,7 +422,8 @@ uint64_t ForEachRow(const Triangle& t, Row&& row) {
   int64_t stripe = t.top / kBandRows;
   stripe += (int64_t(p.band) - stripe % bands + bands) % bands;
   for (; stripe * kBandRows <= t.bottom; stripe += bands)
-    rows(std::max(t.top, stripe * kBandRows), std::min(t.bottom, stripe * kBandRows + kBandRows - 1));
+    rows(std::max(t.top, stripe * kBandRows),
+         std::min(t.bottom, stripe * kBandRows + kBandRows - 1));
   return written;
 }
 
