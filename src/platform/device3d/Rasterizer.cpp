@@ -402,19 +402,28 @@ template <class Row>
 uint64_t ForEachRow(const Triangle& t, Row&& row) {
   const PixelPipeline& p = t.p;
   uint64_t written = 0;
-  EdgeWalks walks{{t.edges[0], t.top}, {t.edges[1], t.top}, {t.edges[2], t.top}};
-  for (int64_t y = t.top; y <= t.bottom; ++y, walks.Next()) {
-    if (p.bandCount > 1 && uint64_t(y / kBandRows) % p.bandCount != p.band) {
-      while ((y + 1) % kBandRows != 0 && y < t.bottom) {  // on to the next stripe
-        ++y;
-        walks.Next();
-      }
-      continue;
+  auto rows = [&](int64_t first, int64_t last) {
+    EdgeWalks walks{{t.edges[0], first}, {t.edges[1], first}, {t.edges[2], first}};
+    for (int64_t y = first; y <= last; ++y, walks.Next()) {
+      int64_t x0 = t.left, x1 = t.right;
+      if (!walks.Clip(x0, x1)) continue;
+      written += row(y, x0, x1);
     }
-    int64_t x0 = t.left, x1 = t.right;
-    if (!walks.Clip(x0, x1)) continue;
-    written += row(y, x0, x1);
+  };
+  if (p.bandCount <= 1) {
+    rows(t.top, t.bottom);
+    return written;
   }
+  // Only this band's stripes, each with walks made at its first row. A walk made at a row is
+  // what stepping to it row by row gives: stepping keeps quotient x divisor + remainder equal
+  // to the row's numerator with the remainder in [0, divisor), and that pair is unique, so the
+  // division at the row finds the same one. Other bands' rows cost nothing.
+  const int64_t bands = p.bandCount;
+  int64_t stripe = t.top / kBandRows;
+  stripe += (int64_t(p.band) - stripe % bands + bands) % bands;
+  for (; stripe * kBandRows <= t.bottom; stripe += bands)
+    rows(std::max(t.top, stripe * kBandRows),
+         std::min(t.bottom, stripe * kBandRows + kBandRows - 1));
   return written;
 }
 
