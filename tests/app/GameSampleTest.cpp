@@ -785,3 +785,41 @@ TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
 }
 
 }  // namespace
+
+// A save by hand: the in-game menu offers saving in the hall (no confrontation, no timed
+// sequence); the slot the player chooses there is written at the end of the frame. Loading it
+// from the front end puts the hero back where he stood, shown, active and in the module that is
+// current and active, so the world draws him at once.
+TEST_F(SampleGameTest, TheMenusSaveByHandReloadsWithTheHeroShownWhereHeStood) {
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  MoveHero(CVector(-120, 300, 640), 2);
+  const Where saved = Stand();
+
+  answers.menuResult = 8;
+  answers.menuSlot = 4;
+  game->InGameMenu();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Menu Run 1 0x3E"), log.end())
+      << "saving is offered: options 0x36 and 8";
+  EXPECT_TRUE(game->m_bSaveRequest);
+  Frame();
+  EXPECT_FALSE(game->m_bSaveRequest);
+  ASSERT_TRUE(std::filesystem::exists(dir.Path() / "inst/SAVES/USER01/G04c.SAV")) << Traced();
+  game.reset();
+
+  game = std::make_unique<CGame>(4, false, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  const Where back = Stand();
+  EXPECT_EQ(back.place, saved.place);
+  EXPECT_EQ(back.module, saved.module);
+  EXPECT_NEAR(back.at.x, -120, 0.01f);
+  EXPECT_NEAR(back.at.z, 640, 0.01f);
+  CEntite* hero = Hero();
+  ASSERT_TRUE(hero);
+  EXPECT_TRUE(hero->m_bVisible);
+  EXPECT_TRUE(hero->m_bActive);
+  EXPECT_EQ(hero->m_nMod, back.module);
+  EXPECT_TRUE(TheGEngine->DecMan()->CurrentModuleActive());
+}

@@ -150,8 +150,11 @@ void CMenuJeu::RunMenu() {
   uint8_t quit;
   {
     // On the heap, as every modal screen: the program's exit deletes the tasks of the modal stack.
-    auto menu = std::make_unique<CIntMenuJeu>("MenuJeu", (m_nFlags & kResumeFlag) != 0, false,
-                                              false, (m_nFlags & kQuitFlag) != 0);
+    // The game task offers saving (flag 8) only outside confrontations and timed sequences; the
+    // save button is the player's only way to save by hand, so it follows that flag.
+    auto menu =
+        std::make_unique<CIntMenuJeu>("MenuJeu", (m_nFlags & kResumeFlag) != 0, false,
+                                      (m_nFlags & kSaveFlag) != 0, (m_nFlags & kQuitFlag) != 0);
     quit = menu->DoModal();
     choice = menu->GetChoice();
   }

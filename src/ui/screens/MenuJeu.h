@@ -47,7 +47,7 @@ class CMenuJeu {
  public:
   enum Screen : int32_t { MENU = 1, SAVE = 2, LEAVE = 3, OPTIONS = 4 };
   enum Result : int32_t { RESUME = 2, DATABASE = 4, SAVE_GAME = 8, QUIT = 16 };
-  enum Flags : uint32_t { kResumeFlag = 2, kQuitFlag = 16 };
+  enum Flags : uint32_t { kResumeFlag = 2, kSaveFlag = 8, kQuitFlag = 16 };
 
   // saveFolder: the application's save folder (a trailing "\" is added when missing); options:
   // the options screen, or null while there is none (the step then goes back to the menu).

@@ -108,6 +108,22 @@ TEST_F(MenuJeuTest, SaveOnSlotThreeAnswersEightWithTheSlot) {
   EXPECT_EQ(menu.GetChosenSlot(), 3);
 }
 
+// The menu's save button, offered by flag 8, opens the save screen; a slot chosen there is the
+// menu's answer. Without flag 8 the same click does nothing and the menu stays.
+TEST_F(MenuJeuTest, TheSaveButtonOfferedByFlagEightOpensTheSaveScreen) {
+  constexpr int kSave[2] = {212, 192};
+  {
+    CMenuJeu menu(1, saves.c_str());
+    Script({{2, kSave[0], kSave[1]}, {5, 40, 165}, {7, 602, 502}});
+    EXPECT_EQ(menu.Run(CMenuJeu::MENU, 18 | CMenuJeu::kSaveFlag), CMenuJeu::SAVE_GAME);
+    EXPECT_EQ(menu.GetChosenSlot(), 3);
+  }
+  frame = 0;
+  CMenuJeu menu(1, saves.c_str());
+  Script({{2, kSave[0], kSave[1]}, {5, 40, 165}, {7, 602, 502}, {9, kResume[0], kResume[1]}});
+  EXPECT_EQ(menu.Run(CMenuJeu::MENU, 18), CMenuJeu::RESUME);
+}
+
 TEST_F(MenuJeuTest, TheOptionsStepRunsItsScreenUntilLeft) {
   RecOptions options;
   options.leaveAfter = 2;
