@@ -216,6 +216,29 @@ bool IsVolumeFrame(const std::string& name) {
   return false;
 }
 
+namespace {
+
+// Calls show(mesh, position, rotation, scale) for every mesh the scene shows: each mesh a frame
+// places, where the frame puts it (volumes and collision meshes left out: the engine never draws
+// them), then each mesh no frame places, where it stands.
+template <typename Show>
+void ForEachShownMesh(const CDbFile& db, FrameTree& frames, Show show) {
+  std::set<std::string> placed;
+  for (const auto& [name, frame] : db.frames) {
+    if (frame.meshName.empty()) continue;
+    placed.insert(frame.meshName);
+    const auto mesh = db.meshes.find(frame.meshName);
+    if (IsVolumeFrame(name) || mesh == db.meshes.end() || IsCollisionMesh(frame.meshName)) continue;
+    CFrame& f = frames[name];
+    f.UpdateWorld();
+    show(mesh->second, f.WorldPosition(), f.WorldRotation(), f.WorldScale());
+  }
+  for (const auto& [name, mesh] : db.meshes)
+    if (!placed.count(name) && !IsCollisionMesh(name)) show(mesh, CVector(), CQuaternion(), 1.0f);
+}
+
+}  // namespace
+
 bool Bake(const CDbFile& db, const std::string& camera, const BakeOptions& options, Background& out,
           std::string& error) {
   if (options.width == 0 || options.height == 0 || options.width % 4 || options.height % 4 ||
@@ -265,20 +288,11 @@ bool Bake(const CDbFile& db, const std::string& camera, const BakeOptions& optio
   Rasterizer raster(out, focalX, focalY, options.nearPlane);
 
   FrameTree frames(db);
-  std::set<std::string> placed;
-  for (const auto& [name, frame] : db.frames) {
-    if (frame.meshName.empty()) continue;
-    placed.insert(frame.meshName);
-    const auto mesh = db.meshes.find(frame.meshName);
-    if (IsVolumeFrame(name) || mesh == db.meshes.end() || IsCollisionMesh(frame.meshName)) continue;
-    CFrame& f = frames[name];
-    f.UpdateWorld();
-    DrawMesh(db, mesh->second, f.WorldPosition(), f.WorldRotation(), f.WorldScale(),
-             record.position, view, raster);
-  }
-  for (const auto& [name, mesh] : db.meshes)
-    if (!placed.count(name) && !IsCollisionMesh(name))
-      DrawMesh(db, mesh, CVector(), CQuaternion(), 1.0f, record.position, view, raster);
+  ForEachShownMesh(
+      db, frames,
+      [&](const CDbMesh& mesh, const CVector& position, const CQuaternion& rotation, float scale) {
+        DrawMesh(db, mesh, position, rotation, scale, record.position, view, raster);
+      });
   return true;
 }
 
@@ -375,19 +389,9 @@ bool BakeShade(const CDbFile& db, const ShadeOptions& options, ShadeMap& out, st
 
   FrameTree frames(db);
   std::vector<Triangle> occluders;
-  std::set<std::string> placed;
-  for (const auto& [name, frame] : db.frames) {
-    if (frame.meshName.empty()) continue;
-    placed.insert(frame.meshName);
-    const auto mesh = db.meshes.find(frame.meshName);
-    if (IsVolumeFrame(name) || mesh == db.meshes.end() || IsCollisionMesh(frame.meshName)) continue;
-    CFrame& f = frames[name];
-    f.UpdateWorld();
-    AddTriangles(mesh->second, f.WorldPosition(), f.WorldRotation(), f.WorldScale(), occluders);
-  }
-  for (const auto& [name, mesh] : db.meshes)
-    if (!placed.count(name) && !IsCollisionMesh(name))
-      AddTriangles(mesh, CVector(), CQuaternion(), 1.0f, occluders);
+  ForEachShownMesh(db, frames,
+                   [&](const CDbMesh& mesh, const CVector& position, const CQuaternion& rotation,
+                       float scale) { AddTriangles(mesh, position, rotation, scale, occluders); });
 
   CFrame& reference = frames[floorFrame];
   reference.UpdateWorld();

@@ -62,21 +62,28 @@ int WriteAll(const std::string& name, const Files& files) {
   return 0;
 }
 
+// Reads the scene database of the command line.
+bool ReadScene(const std::string& scene, CDbFile& db, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!toolcli::ReadInput(scene, bytes, error)) return false;
+  try {
+    db.Read(bytes.data(), bytes.size());
+  } catch (const std::exception& e) {
+    error = toolcli::Quote(scene) + " is not a scene database (" + e.what() + ")";
+    return false;
+  }
+  return true;
+}
+
 int RunBake(const toolcli::Args& args) {
   BakeOptions options;
   if (args.Has("--size") && !ParseSize(args.Value("--size"), options.width, options.height))
     return toolcli::UsageError(kCommand,
                                "--size " + toolcli::Quote(args.Value("--size")) + " is not WxH");
   const std::string& scene = args.operands[0];
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!toolcli::ReadInput(scene, bytes, error)) return Fail(error);
   CDbFile db;
-  try {
-    db.Read(bytes.data(), bytes.size());
-  } catch (const std::exception& e) {
-    return Fail(toolcli::Quote(scene) + " is not a scene database (" + e.what() + ")");
-  }
+  std::string error;
+  if (!ReadScene(scene, db, error)) return Fail(error);
   Background background;
   if (!Bake(db, args.operands[1], options, background, error))
     return Fail(toolcli::Quote(scene) + ": " + error);
@@ -92,15 +99,9 @@ int RunShade(const toolcli::Args& args) {
     return toolcli::UsageError(kCommand,
                                "--cells " + toolcli::Quote(args.Value("--cells")) + " is not WxH");
   const std::string& scene = args.operands[0];
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!toolcli::ReadInput(scene, bytes, error)) return Fail(error);
   CDbFile db;
-  try {
-    db.Read(bytes.data(), bytes.size());
-  } catch (const std::exception& e) {
-    return Fail(toolcli::Quote(scene) + " is not a scene database (" + e.what() + ")");
-  }
+  std::string error;
+  if (!ReadScene(scene, db, error)) return Fail(error);
   ShadeMap map;
   if (!BakeShade(db, options, map, error)) return Fail(toolcli::Quote(scene) + ": " + error);
   std::vector<uint8_t> file;
