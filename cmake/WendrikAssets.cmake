@@ -38,6 +38,18 @@ function(wendrik_asset_background list db camera base size comment)
   set(${list} ${${list}} ${base}.tgp ${base}.zbf3 PARENT_SCOPE)
 endfunction()
 
+# A decor module's shade map BASE.smc: the cells (CELLS, WxH) of the scene's floor that a drawn
+# face hides from its shadow lamp, cast by bgbake.
+function(wendrik_asset_shade list db base cells comment)
+  get_filename_component(folder ${base} DIRECTORY)
+  add_custom_command(OUTPUT ${base}.smc
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND bgbake --shade ${db} ${base} --cells ${cells}
+    DEPENDS ${db} bgbake
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${base}.smc PARENT_SCOPE)
+endfunction()
+
 # A picture drawn by tgawrite from a text picture (one character a pixel).
 function(wendrik_asset_art list tga art comment)
   get_filename_component(folder ${tga} DIRECTORY)

@@ -6,7 +6,8 @@
 set(quest2_outputs)
 
 # The tower's two decor modules: each scene is baked through its camera C01 into the module's
-# background (the module's name and the camera's number) and copied as the module's scene.
+# background (the module's name and the camera's number) and copied as the module's scene; its
+# shade map holds the floor's cells that a drawn face hides from the scene's shadow lamp.
 foreach(module tower study)
   string(TOUPPER ${module} name)
   set(db ${scene_dir}/${module}.db)
@@ -15,6 +16,8 @@ foreach(module tower study)
     "Sample game: background ${name}01")
   wendrik_asset_copy(quest2_outputs ${db} ${sample_dir}/DECOR/${name}.db
     "Sample game: decor module ${name}")
+  wendrik_asset_shade(quest2_outputs ${db} ${sample_dir}/DECOR/${name} 64x64
+    "Sample game: shade map of ${name}")
 endforeach()
 
 # The quest's scripts, and its picture shown while it loads (test bands at both screen sizes).

@@ -623,7 +623,7 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
 
   CDecMan& decor = *TheGEngine->DecMan();
   ASSERT_TRUE(decor.ShadeMap(1));
-  EXPECT_FALSE(decor.ShadeMap(2)) << "the store room has no shade map";
+  EXPECT_FALSE(decor.ShadeMap(2)) << "the store room's map is unpacked only while it is current";
   ASSERT_NE(decor.GetAmbientLight(1), nullptr);
   EXPECT_NE(decor.GetFirstMapLight(1), nullptr);
   const struct {
@@ -651,6 +651,50 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   Hero()->m_pReference->GetPosition(at, RootFrame);
   EXPECT_NEAR(at.x, 480.0f, 1.0f);
   EXPECT_NEAR(at.z, 980.0f, 1.0f);
+}
+
+// Every module of both places loads its shade map, its light-map lamp and a shadow lamp that
+// gives the shadows a direction; its floor is shaded under what stands between it and the lamp
+// and open elsewhere.
+TEST_F(SampleGameTest, EveryModuleHasItsShadeMapLampsAndShadowDirection) {
+  const struct {
+    int32_t quest, module;
+    const char* name;
+    CVector open, under;
+  } modules[] = {
+      {1, 1, "hall", CVector(0, 300, 750), CVector(320, 300, 900)},          // a crate
+      {1, 2, "store room", CVector(0, 300, 300), CVector(-250, 300, 650)},   // the barrel
+      {2, 1, "tower", CVector(0, 300, 300), CVector(250, 300, 900)},         // the rune stone
+      {2, 2, "study", CVector(0, 300, 300), CVector(-250, 300, 800)},        // the desk
+  };
+  for (int32_t quest : {1, 2}) {
+    game = std::make_unique<CGame>(256, quest, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    CDecMan& decor = *TheGEngine->DecMan();
+    for (const auto& m : modules) {
+      if (m.quest != quest) continue;
+      decor.SetCurrentModule(m.module);
+      EXPECT_TRUE(decor.ShadeMap(m.module)) << m.name;
+      EXPECT_NE(decor.GetFirstMapLight(m.module), nullptr) << m.name;
+      CFrame shadow;
+      float factor = 0.0f;
+      ASSERT_TRUE(decor.ShadowFrame(m.module, shadow, factor)) << m.name;
+      // The shadow frame's y axis points back up toward the lamp.
+      CQuaternion turn;
+      shadow.GetRotation(turn, RootFrame);
+      CVector up;
+      CQuaternion::Rotate(up, turn, CVector(0, 1, 0));
+      EXPECT_LT(up.y, -0.9f) << m.name;
+      EXPECT_FALSE(decor.Shaded(m.open, m.module)) << m.name;
+      EXPECT_TRUE(decor.Shaded(m.under, m.module)) << m.name;
+    }
+    const std::string traced = Traced();
+    for (const char* warning :
+         {"pas de z-far", "pas d'ambient", "lampe", "shade map", "lights d'ombre"})
+      EXPECT_EQ(traced.find(warning), std::string::npos) << warning << "\n" << traced;
+    game.reset();
+  }
 }
 
 // The steward of the hall: the click beside him opens the conversation; each click shows the

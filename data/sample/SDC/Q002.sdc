@@ -35,9 +35,11 @@ ID 2
 NAME "Tower"
 [mod,1]
 FILE "TOWER"
-// The decor's own white ambient light (8888); the cameras see 10,000 units far (ZFAR in
-// hundredths, times 1.7).
+// The decor's own white ambient light (8888) and L01, the light-map lamp that lights a figure
+// only out of the shade map's shade; the cameras see 10,000 units far (ZFAR in hundredths,
+// times 1.7).
 ALIGHT 0 8888
+SLIGHT 1 1
 ZFAR 588236
 IN 1 1 0
 IN 3 2 0
@@ -46,9 +48,11 @@ PBOX 5 5 0
 TODEC 1 1 2 0 0 0 1
 [mod,2]
 FILE "STUDY"
-// The decor's own white ambient light (8888); the cameras see 10,000 units far (ZFAR in
-// hundredths, times 1.7).
+// The decor's own white ambient light (8888) and L01, the light-map lamp that lights a figure
+// only out of the shade map's shade; the cameras see 10,000 units far (ZFAR in hundredths,
+// times 1.7).
 ALIGHT 0 8888
+SLIGHT 1 1
 ZFAR 588236
 IN 2 1 0
 PBOX 4 2 0
