@@ -220,8 +220,14 @@ void CDecor::ComputeShadowFrame(CFrame& light) {
   CQuaternion::Rotate(axis, light.WorldRotation(), CVector(0.0f, 0.0f, 1.0f));
   CQuaternion::InverseRotate(d, RootFrame->WorldRotation(), axis);
 
+  // A lamp shining straight up or down is parallel to the basis's up vector, which leaves the
+  // basis undefined (not finite: no shadow would show); such a lamp takes the depth axis as up.
+  const float across = d.x * d.x + d.z * d.z;
+  const bool vertical = !(across > 1e-8f * (across + d.y * d.y));
+  const LookAtVector up =
+      vertical ? LookAtVector{0.0f, 0.0f, 1.0f} : LookAtVector{0.0f, -1.0f, 0.0f};
   LookAtMatrix basis;
-  MakeLookAtBasis(basis, LookAtVector{0.0f, -1.0f, 0.0f}, LookAtVector{d.x, d.y, d.z});
+  MakeLookAtBasis(basis, up, LookAtVector{d.x, d.y, d.z});
   // The look-at routine lays the basis out for row vectors (its rows are the frame's axes); our
   // matrices take column vectors, so the frame turns by the transposed rotation.
   const CMatrix3 m(basis[0], basis[1], basis[2], basis[3], basis[4], basis[5], basis[6], basis[7],

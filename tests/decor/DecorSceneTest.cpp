@@ -163,4 +163,27 @@ TEST_F(DecorSceneTest, TheShadowFactorFollowsTheLightsTilt) {
   }
 }
 
+// A shadow lamp shining straight down (or up) still gives the shadows a frame: its y axis points
+// back along the light and its other axes lie across it, all finite.
+TEST_F(DecorSceneTest, AStraightDownShadowLampGivesAFrameAcrossTheLight) {
+  for (float down : {1.0f, -1.0f}) {
+    CDecor decor("hall", "DECOR\\", 1, 2, 3, nullptr);
+    CFrame light(RootFrame, {0, -500, 0}, CQuaternion(CVector(0, down, 0), CVector(0, 0, 1)), 1.0f);
+    decor.ComputeShadowFrame(light);
+    ASSERT_TRUE(decor.m_bHasShadowLight);
+    CQuaternion q;
+    decor.m_ShadowFrame.GetRotation(q, RootFrame);
+    CVector x, y, z;
+    CQuaternion::Rotate(x, q, CVector(1, 0, 0));
+    CQuaternion::Rotate(y, q, CVector(0, 1, 0));
+    CQuaternion::Rotate(z, q, CVector(0, 0, 1));
+    for (const CVector& axis : {x, y, z})
+      EXPECT_TRUE(std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z)) << down;
+    EXPECT_NEAR(y.y, -down, 1e-5f) << down;
+    EXPECT_NEAR(x.y, 0.0f, 1e-5f) << down;
+    EXPECT_NEAR(z.y, 0.0f, 1e-5f) << down;
+    EXPECT_TRUE(std::isfinite(decor.m_fShadowFactor));
+  }
+}
+
 }  // namespace
