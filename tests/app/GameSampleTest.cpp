@@ -662,10 +662,10 @@ TEST_F(SampleGameTest, EveryModuleHasItsShadeMapLampsAndShadowDirection) {
     const char* name;
     CVector open, under;
   } modules[] = {
-      {1, 1, "hall", CVector(0, 300, 750), CVector(320, 300, 900)},          // a crate
-      {1, 2, "store room", CVector(0, 300, 300), CVector(-250, 300, 650)},   // the barrel
-      {2, 1, "tower", CVector(0, 300, 300), CVector(250, 300, 900)},         // the rune stone
-      {2, 2, "study", CVector(0, 300, 300), CVector(-250, 300, 800)},        // the desk
+      {1, 1, "hall", CVector(0, 300, 750), CVector(320, 300, 900)},         // a crate
+      {1, 2, "store room", CVector(0, 300, 300), CVector(-250, 300, 650)},  // the barrel
+      {2, 1, "tower", CVector(0, 300, 300), CVector(250, 300, 900)},        // the rune stone
+      {2, 2, "study", CVector(0, 300, 300), CVector(-250, 300, 800)},       // the desk
   };
   for (int32_t quest : {1, 2}) {
     game = std::make_unique<CGame>(256, quest, 1, 1, false, false, false, 80, false, Parts());
