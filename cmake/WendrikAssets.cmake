@@ -97,3 +97,42 @@ function(wendrik_asset_dialogue list din catalog din_out catalog_out comment)
     COMMENT "${comment}")
   set(${list} ${${list}} ${catalog_out} ${din_out} PARENT_SCOPE)
 endfunction()
+
+# A sound rendered by wavgen: further arguments are wavgen's options and its score.
+function(wendrik_asset_wave list wav comment)
+  get_filename_component(folder ${wav} DIRECTORY)
+  add_custom_command(OUTPUT ${wav}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND wavgen ${wav} ${ARGN}
+    DEPENDS wavgen
+    COMMENT "${comment}"
+    VERBATIM)
+  set(${list} ${${list}} ${wav} PARENT_SCOPE)
+endfunction()
+
+# One frame of a video: the scene database seen through one of its cameras, baked by bgbake into
+# the picture TGA (its .tgp and .zbf3 beside it are by-products) at SIZE (WxH).
+function(wendrik_asset_frame list db camera tga size comment)
+  get_filename_component(folder ${tga} DIRECTORY)
+  get_filename_component(name ${tga} NAME_WE)
+  set(base ${folder}/${name})
+  add_custom_command(OUTPUT ${tga}
+    BYPRODUCTS ${base}.tgp ${base}.zbf3
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND bgbake ${db} ${camera} ${base} --size ${size} --tga
+    DEPENDS ${db} bgbake
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${tga} PARENT_SCOPE)
+endfunction()
+
+# A video made by vid from its frames (TGA pictures, in order, the further arguments) shown FPS a
+# second at SIZE (WxH), with the sound WAV.
+function(wendrik_asset_video list bik size fps wav comment)
+  get_filename_component(folder ${bik} DIRECTORY)
+  add_custom_command(OUTPUT ${bik}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND vid make ${bik} --size ${size} --fps ${fps} --tga ${ARGN} --wav ${wav}
+    DEPENDS ${ARGN} ${wav} vid
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${bik} PARENT_SCOPE)
+endfunction()
