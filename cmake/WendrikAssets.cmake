@@ -61,6 +61,18 @@ function(wendrik_asset_art list tga art comment)
   set(${list} ${${list}} ${tga} PARENT_SCOPE)
 endfunction()
 
+# A texture of plain colour cells drawn by tgawrite from a list of colours (CELLS, one RRGGBB a
+# cell); further arguments go to tgawrite (--grid, --size).
+function(wendrik_asset_cells list tga cells comment)
+  get_filename_component(folder ${tga} DIRECTORY)
+  add_custom_command(OUTPUT ${tga}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND tgawrite ${tga} --cells ${cells} ${ARGN}
+    DEPENDS ${cells} tgawrite
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${tga} PARENT_SCOPE)
+endfunction()
+
 # A picture tgawrite makes from its options alone (test bands of --size, a --radial disc, ...).
 function(wendrik_asset_picture list tga comment)
   get_filename_component(folder ${tga} DIRECTORY)

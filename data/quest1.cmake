@@ -3,6 +3,12 @@
 # data/CMakeLists.txt, with its variables: sample_src, sample_dir).
 set(quest1_outputs)
 
+# The colours of every figure of the sample (both quests): an atlas of plain cells beside the
+# meshes, which each of their materials names.
+wendrik_asset_cells(quest1_outputs ${sample_dir}/Objets/MESH/figures.tga
+  ${sample_src}/Objets/textures/figures.txt "Sample game: the figures' colours" --grid 4x4
+  --size 64x64)
+
 # The hero: his mesh, his two animations and his automaton.
 set(models ${sample_src}/Objets/models)
 wendrik_asset_db(quest1_outputs ${models}/hero.txt ${sample_dir}/Objets/MESH/hero.db

@@ -49,6 +49,36 @@ wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/MESH/p
 wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/ANIM/pierre.db
   "Sample game: the sling stone's still pose")
 
+# The stair's door of the tower (entity 250: its mesh, its closed pose, its opening, open pose and
+# closing, and its automaton) and its iron key (entity 251: mesh and still pose; item 2250, icon
+# 10, drawn from a text picture).
+wendrik_asset_db(quest2_outputs ${models}/portetour.txt ${sample_dir}/Objets/MESH/portetour.db
+  "Sample game: the stair door's mesh")
+wendrik_asset_db(quest2_outputs ${models}/portetour.txt ${sample_dir}/Objets/ANIM/pfermee.db
+  "Sample game: the stair door closed")
+foreach(pose ouvre:pouvre ouverte:pouverte ferme:pferme)
+  string(REPLACE ":" ";" pose ${pose})
+  list(GET pose 0 text)
+  list(GET pose 1 anim)
+  wendrik_asset_db(quest2_outputs ${models}/portetour_${text}.txt
+    ${sample_dir}/Objets/ANIM/${anim}.db "Sample game: the stair door's pose ${anim}")
+endforeach()
+wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/portetour.aut
+  ${sample_dir}/Objets/AUT/portetour.aut "Sample game: the stair door's automaton")
+wendrik_asset_db(quest2_outputs ${models}/clefer.txt ${sample_dir}/Objets/MESH/clefer.db
+  "Sample game: the iron key's mesh")
+wendrik_asset_db(quest2_outputs ${models}/clefer.txt ${sample_dir}/Objets/ANIM/clefer.db
+  "Sample game: the iron key's still pose")
+set(key_art ${CMAKE_CURRENT_BINARY_DIR}/interface/clefer.tga)
+wendrik_asset_art(quest2_art ${key_art} ${sample_src}/interface/art/clefer.txt
+  "Sample game: interface picture clefer")
+foreach(bank iic0010 iic0010n iic2250001n)
+  foreach(resolution 640X480 800X600)
+    wendrik_asset_sprites(quest2_outputs ${sample_dir}/INTERFACE/${resolution}/${bank}.spr 0,0
+      "Sample game: interface sprite ${bank} at ${resolution}" ${key_art})
+  endforeach()
+endforeach()
+
 # The code-guessing puzzle ("Master"): its screen template, its picture at both screen sizes, its
 # subtitles and dialogue script, and its sprite banks drawn from the text pictures of
 # puzzles/master: BANK and its frames (fifteen symbols, each with a lit frame for the pointer; the
@@ -75,7 +105,7 @@ foreach(entry IN LISTS master_banks)
     set(tga ${master_art}/${frame}.tga)
     if(NOT made_master_${frame})
       set(made_master_${frame} TRUE)
-      wendrik_asset_art(puzzle_art ${tga} ${master_src}/${frame}.txt
+      wendrik_asset_art(quest2_art ${tga} ${master_src}/${frame}.txt
         "Sample game: puzzle picture ${frame}")
     endif()
     list(APPEND tgas ${tga})
@@ -125,7 +155,7 @@ wendrik_asset_db(quest2_outputs ${taquin_src}/taquin.txt ${sample_dir}/Objets/Me
   "Sample game: the sliding-block puzzle's scene")
 wendrik_asset_db(quest2_outputs ${taquin_src}/ending.txt ${sample_dir}/Objets/Anims/Taquin.db
   "Sample game: the sliding-block puzzle's ending")
-wendrik_asset_background(puzzle_art ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin
+wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin
   640x480 "Sample game: the sliding-block puzzle's depth")
 wendrik_asset_copy(quest2_outputs ${taquin_art}/Taquin.zbf3 ${sample_dir}/WARPS/Taquin.zbf3
   "Sample game: the sliding-block puzzle's depth in WARPS")
@@ -142,7 +172,7 @@ foreach(pair TqBas:bas TqHaut:haut TqReset:reset TqSortie:sortie TqGauche:gauche
   list(GET pair 0 bank)
   list(GET pair 1 art)
   foreach(frame ${art} ${art}l)
-    wendrik_asset_art(puzzle_art ${taquin_art}/${frame}.tga ${taquin_src}/${frame}.txt
+    wendrik_asset_art(quest2_art ${taquin_art}/${frame}.tga ${taquin_src}/${frame}.txt
       "Sample game: puzzle picture ${frame}")
   endforeach()
   foreach(resolution 640X480 800X600)
@@ -171,7 +201,7 @@ endforeach()
 foreach(side t a)
   foreach(kind RANGE 0 6)
     set(name s_runes_${side}_${kind})
-    wendrik_asset_art(puzzle_art ${runes_art}/${name}.tga ${runes_src}/${name}.txt
+    wendrik_asset_art(quest2_art ${runes_art}/${name}.tga ${runes_src}/${name}.txt
       "Sample game: cursor picture ${name}")
     foreach(resolution 640X480 800X600)
       wendrik_asset_sprites(quest2_outputs ${sample_dir}/INTERFACE/${resolution}/${name}.spr 12,12

@@ -47,6 +47,9 @@ bool CEvtCondition::Test(IAdvWorld& world, int32_t entity) const {
 
 uint32_t CEvtCondition::Module(IAdvWorld& world) {
   if (m_nModule == kUndef) {
+    // A target not loaded yet (an object a script brings in later) has no module to keep: the
+    // question is asked again until it is there, else the event could never run.
+    if (m_nMode == 1 && !world.FindEntite(m_nTarget)) return world.EntiteModule(m_nTarget);
     m_nModule = m_nMode == 1 ? world.EntiteModule(m_nTarget)
                              : world.TriggerModule(static_cast<uint32_t>(m_nZone));
   }

@@ -268,6 +268,21 @@ TEST_F(EventTest, TheEventsSoundAndGameBaseRecord) {
   EXPECT_EQ(record->m_bFlag1 | record->m_bFlag2, 0);
 }
 
+// A distance condition whose target is not loaded yet (an object a script brings in later) finds
+// the target's module once it is there, and then keeps it.
+TEST_F(EventTest, ADistanceConditionFindsItsTargetsModuleOnceTheTargetIsLoaded) {
+  world.modules[9] = 1;
+  world.distances[{9, 20}] = 1.0f;
+  ScriptedEvent e(world, Desc(1));
+  e.SetCondition(new CEvtCondition(3, 20, 0, 1));
+  EXPECT_FALSE(e.InZone(9));
+  world.entities[20] = 0;
+  world.modules[20] = 1;
+  EXPECT_TRUE(e.InZone(9));
+  world.modules[20] = 2;
+  EXPECT_TRUE(e.InZone(9)) << "the module found is kept";
+}
+
 TEST_F(EventTest, ZonesByTriggerAndByDistance) {
   world.modules[9] = 1;
   world.modules[20] = 1;

@@ -18,10 +18,12 @@
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
+#include "interp/Engines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
+#include "world/Door.h"
 #include "world/Entity.h"
 #include "world/GCamera.h"
 #include "world/ObjMan.h"
@@ -38,6 +40,9 @@ constexpr int32_t kLetter = 2120;   // the steward's letter, given for the rope
 constexpr int32_t kTower = 2130;    // the topic the steward's greeting gives
 constexpr int32_t kGuardian = 220;  // the tower's, on its box 5
 constexpr int32_t kStone = 2220;    // the sling stone quest 2 begins with
+constexpr int32_t kStairDoor = 250;  // door 1 of place 2, before the tower's stair
+constexpr int32_t kIronKey = 251;    // the stair door's, dropped by the struck guardian
+constexpr int32_t kIronKeyItem = 2250;
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -159,6 +164,45 @@ class SampleGameTest : public ShellFixture {
       }
     return false;
   }
+  // Quest 2: the tower's stair door (door 1 of the place) and its entity.
+  static CDoor* StairDoor() { return TheObjMan ? TheObjMan->FindDoor(1) : nullptr; }
+  // The stair door unlocked and opened at once, and the wall it makes gone (collision object 1
+  // of the tower), for what lies beyond it.
+  static void OpenTheStairDoor() {
+    ASSERT_TRUE(TheObjMan->LockDoor(1, false));
+    ASSERT_TRUE(TheObjMan->ChangeDoorState(1, true, true));
+    ASSERT_TRUE(TheGEngine->DisableColliObjet(1, 1));
+  }
+  // The hero put at a floor point, and the player's clicks on that entity (with the item
+  // selected first, when one is given) for as many frames, or until done() holds.
+  template <typename Done>
+  void ClickOn(int32_t id, const CVector& from, int32_t item, Done done, int frames = 300) {
+    Hero()->m_pReference->SetPosition(RootFrame, from);
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < 3; ++i) Frame();
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(PointOver(id, x, y)) << "entity " << id << " is not on the screen";
+    if (item >= 0) game->m_pAdv->SetSelectedItem(item, 0);
+    for (int i = 0; i < frames && !done(); ++i) {
+      game->m_nMouseX = x;
+      game->m_nMouseY = y;
+      TheAEngine->m_bAction = 1;
+      Frame();
+    }
+  }
+  // The hero walks toward a floor point for that many frames, clicked again when he stops.
+  void WalkFor(const CVector& point, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (!Hero()->m_bMoving) {
+        CFrame goal;
+        goal.SetPosition(RootFrame, point);
+        Hero()->GoTo(&goal, 0.0f, false);
+      }
+      Frame();
+    }
+  }
+  static constexpr float kPassage[3] = {-500, 300, 1650};  // behind the door, in the exit
+
   // Quest 2: the hero beside the tower's guardian clicks him with the sling stone in his
   // objects; the stone flies and strikes him, which ends his watch.
   void StrikeTheGuardian() {
@@ -275,15 +319,16 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
   EXPECT_EQ(loaded.find("chec chargement"), std::string::npos) << loaded;
   EXPECT_EQ(loaded.find("file not found"), std::string::npos) << loaded;
 
-  // The hero at the stair's foot goes up to the study's entry box; over the trapdoor, down to the
-  // tower's second entry box beside the stair.
+  // The hero in the stair's passage (its door open) goes up to the study's entry box; over the
+  // trapdoor, down to the tower's second entry box beside the stair.
+  OpenTheStairDoor();
   struct Step {
     CVector at;
     int32_t module;
     float x, z;
   };
   for (const Step& step :
-       {Step{CVector(-500, 200, 1300), 2, 0, 400}, Step{CVector(350, 200, 900), 1, -300, 900}}) {
+       {Step{CVector(-500, 200, 1620), 2, 0, 400}, Step{CVector(350, 200, 900), 1, -300, 900}}) {
     Hero()->m_pReference->SetPosition(RootFrame, step.at);
     Hero()->ResetFrameCache();
     ASSERT_GE(TheGEngine->Run(), 0) << Traced();
@@ -330,7 +375,9 @@ TEST_F(SampleGameTest, QuestTwoTheSlingStoneStrikesTheGuardianWhoThenAsksForADue
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 1 )\n"), std::string::npos);
   EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
 
-  const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+  // The stair's door opened: the climbs pass it.
+  OpenTheStairDoor();
+  const CVector stair(-500, 200, 1620), trapdoor(350, 200, 900);
   MoveHero(stair, 3);
   MoveHero(trapdoor, 2);
   EXPECT_EQ(asked, std::vector<uint32_t>{});
@@ -376,7 +423,8 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
   AppServices().video = &video;
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
-  const CVector stair(-500, 200, 1300), trapdoor(350, 200, 900);
+  OpenTheStairDoor();  // the climbs pass it
+  const CVector stair(-500, 200, 1620), trapdoor(350, 200, 900);
 
   // The guardian struck, he asks for the rune duel at each climb until he is beaten at it; a
   // duel left is shown again (no new one made); then the blocks, then the lock.
@@ -436,6 +484,137 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
     const size_t found = traced.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << traced;
     if (found != std::string::npos) at = found;
+  }
+}
+
+// The tower's stair door is locked: a click on it only says so, and the wall it makes bars the
+// hero's way to the exit behind it. The sling stone struck on the guardian makes him drop its key; picked
+// up and used on the door, the key unlocks it and is used up, the door swings open (its opening
+// state, then open), and the hero walks through the passage up to the study.
+TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensIt) {
+  uint32_t left = CPuzzle::kLeft;
+  for (uint32_t type : {1u, 2u, 3u})
+    CPuzzleFactory::SetMaker(type, [&, type](puzzle::IPuzzleInterp&) {
+      return std::make_unique<EndingPuzzle>(log, left, type);
+    });
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  CDoor* door = StairDoor();
+  ASSERT_NE(door, nullptr) << Traced();
+  ASSERT_NE(door->m_pEntity, nullptr);
+  EXPECT_EQ(door->m_pEntity->m_nId, kStairDoor);
+  EXPECT_TRUE(door->m_bLocked);
+  EXPECT_FALSE(door->m_bOpen);
+  EXPECT_EQ(TheGEngine->PlayerID(), kHero);
+  const std::string loaded = Traced();
+  EXPECT_EQ(loaded.find("porte #"), std::string::npos) << loaded;  // the binding's warnings
+
+  // Clicked with nothing in hand: it is locked.
+  const CVector beforeTheDoor(-500, 300, 1250);
+  const auto said = [&](const char* line) { return Traced().find(line) != std::string::npos; };
+  ClickOn(kStairDoor, beforeTheDoor, -1, [&] { return said("nouveau sous-titre #60..."); });
+  EXPECT_TRUE(said("nouveau sous-titre #60..."));
+  for (int i = 0; i < 400 && TheAEngine->m_nSubTitle != interp::kUndefined; ++i) Frame();
+
+  // It bars the way: the hero walking to the passage behind it stays in the tower, before the
+  // door.
+  const CVector passage(kPassage[0], kPassage[1], kPassage[2]);
+  WalkFor(passage, 600);
+  Where w = Stand();
+  EXPECT_EQ(w.module, 1);
+  EXPECT_LT(w.at.z, 1470.0f);
+  EXPECT_FALSE(said("change de module: de module #1"));
+
+  // The guardian struck drops the key; picked up, it comes into the hero's objects.
+  StrikeTheGuardian();
+  CEntite* key = TheObjMan->FindEntite(kIronKey);
+  ASSERT_NE(key, nullptr) << Traced();
+  EXPECT_TRUE(key->m_bActive);
+  const size_t picking = Traced().size();
+  ClickOn(kIronKey, CVector(60, 300, 960), -1,
+          [&] { return Items() == std::vector<int32_t>{kIronKeyItem}; });
+  ASSERT_EQ(Items(), std::vector<int32_t>{kIronKeyItem}) << Traced().substr(picking);
+  EXPECT_FALSE(key->m_bActive);
+  for (int i = 0; i < 400 && TheAEngine->m_nSubTitle != interp::kUndefined; ++i) Frame();
+
+  // Used on the door: unlocked, the key used up, the door plays its opening, then stands open.
+  ClickOn(kStairDoor, beforeTheDoor, kIronKeyItem, [&] { return Items().empty(); });
+  EXPECT_EQ(Items(), std::vector<int32_t>{});
+  for (int i = 0; i < 400 && door->m_bLocked; ++i) Frame();
+  EXPECT_FALSE(door->m_bLocked);
+  bool opening = false;
+  for (int i = 0; i < 300 && !door->m_bOpen; ++i) {
+    opening |= door->m_nStatus == CDoor::kOpening && door->m_pEntity->m_StateName == "open";
+    Frame();
+  }
+  EXPECT_TRUE(opening);
+  EXPECT_TRUE(door->m_bOpen);
+  EXPECT_EQ(door->m_nStatus, uint32_t(CDoor::kIdle));
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(door->m_pEntity->m_StateName, "ouverte");
+
+  // Through the open door, up the stair to the study (the climb asks the duel, left here).
+  WalkTo(passage);
+  w = Stand();
+  EXPECT_EQ(w.module, 2);
+  const std::string traced = Traced();
+  size_t from = 0;
+  for (const char* line :
+       {"INFO: nouveau sous-titre #61...\n", "INFO: nouveau sous-titre #62...\n",
+        "INFO: CObjMan::LockDoor (1, false) : open=false\n",
+        "INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
+        "e #2 "}) {
+    const size_t found = traced.find(line, from);
+    EXPECT_NE(found, std::string::npos) << line << traced.substr(from);
+    if (found != std::string::npos) from = found;
+  }
+  EXPECT_EQ(traced.find("chec CDoor"), std::string::npos) << traced;
+}
+
+// The stair door's state is kept by a save: saved locked, it reloads locked and closed; saved
+// once the key opened it, it reloads open (its entity in its open state) and the hero walks
+// through.
+TEST_F(SampleGameTest, QuestTwoTheStairDoorComesBackFromASaveAsItWasSaved) {
+  uint32_t left = CPuzzle::kLeft;
+  for (uint32_t type : {1u, 2u, 3u})
+    CPuzzleFactory::SetMaker(type, [&, type](puzzle::IPuzzleInterp&) {
+      return std::make_unique<EndingPuzzle>(log, left, type);
+    });
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "saved open" : "saved locked");
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    if (open) {
+      // As the key's use does: the adventure engine's door of the chapter, unlocked and opened,
+      // and its wall gone.
+      ASSERT_TRUE(TheAEngine->UnlockDoor(2, 1, 2));
+      ASSERT_TRUE(TheAEngine->OpenDoor(2, 1, 2, false));
+      ASSERT_TRUE(TheGEngine->DisableColliObjet(1, 1));
+      for (int i = 0; i < 300 && !StairDoor()->m_bOpen; ++i) Frame();
+      for (int i = 0; i < 60; ++i) Frame();
+      ASSERT_EQ(StairDoor()->m_pEntity->m_StateName, "ouverte");
+    }
+    ASSERT_TRUE(game->Save(3, false)) << Traced();
+    game.reset();
+
+    const size_t from = Traced().size();
+    game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced().substr(from);
+    for (int i = 0; i < 3; ++i) Frame();
+    CDoor* door = StairDoor();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->m_bOpen, open);
+    EXPECT_EQ(door->m_bLocked, !open);
+    EXPECT_EQ(door->m_nStatus, uint32_t(CDoor::kIdle));
+    EXPECT_EQ(door->m_pEntity->m_StateName, open ? "ouverte" : "pause");
+    EXPECT_EQ(TheGEngine->PlayerID(), kHero);
+    if (open) {
+      WalkTo(CVector(kPassage[0], kPassage[1], kPassage[2]));
+      EXPECT_EQ(Stand().module, 2);
+    }
+    game.reset();
   }
 }
 

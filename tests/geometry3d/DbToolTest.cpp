@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -90,6 +91,44 @@ end
   EXPECT_TRUE(b.facePlanes.empty());  // given empty: not derived
 }
 
+// cellCoords: each face's three corners take the centre of its material's cell of the atlas,
+// cells numbered along the top row first; a face without a material byte is material 0.
+TEST(DbToolText, CellCoordsPutEveryFaceOnItsMaterialsCell) {
+  const dbtool::DbDescription d = dbtool::ParseDbText(R"(
+mesh "M"
+  materials "A" "B" "C"
+  vertex 0 0 0
+  vertex 1 0 0
+  vertex 0 1 0
+  face 0 1 2 1
+  face 0 2 1 0
+  face 1 2 0 2
+  cellCoords 4 2 5 0 7
+end
+mesh "Plain"
+  materials "A"
+  vertex 0 0 0
+  vertex 1 0 0
+  vertex 0 1 0
+  face 0 1 2
+  cellCoords 2 2 3
+end
+)");
+  const CDbMesh& m = d.meshes[0].record;
+  ASSERT_EQ(m.texCoords.size(), 9u);
+  // Face 0 is material B (cell 0: column 0, row 0), face 1 material A (cell 5: column 1, row
+  // 1), face 2 material C (cell 7: column 3, row 1).
+  const float expected[3][2] = {{0.125f, 0.25f}, {0.375f, 0.75f}, {0.875f, 0.75f}};
+  for (size_t c = 0; c < 9; ++c) {
+    EXPECT_EQ(std::bit_cast<float>(m.texCoords[c].first), expected[c / 3][0]) << c;
+    EXPECT_EQ(std::bit_cast<float>(m.texCoords[c].second), expected[c / 3][1]) << c;
+  }
+  const CDbMesh& plain = d.meshes[1].record;
+  ASSERT_EQ(plain.texCoords.size(), 3u);
+  EXPECT_EQ(std::bit_cast<float>(plain.texCoords[2].first), 0.75f);
+  EXPECT_EQ(std::bit_cast<float>(plain.texCoords[2].second), 0.75f);
+}
+
 TEST(DbToolText, MistakesNameTheirLine) {
   struct Case {
     const char* text;
@@ -118,6 +157,14 @@ TEST(DbToolText, MistakesNameTheirLine) {
       {"camera \"c\"\n  fov \"wide\"\nend\n", 2, "expected a number"},
       {"camera \"c\"\n  fov 1.5x\nend\n", 2, "bad number"},
       {"end\n", 1, "unknown keyword 'end'"},
+      {"mesh \"m\"\n  cellCoords 0 4 1\nend\n", 2, "the grid is 1 to 4096"},
+      {"mesh \"m\"\n  cellCoords 2 2\nend\n", 2, "expected a cell for each material"},
+      {"mesh \"m\"\n  cellCoords 2 2 4\nend\n", 2, "cell 4 is outside the grid"},
+      {"mesh \"m\"\n  cellCoords 2 2 1\n  cellCoords 2 2 1\nend\n", 3, "given twice"},
+      {"mesh \"m\"\n  texCoords 0 0 0 0 0 0\n  cellCoords 2 2 1\nend\n", 3,
+       "cellCoords and texCoords"},
+      {"mesh \"m\"\n  vertex 0 0 0\n  face 0 0 0 1\n  cellCoords 2 2 1\nend\n", 5,
+       "face 0 has material 1 but cellCoords gives 1 cells"},
   };
   for (const Case& c : cases) {
     try {

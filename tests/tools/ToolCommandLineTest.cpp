@@ -211,6 +211,63 @@ TEST(ToolCommandLine, TgawriteDrawsATextPicture) {
   }
 }
 
+// --cells: a texture of plain cells, one colour a cell along the rows, the rest white.
+TEST(ToolCommandLine, TgawriteDrawsColourCells) {
+  testsupport::TempDir dir;
+  const Tool& tga = kTools[2];
+  dir.Write("cells.txt", "# hero\nff0000 00ff00\t0000FF  # three\n\n123456\r\n");
+  Outcome run = Shell(dir, Cmd(tga, "cells.tga --cells cells.txt --grid 4x2 --size 8x4"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string file = dir.Read("cells.tga");
+  ASSERT_EQ(file.size(), 18u + 8 * 4 * 3);
+  EXPECT_EQ(file[2], 2);
+  EXPECT_EQ(uint8_t(file[12]), 8);
+  EXPECT_EQ(uint8_t(file[14]), 4);
+  EXPECT_EQ(uint8_t(file[16]), 24);
+  EXPECT_EQ(uint8_t(file[17]), 0x20);  // top row first
+  const auto pixel = [&](int x, int y) {
+    uint32_t rgb = 0;
+    for (int b = 0; b < 3; ++b) rgb |= uint32_t(uint8_t(file[18 + 3 * (y * 8 + x) + b])) << (8 * b);
+    return rgb;
+  };
+  // Cells of 2 x 2 pixels: 0-3 along the top two rows, 4-7 below.
+  const uint32_t cells[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456,
+                             0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(x, y), cells[(y / 2) * 4 + x / 2]) << x << "," << y;
+  // The defaults: 64 x 64 in 4 x 4 cells.
+  ASSERT_EQ(Shell(dir, Cmd(tga, "big.tga --cells cells.txt")).code, 0);
+  EXPECT_EQ(dir.Read("big.tga").size(), 18u + 64 * 64 * 3);
+
+  struct Refusal {
+    const char* text;
+    const char* arguments;
+    int code;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"ff0000 fg0000\n", "", 1, "line 1: 'fg0000' is not a colour RRGGBB"},
+      {"ff0000\n\nff00\n", "", 1, "line 3: 'ff00' is not a colour RRGGBB"},
+      {"# none\n", "", 1, "no colour"},
+      {"000000 000000 000000\n", " --grid 2x1 --size 4x4", 1, "3 colours for 2 cells"},
+      // The software drawing wraps texture coordinates by masks: sides are powers of two.
+      {"000000\n", " --size 48x64", 2, "--size '48x64' is not WxH with powers of two"},
+      {"000000\n", " --grid 3x4", 2, "the grid 3x4 does not divide 64x64"},
+      {"000000\n", " --grid 4", 2, "--grid '4' is not CxR"},
+      {"000000\n", " --depth 16", 2, "--cells takes no other option"},
+  };
+  for (const Refusal& r : refusals) {
+    dir.Write("bad.txt", r.text);
+    run = Shell(dir, Cmd(tga, std::string("bad.tga --cells bad.txt") + r.arguments));
+    EXPECT_EQ(run.code, r.code) << r.message;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.tga")) << r.message;
+  }
+  run = Shell(dir, Cmd(tga, "bad.tga --grid 2x2"));
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("--grid goes with --cells"), std::string::npos) << run.err;
+}
+
 // --radial: a soft disc, opaque grey in the middle, its alpha falling off to the rim, clear
 // black outside.
 TEST(ToolCommandLine, TgawriteDrawsASoftDisc) {

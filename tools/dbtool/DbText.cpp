@@ -1,5 +1,6 @@
 #include "DbText.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -107,6 +108,7 @@ class Args {
 
   size_t Left() const { return m_tokens.size() - m_pos; }
   bool AtEnd() const { return m_pos >= m_tokens.size(); }
+  int Line() const { return m_line; }
   [[noreturn]] void Fail(const std::string& what) const {
     throw DbTextError(m_line, m_keyword + ": " + what);
   }
@@ -196,6 +198,11 @@ enum class Block { None, Mesh, Frame, Material, Animation, Camera, Light };
 
 struct MeshState {
   bool box = false, counts = false, facePlanes = false, flatNormals = false;
+  // cellCoords: the atlas grid and one cell per material; texCoords given by hand.
+  uint32_t cellColumns = 0, cellRows = 0;
+  std::vector<uint32_t> cells;
+  int cellLine = 0;
+  bool texCoords = false;
 };
 
 using Handler = std::function<void(Args&)>;
@@ -215,7 +222,7 @@ class Parser {
     }
     if (kw == "end") {
       a.Done();
-      EndBlock();
+      EndBlock(lineNo);
       return;
     }
     auto it = m_handlers.find(kw);
@@ -294,9 +301,10 @@ class Parser {
     }
   }
 
-  void EndBlock() {
+  void EndBlock(int lineNo) {
     if (m_block == Block::Mesh) {
       CDbMesh& m = db.meshes.back().record;
+      if (m_mesh.cellLine) DeriveCellCoords(m, lineNo);
       if (!m_mesh.counts) DeriveMeshCounts(m);
       if (!m_mesh.box) DeriveMeshBox(m);
       if (!m_mesh.facePlanes) DeriveMeshFacePlanes(m);
@@ -304,6 +312,27 @@ class Parser {
     }
     m_block = Block::None;
     m_handlers.clear();
+  }
+
+  // Every corner of a face takes the centre of its material's cell: each face is one plain
+  // colour of the atlas.
+  void DeriveCellCoords(CDbMesh& m, int lineNo) const {
+    if (m_mesh.texCoords)
+      throw DbTextError(m_mesh.cellLine, "cellCoords and texCoords in one mesh");
+    const size_t faces = m.indices.size() / 3;
+    m.texCoords.clear();
+    for (size_t f = 0; f < faces; ++f) {
+      const size_t material = f < m.faceMaterials.size() ? m.faceMaterials[f] : 0;
+      if (material >= m_mesh.cells.size())
+        throw DbTextError(lineNo, "face " + std::to_string(f) + " has material " +
+                                      std::to_string(material) + " but cellCoords gives " +
+                                      std::to_string(m_mesh.cells.size()) + " cells");
+      const uint32_t cell = m_mesh.cells[material];
+      const float u = (float(cell % m_mesh.cellColumns) + 0.5f) / float(m_mesh.cellColumns);
+      const float v = (float(cell / m_mesh.cellColumns) + 0.5f) / float(m_mesh.cellRows);
+      for (int k = 0; k < 3; ++k)
+        m.texCoords.push_back({std::bit_cast<uint32_t>(u), std::bit_cast<uint32_t>(v)});
+    }
   }
 
   static Handler Text(std::string& field) {
@@ -418,8 +447,27 @@ class Parser {
            a.Done();
            m_mesh.flatNormals = true;
          }},
+        // The atlas's grid (columns, rows) and the cell of each material, in `materials` order.
+        {"cellCoords",
+         [this](Args& a) {
+           if (m_mesh.cellLine) a.Fail("cellCoords given twice");
+           m_mesh.cellColumns = a.U32();
+           m_mesh.cellRows = a.U32();
+           if (m_mesh.cellColumns == 0 || m_mesh.cellRows == 0 || m_mesh.cellColumns > 4096 ||
+               m_mesh.cellRows > 4096)
+             a.Fail("the grid is 1 to 4096 cells each way");
+           if (a.AtEnd()) a.Fail("expected a cell for each material");
+           a.Append(m_mesh.cells, [&] {
+             const uint32_t cell = a.U32();
+             if (cell >= m_mesh.cellColumns * m_mesh.cellRows)
+               a.Fail("cell " + std::to_string(cell) + " is outside the grid");
+             return cell;
+           });
+           m_mesh.cellLine = a.Line();
+         }},
         {"texCoords",
-         [&m](Args& a) {
+         [this, &m](Args& a) {
+           m_mesh.texCoords = true;
            a.Append(m.texCoords, [&] {
              const uint32_t u = a.FloatWord();
              return CDbPair{u, a.FloatWord()};

@@ -58,6 +58,28 @@ std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t
   return out;
 }
 
+TgaFixture ColourCells(uint16_t width, uint16_t height, uint16_t columns, uint16_t rows,
+                       const std::vector<uint32_t>& colours) {
+  TgaFixture f;
+  f.imageType = 2;
+  f.pixelDepth = 24;
+  f.width = width;
+  f.height = height;
+  f.topDown = true;
+  const size_t cellWidth = columns ? width / columns : 0;
+  const size_t cellHeight = rows ? height / rows : 0;
+  f.pixels.reserve(size_t(width) * height * 3);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const size_t n =
+          (cellHeight ? y / cellHeight : 0) * columns + (cellWidth ? x / cellWidth : 0);
+      const uint32_t rgb = n < colours.size() ? colours[n] : 0xFFFFFFu;
+      for (int b = 0; b < 3; ++b) f.pixels.push_back(uint8_t(rgb >> (8 * b)));
+    }
+  }
+  return f;
+}
+
 std::vector<uint8_t> WriteTga(const TgaFixture& f) {
   std::vector<uint8_t> out;
   out.push_back(uint8_t(f.imageId.size()));

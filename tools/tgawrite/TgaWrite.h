@@ -33,6 +33,13 @@ std::vector<uint8_t> WriteTga(const TgaFixture& fixture);
 // black outside, 32-bit true colour with 8 alpha bits, top row first.
 TgaFixture RadialDisc(uint16_t size, uint8_t grey);
 
+// A texture of plain colour cells: the picture is cut into `columns` x `rows` cells of equal
+// size, and cell n (row n / columns, column n % columns, top row first) is filled with
+// colours[n] (0xRRGGBB); cells past the list are white. 24-bit true colour, top row first. The
+// width and height must be multiples of the column and row counts.
+TgaFixture ColourCells(uint16_t width, uint16_t height, uint16_t columns, uint16_t rows,
+                       const std::vector<uint32_t>& colours);
+
 // Run-length packets for a stream of pixels of the given size.
 std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ const toolcli::Command kCommand{
     "tgawrite",
     "usage: tgawrite OUT [--type 1|2|9|10] [--depth 8|15|16|24|32] [--size WxH] [--bottom-up]\n"
     "       tgawrite OUT --art TEXT\n"
-    "       tgawrite OUT --radial GREY [--size NxN]\n",
+    "       tgawrite OUT --radial GREY [--size NxN]\n"
+    "       tgawrite OUT --cells TEXT [--grid CxR] [--size WxH]\n",
     "Writes a test picture of diagonal bands as a TGA file (OUT may be '-' for standard\n"
     "output). Types: 1 colour-mapped, 2 true colour, 9 and 10 their run-length forms.\n"
     "Types 1 and 9 take depth 8 only; types 2 and 10 take 15, 16, 24 or 32 (default 24).\n"
@@ -25,13 +27,20 @@ const toolcli::Command kCommand{
     "'r' red, 'y' yellow, 'b' blue; shorter lines end in transparent pixels.\n"
     "--radial draws a square soft disc of grey GREY (0 to 255) whose alpha falls off evenly\n"
     "from opaque at the centre to clear at the rim, black outside, as 32-bit true colour with\n"
-    "alpha; its side is 32 unless --size gives a square.\n",
+    "alpha; its side is 32 unless --size gives a square.\n"
+    "--cells draws a texture of plain colour cells: the picture (64x64 unless --size says, each\n"
+    "side a power of two from 1 to 4096) is cut into C x R equal cells (4x4 unless --grid says),\n"
+    "numbered from 0 along the top row, then the next rows; cell n takes the n-th colour of the\n"
+    "text file, colours written RRGGBB in hexadecimal, separated by blanks or line ends, '#'\n"
+    "starting a comment to the line's end; cells without a colour are white. 24-bit true colour.\n",
     {{"--type", "T"},
      {"--depth", "D"},
      {"--size", "WxH"},
      {"--bottom-up", ""},
      {"--art", "TEXT"},
-     {"--radial", "GREY"}}};
+     {"--radial", "GREY"},
+     {"--cells", "TEXT"},
+     {"--grid", "CxR"}}};
 
 constexpr uint64_t kMaxPixelBytes = uint64_t(256) << 20;
 
@@ -118,6 +127,88 @@ bool DrawArt(const std::string& text, tgawrite::TgaFixture& f, std::string& erro
   return true;
 }
 
+// "AxB" with both sides from 1 to `max`; false otherwise.
+bool ParsePair(const std::string& text, unsigned long max, unsigned long& a, unsigned long& b) {
+  const size_t x = text.find('x');
+  return x != std::string::npos && ParseWhole(text.substr(0, x), max, a) &&
+         ParseWhole(text.substr(x + 1), max, b) && a != 0 && b != 0;
+}
+
+// The colours of a cells text (RRGGBB words, '#' comments); false with `error` for a word that
+// is not one or a text without any.
+bool ReadCells(const std::string& text, std::vector<uint32_t>& colours, std::string& error) {
+  int line = 1;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else {
+      size_t end = i;
+      while (end < text.size() && !std::strchr(" \t\r\n#", text[end])) ++end;
+      const std::string word = text.substr(i, end - i);
+      if (word.size() != 6 ||
+          word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        error = "line " + std::to_string(line) + ": " + toolcli::Quote(word) +
+                " is not a colour RRGGBB";
+        return false;
+      }
+      colours.push_back(uint32_t(std::stoul(word, nullptr, 16)));
+      i = end;
+    }
+  }
+  if (colours.empty()) {
+    error = "no colour";
+    return false;
+  }
+  return true;
+}
+
+bool PowerOfTwo(unsigned long n) { return n != 0 && (n & (n - 1)) == 0; }
+
+int WriteCells(const toolcli::Args& args) {
+  if (args.Has("--type") || args.Has("--depth") || args.Has("--bottom-up") || args.Has("--art") ||
+      args.Has("--radial"))
+    return toolcli::UsageError(kCommand, "--cells takes no other option but --grid and --size");
+  unsigned long width = 64, height = 64, columns = 4, rows = 4;
+  if (args.Has("--size")) {
+    const std::string size = args.Value("--size");
+    // The software drawing wraps texture coordinates with bit masks.
+    if (!ParsePair(size, 4096, width, height) || !PowerOfTwo(width) || !PowerOfTwo(height))
+      return toolcli::UsageError(
+          kCommand, "--size " + toolcli::Quote(size) + " is not WxH with powers of two up to 4096");
+  }
+  if (args.Has("--grid")) {
+    const std::string grid = args.Value("--grid");
+    if (!ParsePair(grid, 4096, columns, rows))
+      return toolcli::UsageError(kCommand, "--grid " + toolcli::Quote(grid) + " is not CxR");
+  }
+  if (width % columns != 0 || height % rows != 0)
+    return toolcli::UsageError(kCommand, "the grid " + std::to_string(columns) + "x" +
+                                             std::to_string(rows) + " does not divide " +
+                                             std::to_string(width) + "x" + std::to_string(height));
+  std::string text, error;
+  if (!toolcli::ReadInput(args.Value("--cells"), text, error))
+    return toolcli::Fail("tgawrite", error);
+  std::vector<uint32_t> colours;
+  if (!ReadCells(text, colours, error))
+    return toolcli::Fail("tgawrite", toolcli::Quote(args.Value("--cells")) + ": " + error);
+  if (colours.size() > columns * rows)
+    return toolcli::Fail("tgawrite", toolcli::Quote(args.Value("--cells")) + ": " +
+                                         std::to_string(colours.size()) + " colours for " +
+                                         std::to_string(columns * rows) + " cells");
+  const tgawrite::TgaFixture f = tgawrite::ColourCells(uint16_t(width), uint16_t(height),
+                                                       uint16_t(columns), uint16_t(rows), colours);
+  if (!toolcli::WriteOutput(args.operands[0], tgawrite::WriteTga(f), error))
+    return toolcli::Fail("tgawrite", error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +217,8 @@ int main(int argc, char** argv) {
   if (args.operands.size() != 1)
     return toolcli::UsageError(kCommand,
                                args.operands.empty() ? "missing OUT" : "only one OUT is written");
+  if (args.Has("--cells")) return WriteCells(args);
+  if (args.Has("--grid")) return toolcli::UsageError(kCommand, "--grid goes with --cells");
   tgawrite::TgaFixture f;
   if (args.Has("--art")) {
     if (args.Has("--type") || args.Has("--depth") || args.Has("--size") || args.Has("--bottom-up"))

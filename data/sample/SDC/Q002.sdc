@@ -45,7 +45,13 @@ IN 1 1 0
 IN 3 2 0
 PBOX 1 1 0
 PBOX 5 5 0
-TODEC 1 1 2 0 0 0 1
+// The stair's door (door 1, entity "PorteTour" on box 6, locked until the player uses its key)
+// stands before the exit to the study: the exit names it, so a character on the exit waits for
+// it to open. Box 7, before the guardian, is where he drops the key.
+PBOX 6 6 0
+PBOX 7 7 0
+DOOR 1 "PorteTour" 6 0 0 1 0
+TODEC 1 1 2 0 1 0 1
 [mod,2]
 FILE "STUDY"
 // The decor's own white ambient light (8888) and L01, the light-map lamp that lights a figure
