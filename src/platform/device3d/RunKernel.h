@@ -126,8 +126,7 @@ struct RunPointsRow {
   // 1/w, u/w, v/w, the diffuse lanes (blue, red, green, alpha), the specular ones (blue, red,
   // green).
   double start[11] = {}, step[11] = {};
-  double scaleU = 0, scaleV = 0;  // top-level texels x 65536
-  const double* inverses = nullptr;  // 1 / n x kRunInverseScale for n steps (0 for none), n < 32
+  double scaleU = 0, scaleV = 0;     // top-level texels x 65536
   bool specular = false;             // else the specular lanes are left out
 };
 constexpr int kRunPointsAtOnce = 8;
