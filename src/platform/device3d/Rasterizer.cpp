@@ -957,6 +957,9 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
     span.linear = tex.linearMagnify;
     span.limit = p.clip.right;
     span.dz = ddx[1];
+    // The specular lanes the runs below leave alone.
+    for (int lane = kSpecular ? 3 : 0; lane < 4; ++lane)
+      span.specular[lane] = span.specularStep[lane] = 0;
   }
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
@@ -1092,9 +1095,6 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
             span.specular[lane] = uint16_t(batch.specular[lane][i]);
             span.specularStep[lane] = uint16_t(batch.specularStep[lane][i]);
           }
-          span.specular[3] = span.specularStep[3] = 0;
-        } else {
-          for (int lane = 0; lane < 4; ++lane) span.specular[lane] = span.specularStep[lane] = 0;
         }
         written += kernel(kernelState, span);
         z = span.z;
