@@ -1475,6 +1475,14 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     if (std::max(top, (stripe + ahead) * kBandRows) > bottom) return 0;
   }
 
+  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
+  const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
+  const bool specular = (p.specular && specularColour) || p.fog || readsSpecular(p.colorArg1) ||
+                        readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
+                        readsSpecular(p.alphaArg2);
+  // The specular planes only where a pixel reads them: no loop steps them otherwise.
+  const int planes = specular ? kAttributes : kPlainAttributes;
+
   // Attribute planes over the snapped positions: rhw and z linear in screen space; texture
   // coordinates and colours divided by w, so that they come out perspective-correct.
   double attr[3][kAttributes];
@@ -1499,19 +1507,15 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   double e2x = double(X[2] - X[0]) / kSubPixel, e2y = double(Y[2] - Y[0]) / kSubPixel;
   double det = e1x * e2y - e2x * e1y;
   double ddx[kAttributes], ddy[kAttributes];
-  for (int k = 0; k < kAttributes; ++k) {
+  for (int k = 0; k < planes; ++k) {
     double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
     ddx[k] = (d1 * e2y - d2 * e1y) / det;
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
-  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
-  const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
   Triangle t(p, top, bottom, left, right, fx0, fy0);
-  t.specular = (p.specular && specularColour) || p.fog || readsSpecular(p.colorArg1) ||
-               readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
-               readsSpecular(p.alphaArg2);
-  for (int k = 0; k < kAttributes; ++k) {
+  t.specular = specular;
+  for (int k = 0; k < planes; ++k) {
     t.attr0[k] = attr[0][k];
     t.ddx[k] = ddx[k];
     t.ddy[k] = ddy[k];
