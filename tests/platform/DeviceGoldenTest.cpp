@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -601,6 +602,57 @@ TEST(DeviceFastPathTest, StripesOfSeveralThreadsDrawWhatOneThreadDraws) {
     EXPECT_EQ(striped.written, one.written);
     EXPECT_TRUE(striped.colour == one.colour);
     EXPECT_TRUE(striped.depth == one.depth);
+  }
+}
+
+// Positions halfway between two sixteenths of a pixel snap away from zero, on both sides of the
+// origin and from even and odd sixteenths: a triangle drawn from such corners gives what it gives
+// from its corners snapped beforehand. A steep depth and colour slope shows a sixteenth's move.
+TEST(DeviceFastPathTest, HalfwayCornersSnapAwayFromZero) {
+  constexpr uint32_t kW = 48, kH = 40;
+  PixelPipeline p;
+  ASSERT_TRUE(LayoutOf(R5G6B5(), p.targetLayout));
+  PixelDecoder targetDecoder;
+  ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
+  p.targetDecoder = &targetDecoder;
+  p.targetPitch = p.depthPitch = int32_t(kW * 2);
+  p.clip = {0, 0, int32_t(kW), int32_t(kH)};
+  p.depthTest = p.depthWrite = true;
+  p.depthFunc = D3DCMP_ALWAYS;
+  constexpr double kHalf = 1.0 / 32, kSixteenth = 1.0 / 16;
+  // Corners (whole part, sixteenths) in x and y; each coordinate gets a half sixteenth more.
+  const double corners[][3][2] = {
+      {{2, 1}, {30, 4}, {9, 28}},
+      {{-3, -2}, {20, 0}, {0, 20}},
+      {{44, 38}, {10, 35}, {40, 2}},
+  };
+  const double offsets[] = {kHalf, kSixteenth + kHalf, -kHalf, -kSixteenth - kHalf};
+  std::vector<RasterVertex> halfway, snapped;
+  int n = 0;
+  for (const auto& triangle : corners) {
+    for (const auto& corner : triangle) {
+      RasterVertex v;
+      v.x = corner[0] + offsets[n % 4];
+      v.y = corner[1] + offsets[(n + 1) % 4];
+      v.z = n % 2 ? 0.0 : 1.0;
+      v.diffuse = 0xFF000000u | uint32_t(n * 0x3F1D57u);
+      ++n;
+      halfway.push_back(v);
+      v.x = double(std::llround(v.x * 16)) / 16;
+      v.y = double(std::llround(v.y * 16)) / 16;
+      snapped.push_back(v);
+    }
+  }
+  const Buffers start{std::vector<uint8_t>(kW * kH * 2, 0x11),
+                      std::vector<uint8_t>(kW * kH * 2, 0xFF)};
+  for (bool general : {true, false}) {
+    SCOPED_TRACE(general);
+    const Buffers expected = start.Draw(p, general, snapped);
+    const Buffers drawn = start.Draw(p, general, halfway);
+    ASSERT_GT(expected.written, 0u);
+    EXPECT_EQ(drawn.written, expected.written);
+    EXPECT_TRUE(drawn.colour == expected.colour);
+    EXPECT_TRUE(drawn.depth == expected.depth);
   }
 }
 

@@ -366,6 +366,10 @@ constexpr int kPlainAttributes = 8;
 // A triangle after set-up: its rows and columns inside the clip, its edges and the planes of
 // its attributes.
 struct Triangle {
+  // The planes and edges are left for the set-up to fill (clearing them first is not free).
+  Triangle(const PixelPipeline& pipeline, int64_t top, int64_t bottom, int64_t left, int64_t right,
+           double fx0, double fy0)
+      : p(pipeline), top(top), bottom(bottom), left(left), right(right), fx0(fx0), fy0(fy0) {}
   const PixelPipeline& p;
   int64_t top, bottom, left, right;
   double fx0, fy0;
@@ -681,9 +685,9 @@ inline uint64_t SaturateLanes(uint64_t x) {
 // One level of a 16-bit texture wrapped both ways, its sides powers of two. Coordinates come in
 // 1/65536 texel of the top level, modulo 2^32; a level `shift` steps down divides them.
 struct RunLevel {
-  const uint8_t* texels = nullptr;
-  int32_t pitch = 0;
-  uint32_t maskU = 0, maskV = 0, shiftU = 0, shiftV = 0;
+  const uint8_t* texels;
+  int32_t pitch;
+  uint32_t maskU, maskV, shiftU, shiftV;
 };
 
 inline uint64_t Fetch(const RunLevel& l, const uint64_t* lanes, uint32_t x, uint32_t y) {
@@ -740,7 +744,9 @@ struct RunSetup {
   uint32_t srcBlend = 0, destBlend = 0;
   const uint64_t* texelLanes = nullptr;
   uint32_t levelCount = 0;
+  // Those past levelCount are never read, so they are not cleared (the first one is).
   RunLevel levels[TextureView::kMaxLevels];
+  RunSetup() { levels[0] = {}; }
   double scaleU = 0, scaleV = 0;  // top-level texels x 65536
 };
 
@@ -951,6 +957,9 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
     span.linear = tex.linearMagnify;
     span.limit = p.clip.right;
     span.dz = ddx[1];
+    // The specular lanes the runs below leave alone.
+    for (int lane = kSpecular ? 3 : 0; lane < 4; ++lane)
+      span.specular[lane] = span.specularStep[lane] = 0;
   }
   return ForEachRow(t, [&](int64_t y, int64_t x0, int64_t x1) {
     uint64_t written = 0;
@@ -963,8 +972,10 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
     uint8_t* depthRow = p.depth ? p.depth + y * p.depthPitch : nullptr;
     // The same columns a few rows down are asked of the memory now, so that they are in the
     // cache when the triangle gets there (a row of a small triangle is too short for the
-    // processor to see the pattern). Only a hint: nothing is read or written.
-    if (y + kPrefetchRows <= t.bottom) {
+    // processor to see the pattern). Only a hint: nothing is read or written. Not into another
+    // band's stripe: asking for those lines to write would take them from the thread drawing them.
+    if (y + kPrefetchRows <= t.bottom &&
+        (p.bandCount <= 1 || (y + kPrefetchRows) / kBandRows == y / kBandRows)) {
       const int64_t bytes = p.targetLayout.bytes;
       const uint8_t* ahead = row + kPrefetchRows * p.targetPitch;
       for (int64_t b = x0 * bytes; b <= x1 * bytes; b += 64) __builtin_prefetch(ahead + b, 1);
@@ -1020,7 +1031,6 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
       }
       pointsRow.scaleU = s.scaleU;
       pointsRow.scaleV = s.scaleV;
-      pointsRow.inverses = kInverses.of;
       pointsRow.specular = kSpecular;
     }
     // The values at end j, which lies at `offset`.
@@ -1085,9 +1095,6 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
             span.specular[lane] = uint16_t(batch.specular[lane][i]);
             span.specularStep[lane] = uint16_t(batch.specularStep[lane][i]);
           }
-          span.specular[3] = span.specularStep[3] = 0;
-        } else {
-          for (int lane = 0; lane < 4; ++lane) span.specular[lane] = span.specularStep[lane] = 0;
         }
         written += kernel(kernelState, span);
         z = span.z;
@@ -1421,6 +1428,14 @@ RowsFunction PickRows(const PixelPipeline& p) {
   }
 }
 
+// std::llround for the values a drawable vertex gives (below 2^52 in magnitude), without the
+// library call: the truncation and the fraction left are exact there.
+inline int64_t RoundHalfAway(double value) {
+  const int64_t whole = int64_t(value);
+  const double fraction = value - double(whole);
+  return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+
 }  // namespace
 
 bool DrawableVertex(const RasterVertex& v) {
@@ -1434,8 +1449,8 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   const RasterVertex* v[3] = {&v0, &v1, &v2};
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(v[i]->x * kSubPixel);
-    Y[i] = std::llround(v[i]->y * kSubPixel);
+    X[i] = RoundHalfAway(v[i]->x * kSubPixel);
+    Y[i] = RoundHalfAway(v[i]->y * kSubPixel);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return 0;
@@ -1459,6 +1474,14 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
     if (std::max(top, (stripe + ahead) * kBandRows) > bottom) return 0;
   }
+
+  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
+  const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
+  const bool specular = (p.specular && specularColour) || p.fog || readsSpecular(p.colorArg1) ||
+                        readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
+                        readsSpecular(p.alphaArg2);
+  // The specular planes only where a pixel reads them: no loop steps them otherwise.
+  const int planes = specular ? kAttributes : kPlainAttributes;
 
   // Attribute planes over the snapped positions: rhw and z linear in screen space; texture
   // coordinates and colours divided by w, so that they come out perspective-correct.
@@ -1484,19 +1507,15 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   double e2x = double(X[2] - X[0]) / kSubPixel, e2y = double(Y[2] - Y[0]) / kSubPixel;
   double det = e1x * e2y - e2x * e1y;
   double ddx[kAttributes], ddy[kAttributes];
-  for (int k = 0; k < kAttributes; ++k) {
+  for (int k = 0; k < planes; ++k) {
     double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
     ddx[k] = (d1 * e2y - d2 * e1y) / det;
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
-  auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
-  const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
-  Triangle t{p, top, bottom, left, right, fx0, fy0, {}, {}, {}, {}};
-  t.specular = (p.specular && specularColour) || p.fog || readsSpecular(p.colorArg1) ||
-               readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
-               readsSpecular(p.alphaArg2);
-  for (int k = 0; k < kAttributes; ++k) {
+  Triangle t(p, top, bottom, left, right, fx0, fy0);
+  t.specular = specular;
+  for (int k = 0; k < planes; ++k) {
     t.attr0[k] = attr[0][k];
     t.ddx[k] = ddx[k];
     t.ddy[k] = ddy[k];

@@ -98,22 +98,23 @@ struct RunKernelState {
 
 // One run: the level and filter it samples, its pixels and the values at its first pixel with
 // their steps, as the portable loop has them. The kernel draws the n pixels and leaves z where
-// the portable loop leaves it.
+// the portable loop leaves it. Nothing is cleared when one is made: the caller sets every member
+// (a span is made for each triangle, and clearing it cost more than a short row's set-up).
 struct RunKernelSpan {
-  const uint8_t* texels = nullptr;
-  int32_t pitch = 0;
-  uint32_t maskU = 0, maskV = 0, shiftU = 0, shiftV = 0;
-  bool linear = false;
-  uint8_t *row = nullptr, *depthRow = nullptr;
-  int64_t x = 0, n = 0;
+  const uint8_t* texels;
+  int32_t pitch;
+  uint32_t maskU, maskV, shiftU, shiftV;
+  bool linear;
+  uint8_t *row, *depthRow;
+  int64_t x, n;
   // The row's pixels before `limit` are drawn by this thread only and lie inside the target and
   // the z-buffer: the kernel may read those past the run and write them back unchanged.
-  int64_t limit = 0;
-  double z = 0, dz = 0;
-  uint32_t u = 0, v = 0;
-  int32_t du = 0, dv = 0;
-  uint16_t diffuse[4] = {}, diffuseStep[4] = {};  // 8.8 lanes: blue, red, green, alpha
-  uint16_t specular[4] = {}, specularStep[4] = {};
+  int64_t limit;
+  double z, dz;
+  uint32_t u, v;
+  int32_t du, dv;
+  uint16_t diffuse[4], diffuseStep[4];  // 8.8 lanes: blue, red, green, alpha
+  uint16_t specular[4], specularStep[4];
 };
 
 // 1 / n for a run of n steps, a hair small so that truncated steps never pass the run's end.
@@ -124,10 +125,9 @@ constexpr double kRunInverseScale = 1.0 - 1e-12;
 // attribute at offset o from its first pixel is start + step x o; each but 1/w is over w.
 struct RunPointsRow {
   // 1/w, u/w, v/w, the diffuse lanes (blue, red, green, alpha), the specular ones (blue, red,
-  // green).
-  double start[11] = {}, step[11] = {};
-  double scaleU = 0, scaleV = 0;  // top-level texels x 65536
-  const double* inverses = nullptr;  // 1 / n x kRunInverseScale for n steps (0 for none), n < 32
+  // green); set by the caller, not cleared (the same reason as RunKernelSpan's).
+  double start[11], step[11];
+  double scaleU = 0, scaleV = 0;     // top-level texels x 65536
   bool specular = false;             // else the specular lanes are left out
 };
 constexpr int kRunPointsAtOnce = 8;

@@ -350,6 +350,20 @@ WENDRIK_AVX512 inline __m256i ColourStep(__m256i fixed, __m512d inverse) {
       _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_sub_epi32(next, fixed)), inverse));
 }
 
+// 1 / n x kRunInverseScale for the lanes' numbers of steps n, 0 for none and outside `lanes`: the
+// run loop's table of inverses, computed with the same operations (a divide costs less here than
+// a gather from the table, which holds up everything after it).
+WENDRIK_AVX512 inline __m512d Inverses(__m512i steps, __mmask8 lanes) {
+  const __mmask8 some = _mm512_mask_cmpneq_epi64_mask(lanes, steps, _mm512_setzero_si512());
+  const __m512d inverse = _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtepi64_pd(steps));
+  return _mm512_maskz_mul_pd(some, inverse, _mm512_set1_pd(kRunInverseScale));
+}
+WENDRIK_AVX512 inline __m256d Inverses(__m256i steps, __mmask8 lanes) {
+  const __mmask8 some = _mm256_mask_cmpneq_epi64_mask(lanes, steps, _mm256_setzero_si256());
+  const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtepi64_pd(steps));
+  return _mm256_maskz_mul_pd(some, inverse, _mm256_set1_pd(kRunInverseScale));
+}
+
 // Attribute k at the offsets: start + step x o.
 struct RowAttribute {
   const RunPointsRow& row;
@@ -379,8 +393,7 @@ WENDRIK_AVX512 uint32_t RunPointsAvx512(const RunPointsRow& row, const RunEnds& 
       _mm512_max_epi64(_mm512_sub_epi64(_mm512_alignr_epi64(offsets, offsets, 1), offsets),
                        _mm512_setzero_si512()),
       _mm512_set1_epi64(31));
-  const __m512d inverse =
-      _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0x7F, steps, row.inverses, 8);
+  const __m512d inverse = Inverses(steps, 0x7F);
   _mm512_storeu_pd(out.w, w);
   _mm512_storeu_pd(out.u, u);
   _mm512_storeu_pd(out.v, v);
@@ -455,8 +468,7 @@ WENDRIK_AVX512 uint32_t RunPoints4Avx512(const RunPointsRow& row, const RunEnds&
       _mm256_max_epi64(_mm256_sub_epi64(_mm256_alignr_epi64(offsets, offsets, 1), offsets),
                        _mm256_setzero_si256()),
       _mm256_set1_epi64x(31));
-  const __m256d inverse =
-      _mm256_mmask_i64gather_pd(_mm256_setzero_pd(), 0x7, steps, row.inverses, 8);
+  const __m256d inverse = Inverses(steps, 0x7);
   _mm256_storeu_pd(out.w, w);
   _mm256_storeu_pd(out.u, u);
   _mm256_storeu_pd(out.v, v);
