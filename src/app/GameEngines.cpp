@@ -349,6 +349,7 @@ class CGameIntJeu : public IGameIntJeu {
 
   // Player control.
   bool IsInfoBarOpen() override { return panel.IsInfoBarOpen(); }
+  int32_t InfoBarTop() override { return panel.InfoBarTop(); }
   void OpenInfoBar() override { panel.OpenInfoBar(); }
   void CloseInfoBar() override { panel.CloseInfoBar(); }
   void ToggleInfoBar() override { panel.ToggleInfoBar(); }
