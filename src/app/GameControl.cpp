@@ -46,8 +46,6 @@ constexpr int kKeyErase = 117;
 constexpr uint32_t kControlMask = 0xEFB;
 // Characters, interactive and decor objects, windows and effects: what an event may target.
 constexpr uint32_t kUsableKinds = 0x14A8;
-// Below this row the open info bar takes the pointer.
-constexpr int32_t kInfoBarTop = 530;
 constexpr double kDoubleClick = 0.5;
 
 // Cursor kinds of the "Mouse" task.
@@ -459,7 +457,8 @@ void CGame::PlayerControl() {
   HitTest(CurrentHit, kControlMask);
   int32_t cursor = kCursorDefault;
 
-  if (m_pIntJeu && m_pIntJeu->IsInfoBarOpen() && m_pMouse && m_pMouse->y > kInfoBarTop) {
+  if (m_pIntJeu && m_pIntJeu->IsInfoBarOpen() && m_pMouse &&
+      m_pMouse->y >= m_pIntJeu->InfoBarTop()) {
     // The click belongs to the info bar.
     LastClickHit = CurrentHit;
     ClearClick();

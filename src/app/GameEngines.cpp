@@ -25,6 +25,7 @@
 #include "puzzle/PuzzleFactory.h"
 #include "render/Render.h"
 #include "render/WarpMan.h"
+#include "sound/SndStream.h"
 #include "ui/screens/InfoBarEngine.h"
 #include "ui/screens/IntBD.h"
 #include "ui/screens/IntJeu.h"
@@ -75,6 +76,9 @@ class CGameWorld : public IGameWorld {
       return new CFXMan(owner, folder);
     };
     services.mouse = []() -> IMouseTask* { return FindMouseTask(); };
+    // The world's frame steps the stream channels: without it a voice line would never be seen
+    // to end during play (the front end's music task, which also steps them, is gone by then).
+    services.streams = [] { CSndStream::Run(); };
     CRenderAdapterOptions render;
     render.partialBlit = CConfig::PartialBlit;
     render.mouseRect = CursorRect;
@@ -349,6 +353,7 @@ class CGameIntJeu : public IGameIntJeu {
 
   // Player control.
   bool IsInfoBarOpen() override { return panel.IsInfoBarOpen(); }
+  int32_t InfoBarTop() override { return panel.InfoBarTop(); }
   void OpenInfoBar() override { panel.OpenInfoBar(); }
   void CloseInfoBar() override { panel.CloseInfoBar(); }
   void ToggleInfoBar() override { panel.ToggleInfoBar(); }

@@ -207,6 +207,8 @@ class IGameIntJeu {
 
   // Player control.
   virtual bool IsInfoBarOpen() = 0;
+  // The open info bar's first screen row: clicks from there down are the bar's.
+  virtual int32_t InfoBarTop() = 0;
   virtual void OpenInfoBar() = 0;
   virtual void CloseInfoBar() = 0;
   virtual void ToggleInfoBar() = 0;

@@ -405,22 +405,22 @@ TEST_F(GameControlTest, NothingUnderThePointerGivesTheDefaultCursorAndTheHeadAtR
   EXPECT_EQ(Cursor(), 103);
 }
 
-TEST_F(GameControlTest, TheOpenInfoBarEatsClicksBelowRow530) {
+TEST_F(GameControlTest, TheOpenInfoBarEatsClicksFromItsTopRowDownAtEitherResolution) {
   control.Under(HIT_FLOOR, nullptr, 1, 0, 1);
   const struct {
+    int top;  // the panel's open bar: 800 x 600 or 640 x 480, a 150-row strip
     bool open;
     int y;
     bool walks;
   } cases[] = {
-      {true, 531, false},
-      {true, 530, true},
-      {false, 590, true},
-      // At 640 x 480 the pointer never goes below row 479: nothing is eaten.
-      {true, 479, true},
+      {450, true, 450, false}, {450, true, 449, true},  {450, false, 590, true},
+      {450, true, 531, false}, {330, true, 330, false}, {330, true, 329, true},
+      {330, true, 479, false}, {330, false, 400, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.y);
+    SCOPED_TRACE(testing::Message() << c.top << " " << c.y);
     Panel().infoBarOpen = c.open;
+    Panel().infoBarTop = c.top;
     mouse->y = c.y;
     log.clear();
     Click(400, c.y);

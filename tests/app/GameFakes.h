@@ -329,6 +329,7 @@ class FakeGameScreen : public CRecTask,
 
   // Player control: the info bar is a flag; each change is logged.
   bool IsInfoBarOpen() override { return infoBarOpen; }
+  int32_t InfoBarTop() override { return infoBarTop; }
   void OpenInfoBar() override { m_log.push_back(m_name + " OpenInfoBar"), infoBarOpen = true; }
   void CloseInfoBar() override { m_log.push_back(m_name + " CloseInfoBar"), infoBarOpen = false; }
   void ToggleInfoBar() override {
@@ -336,6 +337,7 @@ class FakeGameScreen : public CRecTask,
   }
   int32_t PanelMode() override { return panelMode; }
   bool infoBarOpen = false;
+  int32_t infoBarTop = 450;  // 800 x 600: a 150-row strip
   int32_t panelMode = 1;
 
   // The frame: the panel's clicks come from the test.

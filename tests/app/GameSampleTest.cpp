@@ -21,8 +21,11 @@
 #include "interp/Engines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/backend/headless/NullAudio.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
+#include "sound/SndStream.h"
+#include "sound/SoundMan.h"
 #include "world/Door.h"
 #include "world/Entity.h"
 #include "world/GCamera.h"
@@ -955,6 +958,34 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
                             "WENDQ01C01V024", "Q01C01V025", "Q01C01V026", "Q01C01V027",
                             "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030", "Q01C01V031"})
     EXPECT_TRUE(std::filesystem::exists(voices / (std::string(voice) + ".apc"))) << voice;
+}
+
+// A spoken line ends on the game's own clock: the world's frame steps the stream channels, so
+// the voice channel is seen to stop once its sound has played (on the null output, which plays
+// as the virtual clock moves), not never.
+TEST_F(StewardTest, AVoiceOnTheStreamChannelEndsWithTheFramesOfTheGame) {
+  const char* voice = "LOCALE\\english\\Voices\\Q01C01V020.apc";
+  if (!std::filesystem::exists(dir.Path() / "inst/LOCALE/english/Voices/Q01C01V020.apc"))
+    GTEST_SKIP() << "built without voices";
+  StartBesideHim();
+  platform::SetAudioOutput(std::make_unique<platform::NullAudioOutput>());
+  ASSERT_TRUE(CSoundMan::Initialize(3.0f, 30.0f, 1.0f));
+  static char window;
+  ASSERT_TRUE(CSoundMan::OpenDevice(reinterpret_cast<platform::Window*>(&window), 0, false));
+  ASSERT_TRUE(CSndStream::Initialize());
+  ASSERT_TRUE(CSndStream::InitChannel(0, voice, 1, 100, 0, nullptr));
+  uint32_t pcmBytes = 0, rate = 0, bits = 0, channels = 0;
+  ASSERT_TRUE(CSndStream::GetChannel(0)->OpenADPCM(voice, &pcmBytes, &rate, &bits, &channels));
+  const double seconds = double(pcmBytes) / (rate * channels * bits / 8);
+  ASSERT_GT(seconds, 0.5);
+  ASSERT_TRUE(CSndStream::PlayChannel(0, false));
+  int frames = 0;
+  for (; frames < 3000 && CSndStream::IsChannelPlaying(0); ++frames) Frame();
+  CSndStream::Exit();
+  CSoundMan::Terminate();
+  platform::SetAudioOutput(nullptr);
+  EXPECT_GE(frames, int(seconds * 60) - 2);
+  EXPECT_LE(frames, int(seconds * 60) + 20);
 }
 
 // The tower picked among the hero's topics has its own answer, and the conversation goes on.

@@ -220,6 +220,10 @@ bool CIntJeu::IsInfoBarOpen() const { return m_pInfoBar && m_pInfoBar->IsOpen();
 
 bool CIntJeu::IsInfoBarMoving() const { return m_pInfoBar && m_pInfoBar->IsMoving(); }
 
+int32_t CIntJeu::InfoBarTop() const {
+  return m_pInfoBar ? m_pInfoBar->GetOpenTop() : CGestionInt::Height();
+}
+
 bool CIntJeu::GetItemClick(int32_t& page, int32_t& id) {
   return m_pInfoBar && m_pInfoBar->TakeItemClick(id, page);
 }

@@ -80,6 +80,9 @@ class CIntJeu : public CIntPanel {
   void ToggleInfoBar();
   bool IsInfoBarOpen() const;
   bool IsInfoBarMoving() const;
+  // The first screen row of the open info bar at the running resolution (its template's
+  // height above the bottom); the screen height when there is no bar.
+  int32_t InfoBarTop() const;
   bool GetItemClick(int32_t& page, int32_t& id);
   bool TakeMenuClick();
   bool TakeGameClick();

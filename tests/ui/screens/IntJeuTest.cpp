@@ -215,4 +215,13 @@ TEST_F(IntJeu640Test, TheInfoBarOfA640ScreenHasItsOwnTemplate) {
   EXPECT_EQ(panel->GetSavedPosition().y, 460);
 }
 
+// The game task gives the open bar the clicks from its top row down: the bar's own height above
+// the bottom of the running screen.
+TEST_F(IntJeuTest, TheInfoBarsTopFollowsItsTemplateAndTheScreenHeight) {
+  EXPECT_EQ(MakePanel()->InfoBarTop(), 600 - 150);
+}
+TEST_F(IntJeu640Test, TheInfoBarsTopFollowsItsTemplateAndTheScreenHeight) {
+  EXPECT_EQ(MakePanel()->InfoBarTop(), 480 - 150);
+}
+
 }  // namespace
