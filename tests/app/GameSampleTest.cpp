@@ -532,7 +532,7 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensI
   ASSERT_NE(key, nullptr) << Traced();
   EXPECT_TRUE(key->m_bActive);
   const size_t picking = Traced().size();
-  ClickOn(kIronKey, CVector(60, 300, 960), -1,
+  ClickOn(kIronKey, CVector(-150, 300, 860), -1,
           [&] { return Items() == std::vector<int32_t>{kIronKeyItem}; });
   ASSERT_EQ(Items(), std::vector<int32_t>{kIronKeyItem}) << Traced().substr(picking);
   EXPECT_FALSE(key->m_bActive);
