@@ -488,9 +488,9 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
 }
 
 // The tower's stair door is locked: a click on it only says so, and the wall it makes bars the
-// hero's way to the exit behind it. The sling stone struck on the guardian makes him drop its key; picked
-// up and used on the door, the key unlocks it and is used up, the door swings open (its opening
-// state, then open), and the hero walks through the passage up to the study.
+// hero's way to the exit behind it. The sling stone struck on the guardian makes him drop its key;
+// picked up and used on the door, the key unlocks it and is used up, the door swings open (its
+// opening state, then open), and the hero walks through the passage up to the study.
 TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensIt) {
   uint32_t left = CPuzzle::kLeft;
   for (uint32_t type : {1u, 2u, 3u})
@@ -560,11 +560,10 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensI
   EXPECT_EQ(w.module, 2);
   const std::string traced = Traced();
   size_t from = 0;
-  for (const char* line :
-       {"INFO: nouveau sous-titre #61...\n", "INFO: nouveau sous-titre #62...\n",
-        "INFO: CObjMan::LockDoor (1, false) : open=false\n",
-        "INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
-        "e #2 "}) {
+  for (const char* line : {"INFO: nouveau sous-titre #61...\n", "INFO: nouveau sous-titre #62...\n",
+                           "INFO: CObjMan::LockDoor (1, false) : open=false\n",
+                           "INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
+                           "e #2 "}) {
     const size_t found = traced.find(line, from);
     EXPECT_NE(found, std::string::npos) << line << traced.substr(from);
     if (found != std::string::npos) from = found;
