@@ -491,9 +491,9 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
 }
 
 // The tower's stair door is locked: a click on it only says so, and the wall it makes bars the
-// hero's way to the exit behind it. The sling stone struck on the guardian makes him drop its key; picked
-// up and used on the door, the key unlocks it and is used up, the door swings open (its opening
-// state, then open), and the hero walks through the passage up to the study.
+// hero's way to the exit behind it. The sling stone struck on the guardian makes him drop its key;
+// picked up and used on the door, the key unlocks it and is used up, the door swings open (its
+// opening state, then open), and the hero walks through the passage up to the study.
 TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensIt) {
   uint32_t left = CPuzzle::kLeft;
   for (uint32_t type : {1u, 2u, 3u})
@@ -535,7 +535,7 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensI
   ASSERT_NE(key, nullptr) << Traced();
   EXPECT_TRUE(key->m_bActive);
   const size_t picking = Traced().size();
-  ClickOn(kIronKey, CVector(60, 300, 960), -1,
+  ClickOn(kIronKey, CVector(-150, 300, 860), -1,
           [&] { return Items() == std::vector<int32_t>{kIronKeyItem}; });
   ASSERT_EQ(Items(), std::vector<int32_t>{kIronKeyItem}) << Traced().substr(picking);
   EXPECT_FALSE(key->m_bActive);
@@ -563,11 +563,10 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensI
   EXPECT_EQ(w.module, 2);
   const std::string traced = Traced();
   size_t from = 0;
-  for (const char* line :
-       {"INFO: nouveau sous-titre #61...\n", "INFO: nouveau sous-titre #62...\n",
-        "INFO: CObjMan::LockDoor (1, false) : open=false\n",
-        "INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
-        "e #2 "}) {
+  for (const char* line : {"INFO: nouveau sous-titre #61...\n", "INFO: nouveau sous-titre #62...\n",
+                           "INFO: CObjMan::LockDoor (1, false) : open=false\n",
+                           "INFO: Entit\xE9 Wen change de module: de module #1 vers entr\xE9"
+                           "e #2 "}) {
     const size_t found = traced.find(line, from);
     EXPECT_NE(found, std::string::npos) << line << traced.substr(from);
     if (found != std::string::npos) from = found;
