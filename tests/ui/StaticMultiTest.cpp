@@ -232,3 +232,28 @@ TEST_F(HyperTest, AParagraphMadeInCodeTakesItsLinkColoursWithoutButtonsYet) {
 }
 
 }  // namespace
+
+// The album joins a link's words with the hard space '#': the paragraph shows them as blanks,
+// and the link's button, searched by its words with their blanks, lies over them.
+TEST_F(HyperTest, HardSpacesShowAsBlanksAndTheLinkIsFoundOverThem) {
+  auto* p = Paragraph<CWidgetStatiqueMultiHyper>(100);
+  p->SetLinkColors(1, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 255, 0, 1);
+  CNodeList descriptors;
+  auto* desc = new CLinkDesc();
+  desc->text = CStrnW(u"to the hall");
+  desc->active = 1;
+  desc->valueA = 1;
+  desc->valueB = 2;
+  descriptors.Insert(desc);
+  p->SetTextAndLinks(u"Back#to#the#hall, then on.", descriptors);
+  auto* r = static_cast<CTextDrawMulti*>(p->GetRenderer());
+  ASSERT_EQ(r->m_nLineCount, 1);
+  EXPECT_EQ(std::u16string(r->m_Lines[0].GetBuffer()), u"Back to the hall, then on.");
+  EXPECT_EQ(std::u16string(r->m_TextW.GetBuffer()), u"Back to the hall, then on.");
+  ASSERT_NE(Link(*p, 0), nullptr);
+  CWidgetBouton* link = Link(*p, 0)->button;
+  ASSERT_NE(link, nullptr);
+  // "to the hall" begins after "Back " (5 characters of 8 pixels) on the first line.
+  EXPECT_EQ(link->GetRect(), (WidgetRect{100 + 40, 50, 100 + 40 + 88, 50 + 16}));
+  EXPECT_TRUE(link->IsVisible());
+}

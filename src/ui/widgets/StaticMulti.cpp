@@ -153,7 +153,10 @@ CWidgetStatiqueMultiHyper::~CWidgetStatiqueMultiHyper() {
 
 void CWidgetStatiqueMultiHyper::UpdateText() {
   CWidgetStatiqueMulti::UpdateText();
-  if (auto* multi = dynamic_cast<CTextDrawMulti*>(m_pRenderer.get())) multi->Layout(nullptr, false);
+  // A link's words come joined by the hard space '#' so that no line break splits them: the
+  // layout keeps them together, then shows the hard spaces as blanks, which is also how the
+  // link's words are searched below.
+  if (auto* multi = dynamic_cast<CTextDrawMulti*>(m_pRenderer.get())) multi->Layout(nullptr, true);
   if (!m_bRelink) return;
   RemoveLinkButtons();
   BuildLinkButtons();
