@@ -31,7 +31,8 @@ still agree, while any visible change does not. The differences are written to
 WORK_DIR/NAME-diff.tga (differing pixels in red). --max-differing N lets up to N pixels of
 each picture differ by more (default none): for a routine set whose set-up rounds otherwise by
 design (the K6-3D rows work in single precision with reciprocal estimates, so a silhouette's
-edge can move by a pixel here and there). Then the trace is checked.
+edge can move by a pixel here and there; the 486 rows cover a textured edge pixel otherwise
+now and then). Then the trace is checked.
 
 --update writes the pictures of the run into references/ (run-length coded TGA) in place of
 comparing them: for a deliberate change of what the game shows; look at them before committing.
