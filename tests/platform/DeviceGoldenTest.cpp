@@ -562,21 +562,32 @@ TEST(DeviceFastPathTest, RunLoopsStayWithinTheirBoundOfTheGeneralLoop) {
   EXPECT_GT(differing, 0);
 }
 
+// A 16-bit (5-6-5) target of w x h pixels and a depth buffer of the same pitch, depth tested and
+// written with the given comparison, for the loops' own tests. Not to be moved once made: the
+// pipeline points at the decoder beside it.
+struct SmallTarget {
+  PixelDecoder decoder;
+  PixelPipeline p;
+  bool Make(uint32_t w, uint32_t h, uint32_t depthFunc) {
+    if (!LayoutOf(R5G6B5(), p.targetLayout) || !decoder.Build(p.targetLayout)) return false;
+    p.targetDecoder = &decoder;
+    p.targetPitch = p.depthPitch = int32_t(w * 2);
+    p.clip = {0, 0, int32_t(w), int32_t(h)};
+    p.depthTest = p.depthWrite = true;
+    p.depthFunc = depthFunc;
+    return true;
+  }
+};
+
 // The stripes of several threads drawn one after the other give what one thread draws: small
 // triangles at every height, many of them inside one stripe or touching another by one row, so
 // a thread that left out a triangle with a row in its stripes (or drew another's) is seen.
 TEST(DeviceFastPathTest, StripesOfSeveralThreadsDrawWhatOneThreadDraws) {
   Sequence random{4242};
   constexpr uint32_t kW = 64, kH = 80;
-  PixelPipeline p;
-  ASSERT_TRUE(LayoutOf(R5G6B5(), p.targetLayout));
-  PixelDecoder targetDecoder;
-  ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
-  p.targetDecoder = &targetDecoder;
-  p.targetPitch = p.depthPitch = int32_t(kW * 2);
-  p.clip = {0, 0, int32_t(kW), int32_t(kH)};
-  p.depthTest = p.depthWrite = true;
-  p.depthFunc = D3DCMP_LESSEQUAL;
+  SmallTarget target;
+  ASSERT_TRUE(target.Make(kW, kH, D3DCMP_LESSEQUAL));
+  PixelPipeline& p = target.p;
   std::vector<RasterVertex> vertices;
   for (int t = 0; t < 300; ++t) {
     const float x = random.Between(-4, kW), y = random.Between(-4, kH);
@@ -610,15 +621,9 @@ TEST(DeviceFastPathTest, StripesOfSeveralThreadsDrawWhatOneThreadDraws) {
 // from its corners snapped beforehand. A steep depth and colour slope shows a sixteenth's move.
 TEST(DeviceFastPathTest, HalfwayCornersSnapAwayFromZero) {
   constexpr uint32_t kW = 48, kH = 40;
-  PixelPipeline p;
-  ASSERT_TRUE(LayoutOf(R5G6B5(), p.targetLayout));
-  PixelDecoder targetDecoder;
-  ASSERT_TRUE(targetDecoder.Build(p.targetLayout));
-  p.targetDecoder = &targetDecoder;
-  p.targetPitch = p.depthPitch = int32_t(kW * 2);
-  p.clip = {0, 0, int32_t(kW), int32_t(kH)};
-  p.depthTest = p.depthWrite = true;
-  p.depthFunc = D3DCMP_ALWAYS;
+  SmallTarget target;
+  ASSERT_TRUE(target.Make(kW, kH, D3DCMP_ALWAYS));
+  PixelPipeline& p = target.p;
   constexpr double kHalf = 1.0 / 32, kSixteenth = 1.0 / 16;
   // Corners (whole part, sixteenths) in x and y; each coordinate gets a half sixteenth more.
   const double corners[][3][2] = {
