@@ -7,7 +7,8 @@ Runs the program headless (the test's overlay turns the home screen off) on the 
 installation for 30 frames with a screenshot; the shot must be the hall (the background of
 HALL01 as `bgbake --dump` gives it back, with its lamp sprite: sample_background_test.py's check)
 with no pure white left outside the pointer, the lamp and the entities (a request no rasterizer routine serves is drawn as
-white lines), and with the hero's blob shadow darkening the floor round his feet.
+white lines), with the hero's blob shadow darkening the floor round his feet, and with his legs
+drawn down to his feet (the faces toward the viewer, nearer than the floor behind them).
 
 In "classes" mode the software path runs once per processor preset (WENDRIK_CPU pentium-mmx,
 pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the portable,
@@ -41,6 +42,19 @@ def shadow_failure(rows, background):
     return None
 
 
+# The hero's legs (blue) reach the middle rows of FEET, where his soles stand on the floor: drawn
+# from their far faces they stopped some 7 rows higher, hidden by the nearer floor.
+def legs_failure(rows):
+    """None when the hero's legs reach down to his feet."""
+    column = FEET[0] + FEET[2] // 2
+    feet = FEET[1] + FEET[3] // 2 - 1
+    legs = [y for y in range(FEET[1] - 20, FEET[1] + FEET[3])
+            if rows[y][column][2] > rows[y][column][0] + 40]
+    if not legs or max(legs) < feet:
+        return f"the hero's legs end at row {max(legs) if legs else None}, above his feet ({feet})"
+    return None
+
+
 def draw_game(wendrik, sample, work, background, options, cpu=None):
     """Runs the program for 30 frames -> (error text or None, screenshot rows)."""
     shutil.rmtree(work, ignore_errors=True)
@@ -67,7 +81,7 @@ def draw_game(wendrik, sample, work, background, options, cpu=None):
                 if p == (255, 255, 255) and not own_white(x, y))
     if white:
         return f"{white} white pixels: a face was drawn as lines", None
-    error = shadow_failure(rows, background)
+    error = shadow_failure(rows, background) or legs_failure(rows)
     if error:
         return error, None
     return None, rows
