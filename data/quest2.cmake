@@ -12,7 +12,7 @@ foreach(module tower study)
   string(TOUPPER ${module} name)
   set(db ${scene_dir}/${module}.db)
   wendrik_asset_db(scene_dbs ${sample_src}/scenes/${module}.txt ${db} "Sample game: scene ${module}")
-  wendrik_asset_background(quest2_outputs ${db} C01 ${sample_dir}/WARPS/${name}01 640x480
+  wendrik_asset_background(quest2_outputs ${db} C01 ${sample_dir}/WARPS/${name}01 800x600
     "Sample game: background ${name}01")
   wendrik_asset_copy(quest2_outputs ${db} ${sample_dir}/DECOR/${name}.db
     "Sample game: decor module ${name}")
@@ -156,7 +156,7 @@ wendrik_asset_db(quest2_outputs ${taquin_src}/taquin.txt ${sample_dir}/Objets/Me
 wendrik_asset_db(quest2_outputs ${taquin_src}/ending.txt ${sample_dir}/Objets/Anims/Taquin.db
   "Sample game: the sliding-block puzzle's ending")
 wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin
-  640x480 "Sample game: the sliding-block puzzle's depth")
+  800x600 "Sample game: the sliding-block puzzle's depth")
 wendrik_asset_copy(quest2_outputs ${taquin_art}/Taquin.zbf3 ${sample_dir}/WARPS/Taquin.zbf3
   "Sample game: the sliding-block puzzle's depth in WARPS")
 wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/Sounds/Taquin/Trigger.wav

@@ -176,7 +176,7 @@ class CGame : public GTask {
   void UpdateIntJeu();
   // The adventure engine's game-database notices to the game-database screen.
   void UpdateBaseJeu();
-  void EnterBaseJeu();
+  bool EnterBaseJeu();  // false when the book stays closed
   void LeaveBaseJeu();
   void InGameMenu();
   // The countdown's chronometer from public variables 8 (on) and 9 (percent).

@@ -336,6 +336,7 @@ class CGameBaseJeu : public IGameBaseJeu {
   void ActivateEntry(int32_t entry, int32_t q, bool active) override {
     screen.ActivateEntry(entry, q, active);
   }
+  bool Showable() override { return screen.Showable(); }
 
   CIntBaseJeu screen;
   int32_t quest = 0;

@@ -194,6 +194,8 @@ class IGameBaseJeu {
   // True once when the screen asked to close.
   virtual bool TakeChanged() = 0;
   virtual void ActivateEntry(int32_t entry, int32_t quest, bool active) = 0;
+  // False when the screen cannot be shown at the running screen size: it is then never entered.
+  virtual bool Showable() = 0;
 };
 
 // The in-game panel with the info bar.

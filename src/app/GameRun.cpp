@@ -74,10 +74,7 @@ int CGame::Run() {
 
   if (!m_bPause && m_nMode != MODE_LEAVE) {
     if (m_pIntJeu && m_pAdv) {
-      if (m_pIntJeu->TakeGameClick() || m_bBaseJeuRequest) {
-        EnterBaseJeu();
-        return 1;
-      }
+      if ((m_pIntJeu->TakeGameClick() || m_bBaseJeuRequest) && EnterBaseJeu()) return 1;
       if (m_pIntJeu->TakeMenuClick()) InGameMenu();
     }
     m_pInterp->RunConfs();
@@ -325,9 +322,10 @@ void CGame::UpdateBaseJeu() {
   if (!notices.empty() && m_pSounds && m_pSndBaseJeu) m_pSounds->Play(2);
 }
 
-void CGame::EnterBaseJeu() {
+bool CGame::EnterBaseJeu() {
   m_bBaseJeuRequest = false;
-  if (!m_pBaseJeu) return;
+  // A book whose sheets do not fit the screen stays closed: the game goes on as if not asked.
+  if (!m_pBaseJeu || !m_pBaseJeu->Showable()) return false;
   FreezeEngines();
   if (m_pIntJeu) {
     m_pIntJeu->Suspend();
@@ -336,6 +334,7 @@ void CGame::EnterBaseJeu() {
   m_bHidden = 1;
   m_pBaseJeu->Enter();
   m_nMode = MODE_BASEJEU;
+  return true;
 }
 
 void CGame::LeaveBaseJeu() {

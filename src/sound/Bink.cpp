@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "common/Parser.h"
 #include "image/Blit.h"
+#include "image/Draw.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "platform/Clock.h"
@@ -213,6 +214,8 @@ bool CBink::Run() {
   }
   CImage& back = m_pDisplay->BackBuffer();
   auto image = std::make_unique<CMipImage>(800, 600, back.Format(), 0, 1);
+  // The whole image goes to the screen: round a smaller video it stays black, as the screen was.
+  ClearImage(*image, CColor32(0));
   const int32_t pitch = image->Pitch() * int32_t(image->BytesPerPixel());
   // Offsets and rows kept inside the image, whatever sizes the caller gave.
   const uint32_t x = m_nX > 0 ? uint32_t(m_nX) : 0;

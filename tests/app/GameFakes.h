@@ -347,6 +347,7 @@ class FakeGameScreen : public CRecTask,
   void ActivateEntry(int32_t entry, int32_t quest, bool active) override {
     Say("ActivateEntry", entry, quest, active);
   }
+  bool Showable() override { return showable; }
   bool TakeGameClick() override { return std::exchange(gameClick, false); }
   bool TakeMenuClick() override { return std::exchange(menuClick, false); }
   bool GetItemClick(int32_t& page, int32_t& id) override {
@@ -375,7 +376,7 @@ class FakeGameScreen : public CRecTask,
   void StepLifeGauge() override { m_log.push_back(m_name + " StepLifeGauge"); }
   void Close(int32_t mode) override { Say("Close", mode); }
 
-  bool changed = false, gameClick = false, menuClick = false;
+  bool changed = false, gameClick = false, menuClick = false, showable = true;
   int32_t itemClick[2] = {-1, -1};
 
   // Rendering.

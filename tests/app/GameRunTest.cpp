@@ -379,6 +379,29 @@ TEST_F(GameRunTest, TheMenuOffersSavingOnlyWithoutConfrontationOrChronometer) {
   g.m_Chrono.m_bPaused = 1;
 }
 
+// A book the screen cannot show (its sheets are 800 x 600 only) stays closed whichever way it is
+// asked for: nothing freezes, the panel is not suspended and the frame runs on.
+TEST_F(GameRunTest, ABookTheScreenCannotShowIsNeverEntered) {
+  CGame& g = Started();
+  BaseJeu().showable = false;
+  for (const bool fromMenu : {false, true}) {
+    SCOPED_TRACE(fromMenu ? "the menu's base button" : "the game button");
+    log.clear();
+    if (fromMenu)
+      g.m_bBaseJeuRequest = true;
+    else
+      Panel().gameClick = true;
+    EXPECT_EQ(g.Run(), 1);
+    EXPECT_EQ(g.m_nMode, CGame::MODE_PLAY);
+    EXPECT_FALSE(g.m_bBaseJeuRequest);
+    EXPECT_FALSE(g.m_bHidden);
+    EXPECT_TRUE(Only({"BaseJeu Enter", "World Pause", "Adv Freeze", "Interp Freeze",
+                      "IntJeu Suspend", "IntJeu CloseInfoBar"})
+                    .empty());
+    EXPECT_FALSE(Only({"Adv Run"}).empty());
+  }
+}
+
 TEST_F(GameRunTest, MenuResultsOpenTheDatabaseOrLeaveTheGame) {
   CGame& g = Started();
   answers.menuResult = 4;

@@ -149,17 +149,17 @@ class SampleGameTest : public ShellFixture {
   static constexpr float kToStoreRoom[3] = {220, 300, 1390};  // behind the hall's exit
 
   // A screen point over that entity, by the game's own hit test; false when none shows it. A run
-  // without a display gives the cameras no screen size: the current one gets the 640 x 480 one
-  // the tracker gives them on a screen.
+  // without a display gives the cameras no screen size: the current one gets the 800 x 600 one
+  // the tracker gives them on the sample's screen.
   bool PointOver(int32_t id, int32_t& x, int32_t& y) {
     CGCamera* camera = TheGEngine->CurrentCamera();
     if (!camera) return false;
-    camera->m_Camera.SetCenter(320.0f, 240.0f);
-    camera->m_Camera.SetViewport(0, 479, 639, 0);
-    camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 640, 480, 640, 480);
+    camera->m_Camera.SetCenter(400.0f, 300.0f);
+    camera->m_Camera.SetViewport(0, 599, 799, 0);
+    camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 800, 600, 800, 600);
     HitRecord hit;
-    for (y = 8; y < 480; y += 8)
-      for (x = 8; x < 640; x += 8) {
+    for (y = 8; y < 600; y += 8)
+      for (x = 8; x < 800; x += 8) {
         game->m_nMouseX = x;
         game->m_nMouseY = y;
         game->HitTest(hit, 0xEFB);

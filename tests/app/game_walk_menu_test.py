@@ -81,8 +81,8 @@ def main():
         failures.append("the in-game menu was not opened")
     failures += menu_failures(pictures["walked"], pictures["menu"])
     if walk:
-        # The pointer rests at (0, 0) at the start and on the floor (320, 390) after the click.
-        moved = moved_pixels(pictures["start"], pictures["walked"], [(0, 0), (320, 390)])
+        # The pointer rests at (0, 0) at the start and on the floor (400, 488) after the click.
+        moved = moved_pixels(pictures["start"], pictures["walked"], [(0, 0), (400, 488)])
         print(f"{moved} pixels changed by the walk")
         if moved < 20:
             failures.append("the hero did not move: the hall looks the same after the click")

@@ -22,14 +22,15 @@ from tga_pictures import read_tga
 
 TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
 POINTER = (12, 19)  # the game shows the mouse pointer over it, at (0, 0) while the mouse rests
-SPRITE = (400, 120, 14, 13)  # left, top, width, height of the lamp (data/sample/sprites/lamp.txt)
+SPRITE = (500, 150, 14, 13)  # left, top, width, height of the lamp (data/sample/sprites/lamp.txt)
 # Where the hero (entity 100, on position box 1) and the lantern (entity 110, on box 4) stand in
 # the view of HALL01 at start, with a margin for the stand animation: left, top, width, height.
-HERO = (290, 230, 70, 160)
-LANTERN = (190, 410, 60, 70)
-STEWARD = (468, 280, 86, 182)  # entity 120, on box 120 on the right
+# On the sample's 800 x 600 screen.
+HERO = (362, 287, 88, 200)
+LANTERN = (237, 512, 75, 88)
+STEWARD = (585, 350, 108, 228)  # entity 120, on box 120 on the right
 ENTITIES = (HERO, LANTERN, STEWARD)
-HERO_PIXELS = 2000  # the hero's figure covers some 3,000 pixels of his box
+HERO_PIXELS = 3000  # the hero's figure covers some 4,700 pixels of his box
 
 
 def inside(box, x, y):
@@ -37,8 +38,8 @@ def inside(box, x, y):
 
 
 # Pixels of the lamp: its art's white, yellow, red and black.
-PROBES = [((406, 122), (255, 255, 255)), ((405, 122), (0xF0, 0xD0, 0x20)),
-          ((405, 126), (0xE0, 0x20, 0x20)), ((406, 120), (0, 0, 0))]
+PROBES = [((506, 152), (255, 255, 255)), ((505, 152), (0xF0, 0xD0, 0x20)),
+          ((505, 156), (0xE0, 0x20, 0x20)), ((506, 150), (0, 0, 0))]
 
 
 def hall_failure(shot, background):

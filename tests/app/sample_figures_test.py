@@ -24,7 +24,7 @@ key tap escape
 wait 100
 screenshot hall
 wait 10
-mouse move 61 134
+mouse move 76 168
 wait 1
 mouse move 0 1
 wait 2
@@ -38,9 +38,9 @@ wait 5
 # Per channel, more than the two paths' shading differs by inside a face.
 TOLERANCE = 40
 # Edge pixels of the hero, the steward and the lantern, and their lowest rows, which stand a
-# little below the floor and meet its depth with each path's own rounding (about 1000 pixels in
-# all); one figure drawn flat, or over the crate, differs on some 3000 to 5000.
-MOST_DIFFERING = 1500
+# little below the floor and meet its depth with each path's own rounding (about 1600 pixels in
+# all at 800 x 600); one figure drawn flat, or over the crate, differs on some 4700 to 7800.
+MOST_DIFFERING = 2300
 # The hero's tunic cell, B02A20, lit: clearly red.
 def tunic(p):
     return p[0] > 90 and p[0] > 2 * p[1] and p[0] > 2 * p[2]

@@ -6,7 +6,8 @@ without them) and its home screen: headless, played to their end, the capture ho
 tunes before the home screen's music; skipped by an input script (Escape on the first, Space on
 the second), the music comes at once and the program runs its frames; stopped in the middle of
 the second one, the screenshot
-is the logo's colour bars filling the 640 x 480 screen. Then the same stop in a window under a
+is the logo's colour bars filling its 640 x 480 picture, centred on the sample's 800 x 600 screen
+with black round it. Then the same stop in a window under a
 virtual X display, when one can be had.
 
 Usage: sample_logos_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
@@ -36,12 +37,21 @@ def read_shot(path):
     return width, height, [words[y * width:(y + 1) * width] for y in range(height)]
 
 
+SCREEN = (800, 600)  # the sample's screen (its settings' [Display] Width and Height)
+LOGO = (80, 60, 640, 480)  # left, top, width, height of the logo's picture on it
+
+
 def check_bars(name, path):
     width, height, rows = read_shot(path)
-    colours = set(word for row in rows for word in row)
-    if (width, height) != (640, 480) or colours != BARS or any(row != rows[0] for row in rows):
-        print(f"{name}: not the logo's bars filling the screen: {width}x{height}, "
-              f"colours {sorted(hex(c) for c in colours)}")
+    left, top, w, h = LOGO
+    logo = [row[left:left + w] for row in rows[top:top + h]]
+    colours = set(word for row in logo for word in row)
+    border = set(word for y, row in enumerate(rows) for x, word in enumerate(row)
+                 if not (top <= y < top + h and left <= x < left + w))
+    if (width, height) != SCREEN or colours != BARS or any(row != logo[0] for row in logo) \
+            or border - {0}:
+        print(f"{name}: not the logo's bars filling their place: {width}x{height}, "
+              f"colours {sorted(hex(c) for c in colours)}, round them {sorted(hex(c) for c in border)}")
         return False
     return True
 

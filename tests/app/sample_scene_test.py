@@ -27,8 +27,8 @@ from tga_pictures import read_tga
 
 # The floor round the hero's feet at start (left, top, width, height), where his blob shadow lies:
 # the background's floor there is dark, his legs are brighter than it, the shadow darker.
-FEET = (280, 350, 80, 40)
-SHADOW_PIXELS = 300  # the shadow darkens some 600 to 900 of them
+FEET = (350, 437, 100, 50)
+SHADOW_PIXELS = 470  # the shadow darkens some 940 to 1400 of them
 
 
 def shadow_failure(rows, background):

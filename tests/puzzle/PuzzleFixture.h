@@ -153,7 +153,7 @@ class VirtualTimeProcessor : public platform::ScriptedProcessor {
 class PuzzleFixture : public uitest::UiFixture {
  protected:
   void SetUp() override {
-    displayWidth = 640;
+    displayWidth = screenWidth;
     uitest::UiFixture::SetUp();
     timedCpu.description = cpu.description;
     platform::SetProcessor(&timedCpu);
@@ -221,6 +221,8 @@ class PuzzleFixture : public uitest::UiFixture {
     meshd3d::RegisterD3DDrawers();
   }
   std::string TraceText() { return dir.Read("trace.txt").substr(traceStart); }
+  // The display the puzzles run on: 640 x 480, or 800 x 600 when set before SetUp.
+  int screenWidth = 640;
   size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

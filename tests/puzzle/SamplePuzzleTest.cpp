@@ -20,6 +20,7 @@ namespace {
 class SamplePuzzleTest : public puzzletest::PuzzleFixture {
  protected:
   void SetUp() override {
+    screenWidth = 800;  // the sample game's screen
     PuzzleFixture::SetUp();
     sample = WENDRIK_SAMPLE_DIR;
     ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
@@ -32,11 +33,11 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
     std::filesystem::copy_file(sample / from, target,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  // The interface's sprite banks whose names begin with the prefix, at 640 x 480.
+  // The interface's sprite banks whose names begin with the prefix, at 800 x 600.
   void TakeSprites(const std::string& prefix) {
-    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE/640X480")) {
+    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE/800X600")) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) Take("INTERFACE/640X480/" + name, "int/640X480/" + name);
+      if (name.rfind(prefix, 0) == 0) Take("INTERFACE/800X600/" + name, "int/800X600/" + name);
     }
   }
 
@@ -46,7 +47,7 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
 TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
   Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
   TakeSprites("M");
-  Take("SCREENS/640x480/Master.tga", "Screens/640x480/Master.tga");
+  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
   Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
   Take("Scenario/Master.din", "Scenario/Master.din");
   CMastermind::SharedState() = {};
@@ -103,8 +104,8 @@ TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftwar
   Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
   TakeSprites("Tq");
   for (const char* picture : {"Taquin", "TaquinF"})
-    Take(std::string("SCREENS/640x480/") + picture + ".tga",
-         std::string("Screens/640x480/") + picture + ".tga");
+    Take(std::string("SCREENS/800x600/") + picture + ".tga",
+         std::string("Screens/800x600/") + picture + ".tga");
   Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
   Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
   Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
@@ -128,7 +129,7 @@ TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftwar
   // The view from the front, drawn in software: the blocks cover the middle of the picture.
   auto middle = [&] {
     EXPECT_TRUE(puzzle.Render());
-    return Pixel(320, 240);
+    return Pixel(400, 300);
   };
   const uint32_t drawn = middle();
   for (int32_t n = 1; n <= 32; ++n) puzzle.Cube(n)->hidden = 1;
@@ -149,7 +150,7 @@ TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftwar
 
 TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
   Take("Objets/Meshes/Runes.db", "Objets/Meshes/Runes.db");
-  Take("SCREENS/640x480/Runes.tga", "Screens/640x480/Runes.tga");
+  Take("SCREENS/800x600/Runes.tga", "Screens/800x600/Runes.tga");
   Take("LOCALE/english/Catalogs/Runes.cat", "Catalogs/Runes.cat");
   Take("Scenario/Runes.din", "Scenario/Runes.din");
   puzzletest::RunesInterp interp;
@@ -183,7 +184,7 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
   puzzle.fading = false;
   auto middle = [&] {
     EXPECT_TRUE(puzzle.Render());
-    return Pixel(320, 300);
+    return Pixel(400, 375);
   };
   const uint32_t drawn = middle();
   puzzle.FindObject("Plateau")->hidden = 1;

@@ -168,8 +168,9 @@ TEST_F(BinkTest, ACounterVideoShowsEveryFrameInOrderAtItsTime) {
     const auto& s = display.shown[3 + k];
     for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {5, 47}, {63, 47}})
       EXPECT_EQ(display.Pixel(s, x0 + x, y0 + y), Pack565(vidtool::CounterPixel(k, x, y)));
-    EXPECT_EQ(display.Pixel(s, x0 - 1, y0), 0);
-    EXPECT_EQ(display.Pixel(s, x0, y0 + 48), 0);
+    // Round the video the screen stays black, to its corners.
+    for (auto [x, y] : {std::pair{x0 - 1, y0}, {x0, y0 + 48}, {0, 0}, {799, 599}})
+      EXPECT_EQ(display.Pixel(s, x, y), 0) << x << ',' << y;
     EXPECT_GE(s.time - start, uint64_t(k) * 40000);
     EXPECT_LE(s.time - start, uint64_t(k) * 40000 + 1000);
   }

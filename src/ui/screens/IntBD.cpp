@@ -379,7 +379,9 @@ CIntBaseJeu::CIntBaseJeu(const char* baseFolder, const char* fontName, int32_t f
 
 void CIntBaseJeu::ReadIndex(bool reset) {
   if (CGestionInt::Width() != 800) {
-    // Sheets are laid out for 800 x 600 only; they are read from there at any display size.
+    // Sheets are laid out for 800 x 600 only; they are read from there at any display size so the
+    // entries and the save stay whole, but the book is not shown at another size.
+    m_bShowable = false;
     static bool warned = false;
     if (!warned)
       Trace(

@@ -140,6 +140,9 @@ class CIntBaseJeu : public CIntBD {
 
   CWidgetStatiqueMultiHyper* SharedText() const { return m_pSharedText; }
   int32_t LastLinked() const { return m_nLastLinked; }
+  // False when the book was built at a screen width its 800 x 600 sheets do not fit: it keeps its
+  // entries (and saves them) but must not be shown.
+  bool Showable() const { return m_bShowable; }
 
  private:
   void ReadIndex(bool reset);
@@ -151,4 +154,5 @@ class CIntBaseJeu : public CIntBD {
   CWidgetObjet* m_pExtra = nullptr;
   int32_t m_nLastLinked = 0;
   bool m_bRestoring = false;
+  bool m_bShowable = true;
 };

@@ -400,6 +400,21 @@ TEST_F(AlbumTest, IndexBuildsEverySheetLoadedAtOnce) {
   EXPECT_EQ(book->CurrentSheet(), -1);
 }
 
+// The sheets are laid out for 800 x 600 only: at another width the book still reads every sheet
+// and takes its entries (so a save keeps them) but says it cannot be shown.
+TEST_F(AlbumTest, ABookBuiltAtAnotherWidthKeepsItsSheetsButCannotBeShown) {
+  WriteStandardBook();
+  for (const int32_t width : {800, 640}) {
+    SCOPED_TRACE(width);
+    CGestionInt::OnResolutionChange(width);
+    auto book = MakeBook();
+    EXPECT_EQ(book->Showable(), width == 800);
+    EXPECT_EQ(book->Sheets().GetCount(), 8);
+    EXPECT_TRUE(book->ActivateEntry(31234, 1, true));
+  }
+  CGestionInt::OnResolutionChange(800);
+}
+
 TEST_F(AlbumTest, MainSheetBuildsOneWidgetPerActiveBlock) {
   WriteStandardBook();
   auto book = MakeBook();
