@@ -27,7 +27,7 @@ SPRITE = (400, 120, 14, 13)  # left, top, width, height of the lamp (data/sample
 # the view of HALL01 at start, with a margin for the stand animation: left, top, width, height.
 HERO = (290, 230, 70, 160)
 LANTERN = (190, 410, 60, 70)
-STEWARD = (468, 280, 86, 182)  # entity 120, on box 120 on the right
+STEWARD = (460, 280, 94, 196)  # entity 120, on box 120 on the right, with his shadow
 ENTITIES = (HERO, LANTERN, STEWARD)
 HERO_PIXELS = 2000  # the hero's figure covers some 3,000 pixels of his box
 

@@ -7,7 +7,8 @@ Runs the program headless (the test's overlay turns the home screen off) on the 
 installation for 30 frames with a screenshot; the shot must be the hall (the background of
 HALL01 as `bgbake --dump` gives it back, with its lamp sprite: sample_background_test.py's check)
 with no pure white left outside the pointer, the lamp and the entities (a request no rasterizer routine serves is drawn as
-white lines), and with the hero's blob shadow darkening the floor round his feet.
+white lines), and with the blob shadows of the hero and of the steward darkening the floor round
+their feet.
 
 In "classes" mode the software path runs once per processor preset (WENDRIK_CPU pentium-mmx,
 pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the portable,
@@ -24,20 +25,20 @@ import sys
 from sample_background_test import ENTITIES, POINTER, SPRITE, dump_hall, hall_failure, inside
 from tga_pictures import read_tga
 
-# The floor round the hero's feet at start (left, top, width, height), where his blob shadow lies:
-# the background's floor there is dark, his legs are brighter than it, the shadow darker.
-FEET = (280, 350, 80, 40)
-SHADOW_PIXELS = 300  # the shadow darkens some 600 to 900 of them
+# The floor round each figure's feet at start (left, top, width, height), where its blob shadow
+# lies: the background's floor there is dark, the legs are brighter than it, the shadow darker.
+FEET = {"the hero": (280, 350, 80, 40), "the steward": (470, 430, 70, 40)}
+SHADOW_PIXELS = 300  # a shadow darkens some 600 to 1,800 of them
 
 
 def shadow_failure(rows, background):
-    """None when the floor round the hero's feet is darker than the background there."""
+    """None when the floor round each figure's feet is darker than the background there."""
     _, _, bg_rows = read_tga(background)
-    darker = sum(1 for y in range(FEET[1], FEET[1] + FEET[3])
-                 for x in range(FEET[0], FEET[0] + FEET[2])
-                 if sum(rows[y][x]) + 30 < sum(bg_rows[y][x]))
-    if darker < SHADOW_PIXELS:
-        return f"no shadow under the hero: {darker} pixels round his feet darker than the floor"
+    for who, (left, top, width, height) in FEET.items():
+        darker = sum(1 for y in range(top, top + height) for x in range(left, left + width)
+                     if sum(rows[y][x]) + 30 < sum(bg_rows[y][x]))
+        if darker < SHADOW_PIXELS:
+            return f"no shadow under {who}: {darker} pixels round the feet darker than the floor"
     return None
 
 
