@@ -115,9 +115,13 @@ foreach(entry IN LISTS master_banks)
       "Sample game: puzzle sprites ${bank} at ${resolution}" ${tgas})
   endforeach()
 endforeach()
+# Its background: a mid-brown wooden panel the black symbol squares stand out on (like every
+# puzzle picture, a blend whose colours are multiples of 8 moving alike in red, green and blue, so
+# the 16-bit screen shows even bands without a change of hue).
 foreach(size 640x480 800x600)
   wendrik_asset_picture(quest2_outputs ${sample_dir}/SCREENS/${size}/Master.tga
-    "Sample game: picture of the code-guessing puzzle at ${size}" --size ${size})
+    "Sample game: picture of the code-guessing puzzle at ${size}" --size ${size}
+    --fill 705030,482808 --frame 6,201008)
 endforeach()
 # The template (interface/IntMaster.txt) is copied with the in-game interface's.
 wendrik_asset_dialogue(quest2_outputs ${scenario_src}/Master.din ${catalog_src}/Master.cat
@@ -161,10 +165,12 @@ wendrik_asset_copy(quest2_outputs ${taquin_art}/Taquin.zbf3 ${sample_dir}/WARPS/
   "Sample game: the sliding-block puzzle's depth in WARPS")
 wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/Sounds/Taquin/Trigger.wav
   "Sample game: the sliding-block puzzle's push sound" --rate 22050 "C3/60 G2/90")
+# Both pictures are a dark wooden panel under the grey blocks and the yellow buttons.
 foreach(size 640x480 800x600)
   foreach(picture Taquin TaquinF)
     wendrik_asset_picture(quest2_outputs ${sample_dir}/SCREENS/${size}/${picture}.tga
-      "Sample game: picture ${picture} at ${size}" --size ${size})
+      "Sample game: picture ${picture} at ${size}" --size ${size}
+      --fill 402818,281000 --frame 6,100800)
   endforeach()
 endforeach()
 foreach(pair TqBas:bas TqHaut:haut TqReset:reset TqSortie:sortie TqGauche:gauche TqDroite:droite)
@@ -194,9 +200,10 @@ wendrik_asset_db(quest2_outputs ${runes_src}/runes.txt ${sample_dir}/Objets/Mesh
   "Sample game: the rune duel's board")
 wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/sounds/Runes/Select.wav
   "Sample game: the rune duel's sound" --rate 22050 "A5/60 E6/80")
+# Its picture: dusk over dark stone behind the grey board.
 foreach(size 640x480 800x600)
   wendrik_asset_picture(quest2_outputs ${sample_dir}/SCREENS/${size}/Runes.tga
-    "Sample game: picture Runes at ${size}" --size ${size})
+    "Sample game: picture Runes at ${size}" --size ${size} --fill 404860,182038 --frame 6,101018)
 endforeach()
 foreach(side t a)
   foreach(kind RANGE 0 6)

@@ -93,7 +93,9 @@ std::string Picture(bool date) {
   if (!set.empty()) return set;
   const char* v = std::getenv(date ? "WENDRIK_DATE_FORMAT" : "WENDRIK_TIME_FORMAT");
   if (v && *v) return v;
-  return date ? "dd/MM/yyyy" : "HH:mm:ss";
+  // A two-digit year, as the short date of the systems the game was made for: the load and save
+  // screens give the date a cell as wide as the time's (60 or 90 pixels).
+  return date ? "dd/MM/yy" : "HH:mm:ss";
 }
 
 int CopyOut(const std::string& text, char* buffer, int size) {

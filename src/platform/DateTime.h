@@ -4,7 +4,7 @@
 // host's and the zone is the host's local zone, or a fixed offset given by WENDRIK_TZ_OFFSET
 // (minutes, e.g. 60 or -300). The user's short date and time formats are pictures in the
 // platform's notation (d dd M MM yy yyyy, H HH h hh m mm s ss tt, text in single quotes), by
-// default "dd/MM/yyyy" and "HH:mm:ss", replaceable by WENDRIK_DATE_FORMAT and WENDRIK_TIME_FORMAT.
+// default "dd/MM/yy" and "HH:mm:ss", replaceable by WENDRIK_DATE_FORMAT and WENDRIK_TIME_FORMAT.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -283,7 +283,7 @@ std::string OptionsHelp() {
       "                        (default $XDG_RUNTIME_DIR, else /tmp/wendrik-<uid>)\n"
       "  WENDRIK_HOST_VERSION  the Windows version the game is told, e.g. 'nt 5.0.2195', 'none'\n"
       "  WENDRIK_TZ_OFFSET     minutes east of UTC (default: the host's zone)\n"
-      "  WENDRIK_DATE_FORMAT   date pattern (default dd/MM/yyyy)\n"
+      "  WENDRIK_DATE_FORMAT   date pattern (default dd/MM/yy)\n"
       "  WENDRIK_TIME_FORMAT   time pattern (default HH:mm:ss)\n"
       "  WENDRIK_CPU           the processor the engine sees: a preset (host, none, 486, pentium,\n"
       "                        pentium-mmx, pentium2, pentium3, pentium4, k6-2, k6-3d, athlon, "

@@ -878,6 +878,34 @@ TEST_F(SampleGameTest, EveryModuleHasItsShadeMapLampsAndShadowDirection) {
   }
 }
 
+// Every character of both quests casts its blob shadow, and the shadow lies on the floor under
+// him: the renderer lays it where his mesh frame is, so that frame must stand at his feet, not
+// at his waist (the shadow would then hang in the air, away from the figure).
+TEST_F(SampleGameTest, EveryCharacterCastsItsShadowAtItsFeet) {
+  const struct {
+    int32_t quest, entity;
+  } characters[] = {{1, kHero}, {1, kSteward}, {2, kHero}, {2, kGuardian}};
+  for (int32_t quest : {1, 2}) {
+    game = std::make_unique<CGame>(256, quest, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    for (const auto& c : characters) {
+      if (c.quest != quest) continue;
+      SCOPED_TRACE(testing::Message() << "quest " << quest << ", entity " << c.entity);
+      CEntite* figure = TheObjMan->FindEntite(c.entity);
+      ASSERT_NE(figure, nullptr);
+      EXPECT_TRUE(figure->m_bCastsShadow);
+      CVector feet, plaque;
+      figure->m_pReference->GetPosition(feet, RootFrame);
+      figure->GetFrame()->GetPosition(plaque, RootFrame);
+      EXPECT_NEAR(plaque.y, feet.y, 1.0f);
+      EXPECT_NEAR(plaque.x, feet.x, 1.0f);
+      EXPECT_NEAR(plaque.z, feet.z, 1.0f);
+    }
+    game.reset();
+  }
+}
+
 // The steward of the hall: the click beside him opens the conversation; each click shows the
 // next line. After his greeting the player either asks about the tower (the topic the greeting
 // gave) or clicks on, and the steward takes his leave; the rope given to him comes back as a

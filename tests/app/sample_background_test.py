@@ -28,7 +28,7 @@ SPRITE = (500, 150, 14, 13)  # left, top, width, height of the lamp (data/sample
 # On the sample's 800 x 600 screen.
 HERO = (362, 287, 88, 200)
 LANTERN = (237, 512, 75, 88)
-STEWARD = (585, 350, 108, 228)  # entity 120, on box 120 on the right
+STEWARD = (575, 350, 118, 245)  # entity 120, on box 120 on the right, with his shadow
 ENTITIES = (HERO, LANTERN, STEWARD)
 HERO_PIXELS = 3000  # the hero's figure covers some 4,700 pixels of his box
 

@@ -7,8 +7,9 @@ Runs the program headless (the test's overlay turns the home screen off) on the 
 installation for 30 frames with a screenshot; the shot must be the hall (the background of
 HALL01 as `bgbake --dump` gives it back, with its lamp sprite: sample_background_test.py's check)
 with no pure white left outside the pointer, the lamp and the entities (a request no rasterizer routine serves is drawn as
-white lines), with the hero's blob shadow darkening the floor round his feet, and with his legs
-drawn down to his feet (the faces toward the viewer, nearer than the floor behind them).
+white lines), with the blob shadows of the hero and of the steward darkening the floor round
+their feet, and with the hero's legs drawn down to his feet (the faces toward the viewer, nearer
+than the floor behind them).
 
 In "classes" mode the software path runs once per processor preset (WENDRIK_CPU pentium-mmx,
 pentium2, pentium3, k6-3d: the MMX, Pentium II/III and K6-3D rasterizer classes, the portable,
@@ -25,30 +26,32 @@ import sys
 from sample_background_test import ENTITIES, POINTER, SPRITE, dump_hall, hall_failure, inside
 from tga_pictures import read_tga
 
-# The floor round the hero's feet at start (left, top, width, height), where his blob shadow lies:
-# the background's floor there is dark, his legs are brighter than it, the shadow darker.
-FEET = (350, 437, 100, 50)
-SHADOW_PIXELS = 470  # the shadow darkens some 940 to 1400 of them
+# The floor round each figure's feet at start (left, top, width, height) on the sample's 800 x 600
+# screen, where its blob shadow lies: the background's floor there is dark, the legs are brighter
+# than it, the shadow darker.
+FEET = {"the hero": (350, 437, 100, 50), "the steward": (587, 537, 88, 50)}
+SHADOW_PIXELS = 470  # a shadow darkens some 940 to 2,800 of them
 
 
 def shadow_failure(rows, background):
-    """None when the floor round the hero's feet is darker than the background there."""
+    """None when the floor round each figure's feet is darker than the background there."""
     _, _, bg_rows = read_tga(background)
-    darker = sum(1 for y in range(FEET[1], FEET[1] + FEET[3])
-                 for x in range(FEET[0], FEET[0] + FEET[2])
-                 if sum(rows[y][x]) + 30 < sum(bg_rows[y][x]))
-    if darker < SHADOW_PIXELS:
-        return f"no shadow under the hero: {darker} pixels round his feet darker than the floor"
+    for who, (left, top, width, height) in FEET.items():
+        darker = sum(1 for y in range(top, top + height) for x in range(left, left + width)
+                     if sum(rows[y][x]) + 30 < sum(bg_rows[y][x]))
+        if darker < SHADOW_PIXELS:
+            return f"no shadow under {who}: {darker} pixels round the feet darker than the floor"
     return None
 
 
-# The hero's legs (blue) reach the middle rows of FEET, where his soles stand on the floor: drawn
-# from their far faces they stopped some 7 rows higher, hidden by the nearer floor.
+# The hero's legs (blue) reach the middle rows of his FEET box, where his soles stand on the floor:
+# drawn from their far faces they stopped some 7 rows higher, hidden by the nearer floor.
 def legs_failure(rows):
     """None when the hero's legs reach down to his feet."""
-    column = FEET[0] + FEET[2] // 2
-    feet = FEET[1] + FEET[3] // 2 - 1
-    legs = [y for y in range(FEET[1] - 20, FEET[1] + FEET[3])
+    left, top, width, height = FEET["the hero"]
+    column = left + width // 2
+    feet = top + height // 2 - 1
+    legs = [y for y in range(top - 20, top + height)
             if rows[y][column][2] > rows[y][column][0] + 40]
     if not legs or max(legs) < feet:
         return f"the hero's legs end at row {max(legs) if legs else None}, above his feet ({feet})"

@@ -219,7 +219,7 @@ TEST_F(SaveTest, WriteReadWriteGivesTheSameBytes) {
     EXPECT_EQ(CRestore::GetSlot(), automatic ? 8888u : 7u);
     const uint32_t utc[7] = {1, 14, 12, 2026, 6, 30, 5};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(CRestore::GetUtc(i), utc[i]);
-    EXPECT_STREQ(CRestore::GetLocalDate(), "14/12/2026");
+    EXPECT_STREQ(CRestore::GetLocalDate(), "14/12/26");
     EXPECT_STREQ(CRestore::GetLocalTime(), "07:30:05");
     EXPECT_EQ(CRestore::GetQuest(), 2u);
     EXPECT_EQ(CRestore::GetChapt(), 5u);
@@ -248,7 +248,7 @@ TEST_F(SaveTest, ReaderTraces) {
            "INFO: CRestore::Open(\"SAVES\\\", 3, 7, 'c', false,)...\n\r\n",
            "INFO: CRestore::CRP::Load (\"SAVES\\USER03\\G07c.SAV\")...\n\r\n",
            "INFO: CRestore::Open() :   UTC = 1 14 12 2026 6 30 5\n\r\n",
-           "                         LOCAL = 14/12/2026 07:30:05\n\r\n",
+           "                         LOCAL = 14/12/26 07:30:05\n\r\n",
        })
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
   EXPECT_FALSE(CRestore::Open("SAVES\\", 4, 1, false));

@@ -284,7 +284,7 @@ TEST_F(DateHelpersTest, UtcTimeAndLocalFormats) {
             (std::vector<int>{4, 31, 12, 2026, 23, 59, 59}));
   char text[16];
   EXPECT_TRUE(FormatLocalDate(dow, day, month, year, hour, minute, second, text, sizeof text));
-  EXPECT_STREQ(text, "01/01/2027");
+  EXPECT_STREQ(text, "01/01/27");
   EXPECT_TRUE(FormatLocalTime(dow, day, month, year, hour, minute, second, text, sizeof text));
   EXPECT_STREQ(text, "01:59:59");
   EXPECT_FALSE(FormatLocalTime(dow, day, month, year, hour, minute, second, text, 5));

@@ -44,12 +44,12 @@ TEST_F(DateTimeTest, LocalTimeAndShortFormats) {
   SystemTime utc{2026, 12, 4, 31, 23, 30, 5, 0}, local;
   ASSERT_TRUE(SystemTimeToLocal(utc, local));
   char buffer[32];
-  EXPECT_EQ(GetDateFormat(local, buffer, sizeof buffer), 11);
-  EXPECT_STREQ(buffer, "01/01/2027");
+  EXPECT_EQ(GetDateFormat(local, buffer, sizeof buffer), 9);
+  EXPECT_STREQ(buffer, "01/01/27");
   EXPECT_EQ(GetTimeFormat(local, buffer, sizeof buffer), 9);
   EXPECT_STREQ(buffer, "00:30:05");
-  EXPECT_EQ(GetDateFormat(local, nullptr, 0), 11);
-  EXPECT_EQ(GetDateFormat(local, buffer, 10), 0);
+  EXPECT_EQ(GetDateFormat(local, nullptr, 0), 9);
+  EXPECT_EQ(GetDateFormat(local, buffer, 8), 0);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   SetTimeZoneOffset(-300);
   ASSERT_TRUE(SystemTimeToLocal(utc, local));

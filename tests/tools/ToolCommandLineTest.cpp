@@ -315,6 +315,83 @@ TEST(ToolCommandLine, TgawriteDrawsASoftDisc) {
   }
 }
 
+// --fill: a background at any size, a plain colour or an even top-to-bottom blend, framed or not.
+TEST(ToolCommandLine, TgawriteDrawsAFramedBlend) {
+  testsupport::TempDir dir;
+  const Tool& tga = kTools[2];
+  const auto read = [&](const char* name, int& width, int& height) {
+    const std::string file = dir.Read(name);
+    EXPECT_EQ(file[2], 2);
+    EXPECT_EQ(uint8_t(file[16]), 24);
+    EXPECT_EQ(uint8_t(file[17]), 0x20);  // top row first
+    width = uint8_t(file[12]) | uint8_t(file[13]) << 8;
+    height = uint8_t(file[14]) | uint8_t(file[15]) << 8;
+    EXPECT_EQ(file.size(), 18u + size_t(width) * height * 3);
+    return file;
+  };
+  const auto pixel = [](const std::string& file, int width, int x, int y) {
+    uint32_t rgb = 0;
+    for (int b = 0; b < 3; ++b)
+      rgb |= uint32_t(uint8_t(file[18 + 3 * (y * width + x) + b])) << (8 * b);
+    return rgb;
+  };
+  // Five rows from black to FF8040: each channel in four equal steps, rounded; a one-pixel
+  // border of 112233 round it.
+  Outcome run = Shell(dir, Cmd(tga, "panel.tga --fill 000000,ff8040 --frame 1,112233 --size 6x5"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  int width = 0, height = 0;
+  std::string file = read("panel.tga", width, height);
+  ASSERT_EQ(width, 6);
+  ASSERT_EQ(height, 5);
+  const uint32_t rows[5] = {0x000000, 0x402010, 0x804020, 0xBF6030, 0xFF8040};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool edge = x == 0 || y == 0 || x == 5 || y == 4;
+      EXPECT_EQ(pixel(file, 6, x, y), edge ? 0x112233u : rows[y]) << x << "," << y;
+    }
+  // Without --frame the blend reaches the edges; the same colours rise as well as fall.
+  ASSERT_EQ(Shell(dir, Cmd(tga, "rise.tga --fill ff8040,000000 --size 2x5")).code, 0);
+  file = read("rise.tga", width, height);
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(pixel(file, 2, 0, y), rows[4 - y]) << y;
+  // One colour fills it all, at the default 64 x 48 or at a screen's size.
+  ASSERT_EQ(Shell(dir, Cmd(tga, "plain.tga --fill 3A2818")).code, 0);
+  file = read("plain.tga", width, height);
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 48);
+  EXPECT_EQ(pixel(file, 64, 0, 0), 0x3A2818u);
+  EXPECT_EQ(pixel(file, 64, 63, 47), 0x3A2818u);
+  ASSERT_EQ(
+      Shell(dir, Cmd(tga, "screen.tga --fill 3A2818,101010 --frame 8,000000 --size 800x600")).code,
+      0);
+  file = read("screen.tga", width, height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_EQ(pixel(file, 800, 7, 300), 0u);
+  EXPECT_NE(pixel(file, 800, 8, 300), 0u);
+
+  struct Refusal {
+    const char* arguments;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"--fill 12345", "--fill '12345' is not RRGGBB or RRGGBB,RRGGBB"},
+      {"--fill 123456,", "--fill '123456,' is not RRGGBB"},
+      {"--fill 123456,00000g", "is not RRGGBB"},
+      {"--fill 123456 --frame 2", "--frame '2' is not N,RRGGBB"},
+      {"--fill 123456 --frame 0,000000", "--frame '0,000000' is not N,RRGGBB"},
+      {"--fill 123456 --frame 3,000000 --size 6x40", "leaves nothing inside 6x40"},
+      {"--fill 123456 --size 0x4", "--size '0x4' is not WxH"},
+      {"--fill 123456 --depth 16", "--fill takes no other option"},
+      {"--frame 2,000000", "--frame goes with --fill"},
+  };
+  for (const Refusal& r : refusals) {
+    run = Shell(dir, Cmd(tga, std::string("bad.tga ") + r.arguments));
+    EXPECT_EQ(run.code, 2) << r.arguments;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.tga")) << r.arguments;
+  }
+}
+
 // din, as the sample's build runs it: the script and the catalog named by host paths, relative to
 // the current folder or absolute.
 TEST(ToolCommandLine, DinChecksAScriptNamedByItsHostPath) {

@@ -80,6 +80,31 @@ TgaFixture ColourCells(uint16_t width, uint16_t height, uint16_t columns, uint16
   return f;
 }
 
+TgaFixture Panel(uint16_t width, uint16_t height, uint32_t top, uint32_t bottom,
+                 uint16_t frameWidth, uint32_t frameColour) {
+  TgaFixture f;
+  f.width = width;
+  f.height = height;
+  f.pixels.reserve(size_t(width) * height * 3);
+  for (size_t y = 0; y < height; ++y) {
+    // Each channel moves from top to bottom in equal steps, rounded to the nearest level.
+    uint32_t row = 0;
+    for (int b = 0; b < 3; ++b) {
+      const int from = int((top >> (8 * b)) & 0xFF), to = int((bottom >> (8 * b)) & 0xFF);
+      const double t = height > 1 ? double(y) / (height - 1) : 0.0;
+      const int level = int(std::lround(from + (to - from) * t));
+      row |= uint32_t(level) << (8 * b);
+    }
+    const bool edgeRow = y < frameWidth || y + frameWidth >= height;
+    for (size_t x = 0; x < width; ++x) {
+      const bool edge = edgeRow || x < frameWidth || x + frameWidth >= width;
+      const uint32_t rgb = edge ? frameColour : row;
+      for (int b = 0; b < 3; ++b) f.pixels.push_back(uint8_t(rgb >> (8 * b)));
+    }
+  }
+  return f;
+}
+
 std::vector<uint8_t> WriteTga(const TgaFixture& f) {
   std::vector<uint8_t> out;
   out.push_back(uint8_t(f.imageId.size()));

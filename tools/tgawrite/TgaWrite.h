@@ -40,6 +40,12 @@ TgaFixture RadialDisc(uint16_t size, uint8_t grey);
 TgaFixture ColourCells(uint16_t width, uint16_t height, uint16_t columns, uint16_t rows,
                        const std::vector<uint32_t>& colours);
 
+// A plain panel: every row of one colour, going evenly from `top` (0xRRGGBB) on the first row to
+// `bottom` on the last, inside a border `frameWidth` pixels wide of `frameColour` (no border when
+// 0). 24-bit true colour, top row first.
+TgaFixture Panel(uint16_t width, uint16_t height, uint32_t top, uint32_t bottom,
+                 uint16_t frameWidth, uint32_t frameColour);
+
 // Run-length packets for a stream of pixels of the given size.
 std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes);
 

@@ -17,7 +17,8 @@ const toolcli::Command kCommand{
     "usage: tgawrite OUT [--type 1|2|9|10] [--depth 8|15|16|24|32] [--size WxH] [--bottom-up]\n"
     "       tgawrite OUT --art TEXT\n"
     "       tgawrite OUT --radial GREY [--size NxN]\n"
-    "       tgawrite OUT --cells TEXT [--grid CxR] [--size WxH]\n",
+    "       tgawrite OUT --cells TEXT [--grid CxR] [--size WxH]\n"
+    "       tgawrite OUT --fill RRGGBB[,RRGGBB] [--frame N,RRGGBB] [--size WxH]\n",
     "Writes a test picture of diagonal bands as a TGA file (OUT may be '-' for standard\n"
     "output). Types: 1 colour-mapped, 2 true colour, 9 and 10 their run-length forms.\n"
     "Types 1 and 9 take depth 8 only; types 2 and 10 take 15, 16, 24 or 32 (default 24).\n"
@@ -32,7 +33,12 @@ const toolcli::Command kCommand{
     "side a power of two from 1 to 4096) is cut into C x R equal cells (4x4 unless --grid says),\n"
     "numbered from 0 along the top row, then the next rows; cell n takes the n-th colour of the\n"
     "text file, colours written RRGGBB in hexadecimal, separated by blanks or line ends, '#'\n"
-    "starting a comment to the line's end; cells without a colour are white. 24-bit true colour.\n",
+    "starting a comment to the line's end; cells without a colour are white. 24-bit true colour.\n"
+    "--fill draws a plain picture (a background) of the size --size gives, 64x48 by default:\n"
+    "one colour RRGGBB (hexadecimal), or two separated by a comma, the first on the top row\n"
+    "going evenly down to the second on the bottom row. --frame N,RRGGBB draws a border N\n"
+    "pixels wide of that colour round it (a framed panel); N leaves at least one pixel inside.\n"
+    "24-bit true colour.\n",
     {{"--type", "T"},
      {"--depth", "D"},
      {"--size", "WxH"},
@@ -40,7 +46,9 @@ const toolcli::Command kCommand{
      {"--art", "TEXT"},
      {"--radial", "GREY"},
      {"--cells", "TEXT"},
-     {"--grid", "CxR"}}};
+     {"--grid", "CxR"},
+     {"--fill", "RRGGBB[,RRGGBB]"},
+     {"--frame", "N,RRGGBB"}}};
 
 constexpr uint64_t kMaxPixelBytes = uint64_t(256) << 20;
 
@@ -134,6 +142,14 @@ bool ParsePair(const std::string& text, unsigned long max, unsigned long& a, uns
          ParseWhole(text.substr(x + 1), max, b) && a != 0 && b != 0;
 }
 
+// A colour written RRGGBB in hexadecimal; false for anything else.
+bool ParseColour(const std::string& word, uint32_t& rgb) {
+  if (word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  rgb = uint32_t(std::stoul(word, nullptr, 16));
+  return true;
+}
+
 // The colours of a cells text (RRGGBB words, '#' comments); false with `error` for a word that
 // is not one or a text without any.
 bool ReadCells(const std::string& text, std::vector<uint32_t>& colours, std::string& error) {
@@ -152,13 +168,13 @@ bool ReadCells(const std::string& text, std::vector<uint32_t>& colours, std::str
       size_t end = i;
       while (end < text.size() && !std::strchr(" \t\r\n#", text[end])) ++end;
       const std::string word = text.substr(i, end - i);
-      if (word.size() != 6 ||
-          word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      uint32_t rgb = 0;
+      if (!ParseColour(word, rgb)) {
         error = "line " + std::to_string(line) + ": " + toolcli::Quote(word) +
                 " is not a colour RRGGBB";
         return false;
       }
-      colours.push_back(uint32_t(std::stoul(word, nullptr, 16)));
+      colours.push_back(rgb);
       i = end;
     }
   }
@@ -167,6 +183,60 @@ bool ReadCells(const std::string& text, std::vector<uint32_t>& colours, std::str
     return false;
   }
   return true;
+}
+
+// --size for a picture of `depth` bits a pixel (`width` and `height` keep their defaults without
+// it): -1 when it is absent or right, else the usage error's exit code, reported.
+int ReadSize(const toolcli::Args& args, unsigned long depth, uint16_t& width, uint16_t& height) {
+  if (!args.Has("--size")) return -1;
+  const std::string size = args.Value("--size");
+  unsigned long w = 0, h = 0;
+  if (!ParsePair(size, 65535, w, h))
+    return toolcli::UsageError(
+        kCommand, "--size " + toolcli::Quote(size) + " is not WxH with sides from 1 to 65535");
+  if (uint64_t(w) * h * ((depth + 7) / 8) > kMaxPixelBytes)
+    return toolcli::UsageError(kCommand, "--size " + toolcli::Quote(size) + " at " +
+                                             std::to_string(depth) +
+                                             " bits is more than 256 MiB of pixels");
+  width = uint16_t(w);
+  height = uint16_t(h);
+  return -1;
+}
+
+int WriteFill(const toolcli::Args& args) {
+  for (const char* other : {"--type", "--depth", "--bottom-up", "--art", "--radial", "--cells"})
+    if (args.Has(other))
+      return toolcli::UsageError(kCommand, "--fill takes no other option but --frame and --size");
+  const std::string fill = args.Value("--fill");
+  const size_t comma = fill.find(',');
+  uint32_t top = 0, bottom = 0;
+  if (!ParseColour(fill.substr(0, comma), top) ||
+      (comma != std::string::npos && !ParseColour(fill.substr(comma + 1), bottom)))
+    return toolcli::UsageError(
+        kCommand, "--fill " + toolcli::Quote(fill) + " is not RRGGBB or RRGGBB,RRGGBB");
+  if (comma == std::string::npos) bottom = top;
+  uint16_t width = 64, height = 48;
+  if (int refused = ReadSize(args, 24, width, height); refused >= 0) return refused;
+  unsigned long frameWidth = 0;
+  uint32_t frameColour = 0;
+  if (args.Has("--frame")) {
+    const std::string frame = args.Value("--frame");
+    const size_t at = frame.find(',');
+    if (at == std::string::npos || !ParseWhole(frame.substr(0, at), 65535, frameWidth) ||
+        frameWidth == 0 || !ParseColour(frame.substr(at + 1), frameColour))
+      return toolcli::UsageError(kCommand, "--frame " + toolcli::Quote(frame) + " is not N,RRGGBB");
+    if (2 * frameWidth >= std::min(width, height))
+      return toolcli::UsageError(kCommand, "--frame " + toolcli::Quote(frame) +
+                                               " leaves nothing inside " + std::to_string(width) +
+                                               "x" + std::to_string(height));
+  }
+  std::string error;
+  if (!toolcli::WriteOutput(args.operands[0],
+                            tgawrite::WriteTga(tgawrite::Panel(width, height, top, bottom,
+                                                               uint16_t(frameWidth), frameColour)),
+                            error))
+    return toolcli::Fail("tgawrite", error);
+  return 0;
 }
 
 bool PowerOfTwo(unsigned long n) { return n != 0 && (n & (n - 1)) == 0; }
@@ -219,6 +289,8 @@ int main(int argc, char** argv) {
                                args.operands.empty() ? "missing OUT" : "only one OUT is written");
   if (args.Has("--cells")) return WriteCells(args);
   if (args.Has("--grid")) return toolcli::UsageError(kCommand, "--grid goes with --cells");
+  if (args.Has("--fill")) return WriteFill(args);
+  if (args.Has("--frame")) return toolcli::UsageError(kCommand, "--frame goes with --fill");
   tgawrite::TgaFixture f;
   if (args.Has("--art")) {
     if (args.Has("--type") || args.Has("--depth") || args.Has("--size") || args.Has("--bottom-up"))
@@ -276,21 +348,7 @@ int main(int argc, char** argv) {
   } else {
     depth = mapped ? 8 : 24;
   }
-  if (args.Has("--size")) {
-    const std::string size = args.Value("--size");
-    const size_t x = size.find('x');
-    unsigned long w = 0, h = 0;
-    if (x == std::string::npos || !ParseWhole(size.substr(0, x), 65535, w) ||
-        !ParseWhole(size.substr(x + 1), 65535, h) || w == 0 || h == 0)
-      return toolcli::UsageError(
-          kCommand, "--size " + toolcli::Quote(size) + " is not WxH with sides from 1 to 65535");
-    if (uint64_t(w) * h * ((depth + 7) / 8) > kMaxPixelBytes)
-      return toolcli::UsageError(kCommand, "--size " + toolcli::Quote(size) + " at " +
-                                               std::to_string(depth) +
-                                               " bits is more than 256 MiB of pixels");
-    f.width = uint16_t(w);
-    f.height = uint16_t(h);
-  }
+  if (int refused = ReadSize(args, depth, f.width, f.height); refused >= 0) return refused;
   f.imageType = uint8_t(type);
   f.pixelDepth = uint8_t(depth);
   f.topDown = !args.Has("--bottom-up");

@@ -350,6 +350,20 @@ TEST_F(FrontScreensTest, CompareDateTimeUsesTheCalendarThenTheTimeOfDay) {
         << c.save.day << "/" << c.save.month << "/" << c.save.year << " " << c.save.hour;
 }
 
+// A save's date and time are read whole: each text, after the cell's margin of 2, ends inside
+// its 90-pixel cell (the text is clipped at the cell's right edge).
+TEST_F(FrontScreensTest, TheDateAndTheTimeFitTheirCells) {
+  WriteSave(3, false, {3, 28, 12, 2001, 23, 59, 58});
+  CIntLoad screen("Load", 1, 1, saves.c_str());
+  ASSERT_TRUE(screen.Init());
+  for (int32_t column : {2, 3}) {
+    const CWidgetObjet* cell = CellWidget(*screen.GetList(), 3, column);
+    ASSERT_NE(cell->GetText().GetLength(), 0) << column;
+    EXPECT_EQ(cell->GetWidth(), 90) << column;
+    EXPECT_LE(2 + cell->GetTextExtent().cx, cell->GetWidth()) << column;
+  }
+}
+
 TEST_F(FrontScreensTest, NoSaveSelectsRowZeroAndOnlyCancelEnds) {
   CIntLoad screen("Load", 1, 1, saves.c_str());
   ASSERT_TRUE(screen.Init());

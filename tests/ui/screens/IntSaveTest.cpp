@@ -145,6 +145,21 @@ TEST_F(IntSaveTest, ColumnsFollowTheScreenWidth) {
   EXPECT_EQ(CellWidget(*list, 0, 0)->GetHeight(), 30);
 }
 
+// A used slot's date and time are read whole: each text, after the cell's margin of 2, ends
+// inside its 90-pixel cell (the text is clipped at the cell's right edge).
+TEST_F(IntSaveTest, TheDateAndTheTimeFitTheirCells) {
+  WriteSave(1, false);
+  CIntSave screen("Save", 1, saves.c_str());
+  ASSERT_TRUE(screen.Init());
+  CWidgetListbox* list = screen.GetList();
+  for (int32_t column : {2, 3}) {
+    const CWidgetObjet* cell = CellWidget(*list, 0, column);
+    ASSERT_NE(cell->GetText().GetLength(), 0) << column;
+    EXPECT_EQ(cell->GetWidth(), 90) << column;
+    EXPECT_LE(2 + cell->GetTextExtent().cx, cell->GetWidth()) << column;
+  }
+}
+
 class IntSave640Test : public IntSaveTest {
  protected:
   void SetUp() override {
