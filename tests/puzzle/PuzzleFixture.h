@@ -153,7 +153,7 @@ class VirtualTimeProcessor : public platform::ScriptedProcessor {
 class PuzzleFixture : public uitest::UiFixture {
  protected:
   void SetUp() override {
-    displayWidth = 640;
+    displayWidth = screenWidth;
     uitest::UiFixture::SetUp();
     timedCpu.description = cpu.description;
     platform::SetProcessor(&timedCpu);
@@ -258,6 +258,8 @@ class PuzzleFixture : public uitest::UiFixture {
     return run;
   }
 
+  // The display's width (800 opens 800 x 600), chosen by a derived fixture before SetUp.
+  int screenWidth = 640;
   VirtualTimeProcessor timedCpu;
   CAppDisplay appDisplay;
   RecSound sound{log};

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Clicks.h"
 #include "PuzzleFixture.h"
+#include "geometry3d/Geometry.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/Runes.h"
 #include "puzzle/Taquin.h"
@@ -33,10 +37,11 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
                                std::filesystem::copy_options::overwrite_existing);
   }
   // The interface's sprite banks whose names begin with the prefix, at 640 x 480.
-  void TakeSprites(const std::string& prefix) {
-    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE/640X480")) {
+  void TakeSprites(const std::string& prefix, const std::string& size = "640X480") {
+    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE" / size)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) Take("INTERFACE/640X480/" + name, "int/640X480/" + name);
+      if (name.rfind(prefix, 0) == 0)
+        Take("INTERFACE/" + size + "/" + name, "int/" + size + "/" + name);
     }
   }
 
@@ -193,5 +198,208 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
   for (const char* missing : {"WARNING: CPuzzle", "WARNING: CRunes", "introuvable", "ignor"})
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
 }
+
+}  // namespace
+
+namespace {
+
+// The sliding blocks of the sample at a screen size (the parameter: its width), pointed at and
+// pushed with the pointer.
+class SampleTaquinTest : public SamplePuzzleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // A pointer the test places, read by the puzzle as the shell's pointer.
+  struct Pointer : NullInput {
+    int MouseX() override { return x; }
+    int MouseY() override { return y; }
+    int x = 0, y = 0;
+  };
+
+  void SetUp() override {
+    screenWidth = GetParam();
+    SamplePuzzleTest::SetUp();
+    const std::string size = screenWidth == 800 ? "800x600" : "640x480";
+    Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
+    TakeSprites("Tq", screenWidth == 800 ? "800X600" : "640X480");
+    for (const char* picture : {"Taquin", "TaquinF"})
+      Take("SCREENS/" + size + "/" + picture + ".tga",
+           "Screens/" + size + "/" + picture + ".tga");
+    Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
+    Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
+    Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
+    Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
+    Take("Scenario/Taquin.din", "Scenario/Taquin.din");
+    puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
+    SetInputSource(&pointer);
+    CTaquin::SharedState() = {};
+  }
+  void TearDown() override {
+    SetInputSource(&nullInput);
+    CTaquin::SharedState() = {};
+    SamplePuzzleTest::TearDown();
+  }
+
+  // The centre of a cube's face (the face a push in the direction is made from), in world space.
+  static constexpr CVector kFace[CTaquinGrid::kDirections] = {
+      {48, 0, 0}, {-48, 0, 0}, {0, 48, 0}, {0, -48, 0}, {0, 0, 32}, {0, 0, -32}};
+  static CVector FaceCentre(CTaquin& puzzle, int32_t cube, int direction) {
+    return puzzle::ToWorld(puzzle.Cube(cube)->Frame(), kFace[direction]);
+  }
+  // Whether the face is drawn at its centre's screen point (x, y) in the current view: no cube
+  // lies in the cell it faces, and the first cube surface under that point is this face.
+  bool Drawn(CTaquin& puzzle, int32_t cube, int direction, int32_t& x, int32_t& y) {
+    int cell[3] = {};
+    if (!puzzle.m_Grid.Find(cube, cell[0], cell[1], cell[2])) return false;
+    const CTaquinGrid::Direction push = CTaquinGrid::DirectionOf(direction);
+    cell[push.axis] -= push.step;
+    const int sizes[3] = {CTaquinGrid::kSizeI, CTaquinGrid::kSizeJ, CTaquinGrid::kSizeK};
+    if (cell[push.axis] >= 0 && cell[push.axis] < sizes[push.axis] &&
+        puzzle.m_Grid.At(cell[0], cell[1], cell[2]).number != 0)
+      return false;
+    const CVector centre = FaceCentre(puzzle, cube, direction);
+    if (!CPuzzle::ScreenPoint(puzzle.m_pCamera, centre, x, y)) return false;
+    pointer.x = x;
+    pointer.y = y;
+    CVector p0, p1;
+    CPuzzle::CursorSegment(puzzle.m_pCamera, p0, p1);
+    float nearest = 3.4e38f;
+    int32_t firstCube = 0;
+    CVector first;
+    for (int32_t n = 1; n <= CTaquinGrid::kCubes; ++n) {
+      CFrame& frame = puzzle.Cube(n)->Frame();
+      const CVector a = puzzle::FromWorld(frame, p0), b = puzzle::FromWorld(frame, p1);
+      const CMesh& mesh = *puzzle.Cube(n)->mesh;
+      for (size_t f = 0; f + 2 < mesh.indices.size(); f += 3) {
+        const CContact hit = IntersectSegmentTriangle(
+            a, b, mesh.vertices[mesh.indices[f]], mesh.vertices[mesh.indices[f + 1]],
+            mesh.vertices[mesh.indices[f + 2]], CContact::kFront | CContact::kBack);
+        if (!hit.flags) continue;
+        const CVector at = puzzle::ToWorld(frame, hit.point);
+        if (puzzle::Distance(p0, at) < nearest) {
+          nearest = puzzle::Distance(p0, at);
+          firstCube = n;
+          first = hit.point;
+        }
+      }
+    }
+    // On the face's plane, in the cube's own axes.
+    const CVector& face = kFace[direction];
+    const CVector off = first - face;
+    return firstCube == cube && std::fabs(off.x * face.x + off.y * face.y + off.z * face.z) <
+                                    std::sqrt(face.x * face.x + face.y * face.y + face.z * face.z);
+  }
+  static std::string BoxName(int32_t cube, int direction) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%s%02d", CTaquin::kBoxPrefix[direction], cube);
+    return name;
+  }
+
+  Pointer pointer;
+};
+
+TEST_P(SampleTaquinTest, EveryFaceDrawnInEachViewPicksItsOwnBoxAndEveryPushIsOffered) {
+  CTaquin puzzle(nullptr);
+  ASSERT_TRUE(puzzle.Init());
+  puzzle.InitRenderer();
+  bool offered[CTaquinGrid::kDirections] = {};
+  // Each view, then each again with the puzzle turned half round.
+  for (size_t view = 0; view < 2 * puzzle.m_Cameras.size(); ++view) {
+    if (view == puzzle.m_Cameras.size())
+      puzzle.m_pCentre->Frame().Rotate(&puzzle.m_pCentre->Frame(),
+                                       CQuaternion(CVector{0.0f, 0.0f, 1.0f}, 3.14159265f));
+    puzzle.m_pCamera = puzzle.m_Cameras[view % puzzle.m_Cameras.size()].get();
+    puzzle.InitRenderer();
+    int drawn = 0;
+    for (int32_t cube = 1; cube <= CTaquinGrid::kCubes; ++cube)
+      for (int d = 0; d < CTaquinGrid::kDirections; ++d) {
+        int32_t x = 0, y = 0;
+        if (!Drawn(puzzle, cube, d, x, y)) continue;
+        ++drawn;
+        offered[d] = true;
+        puzzle.PickObject();
+        ASSERT_NE(puzzle.m_pHovered, nullptr) << BoxName(cube, d) << " at " << x << "," << y;
+        EXPECT_EQ(puzzle.m_pHovered->name, BoxName(cube, d))
+            << "view " << view << ", the face's centre at " << x << "," << y;
+      }
+    EXPECT_GT(drawn, 12) << "view " << view;
+  }
+  // The puzzle turns about its upright axis: from the three views every side of the blocks is
+  // seen, so a push in each of the six directions can be asked for.
+  for (int d = 0; d < CTaquinGrid::kDirections; ++d)
+    EXPECT_TRUE(offered[d]) << CTaquin::kBoxPrefix[d];
+}
+
+TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
+  CTaquin puzzle(nullptr);
+  // The six pushes that solve the start, each asked for on a face of its line that shows: the
+  // view it is seen from (0 front, 1 above), the frames the turn-right button is held before
+  // (negative: turn left), the cube and the direction.
+  struct Push {
+    int view;
+    int turn;
+    int32_t cube;
+    int direction;
+  };
+  const Push pushes[] = {{0, 0, 16, 3}, {0, 2, 32, 1}, {0, 20, 15, 2},
+                         {0, -7, 7, 3}, {1, 0, 1, 4},  {1, 0, 1, 4}};
+  // Each step is one frame's input; a push's point is where its face shows at that frame.
+  std::vector<std::function<void()>> steps;
+  auto at = [&](int32_t x, int32_t y) {
+    steps.push_back([this, x, y] {
+      pointer.x = x;
+      pointer.y = y;
+      InputDispatch(5, 0, x, y, 0);
+    });
+  };
+  auto button = [&](bool down) {
+    steps.push_back([this, down] { InputDispatch(2, down ? 2 : 1, pointer.x, pointer.y, 0); });
+  };
+  auto wait = [&](int frames) {
+    for (int n = 0; n < frames; ++n) steps.push_back([] {});
+  };
+  int view = 0;
+  std::vector<std::string> pointed;
+  for (const Push& push : pushes) {
+    if (push.view != view) {
+      at(32, push.view == 1 ? 166 : 216);  // view up, view down
+      button(true);
+      button(false);
+      wait(60);  // the camera's glide
+      view = push.view;
+    }
+    if (push.turn != 0) {
+      at(push.turn > 0 ? 352 : 288, 448);  // turn right, turn left
+      button(true);
+      wait(std::abs(push.turn) - 1);
+      button(false);
+    }
+    steps.push_back([&, push] {
+      int32_t x = 0, y = 0;
+      EXPECT_TRUE(CPuzzle::ScreenPoint(puzzle.m_pCamera, FaceCentre(puzzle, push.cube, push.direction), x, y));
+      pointer.x = x;
+      pointer.y = y;
+      InputDispatch(5, 0, x, y, 0);
+    });
+    wait(1);  // the face under the pointer is picked and shows its arrow
+    steps.push_back([&] {
+      pointed.push_back(puzzle.m_pHovered ? puzzle.m_pHovered->name : "");
+      InputDispatch(2, 2, pointer.x, pointer.y, 0);
+    });
+    button(false);
+  }
+  const ModalRun run = RunShown(puzzle, nullptr, [&](size_t frame) {
+    if (frame < steps.size()) steps[frame]();
+  });
+
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kWon);
+  EXPECT_TRUE(puzzle.IsSolved());
+  ASSERT_EQ(pointed.size(), std::size(pushes));
+  for (size_t n = 0; n < pointed.size(); ++n)
+    EXPECT_EQ(pointed[n], BoxName(pushes[n].cube, pushes[n].direction)) << "push " << n;
+  const std::string trace = TraceText();
+  EXPECT_EQ(trace.find("Mouvement impossible"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, SampleTaquinTest, ::testing::Values(640, 800));
 
 }  // namespace
