@@ -15,6 +15,8 @@
 #include "Clicks.h"
 #include "PuzzleFixture.h"
 #include "geometry3d/Geometry.h"
+#include "platform/DateTime.h"
+#include "platform/Options.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/Runes.h"
 #include "puzzle/Taquin.h"
@@ -398,6 +400,105 @@ TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
     EXPECT_EQ(pointed[n], BoxName(pushes[n].cube, pushes[n].direction)) << "push " << n;
   const std::string trace = TraceText();
   EXPECT_EQ(trace.find("Mouvement impossible"), std::string::npos);
+}
+
+// The rune duel at 800 x 600, played with the pointer alone: with the date frozen as in a
+// headless run the draws are known, and these clicks (zone and slot; zone 8 the hero's pile)
+// win the match with the stake.
+class SampleRunesTest : public SamplePuzzleTest {
+ protected:
+  struct Pointer : NullInput {
+    int MouseX() override { return x; }
+    int MouseY() override { return y; }
+    int x = 0, y = 0;
+  };
+  void SetUp() override {
+    screenWidth = 800;
+    SamplePuzzleTest::SetUp();
+    Take("Objets/Meshes/Runes.db", "Objets/Meshes/Runes.db");
+    Take("SCREENS/800x600/Runes.tga", "Screens/800x600/Runes.tga");
+    Take("LOCALE/english/Catalogs/Runes.cat", "Catalogs/Runes.cat");
+    Take("Scenario/Runes.din", "Scenario/Runes.din");
+    SetInputSource(&pointer);
+    platform::SetTimeSource([] { return platform::kHeadlessDateMs; });
+    CRunes::SharedState() = {};
+  }
+  void TearDown() override {
+    platform::SetTimeSource(nullptr);
+    SetInputSource(&nullInput);
+    CRunes::SharedState() = {};
+    SamplePuzzleTest::TearDown();
+  }
+  Pointer pointer;
+};
+
+TEST_F(SampleRunesTest, TheDuelIsWonWithThePointerAlone) {
+  const int clicks[][2] = {
+      {8, -1}, {0, 4}, {2, 0}, {0, 6}, {2, 1}, {0, 2}, {1, 6}, {0, 2}, {2, 2}, {0, 1}, {1, 6},
+      {0, 1},  {3, 1}, {0, 5}, {3, 0}, {0, 0}, {1, 2}, {0, 3}, {1, 2}, {0, 0}, {8, -1}, {0, 0},
+      {3, 3},  {0, 3}, {8, -1}, {0, 3}, {1, 0}, {0, 3}, {2, 1}, {0, 3}, {2, 0}, {0, 2}, {2, 3},
+      {8, -1}, {0, 5}, {2, 3}, {0, 4}, {2, 1}, {0, 6}, {1, 0}, {0, 6}, {2, 0}, {0, 2}, {3, 3},
+      {0, 0},  {8, -1}, {0, 0}, {2, 3}, {0, 3}, {8, -1}, {0, 3}, {2, 2}, {8, -1}, {0, 6}, {2, 3},
+      {0, 2},  {2, 0}, {0, 4}, {2, 2}, {0, 1}, {3, 0}, {0, 5}, {2, 0}, {0, 3}, {3, 1}, {0, 0},
+      {8, -1}, {0, 0}, {2, 1}};
+  puzzletest::RunesInterp interp;
+  interp.value = 1;
+  CRunes puzzle(&interp);
+  using R = runes::CRunesRules;
+  auto ready = [&] {
+    return puzzle.m_bInitialised && !puzzle.m_Intro.pending && !puzzle.m_RulesSeq.active &&
+           puzzle.m_Rules.status == R::kRunning && puzzle.m_Rules.side == runes::kHero &&
+           (puzzle.m_Rules.state == R::kNothingHeld || puzzle.m_Rules.state == R::kHeld) &&
+           !puzzle.m_Glide.moving && puzzle.m_nOpponentDelay < 0 && puzzle.m_bMouseShown;
+  };
+  auto pointOf = [&](int zone, int slot, int32_t& x, int32_t& y) {
+    static const char* kSlots[] = {"S_JT_0%d", "S_JA_0%d", "S_JC_0%d", "S_AT_0%d"};
+    char name[16] = "P_T";
+    if (zone != runes::kHeroPile) std::snprintf(name, sizeof name, kSlots[zone], slot);
+    CVector at;
+    CPuzzleObject* object = puzzle.FindObject(name);
+    if (!object) return false;
+    object->Frame().GetPosition(at, RootFrame);
+    return CPuzzle::ScreenPoint(puzzle.m_pCamera, at, x, y);
+  };
+  size_t next = 0;
+  int phase = 0, settle = 0;
+  std::vector<std::string> missed;
+  const ModalRun run = RunShown(puzzle, nullptr, [&](size_t) {
+    Advance(0.1);
+    if (next >= std::size(clicks)) return;
+    const int zone = clicks[next][0], slot = clicks[next][1];
+    if (phase == 0) {
+      if (!ready() || ++settle < 3) return;
+      int32_t x = 0, y = 0;
+      if (!pointOf(zone, slot, x, y)) {
+        missed.push_back("no point for click " + std::to_string(next));
+        next = std::size(clicks);
+        return;
+      }
+      pointer.x = x;
+      pointer.y = y;
+      InputDispatch(5, 0, x, y, 0);
+      phase = 1;
+      settle = 0;
+    } else if (++settle >= 3 && ready()) {
+      // The board has looked at what lies under the pointer: the click.
+      if (puzzle.m_Hover.zone != zone || (zone != runes::kHeroPile && puzzle.m_Hover.slot != slot))
+        missed.push_back("click " + std::to_string(next) + " points at " +
+                         std::to_string(puzzle.m_Hover.zone) + "," +
+                         std::to_string(puzzle.m_Hover.slot));
+      InputDispatch(2, 2, pointer.x, pointer.y, 0);
+      InputDispatch(2, 1, pointer.x, pointer.y, 0);
+      ++next;
+      phase = 0;
+      settle = 0;
+    }
+  });
+  EXPECT_TRUE(missed.empty()) << ::testing::PrintToString(missed);
+  EXPECT_EQ(next, std::size(clicks));
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kWon);
+  EXPECT_EQ(puzzle.m_Rules.victories, 0u) << "every bout the stake asks for was won";
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, SampleTaquinTest, ::testing::Values(640, 800));
