@@ -207,15 +207,15 @@ namespace {
 
 // The sliding blocks of the sample at a screen size (the parameter: its width), pointed at and
 // pushed with the pointer.
+// A pointer the test places, read by the puzzles as the shell's pointer.
+struct Pointer : NullInput {
+  int MouseX() override { return x; }
+  int MouseY() override { return y; }
+  int x = 0, y = 0;
+};
+
 class SampleTaquinTest : public SamplePuzzleTest, public ::testing::WithParamInterface<int> {
  protected:
-  // A pointer the test places, read by the puzzle as the shell's pointer.
-  struct Pointer : NullInput {
-    int MouseX() override { return x; }
-    int MouseY() override { return y; }
-    int x = 0, y = 0;
-  };
-
   void SetUp() override {
     screenWidth = GetParam();
     SamplePuzzleTest::SetUp();
@@ -407,11 +407,6 @@ TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
 // win the match with the stake.
 class SampleRunesTest : public SamplePuzzleTest {
  protected:
-  struct Pointer : NullInput {
-    int MouseX() override { return x; }
-    int MouseY() override { return y; }
-    int x = 0, y = 0;
-  };
   void SetUp() override {
     screenWidth = 800;
     SamplePuzzleTest::SetUp();
