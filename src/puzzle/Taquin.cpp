@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "common/File.h"
 #include "common/Log.h"
@@ -483,6 +484,10 @@ void CTaquin::PickObject() {
   float nearest = 3.4028235e38f;
   for (CPuzzleObject& object : m_Objects) {
     if (!object.mesh || StartsWith(object.name, "c")) continue;
+    // The arrow stands where the pointer meets the face it marks: picked, it would take the
+    // pointer from that face every other frame, and a click there would push nothing.
+    if (std::find(std::begin(m_pArrows), std::end(m_pArrows), &object) != std::end(m_pArrows))
+      continue;
     CFrame& frame = object.Frame();
     const CClippedSegment hit =
         ClipSegmentToBox(FromWorld(frame, p0), FromWorld(frame, p1), object.mesh->box);

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Clicks.h"
 #include "PuzzleFixture.h"
+#include "geometry3d/Geometry.h"
+#include "platform/DateTime.h"
+#include "platform/Options.h"
 #include "puzzle/Mastermind.h"
 #include "puzzle/Runes.h"
 #include "puzzle/Taquin.h"
@@ -33,11 +39,12 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
     std::filesystem::copy_file(sample / from, target,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  // The interface's sprite banks whose names begin with the prefix, at 800 x 600.
-  void TakeSprites(const std::string& prefix) {
-    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE/800X600")) {
+  // The interface's sprite banks whose names begin with the prefix, at 800 x 600 unless told.
+  void TakeSprites(const std::string& prefix, const std::string& size = "800X600") {
+    for (const auto& entry : std::filesystem::directory_iterator(sample / "INTERFACE" / size)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) Take("INTERFACE/800X600/" + name, "int/800X600/" + name);
+      if (name.rfind(prefix, 0) == 0)
+        Take("INTERFACE/" + size + "/" + name, "int/" + size + "/" + name);
     }
   }
 
@@ -194,5 +201,302 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
   for (const char* missing : {"WARNING: CPuzzle", "WARNING: CRunes", "introuvable", "ignor"})
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
 }
+
+}  // namespace
+
+namespace {
+
+// The sliding blocks of the sample at a screen size (the parameter: its width), pointed at and
+// pushed with the pointer.
+// A pointer the test places, read by the puzzles as the shell's pointer.
+struct Pointer : NullInput {
+  int MouseX() override { return x; }
+  int MouseY() override { return y; }
+  int x = 0, y = 0;
+};
+
+class SampleTaquinTest : public SamplePuzzleTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    screenWidth = GetParam();
+    SamplePuzzleTest::SetUp();
+    const std::string size = screenWidth == 800 ? "800x600" : "640x480";
+    Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
+    TakeSprites("Tq", screenWidth == 800 ? "800X600" : "640X480");
+    for (const char* picture : {"Taquin", "TaquinF"})
+      Take("SCREENS/" + size + "/" + picture + ".tga",
+           "Screens/" + size + "/" + picture + ".tga");
+    Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
+    Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
+    Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
+    Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
+    Take("Scenario/Taquin.din", "Scenario/Taquin.din");
+    puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
+    SetInputSource(&pointer);
+    CTaquin::SharedState() = {};
+  }
+  void TearDown() override {
+    SetInputSource(&nullInput);
+    CTaquin::SharedState() = {};
+    SamplePuzzleTest::TearDown();
+  }
+
+  // The centre of a cube's face (the face a push in the direction is made from), in world space.
+  static constexpr CVector kFace[CTaquinGrid::kDirections] = {
+      {48, 0, 0}, {-48, 0, 0}, {0, 48, 0}, {0, -48, 0}, {0, 0, 32}, {0, 0, -32}};
+  static CVector FaceCentre(CTaquin& puzzle, int32_t cube, int direction) {
+    return puzzle::ToWorld(puzzle.Cube(cube)->Frame(), kFace[direction]);
+  }
+  // Whether the face is drawn at its centre's screen point (x, y) in the current view: no cube
+  // lies in the cell it faces, and the first cube surface under that point is this face.
+  bool Drawn(CTaquin& puzzle, int32_t cube, int direction, int32_t& x, int32_t& y) {
+    int cell[3] = {};
+    if (!puzzle.m_Grid.Find(cube, cell[0], cell[1], cell[2])) return false;
+    const CTaquinGrid::Direction push = CTaquinGrid::DirectionOf(direction);
+    cell[push.axis] -= push.step;
+    const int sizes[3] = {CTaquinGrid::kSizeI, CTaquinGrid::kSizeJ, CTaquinGrid::kSizeK};
+    if (cell[push.axis] >= 0 && cell[push.axis] < sizes[push.axis] &&
+        puzzle.m_Grid.At(cell[0], cell[1], cell[2]).number != 0)
+      return false;
+    const CVector centre = FaceCentre(puzzle, cube, direction);
+    if (!CPuzzle::ScreenPoint(puzzle.m_pCamera, centre, x, y)) return false;
+    pointer.x = x;
+    pointer.y = y;
+    CVector p0, p1;
+    CPuzzle::CursorSegment(puzzle.m_pCamera, p0, p1);
+    float nearest = 3.4e38f;
+    int32_t firstCube = 0;
+    CVector first;
+    for (int32_t n = 1; n <= CTaquinGrid::kCubes; ++n) {
+      CFrame& frame = puzzle.Cube(n)->Frame();
+      const CVector a = puzzle::FromWorld(frame, p0), b = puzzle::FromWorld(frame, p1);
+      const CMesh& mesh = *puzzle.Cube(n)->mesh;
+      for (size_t f = 0; f + 2 < mesh.indices.size(); f += 3) {
+        const CContact hit = IntersectSegmentTriangle(
+            a, b, mesh.vertices[mesh.indices[f]], mesh.vertices[mesh.indices[f + 1]],
+            mesh.vertices[mesh.indices[f + 2]], CContact::kFront | CContact::kBack);
+        if (!hit.flags) continue;
+        const CVector at = puzzle::ToWorld(frame, hit.point);
+        if (puzzle::Distance(p0, at) < nearest) {
+          nearest = puzzle::Distance(p0, at);
+          firstCube = n;
+          first = hit.point;
+        }
+      }
+    }
+    // On the face's plane, in the cube's own axes.
+    const CVector& face = kFace[direction];
+    const CVector off = first - face;
+    return firstCube == cube && std::fabs(off.x * face.x + off.y * face.y + off.z * face.z) <
+                                    std::sqrt(face.x * face.x + face.y * face.y + face.z * face.z);
+  }
+  static std::string BoxName(int32_t cube, int direction) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%s%02d", CTaquin::kBoxPrefix[direction], cube);
+    return name;
+  }
+
+  Pointer pointer;
+};
+
+TEST_P(SampleTaquinTest, EveryFaceDrawnInEachViewPicksItsOwnBoxAndEveryPushIsOffered) {
+  CTaquin puzzle(nullptr);
+  ASSERT_TRUE(puzzle.Init());
+  puzzle.InitRenderer();
+  bool offered[CTaquinGrid::kDirections] = {};
+  // Each view, then each again with the puzzle turned half round.
+  for (size_t view = 0; view < 2 * puzzle.m_Cameras.size(); ++view) {
+    if (view == puzzle.m_Cameras.size())
+      puzzle.m_pCentre->Frame().Rotate(&puzzle.m_pCentre->Frame(),
+                                       CQuaternion(CVector{0.0f, 0.0f, 1.0f}, 3.14159265f));
+    puzzle.m_pCamera = puzzle.m_Cameras[view % puzzle.m_Cameras.size()].get();
+    puzzle.InitRenderer();
+    int drawn = 0;
+    for (int32_t cube = 1; cube <= CTaquinGrid::kCubes; ++cube)
+      for (int d = 0; d < CTaquinGrid::kDirections; ++d) {
+        int32_t x = 0, y = 0;
+        if (!Drawn(puzzle, cube, d, x, y)) continue;
+        ++drawn;
+        offered[d] = true;
+        puzzle.PickObject();
+        ASSERT_NE(puzzle.m_pHovered, nullptr) << BoxName(cube, d) << " at " << x << "," << y;
+        EXPECT_EQ(puzzle.m_pHovered->name, BoxName(cube, d))
+            << "view " << view << ", the face's centre at " << x << "," << y;
+      }
+    EXPECT_GT(drawn, 12) << "view " << view;
+  }
+  // The puzzle turns about its upright axis: from the three views every side of the blocks is
+  // seen, so a push in each of the six directions can be asked for.
+  for (int d = 0; d < CTaquinGrid::kDirections; ++d)
+    EXPECT_TRUE(offered[d]) << CTaquin::kBoxPrefix[d];
+}
+
+TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
+  CTaquin puzzle(nullptr);
+  // The six pushes that solve the start, each asked for on a face of its line that shows: the
+  // view it is seen from (0 front, 1 above), the frames the turn-right button is held before
+  // (negative: turn left), the cube and the direction.
+  struct Push {
+    int view;
+    int turn;
+    int32_t cube;
+    int direction;
+  };
+  const Push pushes[] = {{0, 0, 16, 3}, {0, 2, 32, 1}, {0, 20, 15, 2},
+                         {0, -7, 7, 3}, {1, 0, 1, 4},  {1, 0, 1, 4}};
+  // Each step is one frame's input; a push's point is where its face shows at that frame.
+  std::vector<std::function<void()>> steps;
+  auto at = [&](int32_t x, int32_t y) {
+    steps.push_back([this, x, y] {
+      pointer.x = x;
+      pointer.y = y;
+      InputDispatch(5, 0, x, y, 0);
+    });
+  };
+  auto button = [&](bool down) {
+    steps.push_back([this, down] { InputDispatch(2, down ? 2 : 1, pointer.x, pointer.y, 0); });
+  };
+  auto wait = [&](int frames) {
+    for (int n = 0; n < frames; ++n) steps.push_back([] {});
+  };
+  int view = 0;
+  std::vector<std::string> pointed;
+  for (const Push& push : pushes) {
+    if (push.view != view) {
+      at(32, push.view == 1 ? 166 : 216);  // view up, view down
+      button(true);
+      button(false);
+      wait(60);  // the camera's glide
+      view = push.view;
+    }
+    if (push.turn != 0) {
+      at(push.turn > 0 ? 352 : 288, 448);  // turn right, turn left
+      button(true);
+      wait(std::abs(push.turn) - 1);
+      button(false);
+    }
+    steps.push_back([&, push] {
+      int32_t x = 0, y = 0;
+      EXPECT_TRUE(CPuzzle::ScreenPoint(puzzle.m_pCamera, FaceCentre(puzzle, push.cube, push.direction), x, y));
+      pointer.x = x;
+      pointer.y = y;
+      InputDispatch(5, 0, x, y, 0);
+    });
+    wait(1);  // the face under the pointer is picked and shows its arrow
+    steps.push_back([&] {
+      pointed.push_back(puzzle.m_pHovered ? puzzle.m_pHovered->name : "");
+      InputDispatch(2, 2, pointer.x, pointer.y, 0);
+    });
+    button(false);
+  }
+  const ModalRun run = RunShown(puzzle, nullptr, [&](size_t frame) {
+    if (frame < steps.size()) steps[frame]();
+  });
+
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kWon);
+  EXPECT_TRUE(puzzle.IsSolved());
+  ASSERT_EQ(pointed.size(), std::size(pushes));
+  for (size_t n = 0; n < pointed.size(); ++n)
+    EXPECT_EQ(pointed[n], BoxName(pushes[n].cube, pushes[n].direction)) << "push " << n;
+  const std::string trace = TraceText();
+  EXPECT_EQ(trace.find("Mouvement impossible"), std::string::npos);
+}
+
+// The rune duel at 800 x 600, played with the pointer alone: with the date frozen as in a
+// headless run the draws are known, and these clicks (zone and slot; zone 8 the hero's pile)
+// win the match with the stake.
+class SampleRunesTest : public SamplePuzzleTest {
+ protected:
+  void SetUp() override {
+    screenWidth = 800;
+    SamplePuzzleTest::SetUp();
+    Take("Objets/Meshes/Runes.db", "Objets/Meshes/Runes.db");
+    Take("SCREENS/800x600/Runes.tga", "Screens/800x600/Runes.tga");
+    Take("LOCALE/english/Catalogs/Runes.cat", "Catalogs/Runes.cat");
+    Take("Scenario/Runes.din", "Scenario/Runes.din");
+    SetInputSource(&pointer);
+    platform::SetTimeSource([] { return platform::kHeadlessDateMs; });
+    CRunes::SharedState() = {};
+  }
+  void TearDown() override {
+    platform::SetTimeSource(nullptr);
+    SetInputSource(&nullInput);
+    CRunes::SharedState() = {};
+    SamplePuzzleTest::TearDown();
+  }
+  Pointer pointer;
+};
+
+TEST_F(SampleRunesTest, TheDuelIsWonWithThePointerAlone) {
+  const int clicks[][2] = {
+      {8, -1}, {0, 4}, {2, 0}, {0, 6}, {2, 1}, {0, 2}, {1, 6}, {0, 2}, {2, 2}, {0, 1}, {1, 6},
+      {0, 1},  {3, 1}, {0, 5}, {3, 0}, {0, 0}, {1, 2}, {0, 3}, {1, 2}, {0, 0}, {8, -1}, {0, 0},
+      {3, 3},  {0, 3}, {8, -1}, {0, 3}, {1, 0}, {0, 3}, {2, 1}, {0, 3}, {2, 0}, {0, 2}, {2, 3},
+      {8, -1}, {0, 5}, {2, 3}, {0, 4}, {2, 1}, {0, 6}, {1, 0}, {0, 6}, {2, 0}, {0, 2}, {3, 3},
+      {0, 0},  {8, -1}, {0, 0}, {2, 3}, {0, 3}, {8, -1}, {0, 3}, {2, 2}, {8, -1}, {0, 6}, {2, 3},
+      {0, 2},  {2, 0}, {0, 4}, {2, 2}, {0, 1}, {3, 0}, {0, 5}, {2, 0}, {0, 3}, {3, 1}, {0, 0},
+      {8, -1}, {0, 0}, {2, 1}};
+  puzzletest::RunesInterp interp;
+  interp.value = 1;
+  CRunes puzzle(&interp);
+  using R = runes::CRunesRules;
+  auto ready = [&] {
+    return puzzle.m_bInitialised && !puzzle.m_Intro.pending && !puzzle.m_RulesSeq.active &&
+           puzzle.m_Rules.status == R::kRunning && puzzle.m_Rules.side == runes::kHero &&
+           (puzzle.m_Rules.state == R::kNothingHeld || puzzle.m_Rules.state == R::kHeld) &&
+           !puzzle.m_Glide.moving && puzzle.m_nOpponentDelay < 0 && puzzle.m_bMouseShown;
+  };
+  auto pointOf = [&](int zone, int slot, int32_t& x, int32_t& y) {
+    static const char* kSlots[] = {"S_JT_0%d", "S_JA_0%d", "S_JC_0%d", "S_AT_0%d"};
+    char name[16] = "P_T";
+    if (zone != runes::kHeroPile) std::snprintf(name, sizeof name, kSlots[zone], slot);
+    CVector at;
+    CPuzzleObject* object = puzzle.FindObject(name);
+    if (!object) return false;
+    object->Frame().GetPosition(at, RootFrame);
+    return CPuzzle::ScreenPoint(puzzle.m_pCamera, at, x, y);
+  };
+  size_t next = 0;
+  int phase = 0, settle = 0;
+  std::vector<std::string> missed;
+  const ModalRun run = RunShown(puzzle, nullptr, [&](size_t) {
+    Advance(0.1);
+    if (next >= std::size(clicks)) return;
+    const int zone = clicks[next][0], slot = clicks[next][1];
+    if (phase == 0) {
+      if (!ready() || ++settle < 3) return;
+      int32_t x = 0, y = 0;
+      if (!pointOf(zone, slot, x, y)) {
+        missed.push_back("no point for click " + std::to_string(next));
+        next = std::size(clicks);
+        return;
+      }
+      pointer.x = x;
+      pointer.y = y;
+      InputDispatch(5, 0, x, y, 0);
+      phase = 1;
+      settle = 0;
+    } else if (++settle >= 3 && ready()) {
+      // The board has looked at what lies under the pointer: the click.
+      if (puzzle.m_Hover.zone != zone || (zone != runes::kHeroPile && puzzle.m_Hover.slot != slot))
+        missed.push_back("click " + std::to_string(next) + " points at " +
+                         std::to_string(puzzle.m_Hover.zone) + "," +
+                         std::to_string(puzzle.m_Hover.slot));
+      InputDispatch(2, 2, pointer.x, pointer.y, 0);
+      InputDispatch(2, 1, pointer.x, pointer.y, 0);
+      ++next;
+      phase = 0;
+      settle = 0;
+    }
+  });
+  EXPECT_TRUE(missed.empty()) << ::testing::PrintToString(missed);
+  EXPECT_EQ(next, std::size(clicks));
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kWon);
+  EXPECT_EQ(puzzle.m_Rules.victories, 0u) << "every bout the stake asks for was won";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, SampleTaquinTest, ::testing::Values(640, 800));
 
 }  // namespace
