@@ -1,8 +1,10 @@
 #include "platform/device3d/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/device3d/D3DStates.h"
 #include "platform/device3d/RunKernel.h"
@@ -370,6 +372,21 @@ struct Triangle {
   Triangle(const PixelPipeline& pipeline, int64_t top, int64_t bottom, int64_t left, int64_t right,
            double fx0, double fy0)
       : p(pipeline), top(top), bottom(bottom), left(left), right(right), fx0(fx0), fy0(fy0) {}
+  // A triangle set up once, drawn through another pipeline with the same states (another band).
+  Triangle(const Triangle& o, const PixelPipeline& pipeline)
+      : p(pipeline),
+        top(o.top),
+        bottom(o.bottom),
+        left(o.left),
+        right(o.right),
+        fx0(o.fx0),
+        fy0(o.fy0),
+        specular(o.specular) {
+    std::memcpy(attr0, o.attr0, sizeof attr0);
+    std::memcpy(ddx, o.ddx, sizeof ddx);
+    std::memcpy(ddy, o.ddy, sizeof ddy);
+    std::memcpy(static_cast<void*>(edges), o.edges, sizeof edges);
+  }
   const PixelPipeline& p;
   int64_t top, bottom, left, right;
   double fx0, fy0;
@@ -1444,8 +1461,28 @@ bool DrawableVertex(const RasterVertex& v) {
   return std::abs(v.x) < kMaxVertexCoordinate && std::abs(v.y) < kMaxVertexCoordinate && v.rhw > 0;
 }
 
-uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
-                      const RasterVertex& v2) {
+namespace {
+
+// A triangle ready to draw: its planes and edges, and the loop chosen for the pipeline's states.
+struct SetUp {
+  std::optional<Triangle> t;
+  RunSetup runs;
+  RunsFunction drawRuns = nullptr;
+  RowsFunction drawRows = nullptr;
+};
+
+// Whether the pipeline's band has a row in [top, bottom].
+bool BandHasRows(const PixelPipeline& p, int64_t top, int64_t bottom) {
+  if (p.bandCount <= 1) return true;
+  const int64_t stripe = top / kBandRows, bands = p.bandCount;
+  const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
+  return std::max(top, (stripe + ahead) * kBandRows) <= bottom;
+}
+
+// Sets the triangle up in `out`; false when nothing of it is drawn (by the pipeline's band, when
+// `ownBand`).
+bool SetUpTriangle(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, bool ownBand, SetUp& out) {
   const RasterVertex* v[3] = {&v0, &v1, &v2};
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -1453,7 +1490,7 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     Y[i] = RoundHalfAway(v[i]->y * kSubPixel);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return 0;
+  if (area == 0) return false;
   if (area < 0) {  // no culling: both windings are drawn, turned to one orientation
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -1466,14 +1503,10 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   int64_t bottom = std::min<int64_t>(p.clip.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 16));
   int64_t left = std::max<int64_t>(p.clip.left, CeilDiv(std::min({X[0], X[1], X[2]}), 16));
   int64_t right = std::min<int64_t>(p.clip.right - 1, FloorDiv(std::max({X[0], X[1], X[2]}), 16));
-  if (top > bottom || left > right) return 0;
-  // A thread that draws some stripes only leaves at once a triangle with no row in them: every
-  // thread sees every triangle, and the set-up below would be its own time lost.
-  if (p.bandCount > 1) {
-    const int64_t stripe = top / kBandRows, bands = p.bandCount;
-    const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
-    if (std::max(top, (stripe + ahead) * kBandRows) > bottom) return 0;
-  }
+  if (top > bottom || left > right) return false;
+  // A thread that draws some stripes only leaves at once a triangle with no row in them: the
+  // set-up below would be its own time lost.
+  if (ownBand && !BandHasRows(p, top, bottom)) return false;
 
   auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
   const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
@@ -1513,7 +1546,7 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
-  Triangle t(p, top, bottom, left, right, fx0, fy0);
+  Triangle& t = out.t.emplace(p, top, bottom, left, right, fx0, fy0);
   t.specular = specular;
   for (int k = 0; k < planes; ++k) {
     t.attr0[k] = attr[0][k];
@@ -1523,9 +1556,58 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   t.edges[0] = edges[0];
   t.edges[1] = edges[1];
   t.edges[2] = edges[2];
-  RunSetup runs;
-  if (RunsFunction draw = PickRuns(t, runs)) return draw(t, runs);
-  return PickRows(p)(t);
+  out.drawRuns = PickRuns(t, out.runs);
+  out.drawRows = out.drawRuns ? nullptr : PickRows(p);
+  return true;
+}
+
+uint64_t DrawSetUp(const Triangle& t, const SetUp& s) {
+  return s.drawRuns ? s.drawRuns(t, s.runs) : s.drawRows(t);
+}
+
+}  // namespace
+
+uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
+                      const RasterVertex& v2) {
+  SetUp s;
+  if (!SetUpTriangle(p, v0, v1, v2, true, s)) return 0;
+  return DrawSetUp(*s.t, s);
+}
+
+struct PreparedTriangles::Item : SetUp {
+  enum : uint8_t { kEmpty, kBusy, kReady };
+  std::atomic<uint8_t> state{kEmpty};
+};
+
+PreparedTriangles::PreparedTriangles() = default;
+PreparedTriangles::~PreparedTriangles() = default;
+
+void PreparedTriangles::Reset(size_t count, const PixelPipeline& pipeline) {
+  m_pipeline = &pipeline;
+  if (count > m_capacity) {
+    m_items = std::make_unique<Item[]>(count);
+    m_capacity = count;
+  }
+  for (size_t i = 0; i < count; ++i)
+    m_items[i].state.store(Item::kEmpty, std::memory_order_relaxed);
+}
+
+uint64_t PreparedTriangles::Draw(size_t i, const PixelPipeline& band, const RasterVertex& v0,
+                                 const RasterVertex& v1, const RasterVertex& v2) {
+  Item& item = m_items[i];
+  uint8_t state = item.state.load(std::memory_order_acquire);
+  if (state == Item::kEmpty &&
+      item.state.compare_exchange_strong(state, Item::kBusy, std::memory_order_acquire)) {
+    // Every row of the triangle, whichever band draws it.
+    if (!SetUpTriangle(*m_pipeline, v0, v1, v2, false, item)) item.t.reset();
+    item.state.store(Item::kReady, std::memory_order_release);
+    state = Item::kReady;
+  }
+  // Another band is setting it up: rather than wait, set it up here as alone.
+  if (state != Item::kReady) return DrawTriangle(band, v0, v1, v2);
+  if (!item.t || !BandHasRows(band, item.t->top, item.t->bottom)) return 0;
+  const Triangle t(*item.t, band);
+  return DrawSetUp(t, item);
 }
 
 }  // namespace platform
