@@ -763,8 +763,18 @@ struct RunSetup {
   uint32_t levelCount = 0;
   // Those past levelCount are never read, so they are not cleared (the first one is).
   RunLevel levels[TextureView::kMaxLevels];
-  RunSetup() { levels[0] = {}; }
   double scaleU = 0, scaleV = 0;  // top-level texels x 65536
+  RunSetup() { levels[0] = {}; }
+  // Back to a fresh set-up's values, for a set-up kept from another draw call's triangle.
+  void Clear() {
+    sampling = levelOfDetail = invertAlpha = false;
+    alpha = AlphaFromDiffuse;
+    srcBlend = destBlend = 0;
+    texelLanes = nullptr;
+    levelCount = 0;
+    levels[0] = {};
+    scaleU = scaleV = 0;
+  }
 };
 
 // A value in a fixed-point range that stepping cannot overflow.
@@ -1292,6 +1302,7 @@ uint32_t Log2(uint32_t n) {
 // that is not 16-bit, wrapped both ways with power-of-two sides, a layout without lane tables.
 RunsFunction PickRuns(const Triangle& t, RunSetup& s) {
   const PixelPipeline& p = t.p;
+  s.Clear();
   if (p.generalPathOnly || !p.runLoops || p.fog) return nullptr;
   auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
   if (readsSpecular(p.colorArg1) || readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
