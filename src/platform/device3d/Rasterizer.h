@@ -149,7 +149,9 @@ class PreparedTriangles {
 
  private:
   struct Item;
+  struct Loops;
   std::unique_ptr<Item[]> m_items;
+  std::unique_ptr<Loops> m_loops;
   size_t m_capacity = 0;
   const PixelPipeline* m_pipeline = nullptr;
 };
