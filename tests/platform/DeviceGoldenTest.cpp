@@ -227,6 +227,14 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
         {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateTopLevel, true, 12}},
        false,
        0xd5c3e68a4796b85ull},
+      // The second blend takes the factors the other way round from the first: each draw call
+      // must start from its own states, not from what the last call left.
+      {"alpha blended both ways over opaque",
+       {{opaque, kModulateTopLevel, true, 12},
+        {Blend(D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA), kModulateTopLevel, true, 12},
+        {Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), kModulateTopLevel, true, 12}},
+       false,
+       0x63852078b03b1e60ull},
       {"additive over opaque",
        {{opaque, kModulateTopLevel, true, 12},
         {Blend(D3DBLEND_ONE, D3DBLEND_ONE), kModulateTopLevel, true, 12}},

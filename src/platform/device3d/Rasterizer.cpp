@@ -1,8 +1,10 @@
 #include "platform/device3d/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/device3d/D3DStates.h"
 #include "platform/device3d/RunKernel.h"
@@ -370,6 +372,21 @@ struct Triangle {
   Triangle(const PixelPipeline& pipeline, int64_t top, int64_t bottom, int64_t left, int64_t right,
            double fx0, double fy0)
       : p(pipeline), top(top), bottom(bottom), left(left), right(right), fx0(fx0), fy0(fy0) {}
+  // A triangle set up once, drawn through another pipeline with the same states (another band).
+  Triangle(const Triangle& o, const PixelPipeline& pipeline)
+      : p(pipeline),
+        top(o.top),
+        bottom(o.bottom),
+        left(o.left),
+        right(o.right),
+        fx0(o.fx0),
+        fy0(o.fy0),
+        specular(o.specular) {
+    std::memcpy(attr0, o.attr0, sizeof attr0);
+    std::memcpy(ddx, o.ddx, sizeof ddx);
+    std::memcpy(ddy, o.ddy, sizeof ddy);
+    std::memcpy(static_cast<void*>(edges), o.edges, sizeof edges);
+  }
   const PixelPipeline& p;
   int64_t top, bottom, left, right;
   double fx0, fy0;
@@ -746,8 +763,26 @@ struct RunSetup {
   uint32_t levelCount = 0;
   // Those past levelCount are never read, so they are not cleared (the first one is).
   RunLevel levels[TextureView::kMaxLevels];
-  RunSetup() { levels[0] = {}; }
   double scaleU = 0, scaleV = 0;  // top-level texels x 65536
+  // The processor's vector loop for these states (null: the portable loop) with the state it
+  // reads, and its batched run ends (null: computed one by one); `straightRuns` when the runs can
+  // go from the batched ends straight to the vector loop. Worked out with the rest of the set-up,
+  // so that the threads drawing a triangle's rows do not each work them out again.
+  RunKernel kernel = nullptr;
+  RunKernelState kernelState;
+  RunPointsKernel points = nullptr, points4 = nullptr;
+  bool straightRuns = false;
+  RunSetup() { levels[0] = {}; }
+  // Back to a fresh set-up's values, for a set-up kept from another draw call's triangle.
+  void Clear() {
+    sampling = levelOfDetail = invertAlpha = false;
+    alpha = AlphaFromDiffuse;
+    srcBlend = destBlend = 0;
+    texelLanes = nullptr;
+    levelCount = 0;
+    levels[0] = {};
+    scaleU = scaleV = 0;
+  }
 };
 
 // A value in a fixed-point range that stepping cannot overflow.
@@ -903,46 +938,10 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
                      p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL &&
                      p.targetLayout.bytes == 2;
   constexpr int kColour[4] = {7, 5, 6, 4};  // blue, red, green, alpha: lanes 0 to 3
-  // The processor's vector form of the loop, for one level, a 16-bit target and the usual depth
-  // test or none.
-  static const std::vector<RunKernelSet>& kHostKernels = HostRunKernelSets();
-  const RunKernelPicker pick =
-      p.vectorForm < kHostKernels.size() ? kHostKernels[p.vectorForm].pick : nullptr;
-  RunKernel kernel = nullptr;
-  RunKernelState kernelState;
-  const RunPointsKernel pointsKernel = p.vectorLoops && p.vectorForm < kHostKernels.size()
-                                           ? kHostKernels[p.vectorForm].points
-                                           : nullptr;
-  const RunPointsKernel pointsKernel4 =
-      pointsKernel && kHostKernels[p.vectorForm].points4 ? kHostKernels[p.vectorForm].points4
-                                                         : pointsKernel;
-  if constexpr (kBlend != RunGeneralBlend) {
-    const bool depthUsual = p.depth && p.depthTest && p.depthBytes == 2 &&
-                            p.depthMask == 0xFFFF && p.depthFunc == D3DCMP_LESSEQUAL;
-    const bool depthNone = !p.depth || (!p.depthTest && !p.depthWrite);
-    if (p.vectorLoops && pick && p.targetLayout.bytes == 2 && (depthUsual || depthNone) &&
-        KernelFormatOf(p.targetLayout, kernelState.target) &&
-        (!s.sampling || KernelFormatOf(p.texture.layout, kernelState.texture))) {
-      kernelState.modulate = kModulate;
-      kernelState.alphaFrom = uint32_t(s.alpha);
-      kernelState.blend = kBlend == RunAlphaBlend ? 1 : kBlend == RunAdditive ? 2 : 0;
-      kernelState.invertAlpha = s.invertAlpha;
-      kernelState.alphaTest = p.alphaTest;
-      kernelState.alphaFunc = p.alphaFunc;
-      kernelState.alphaRef = p.alphaRef & 255;
-      kernelState.depthWrite = p.depthWrite;
-      kernelState.depth = depthUsual;
-      kernelState.sampling = s.sampling;
-      kernelState.specular = kSpecular;
-      kernel = pick(kernelState);
-    }
-  }
-  // A triangle whose runs all sample the top level (no level of detail) can go from the batched
-  // run ends straight to the vector loop.
-  const bool straightRuns =
-      kernel && pointsKernel && !s.levelOfDetail &&
-      (!s.sampling || KernelCanSample(s.levels[0].texels, s.levels[0].pitch, s.levels[0].maskU,
-                                      s.levels[0].maskV));
+  const RunKernel kernel = s.kernel;
+  const RunKernelState& kernelState = s.kernelState;
+  const RunPointsKernel pointsKernel = s.points, pointsKernel4 = s.points4;
+  const bool straightRuns = s.straightRuns;
   // Filled afresh for each row and run (made once: clearing them is not free).
   RunPointsRow pointsRow;
   RunKernelSpan span;
@@ -1263,6 +1262,45 @@ RunsFunction PickRunsBlend(RunBlend blend, bool specular) {
   }
 }
 
+// The vector loop for the run loop's states (s already set up by PickRuns), for one level, a
+// 16-bit target and the usual depth test or none, and the batched run ends.
+void PickKernel(const PixelPipeline& p, bool modulate, RunBlend blend, bool specular, RunSetup& s) {
+  static const std::vector<RunKernelSet>& kHostKernels = HostRunKernelSets();
+  const bool hosted = p.vectorForm < kHostKernels.size();
+  const RunKernelPicker pick = hosted ? kHostKernels[p.vectorForm].pick : nullptr;
+  s.kernel = nullptr;
+  s.points = p.vectorLoops && hosted ? kHostKernels[p.vectorForm].points : nullptr;
+  s.points4 = s.points && kHostKernels[p.vectorForm].points4 ? kHostKernels[p.vectorForm].points4
+                                                             : s.points;
+  RunKernelState& state = s.kernelState;
+  if (blend != RunGeneralBlend) {
+    const bool depthUsual = p.depth && p.depthTest && p.depthBytes == 2 && p.depthMask == 0xFFFF &&
+                            p.depthFunc == D3DCMP_LESSEQUAL;
+    const bool depthNone = !p.depth || (!p.depthTest && !p.depthWrite);
+    if (p.vectorLoops && pick && p.targetLayout.bytes == 2 && (depthUsual || depthNone) &&
+        KernelFormatOf(p.targetLayout, state.target) &&
+        (!s.sampling || KernelFormatOf(p.texture.layout, state.texture))) {
+      state.modulate = modulate;
+      state.alphaFrom = uint32_t(s.alpha);
+      state.blend = blend == RunAlphaBlend ? 1 : blend == RunAdditive ? 2 : 0;
+      state.invertAlpha = s.invertAlpha;
+      state.alphaTest = p.alphaTest;
+      state.alphaFunc = p.alphaFunc;
+      state.alphaRef = p.alphaRef & 255;
+      state.depthWrite = p.depthWrite;
+      state.depth = depthUsual;
+      state.sampling = s.sampling;
+      state.specular = specular;
+      s.kernel = pick(state);
+    }
+  }
+  // A triangle whose runs all sample the top level (no level of detail) can go from the batched
+  // run ends straight to the vector loop.
+  s.straightRuns = s.kernel && s.points && !s.levelOfDetail &&
+                   (!s.sampling || KernelCanSample(s.levels[0].texels, s.levels[0].pitch,
+                                                   s.levels[0].maskU, s.levels[0].maskV));
+}
+
 bool PowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
 uint32_t Log2(uint32_t n) {
   uint32_t l = 0;
@@ -1273,8 +1311,8 @@ uint32_t Log2(uint32_t n) {
 // The run loop for the triangle's states, or null when they need the row loops: fog, a stage
 // argument other than the plain texture and diffuse colour, a 32-bit depth buffer, a texture
 // that is not 16-bit, wrapped both ways with power-of-two sides, a layout without lane tables.
-RunsFunction PickRuns(const Triangle& t, RunSetup& s) {
-  const PixelPipeline& p = t.p;
+RunsFunction PickRuns(const PixelPipeline& p, bool specular, RunSetup& s) {
+  s.Clear();
   if (p.generalPathOnly || !p.runLoops || p.fog) return nullptr;
   auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
   if (readsSpecular(p.colorArg1) || readsSpecular(p.colorArg2) || readsSpecular(p.alphaArg1) ||
@@ -1362,8 +1400,8 @@ RunsFunction PickRuns(const Triangle& t, RunSetup& s) {
       blend = RunGeneralBlend;
     }
   }
-  return modulate ? PickRunsBlend<true>(blend, t.specular)
-                  : PickRunsBlend<false>(blend, t.specular);
+  PickKernel(p, modulate, blend, specular, s);
+  return modulate ? PickRunsBlend<true>(blend, specular) : PickRunsBlend<false>(blend, specular);
 }
 
 using RowsFunction = uint64_t (*)(const Triangle&);
@@ -1444,8 +1482,36 @@ bool DrawableVertex(const RasterVertex& v) {
   return std::abs(v.x) < kMaxVertexCoordinate && std::abs(v.y) < kMaxVertexCoordinate && v.rhw > 0;
 }
 
-uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
-                      const RasterVertex& v2) {
+namespace {
+
+// The loop chosen for the pipeline's states and whether the pixels read the specular colour.
+struct LoopSetUp {
+  RunSetup runs;
+  RunsFunction drawRuns = nullptr;
+  RowsFunction drawRows = nullptr;
+  void Pick(const PixelPipeline& p, bool specular) {
+    drawRuns = PickRuns(p, specular, runs);
+    drawRows = drawRuns ? nullptr : PickRows(p);
+  }
+  uint64_t Draw(const Triangle& t) const { return drawRuns ? drawRuns(t, runs) : drawRows(t); }
+};
+// A triangle ready to draw: its planes and edges, and the loop chosen for the pipeline's states.
+struct SetUp : LoopSetUp {
+  std::optional<Triangle> t;
+};
+
+// Whether the pipeline's band has a row in [top, bottom].
+bool BandHasRows(const PixelPipeline& p, int64_t top, int64_t bottom) {
+  if (p.bandCount <= 1) return true;
+  const int64_t stripe = top / kBandRows, bands = p.bandCount;
+  const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
+  return std::max(top, (stripe + ahead) * kBandRows) <= bottom;
+}
+
+// Sets the triangle's planes and edges up in `out`; false when nothing of it is drawn (by the
+// pipeline's band, when `ownBand`).
+bool SetUpPlanes(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
+                 const RasterVertex& v2, bool ownBand, std::optional<Triangle>& out) {
   const RasterVertex* v[3] = {&v0, &v1, &v2};
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -1453,7 +1519,7 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     Y[i] = RoundHalfAway(v[i]->y * kSubPixel);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return 0;
+  if (area == 0) return false;
   if (area < 0) {  // no culling: both windings are drawn, turned to one orientation
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -1466,14 +1532,10 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   int64_t bottom = std::min<int64_t>(p.clip.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 16));
   int64_t left = std::max<int64_t>(p.clip.left, CeilDiv(std::min({X[0], X[1], X[2]}), 16));
   int64_t right = std::min<int64_t>(p.clip.right - 1, FloorDiv(std::max({X[0], X[1], X[2]}), 16));
-  if (top > bottom || left > right) return 0;
-  // A thread that draws some stripes only leaves at once a triangle with no row in them: every
-  // thread sees every triangle, and the set-up below would be its own time lost.
-  if (p.bandCount > 1) {
-    const int64_t stripe = top / kBandRows, bands = p.bandCount;
-    const int64_t ahead = (int64_t(p.band) - stripe % bands + bands) % bands;
-    if (std::max(top, (stripe + ahead) * kBandRows) > bottom) return 0;
-  }
+  if (top > bottom || left > right) return false;
+  // A thread that draws some stripes only leaves at once a triangle with no row in them: the
+  // set-up below would be its own time lost.
+  if (ownBand && !BandHasRows(p, top, bottom)) return false;
 
   auto readsSpecular = [](uint32_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR; };
   const bool specularColour = ((v0.specular | v1.specular | v2.specular) & 0xFFFFFF) != 0;
@@ -1513,7 +1575,7 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
 
-  Triangle t(p, top, bottom, left, right, fx0, fy0);
+  Triangle& t = out.emplace(p, top, bottom, left, right, fx0, fy0);
   t.specular = specular;
   for (int k = 0; k < planes; ++k) {
     t.attr0[k] = attr[0][k];
@@ -1523,9 +1585,62 @@ uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const Rast
   t.edges[0] = edges[0];
   t.edges[1] = edges[1];
   t.edges[2] = edges[2];
-  RunSetup runs;
-  if (RunsFunction draw = PickRuns(t, runs)) return draw(t, runs);
-  return PickRows(p)(t);
+  return true;
+}
+
+}  // namespace
+
+uint64_t DrawTriangle(const PixelPipeline& p, const RasterVertex& v0, const RasterVertex& v1,
+                      const RasterVertex& v2) {
+  SetUp s;
+  if (!SetUpPlanes(p, v0, v1, v2, true, s.t)) return 0;
+  s.Pick(p, s.t->specular);
+  return s.Draw(*s.t);
+}
+
+struct PreparedTriangles::Item {
+  enum : uint8_t { kEmpty, kBusy, kReady };
+  std::optional<Triangle> t;  // empty: nothing of it is drawn
+  std::atomic<uint8_t> state{kEmpty};
+};
+
+// The loop depends on the call's states and, through the specular colour, on the triangle: both
+// choices are made once per call.
+struct PreparedTriangles::Loops {
+  LoopSetUp plain, specular;
+};
+
+PreparedTriangles::PreparedTriangles() : m_loops(std::make_unique<Loops>()) {}
+PreparedTriangles::~PreparedTriangles() = default;
+
+void PreparedTriangles::Reset(size_t count, const PixelPipeline& pipeline) {
+  m_pipeline = &pipeline;
+  if (count > m_capacity) {
+    m_items = std::make_unique<Item[]>(count);
+    m_capacity = count;
+  }
+  for (size_t i = 0; i < count; ++i)
+    m_items[i].state.store(Item::kEmpty, std::memory_order_relaxed);
+  m_loops->plain.Pick(pipeline, false);
+  m_loops->specular.Pick(pipeline, true);
+}
+
+uint64_t PreparedTriangles::Draw(size_t i, const PixelPipeline& band, const RasterVertex& v0,
+                                 const RasterVertex& v1, const RasterVertex& v2) {
+  Item& item = m_items[i];
+  uint8_t state = item.state.load(std::memory_order_acquire);
+  if (state == Item::kEmpty &&
+      item.state.compare_exchange_strong(state, Item::kBusy, std::memory_order_acquire)) {
+    // Every row of the triangle, whichever band draws it.
+    if (!SetUpPlanes(*m_pipeline, v0, v1, v2, false, item.t)) item.t.reset();
+    item.state.store(Item::kReady, std::memory_order_release);
+    state = Item::kReady;
+  }
+  // Another band is setting it up: rather than wait, set it up here as alone.
+  if (state != Item::kReady) return DrawTriangle(band, v0, v1, v2);
+  if (!item.t || !BandHasRows(band, item.t->top, item.t->bottom)) return 0;
+  const Triangle t(*item.t, band);
+  return (t.specular ? m_loops->specular : m_loops->plain).Draw(t);
 }
 
 }  // namespace platform

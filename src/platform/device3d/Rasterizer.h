@@ -3,6 +3,7 @@
 // pixel centres at integer coordinates, perspective-correct texture coordinates and colours,
 // texture stage 0, alpha test, depth test and blending into the render target.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/display/DisplayTypes.h"
@@ -126,5 +127,33 @@ bool DrawableVertex(const RasterVertex& v);
 // Draws one triangle (either winding). The vertices must be drawable. Returns the pixels written.
 uint64_t DrawTriangle(const PixelPipeline& pipeline, const RasterVertex& v0, const RasterVertex& v1,
                       const RasterVertex& v2);
+
+// The triangles of one draw call, each set up once (planes, edges, loop chosen) by the first band
+// that comes to it and then drawn by every band over its own rows: the same pixels as
+// DrawTriangle, without each thread paying for the set-up of every triangle it draws a row of.
+class PreparedTriangles {
+ public:
+  PreparedTriangles();
+  ~PreparedTriangles();
+  PreparedTriangles(const PreparedTriangles&) = delete;
+  PreparedTriangles& operator=(const PreparedTriangles&) = delete;
+
+  // Room for `count` triangles, none set up, for a draw call with the pipeline's states (the
+  // pipeline outlives the Draw calls); called before the bands start.
+  void Reset(size_t count, const PixelPipeline& pipeline);
+  // Draws triangle `i` (drawable vertices, the same for every band) over the rows of `band`'s
+  // stripes; `band` has the states of every other band of this draw call. Bands may call it
+  // at the same time.
+  uint64_t Draw(size_t i, const PixelPipeline& band, const RasterVertex& v0, const RasterVertex& v1,
+                const RasterVertex& v2);
+
+ private:
+  struct Item;
+  struct Loops;
+  std::unique_ptr<Item[]> m_items;
+  std::unique_ptr<Loops> m_loops;
+  size_t m_capacity = 0;
+  const PixelPipeline* m_pipeline = nullptr;
+};
 
 }  // namespace platform

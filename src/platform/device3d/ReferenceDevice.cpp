@@ -389,15 +389,18 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     return;
   }
   // Every band draws every triangle in call order over its own rows: only the order of pixels
-  // of different rows changes.
+  // of different rows changes. Each triangle is set up once, by the first band to reach it.
   uint32_t bands = m_pool->Threads();
+  const size_t triangles = m_batch.size();
+  m_prepared.Reset(triangles, pipeline);
   std::vector<uint64_t> written(bands, 0);
   m_pool->Run(bands, [&](uint32_t band) {
     PixelPipeline mine = pipeline;
     mine.bandCount = bands;
     mine.band = band;
     uint64_t n = 0;
-    for (const auto& t : m_batch) n += DrawTriangle(mine, t[0], t[1], t[2]);
+    for (size_t i = 0; i < triangles; ++i)
+      n += m_prepared.Draw(i, mine, m_batch[i][0], m_batch[i][1], m_batch[i][2]);
     written[band] = n;
   });
   for (uint64_t n : written) m_pixels += n;
