@@ -7,8 +7,9 @@ home screen off and the trace file on) come from the test's environment. The scr
 screenshots go beside WORK_DIR/end.tga. Checks:
   - the run ends with code 0;
   - the in-game menu shows: the trace pushes the modal task "MenuJeu", and the screenshot taken
-    after Escape holds the menu's five buttons (INTERFACE\\IntMenuJeu.txt: 60 x 20 at (210, 110),
-    one every 40 rows), each one plain colour framed in black, where the hall showed before;
+    after Escape holds the menu's five buttons (INTERFACE\\IntMenuJeu.txt: 240 x 28 at (280, 206),
+    one every 40 rows, their labels in the middle), each one framed in black with a plain colour
+    beside its label, where the hall showed before;
   - with --walk, the hero has walked: the picture after the click differs from the one at the
     start beyond the mouse pointer.
 
@@ -21,7 +22,8 @@ import sys
 
 from tga_pictures import read_tga
 
-BUTTONS = [(210, 110 + 40 * i, 60, 20) for i in range(5)]  # left, top, width, height
+BUTTONS = [(280, 206 + 40 * i, 240, 28) for i in range(5)]  # left, top, width, height
+MARGIN = 30  # the width at the button's left end that its centred label leaves plain
 POINTER = (24, 24)  # the largest of the sample's cursor pictures
 
 
@@ -34,11 +36,11 @@ def plain(rows, left, top, width, height):
 def menu_failures(start, menu):
     failures = []
     for left, top, width, height in BUTTONS:
-        inside = plain(menu, left + 2, top + 2, width - 4, height - 4)
+        inside = plain(menu, left + 2, top + 2, MARGIN, height - 6)
         frame = {menu[top + height // 2][left - 1], menu[top - 1][left + width // 2]}
         if inside is None or frame != {(0, 0, 0)}:
             failures.append(f"no menu button at ({left}, {top}): inside {inside}, frame {frame}")
-        elif inside == start[top + height // 2][left + width // 2]:
+        elif inside == start[top + height // 2][left + 2 + MARGIN // 2]:
             failures.append(f"the menu button at ({left}, {top}) has the colour of the hall")
     return failures
 

@@ -186,3 +186,48 @@ TEST(SampleTemplates, EveryWidgetLineIsOneWholeDefinition) {
     }
   }
 }
+
+// The screens the sample shows over a game at 800 x 600 sit in its middle, and each holds every
+// widget of its own (a panel left at its 640 x 480 place, or a button moved out of its panel,
+// shows the screen in a corner or draws a button the panel's background does not cover).
+// Message boxes are centred by the game itself: only their contents are checked.
+TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
+  struct Case {
+    const char* file;
+    bool centred;
+  };
+  const Case cases[] = {
+      {"IntMenuJeu.txt", true},
+      {"IntSave.txt", true},
+      {"IntLoad.txt", true},
+      {"IntOptionsSimples.txt", true},
+      {"IntMessageBoxFinPartie.txt", false},
+      {"IntMessageBoxSave.txt", false},
+      {"IntMessageBoxFinOptions.txt", false},
+  };
+  const int screenWidth = 800, screenHeight = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path path = std::filesystem::path(SAMPLE_INTERFACE_DIR) / c.file;
+    const ui::TemplateContents contents = Read(testsupport::ReadFileBytes(path.string()));
+    ASSERT_FALSE(contents.definitions.empty());
+    const auto& main = contents.definitions[0];
+    ASSERT_EQ(main.kind, "MAIN");
+    ASSERT_GE(main.arguments.size(), 5u);
+    const int left = std::stoi(main.arguments[1]), top = std::stoi(main.arguments[2]);
+    const int width = std::stoi(main.arguments[3]), height = std::stoi(main.arguments[4]);
+    if (c.centred) {
+      EXPECT_EQ(left + width / 2, screenWidth / 2);
+      EXPECT_EQ(top + height / 2, screenHeight / 2);
+    }
+    for (size_t i = 1; i < contents.definitions.size(); ++i) {
+      const auto& d = contents.definitions[i];
+      SCOPED_TRACE("line " + std::to_string(d.line) + " " + d.kind);
+      ASSERT_GE(d.arguments.size(), 6u);
+      const int x = std::stoi(d.arguments[2]), y = std::stoi(d.arguments[3]);
+      const int w = std::stoi(d.arguments[4]), h = std::stoi(d.arguments[5]);
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= width && y + h <= height)
+          << x << "," << y << " " << w << "x" << h << " in " << width << "x" << height;
+    }
+  }
+}
