@@ -21,7 +21,7 @@ if [ "${1:-}" = "--inner" ]; then
   info=$(xwininfo -id "$wid")
   width=$(printf '%s\n' "$info" | awk '/Width:/ {print $2}')
   height=$(printf '%s\n' "$info" | awk '/Height:/ {print $2}')
-  [ "$width" = 640 ] && [ "$height" = 480 ] || { kill "$pid"; fail "window of ${width}x${height}, not 640x480"; }
+  [ "$width" = 800 ] && [ "$height" = 600 ] || { kill "$pid"; fail "window of ${width}x${height}, not the sample's 800x600"; }
   left=$(printf '%s\n' "$info" | awk '/Absolute upper-left X:/ {print $4}')
   top=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y:/ {print $4}')
   # Start-up fades the cover in from black: let it finish (slow under the sanitizers).
