@@ -25,8 +25,9 @@ namespace {
 
 class SamplePuzzleTest : public puzzletest::PuzzleFixture {
  protected:
+  // The sample game's screen, unless a derived fixture picks another before SetUp.
+  SamplePuzzleTest() { screenWidth = 800; }
   void SetUp() override {
-    screenWidth = 800;  // the sample game's screen
     PuzzleFixture::SetUp();
     sample = WENDRIK_SAMPLE_DIR;
     ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
@@ -38,6 +39,22 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(sample / from, target,
                                std::filesystem::copy_options::overwrite_existing);
+  }
+  // The sliding blocks' template, sprites, pictures (at the fixture's screen size), scene,
+  // catalog and script.
+  void TakeSlidingBlocks() {
+    const std::string size = screenWidth == 800 ? "800x600" : "640x480";
+    Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
+    TakeSprites("Tq", screenWidth == 800 ? "800X600" : "640X480");
+    for (const char* picture : {"Taquin", "TaquinF"})
+      Take("SCREENS/" + size + "/" + picture + ".tga",
+           "Screens/" + size + "/" + picture + ".tga");
+    Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
+    Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
+    Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
+    Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
+    Take("Scenario/Taquin.din", "Scenario/Taquin.din");
+    puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
   }
   // The interface's sprite banks whose names begin with the prefix, at 800 x 600 unless told.
   void TakeSprites(const std::string& prefix, const std::string& size = "800X600") {
@@ -108,17 +125,7 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
 }
 
 TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftware) {
-  Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
-  TakeSprites("Tq");
-  for (const char* picture : {"Taquin", "TaquinF"})
-    Take(std::string("SCREENS/800x600/") + picture + ".tga",
-         std::string("Screens/800x600/") + picture + ".tga");
-  Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
-  Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
-  Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
-  Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
-  Take("Scenario/Taquin.din", "Scenario/Taquin.din");
-  puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
+  TakeSlidingBlocks();
 
   CTaquin puzzle(nullptr);
   ASSERT_TRUE(puzzle.Init());
@@ -220,18 +227,7 @@ class SampleTaquinTest : public SamplePuzzleTest, public ::testing::WithParamInt
   void SetUp() override {
     screenWidth = GetParam();
     SamplePuzzleTest::SetUp();
-    const std::string size = screenWidth == 800 ? "800x600" : "640x480";
-    Take("INTERFACE/IntTaquin.txt", "int/IntTaquin.txt");
-    TakeSprites("Tq", screenWidth == 800 ? "800X600" : "640X480");
-    for (const char* picture : {"Taquin", "TaquinF"})
-      Take("SCREENS/" + size + "/" + picture + ".tga",
-           "Screens/" + size + "/" + picture + ".tga");
-    Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
-    Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
-    Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
-    Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
-    Take("Scenario/Taquin.din", "Scenario/Taquin.din");
-    puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
+    TakeSlidingBlocks();
     SetInputSource(&pointer);
     CTaquin::SharedState() = {};
   }
