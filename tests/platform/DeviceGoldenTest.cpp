@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -268,6 +269,95 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
       EXPECT_EQ(many.calls, one.calls);
     }
     EXPECT_EQ(one.Hash(), frame.golden) << std::hex << "0x" << one.Hash();
+  }
+}
+
+// Long calls, whose vertices the threads read in slices: lists with corners that cannot be drawn,
+// strips, fans and indexed lists, after a clear of several overlapping rectangles that each band
+// clears its share of. Every thread count leaves the same picture, depth, pixel count and faults.
+TEST_F(DeviceGoldenTest, LongCallsAndClearsKeepTheirPixelsForAnyNumberOfThreads) {
+  struct Outcome {
+    std::vector<uint8_t> colour, depth;
+    uint64_t pixels = 0;
+    std::vector<std::pair<int, uint32_t>> faults;
+  };
+  auto draw = [&](uint32_t threads) {
+    SurfacePtr target =
+        Surface(kWidth, kHeight, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    SurfacePtr depth = Surface(kWidth, kHeight, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
+    EXPECT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    auto device = std::make_shared<ReferenceDevice>(target, std::vector<DDPixelFormat>{}, true);
+    device->SetThreads(threads);
+    target->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0x1234);
+    depth->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0x4321);
+    // Overlapping, partly outside the target, one empty and one upside down.
+    std::vector<D3DRect> rects{
+        {-5, -5, 40, 30}, {20, 10, 90, 80}, {50, 50, 50, 60}, {60, 40, 70, 20}, {0, 65, 96, 72}};
+    EXPECT_EQ(device->Clear(rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 0.75f, 0),
+              DD_OK);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetTexture(0, texture);
+    for (auto [type, value] : kModulateLinear) device->SetTextureStageState(0, type, value);
+    Sequence random{4242};
+    auto vertices = [&](int count) {
+      std::vector<GameVertex> out;
+      for (int i = 0; i < count; ++i) {
+        GameVertex v{};
+        v.sx = random.Between(-20, kWidth + 20);
+        v.sy = random.Between(-20, kHeight + 20);
+        v.sz = random.Between(0, 1);
+        v.rhw = random.Between(0.2f, 2);
+        v.diffuse = random.Next() | 0xFF000000u;
+        v.tu = random.Between(-2, 3);
+        v.tv = random.Between(-2, 3);
+        out.push_back(v);
+      }
+      return out;
+    };
+    const uint32_t flags = D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT;
+    EXPECT_EQ(device->BeginScene(), DD_OK);
+    std::vector<GameVertex> list = vertices(3 * 700);
+    list[3 * 10 + 1].rhw = 0;  // two triangles left out, the rest drawn
+    list[3 * 650].sx = std::numeric_limits<float>::quiet_NaN();
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, list.data(), uint32_t(list.size()),
+                          flags);
+    std::vector<GameVertex> strip = vertices(600);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kGameVertexFormat, strip.data(),
+                          uint32_t(strip.size()), flags);
+    std::vector<GameVertex> fan = vertices(500);
+    device->DrawPrimitive(D3DPT_TRIANGLEFAN, kGameVertexFormat, fan.data(), uint32_t(fan.size()),
+                          flags);
+    std::vector<GameVertex> shared = vertices(64);
+    std::vector<uint16_t> indices;
+    for (int i = 0; i < 3 * 400; ++i) indices.push_back(uint16_t(random.Next() % 64));
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, shared.data(),
+                                 uint32_t(shared.size()), indices.data(), uint32_t(indices.size()),
+                                 flags);
+    EXPECT_EQ(device->EndScene(), DD_OK);
+    Outcome o;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const uint8_t* row = target->Memory() + y * target->PitchBytes();
+      o.colour.insert(o.colour.end(), row, row + kWidth * 2);
+      const uint8_t* depthRow = depth->Memory() + y * depth->PitchBytes();
+      o.depth.insert(o.depth.end(), depthRow, depthRow + kWidth * 2);
+    }
+    o.pixels = device->PixelsDrawn();
+    for (const DeviceFault& f : device->Faults()) o.faults.push_back({int(f.kind), f.call});
+    return o;
+  };
+  Outcome one = draw(1);
+  // The bad corners are reported once, for the list's call, and the rest of it is drawn.
+  ASSERT_EQ(one.faults.size(), 1u);
+  EXPECT_EQ(one.faults[0].first, int(DeviceFault::BadVertex));
+  EXPECT_GT(one.pixels, 0u);
+  for (uint32_t threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    Outcome many = draw(threads);
+    EXPECT_TRUE(many.colour == one.colour);
+    EXPECT_TRUE(many.depth == one.depth);
+    EXPECT_EQ(many.pixels, one.pixels);
+    EXPECT_EQ(many.faults, one.faults);
   }
 }
 

@@ -365,33 +365,58 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     out.v = textured ? ReadFloat(p + offset + 4) : 0;
     return true;
   };
-  bool badVertex = false;
-  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
-    RasterVertex v0, v1, v2;
-    if (!vertex(a, v0) || !vertex(b, v1) || !vertex(c, v2)) return;
-    if (!DrawableVertex(v0) || !DrawableVertex(v1) || !DrawableVertex(v2)) {
-      badVertex = true;
-      return;
-    }
-    m_batch.push_back({v0, v1, v2});
+  // Triangle t's corners in the call's vertex order.
+  auto corners = [&](size_t t, uint32_t& a, uint32_t& b, uint32_t& c) {
+    uint32_t n = uint32_t(t);
+    if (type == D3DPT_TRIANGLELIST)
+      a = 3 * n, b = 3 * n + 1, c = 3 * n + 2;
+    else if (type == D3DPT_TRIANGLESTRIP)
+      a = n, b = n + 1, c = n + 2;
+    else
+      a = 0, b = n + 1, c = n + 2;
   };
-  m_batch.clear();
-  if (type == D3DPT_TRIANGLELIST) {
-    for (uint32_t n = 0; n + 2 < count; n += 3) triangle(n, n + 1, n + 2);
-  } else if (type == D3DPT_TRIANGLESTRIP) {
-    for (uint32_t n = 0; n + 2 < count; ++n) triangle(n, n + 1, n + 2);
-  } else {
-    for (uint32_t n = 1; n + 1 < count; ++n) triangle(0, n, n + 1);
-  }
-  if (badVertex) Fault(DeviceFault::BadVertex);
+  size_t triangles = type == D3DPT_TRIANGLELIST ? count / 3 : count >= 3 ? count - 2 : 0;
+  m_batch.resize(triangles);
+  m_drawable.assign(triangles, 0);
+  // Reads triangles [first, last) into the batch; a triangle with a corner that cannot be drawn
+  // is left out, and reported as a bad vertex.
+  auto fetch = [&](size_t first, size_t last) {
+    bool bad = false;
+    for (size_t t = first; t < last; ++t) {
+      uint32_t a, b, c;
+      corners(t, a, b, c);
+      auto& v = m_batch[t];
+      if (!vertex(a, v[0]) || !vertex(b, v[1]) || !vertex(c, v[2])) continue;
+      if (!DrawableVertex(v[0]) || !DrawableVertex(v[1]) || !DrawableVertex(v[2])) {
+        bad = true;
+        continue;
+      }
+      m_drawable[t] = 1;
+    }
+    return bad;
+  };
   if (!m_pool) {
-    for (const auto& t : m_batch) m_pixels += DrawTriangle(pipeline, t[0], t[1], t[2]);
+    if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
+    for (size_t t = 0; t < triangles; ++t)
+      if (m_drawable[t])
+        m_pixels += DrawTriangle(pipeline, m_batch[t][0], m_batch[t][1], m_batch[t][2]);
     return;
   }
-  // Every band draws every triangle in call order over its own rows: only the order of pixels
-  // of different rows changes. Each triangle is set up once, by the first band to reach it.
+  // The vertices are read in slices, one per band; then every band draws every triangle in call
+  // order over its own rows: only the order of pixels of different rows changes. Each triangle
+  // is set up once, by the first band to reach it.
   uint32_t bands = m_pool->Threads();
-  const size_t triangles = m_batch.size();
+  // A short call is read in place: waking the pool would cost more than the reading.
+  constexpr size_t FetchAlone = 256;
+  if (triangles <= FetchAlone) {
+    if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
+  } else {
+    std::vector<uint8_t> bad(bands, 0);
+    m_pool->Run(bands, [&](uint32_t band) {
+      bad[band] = fetch(triangles * band / bands, triangles * (band + 1) / bands);
+    });
+    if (std::find(bad.begin(), bad.end(), 1) != bad.end()) Fault(DeviceFault::BadVertex);
+  }
   m_prepared.Reset(triangles, pipeline);
   std::vector<uint64_t> written(bands, 0);
   m_pool->Run(bands, [&](uint32_t band) {
@@ -400,7 +425,7 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     mine.band = band;
     uint64_t n = 0;
     for (size_t i = 0; i < triangles; ++i)
-      n += m_prepared.Draw(i, mine, m_batch[i][0], m_batch[i][1], m_batch[i][2]);
+      if (m_drawable[i]) n += m_prepared.Draw(i, mine, m_batch[i][0], m_batch[i][1], m_batch[i][2]);
     written[band] = n;
   });
   for (uint64_t n : written) m_pixels += n;
@@ -450,7 +475,27 @@ int32_t ReferenceDevice::ViewportChanged(const D3DViewport2& viewport) {
 int32_t ReferenceDevice::Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour,
                                float z, uint32_t /*stencil*/) {
   ++m_callIndex;
-  if (m_target) ClearRenderTarget(*m_target, rects, flags, colour, z);
+  if (m_target && m_pool) {
+    // Each band clears its share of the rows the rectangles span.
+    uint32_t bands = m_pool->Threads();
+    int64_t low = INT32_MAX, high = INT32_MIN;
+    for (const D3DRect& r : rects)
+      low = std::min<int64_t>(low, r.y1), high = std::max<int64_t>(high, r.y2);
+    int64_t span = std::max<int64_t>(high - low, 0);
+    m_pool->Run(bands, [&](uint32_t band) {
+      int32_t top = int32_t(low + span * band / bands);
+      int32_t bottom = int32_t(low + span * (band + 1) / bands);
+      std::vector<D3DRect> mine;
+      for (D3DRect r : rects) {
+        r.y1 = std::max(r.y1, top);
+        r.y2 = std::min(r.y2, bottom);
+        if (r.y1 < r.y2) mine.push_back(r);
+      }
+      ClearRenderTarget(*m_target, mine, flags, colour, z);
+    });
+  } else if (m_target) {
+    ClearRenderTarget(*m_target, rects, flags, colour, z);
+  }
   if (m_keepCalls) {
     DeviceCall call(DeviceCall::Clear);
     call.a = flags;

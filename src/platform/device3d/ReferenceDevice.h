@@ -111,6 +111,7 @@ class ReferenceDevice : public IDirect3DDevice {
   std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
   std::unique_ptr<WorkerPool> m_pool;  // null: one thread
   std::vector<std::array<RasterVertex, 3>> m_batch;
+  std::vector<uint8_t> m_drawable;  // which of the batch's triangles have drawable corners
   PreparedTriangles m_prepared;  // the batch set up, for the bands to draw
   bool m_vectorLoops = true;
   uint32_t m_vectorForm = 0;

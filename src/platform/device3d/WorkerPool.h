@@ -1,6 +1,7 @@
 #pragma once
 // A fixed set of threads that run one job over band numbers 0..bands-1 at a time; the calling
 // thread takes part, so a pool of one runs everything in place.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,12 @@ class WorkerPool {
   std::mutex m_mutex;
   std::condition_variable m_wake, m_done;
   const std::function<void(uint32_t)>* m_job = nullptr;
-  uint32_t m_bands = 0, m_next = 0, m_finished = 0;
-  uint64_t m_generation = 0;
+  uint32_t m_bands = 0, m_next = 0;
+  // Read without the mutex by threads that wait a moment before sleeping: a frame's draw calls
+  // follow each other closely, and waking a sleeping thread costs more than a short wait.
+  std::atomic<uint32_t> m_finished{0};
+  std::atomic<uint64_t> m_generation{0};
+  uint32_t m_sleeping = 0;
   bool m_stop = false;
 };
 
