@@ -34,6 +34,16 @@ uint64_t Fnv(uint64_t hash, const uint8_t* bytes, size_t size) {
   return hash;
 }
 
+// The bytes of a 16-bit surface of the test's size, row after row without the pitch's padding.
+std::vector<uint8_t> Rows(DirectDrawSurface& surface) {
+  std::vector<uint8_t> out;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    const uint8_t* row = surface.Memory() + y * surface.PitchBytes();
+    out.insert(out.end(), row, row + kWidth * 2);
+  }
+  return out;
+}
+
 // A fixed sequence of numbers, the same on every host.
 struct Sequence {
   uint32_t state;
@@ -143,14 +153,24 @@ class DeviceGoldenTest : public ::testing::Test {
     }
   };
 
+  struct Drawing {
+    SurfacePtr target, depth;
+    std::shared_ptr<ReferenceDevice> device;
+  };
+  // A fresh 16-bit target with its d16 buffer, and a device drawing on it with `threads`.
+  Drawing MakeDevice(uint32_t threads) {
+    Drawing d;
+    d.target = Surface(kWidth, kHeight, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    d.depth = Surface(kWidth, kHeight, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
+    EXPECT_EQ(d.target->AddAttachedSurface(d.depth), DD_OK);
+    d.device = std::make_shared<ReferenceDevice>(d.target, std::vector<DDPixelFormat>{}, true);
+    d.device->SetThreads(threads);
+    return d;
+  }
+
   // Draws the frame on a fresh target with `threads` threads.
   Result DrawFrame(const Frame& frame, uint32_t threads) {
-    SurfacePtr target =
-        Surface(kWidth, kHeight, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
-    SurfacePtr depth = Surface(kWidth, kHeight, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
-    EXPECT_EQ(target->AddAttachedSurface(depth), DD_OK);
-    auto device = std::make_shared<ReferenceDevice>(target, std::vector<DDPixelFormat>{}, true);
-    device->SetThreads(threads);
+    auto [target, depth, device] = MakeDevice(threads);
     target->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0x39E7);
     if (frame.handFilledDepth) {
       // Bands of depth the faces pass and fail, one of them exactly at a face's trunc(z x 65535).
@@ -190,12 +210,8 @@ class DeviceGoldenTest : public ::testing::Test {
     EXPECT_EQ(device->EndScene(), DD_OK);
     EXPECT_TRUE(device->Faults().empty());
     Result r;
-    for (uint32_t y = 0; y < kHeight; ++y) {
-      const uint8_t* row = target->Memory() + y * target->PitchBytes();
-      r.colour.insert(r.colour.end(), row, row + kWidth * 2);
-      const uint8_t* depthRow = depth->Memory() + y * depth->PitchBytes();
-      r.depth.insert(r.depth.end(), depthRow, depthRow + kWidth * 2);
-    }
+    r.colour = Rows(*target);
+    r.depth = Rows(*depth);
     r.pixels = device->PixelsDrawn();
     r.calls = device->Calls().size();
     return r;
@@ -282,12 +298,7 @@ TEST_F(DeviceGoldenTest, LongCallsAndClearsKeepTheirPixelsForAnyNumberOfThreads)
     std::vector<std::pair<int, uint32_t>> faults;
   };
   auto draw = [&](uint32_t threads) {
-    SurfacePtr target =
-        Surface(kWidth, kHeight, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
-    SurfacePtr depth = Surface(kWidth, kHeight, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
-    EXPECT_EQ(target->AddAttachedSurface(depth), DD_OK);
-    auto device = std::make_shared<ReferenceDevice>(target, std::vector<DDPixelFormat>{}, true);
-    device->SetThreads(threads);
+    auto [target, depth, device] = MakeDevice(threads);
     target->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0x1234);
     depth->FillRect({0, 0, int32_t(kWidth), int32_t(kHeight)}, 0x4321);
     // Overlapping, partly outside the target, one empty and one upside down.
@@ -336,12 +347,8 @@ TEST_F(DeviceGoldenTest, LongCallsAndClearsKeepTheirPixelsForAnyNumberOfThreads)
                                  flags);
     EXPECT_EQ(device->EndScene(), DD_OK);
     Outcome o;
-    for (uint32_t y = 0; y < kHeight; ++y) {
-      const uint8_t* row = target->Memory() + y * target->PitchBytes();
-      o.colour.insert(o.colour.end(), row, row + kWidth * 2);
-      const uint8_t* depthRow = depth->Memory() + y * depth->PitchBytes();
-      o.depth.insert(o.depth.end(), depthRow, depthRow + kWidth * 2);
-    }
+    o.colour = Rows(*target);
+    o.depth = Rows(*depth);
     o.pixels = device->PixelsDrawn();
     for (const DeviceFault& f : device->Faults()) o.faults.push_back({int(f.kind), f.call});
     return o;
