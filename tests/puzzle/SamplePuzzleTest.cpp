@@ -77,13 +77,13 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
   CMastermind::SharedState() = {};
 
   CMastermind puzzle(nullptr);
-  // The template's places: symbol N at (50 + 36 N, 400), guess place N at (220 + 40 N, 180),
-  // check at (586, 440); 24 x 24 each.
+  // The template's places at 800 x 600: symbol N at (108 + 40 N, 500), guess place N at
+  // (288 + 50 N, 228), check at (736, 536); 24 x 24 each (the full play-through clicks them).
   auto centre = [](int id) {
-    if (id == CMastermindScreen::kCheck) return std::pair{598, 452};
+    if (id == CMastermindScreen::kCheck) return std::pair{748, 548};
     if (id >= CMastermindScreen::kFirstSlot)
-      return std::pair{232 + 40 * (id - CMastermindScreen::kFirstSlot), 192};
-    return std::pair{62 + 36 * (id - CMastermindScreen::kFirstSymbol), 412};
+      return std::pair{300 + 50 * (id - CMastermindScreen::kFirstSlot), 240};
+    return std::pair{120 + 40 * (id - CMastermindScreen::kFirstSymbol), 512};
   };
   // The code: red, yellow and blue squares, then a red cross and a yellow cross.
   const int code[5] = {0, 5, 10, 1, 6};
@@ -214,7 +214,9 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
 namespace {
 
 // The sliding blocks of the sample at a screen size (the parameter: its width), pointed at and
-// pushed with the pointer.
+// pushed with the pointer. The buttons are where the sample's one template puts them for its
+// 800 x 600 screen; at 640 x 480 the turn buttons lie below the screen's edge, where the test's
+// pointer still reaches them, so that the blocks' picking is played at that size too.
 // A pointer the test places, read by the puzzles as the shell's pointer.
 struct Pointer : NullInput {
   int MouseX() override { return x; }
@@ -359,14 +361,14 @@ TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
   std::vector<std::string> pointed;
   for (const Push& push : pushes) {
     if (push.view != view) {
-      at(32, push.view == 1 ? 166 : 216);  // view up, view down
+      at(36, push.view == 1 ? 268 : 332);  // view up, view down
       button(true);
       button(false);
       wait(60);  // the camera's glide
       view = push.view;
     }
     if (push.turn != 0) {
-      at(push.turn > 0 ? 352 : 288, 448);  // turn right, turn left
+      at(push.turn > 0 ? 432 : 368, 564);  // turn right, turn left
       button(true);
       wait(std::abs(push.turn) - 1);
       button(false);

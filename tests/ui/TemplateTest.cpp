@@ -1,6 +1,8 @@
 // The template grammar and the word reader, on templates written by the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,23 +191,40 @@ TEST(SampleTemplates, EveryWidgetLineIsOneWholeDefinition) {
 
 // The screens the sample shows over a game at 800 x 600 sit in its middle, and each holds every
 // widget of its own (a panel left at its 640 x 480 place, or a button moved out of its panel,
-// shows the screen in a corner or draws a button the panel's background does not cover).
-// Message boxes are centred by the game itself: only their contents are checked.
+// shows the screen in a corner or draws a button the panel's background does not cover), with
+// the ids its screen answers to, and no two of its buttons on one another.
+// Message boxes are centred by the game itself, the info bar is slid up from the bottom by it:
+// only their contents are checked. A puzzle's screen lies over its whole picture: its buttons
+// keep inside the picture's 6-pixel frame and spread evenly about its middle (a layout made for
+// 640 x 480 bunches them in the top-left part of the picture).
 TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
+  enum class Place { kCentred, kByTheGame, kOverPicture };
   struct Case {
     const char* file;
-    bool centred;
+    Place place;
+    std::vector<int> ids;
   };
+  std::vector<int> lock;
+  for (int id = 666000; id <= 666027; ++id) lock.push_back(id);
   const Case cases[] = {
-      {"IntMenuJeu.txt", true},
-      {"IntSave.txt", true},
-      {"IntLoad.txt", true},
-      {"IntOptionsSimples.txt", true},
-      {"IntMessageBoxFinPartie.txt", false},
-      {"IntMessageBoxSave.txt", false},
-      {"IntMessageBoxFinOptions.txt", false},
+      {"IntMenuJeu.txt", Place::kCentred, {}},
+      {"IntSave.txt", Place::kCentred, {}},
+      {"IntLoad.txt", Place::kCentred, {}},
+      {"IntOptionsSimples.txt", Place::kCentred, {}},
+      {"IntMessageBoxFinPartie.txt", Place::kByTheGame, {}},
+      {"IntMessageBoxSave.txt", Place::kByTheGame, {}},
+      {"IntMessageBoxFinOptions.txt", Place::kByTheGame, {}},
+      {"Intc8je2.txt", Place::kByTheGame, {10009, 10100, 10101, 10102, 10103, 10104, 10001, 10002}},
+      {"IntTaquin.txt", Place::kOverPicture, {999000, 999001, 999003, 999004, 999100, 999200}},
+      {"IntMaster.txt", Place::kOverPicture, lock},
   };
-  const int screenWidth = 800, screenHeight = 600;
+  const int screenWidth = 800, screenHeight = 600, pictureFrame = 6;
+  struct Box {
+    int x, y, w, h;
+  };
+  auto overlap = [](const Box& a, const Box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::filesystem::path path = std::filesystem::path(SAMPLE_INTERFACE_DIR) / c.file;
@@ -216,18 +235,42 @@ TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
     ASSERT_GE(main.arguments.size(), 5u);
     const int left = std::stoi(main.arguments[1]), top = std::stoi(main.arguments[2]);
     const int width = std::stoi(main.arguments[3]), height = std::stoi(main.arguments[4]);
-    if (c.centred) {
+    if (c.place == Place::kCentred) {
       EXPECT_EQ(left + width / 2, screenWidth / 2);
       EXPECT_EQ(top + height / 2, screenHeight / 2);
     }
+    if (c.place == Place::kOverPicture) {
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(top, 0);
+      EXPECT_EQ(width, screenWidth);
+      EXPECT_EQ(height, screenHeight);
+    }
+    const int margin = c.place == Place::kOverPicture ? pictureFrame : 0;
+    std::vector<int> ids;
+    std::vector<std::pair<std::string, Box>> buttons;
+    int lowest = width, highest = 0;
     for (size_t i = 1; i < contents.definitions.size(); ++i) {
       const auto& d = contents.definitions[i];
       SCOPED_TRACE("line " + std::to_string(d.line) + " " + d.kind);
       ASSERT_GE(d.arguments.size(), 6u);
-      const int x = std::stoi(d.arguments[2]), y = std::stoi(d.arguments[3]);
-      const int w = std::stoi(d.arguments[4]), h = std::stoi(d.arguments[5]);
-      EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= width && y + h <= height)
-          << x << "," << y << " " << w << "x" << h << " in " << width << "x" << height;
+      ids.push_back(std::stoi(d.arguments[1]));
+      const Box b{std::stoi(d.arguments[2]), std::stoi(d.arguments[3]), std::stoi(d.arguments[4]),
+                  std::stoi(d.arguments[5])};
+      EXPECT_TRUE(b.x >= margin && b.y >= margin && b.x + b.w <= width - margin &&
+                  b.y + b.h <= height - margin)
+          << b.x << "," << b.y << " " << b.w << "x" << b.h << " in " << width << "x" << height
+          << " less " << margin;
+      lowest = std::min(lowest, b.x);
+      highest = std::max(highest, b.x + b.w);
+      if (d.kind != "BOUTON" && d.kind != "SLIDER") continue;
+      for (const auto& [name, other] : buttons)
+        EXPECT_FALSE(overlap(b, other)) << d.arguments[0] << " lies on " << name;
+      buttons.emplace_back(d.arguments[0], b);
+    }
+    for (int id : c.ids)
+      EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "no widget " << id;
+    if (c.place == Place::kOverPicture) {
+      EXPECT_LE(std::abs(lowest + highest - width), 1) << lowest << " to " << highest;
     }
   }
 }

@@ -3,7 +3,10 @@
 // "Mouse" task, the slide and the one-shot button clicks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "GameUiFixture.h"
+#include "TestSupport.h"
 #include "ui/screens/IntInfoBar.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Slider.h"
@@ -78,6 +81,43 @@ TEST_F(IntInfoBarTest, SlotsAreSpacedFromTheOriginAndCentredOnTheirWidth) {
     EXPECT_EQ(r.top - root.top, 105);
     EXPECT_EQ(r.right - r.left + 1, 40);
   }
+}
+
+// The sample game's own bar at 800 x 600, with a full row of items: once laid out (the scroll bar
+// moves its arrows to its ends), every button lies inside the bar and none lies on another or on
+// an item, so that each shows whole and takes its own clicks.
+TEST_F(IntInfoBarTest, TheSamplesBarHoldsEveryButtonClearOfTheOthersAndOfTheItems) {
+  for (const char* name : {"c8je2", "c8je2p"})
+    WriteTemplate(name, testsupport::ReadFileBytes((std::filesystem::path(SAMPLE_INTERFACE_DIR) /
+                                                    ("Int" + std::string(name) + ".txt"))
+                                                       .string()));
+  WriteSprite("800X600", "BoutonJeu", Frames(1, 60, 20));
+  WriteSprite("800X600", "onglet", Frames(1, 40, 16));
+  WriteSprite("800X600", "piste", Frames(1, 12, 60));
+  WriteSprite("800X600", "curseur", Frames(1, 12, 12));
+  auto bar = MakeBar();
+  for (int32_t item = 1; item <= 7; ++item) Add(*bar, item);
+  const WidgetRect& panel = bar->GetRoot()->GetRect();
+  std::vector<std::pair<std::string, WidgetRect>> placed;
+  for (int32_t id : {10001, 10002, 10100, 10101, 10102, 10103, 10104}) {
+    CWidgetObjet* w = bar->FindWidget(id);
+    ASSERT_NE(w, nullptr) << id;
+    const WidgetRect& r = w->GetRect();
+    EXPECT_TRUE(r.left >= panel.left && r.right <= panel.right && r.top >= panel.top &&
+                r.bottom <= panel.bottom)
+        << id << " at " << r.left - panel.left << "," << r.top - panel.top << " to "
+        << r.right - panel.left << "," << r.bottom - panel.top;
+    placed.emplace_back("widget " + std::to_string(id), r);
+  }
+  for (int32_t item = 1; item <= 7; ++item)
+    placed.emplace_back("item " + std::to_string(item),
+                        bar->GetPage(0)->FindItem(item)->button->GetRect());
+  for (size_t a = 0; a < placed.size(); ++a)
+    for (size_t b = a + 1; b < placed.size(); ++b) {
+      const WidgetRect &p = placed[a].second, &q = placed[b].second;
+      EXPECT_FALSE(p.left <= q.right && q.left <= p.right && p.top <= q.bottom && q.top <= p.bottom)
+          << placed[a].first << " lies on " << placed[b].first;
+    }
 }
 
 TEST_F(IntInfoBarTest, ClickRulesByWhatTheEngineHolds) {
