@@ -157,6 +157,11 @@ set(taquin_src ${sample_src}/puzzles/taquin)
 set(taquin_art ${CMAKE_CURRENT_BINARY_DIR}/puzzles/taquin)
 wendrik_asset_db(quest2_outputs ${taquin_src}/taquin.txt ${sample_dir}/Objets/Meshes/Taquin.db
   "Sample game: the sliding-block puzzle's scene")
+# The colours of the blocks and of the ending: an atlas of plain cells in the puzzle's texture
+# folder, which the scenes' materials name.
+wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/Textures/Taquin/taquin.tga
+  ${taquin_src}/colours.txt "Sample game: the sliding-block puzzle's colours" --grid 4x4
+  --size 64x64)
 wendrik_asset_db(quest2_outputs ${taquin_src}/ending.txt ${sample_dir}/Objets/Anims/Taquin.db
   "Sample game: the sliding-block puzzle's ending")
 wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin
@@ -198,9 +203,11 @@ set(runes_src ${sample_src}/puzzles/runes)
 set(runes_art ${CMAKE_CURRENT_BINARY_DIR}/puzzles/runes)
 wendrik_asset_db(quest2_outputs ${runes_src}/runes.txt ${sample_dir}/Objets/Meshes/Runes.db
   "Sample game: the rune duel's board")
+wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/Textures/Runes/runes.tga
+  ${runes_src}/colours.txt "Sample game: the rune duel's colours" --grid 4x4 --size 64x64)
 wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/sounds/Runes/Select.wav
   "Sample game: the rune duel's sound" --rate 22050 "A5/60 E6/80")
-# Its picture: dusk over dark stone behind the grey board.
+# Its picture: dusk over dark stone behind the board.
 foreach(size 640x480 800x600)
   wendrik_asset_picture(quest2_outputs ${sample_dir}/SCREENS/${size}/Runes.tga
     "Sample game: picture Runes at ${size}" --size ${size} --fill 404860,182038 --frame 6,101018)

@@ -753,6 +753,10 @@ void CTaquin::ColourObject(CPuzzleObject& object) {
 }
 
 void CTaquin::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
+  // The blocks and the ending are lit in software as on the device: the software renderer
+  // takes the scene's lights again every frame.
+  m_SoftRender.ClearLights();
+  for (const auto& light : m_Lights) m_SoftRender.AddLight(light.get());
   if (m_bEndingShown) {
     CCamera* camera = m_Ending.camera ? m_Ending.camera : m_pCamera;
     if (!camera || !BeginSoftFrame(target)) return;

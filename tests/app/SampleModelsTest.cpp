@@ -60,11 +60,14 @@ std::vector<double> ClosedPartVolumes(const CDbMesh& mesh) {
 }
 
 // Every closed part of every object's mesh faces outward, so that the 3D device draws the faces
-// toward the viewer: the figures' feet, nearer than the floor behind them, then show.
+// toward the viewer: the figures' feet, nearer than the floor behind them, then show. The
+// puzzles' scenes and the sliding blocks' ending too: they are lit face by face, and a face
+// whose normal points inward is lit from behind.
 TEST(SampleModelsTest, EveryClosedPartOfTheObjectsFacesOutward) {
   const std::filesystem::path sample = WENDRIK_SAMPLE_DIR;
   std::vector<std::string> checked;
-  for (const char* folder : {"Objets/MESH", "Objets/EFFETS/MESH"}) {
+  for (const char* folder :
+       {"Objets/MESH", "Objets/EFFETS/MESH", "Objets/Meshes", "Objets/Anims"}) {
     if (!std::filesystem::exists(sample / folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(sample / folder)) {
       if (entry.path().extension() != ".db") continue;
@@ -75,13 +78,15 @@ TEST(SampleModelsTest, EveryClosedPartOfTheObjectsFacesOutward) {
         const std::vector<double> volumes = ClosedPartVolumes(mesh);
         for (double v : volumes)
           EXPECT_GT(v, 0.0) << entry.path().filename() << " mesh " << name << ": " << v;
-        if (!volumes.empty()) checked.push_back(entry.path().stem().string());
+        if (!volumes.empty())
+          checked.push_back(std::string(folder) + "/" + entry.path().stem().string());
       }
     }
   }
-  // The figures of the hall's first picture are among them.
-  for (const char* figure : {"hero", "steward", "lanterne"})
-    EXPECT_NE(std::find(checked.begin(), checked.end(), figure), checked.end()) << figure;
+  // The figures of the hall's first picture and the puzzles' scenes are among them.
+  for (const char* scene : {"Objets/MESH/hero", "Objets/MESH/steward", "Objets/MESH/lanterne",
+                            "Objets/Meshes/Taquin", "Objets/Meshes/Runes", "Objets/Anims/Taquin"})
+    EXPECT_NE(std::find(checked.begin(), checked.end(), scene), checked.end()) << scene;
 }
 
 }  // namespace

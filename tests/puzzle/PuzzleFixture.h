@@ -207,7 +207,8 @@ class PuzzleFixture : public uitest::UiFixture {
       for (uint32_t x = 0; x < back.Width(); ++x) std::memcpy(back.PixelAddress(x, y), &v, 2);
     back.UnlockAll();
   }
-  // The display opened again with the reference 3D device, the device's mesh drawers registered.
+  // The display opened again with the reference 3D device at the fixture's screen size, the
+  // device's mesh drawers registered.
   void OpenReferenceDevice() {
     platform::DisplayConfig config = platform::DefaultDisplayConfig(true, true);
     config.referenceDevice = true;
@@ -215,7 +216,8 @@ class PuzzleFixture : public uitest::UiFixture {
     Vexagen::CDirectDraw::ForgetDrivers();
     platform::ResetDisplaySystem(config);
     ASSERT_TRUE(EnumDisplayDrivers());
-    ASSERT_TRUE(OpenDisplay("display", 640, 480, true, "puzzle", DISPLAY_MODE_3D));
+    ASSERT_TRUE(OpenDisplay("display", screenWidth, screenWidth == 800 ? 600 : 480, true, "puzzle",
+                            DISPLAY_MODE_3D));
     ASSERT_FALSE(SoftwareRendering);
     ASSERT_NE(Vexagen::D3DDeviceInterface, nullptr);
     meshd3d::RegisterD3DDrawers();

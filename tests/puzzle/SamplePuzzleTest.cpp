@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Clicks.h"
@@ -51,10 +54,38 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
            "Screens/" + size + "/" + picture + ".tga");
     Take("Objets/Meshes/Taquin.db", "Objets/Meshes/Taquin.db");
     Take("Objets/Anims/Taquin.db", "Objets/Anims/Taquin.db");
+    Take("Objets/Textures/Taquin/taquin.tga", "Objets/Textures/Taquin/taquin.tga");
     Take("WARPS/Taquin.zbf3", "Warps/Taquin.zbf3");
     Take("LOCALE/english/Catalogs/Taquin.cat", "Catalogs/Taquin.cat");
     Take("Scenario/Taquin.din", "Scenario/Taquin.din");
     puzzle::Shell().warpsPath = GameFolder("Warps").c_str();
+  }
+  // The rune duel's board, its colours, picture and subtitles.
+  void TakeRuneDuel() {
+    Take("Objets/Meshes/Runes.db", "Objets/Meshes/Runes.db");
+    Take("Objets/Textures/Runes/runes.tga", "Objets/Textures/Runes/runes.tga");
+    Take("SCREENS/800x600/Runes.tga", "Screens/800x600/Runes.tga");
+    Take("LOCALE/english/Catalogs/Runes.cat", "Catalogs/Runes.cat");
+    Take("Scenario/Runes.din", "Scenario/Runes.din");
+  }
+  // The colour that the texture coordinates of the first face of the mesh's material group m
+  // name in that material's texture, as loaded for the software drawing (0..31 channels).
+  static puzzletest::Rgb Texel(const CMesh& mesh, size_t m) {
+    size_t corner = 0;
+    for (size_t g = 0; g < m; ++g) corner += 3 * size_t(mesh.materialFaceCounts.at(g));
+    const CMaterial* material = mesh.materials.at(m);
+    if (!material->texture) {
+      ADD_FAILURE() << material->name << " has no texture";
+      return {};
+    }
+    CMipImage& image = material->texture->image;
+    image.Lock(IMAGE_LOCK_READ, 0);
+    const uint32_t x = uint32_t(mesh.texCoords.at(corner).u * float(image.Width()));
+    const uint32_t y = uint32_t(mesh.texCoords.at(corner).v * float(image.Height()));
+    uint16_t v = 0;
+    if (image.Pixels()) std::memcpy(&v, image.PixelAddress(x, y), 2);
+    image.UnlockAll();
+    return puzzletest::Channels(v);
   }
   // The interface's sprite banks whose names begin with the prefix, at 800 x 600 unless told.
   void TakeSprites(const std::string& prefix, const std::string& size = "800X600") {
@@ -163,10 +194,7 @@ TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftwar
 }
 
 TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
-  Take("Objets/Meshes/Runes.db", "Objets/Meshes/Runes.db");
-  Take("SCREENS/800x600/Runes.tga", "Screens/800x600/Runes.tga");
-  Take("LOCALE/english/Catalogs/Runes.cat", "Catalogs/Runes.cat");
-  Take("Scenario/Runes.din", "Scenario/Runes.din");
+  TakeRuneDuel();
   puzzletest::RunesInterp interp;
   interp.value = 1;  // with a stake: three bouts to win
 
@@ -207,6 +235,60 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
   EXPECT_NE(trace.find("RUNES : FIN INIT"), std::string::npos);
   for (const char* missing : {"WARNING: CPuzzle", "WARNING: CRunes", "introuvable", "ignor"})
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
+}
+
+// The runes of the common row show their kind's colour on their tops, and the skull its own, in
+// software and on the device: the board's lights leave a face turned up at full strength.
+TEST_F(SamplePuzzleTest, TheDuelsRunesShowTheirKindsColoursOnBothPaths) {
+  TakeRuneDuel();
+  // Each material's colour as the software drawing loads its texture (the device's are surfaces).
+  std::map<std::string, puzzletest::Rgb> colours;
+  for (bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device" : "software");
+    if (device) OpenReferenceDevice();
+    puzzletest::RunesInterp interp;
+    interp.value = 1;
+    CRunes puzzle(&interp);
+    ASSERT_TRUE(puzzle.Init());
+    ASSERT_EQ(puzzle.DeviceScene(), device);
+    puzzle.state = CScreenTask::kShown;
+    puzzle.fading = false;
+    ASSERT_TRUE(puzzle.Render());
+    // The centre of the object's face turned up (up units above its frame's origin) shows the
+    // colour of the material that face takes.
+    auto expectTop = [&](CPuzzleObject& object, float up, size_t material, const char* what) {
+      int32_t x = 0, y = 0;
+      ASSERT_TRUE(CPuzzle::ScreenPoint(puzzle.m_pCamera,
+                                       puzzle::ToWorld(object.Frame(), CVector{0, -up, 0}), x, y));
+      const puzzletest::Rgb pixel = puzzletest::Channels(Pixel(x, y));
+      const std::string& name = object.mesh->materials.at(material)->name;
+      if (!device) colours[name] = Texel(*object.mesh, material);
+      ASSERT_EQ(colours.count(name), 1u) << name;
+      const puzzletest::Rgb texel = colours[name];
+      EXPECT_NEAR(pixel.r, texel.r, 1) << what << " at " << x << "," << y;
+      EXPECT_NEAR(pixel.g, texel.g, 1) << what << " at " << x << "," << y;
+      EXPECT_NEAR(pixel.b, texel.b, 1) << what << " at " << x << "," << y;
+    };
+    expectTop(*puzzle.FindObject("Crane"), 40, 0, "skull");
+    if (!device) {
+      // The rune models' tops, whichever kinds the deal gave.
+      std::set<std::tuple<int, int, int>> tops;
+      const puzzletest::Rgb skull = colours.at("Os");
+      tops.insert({skull.r, skull.g, skull.b});
+      for (int owner = 0; owner < 3; ++owner)
+        for (int kind = 0; kind < 7; ++kind) {
+          const CMesh& model = *puzzle.Model(owner, kind).mesh;
+          const puzzletest::Rgb top = colours[model.materials.at(1)->name] = Texel(model, 1);
+          tops.insert({top.r, top.g, top.b});
+        }
+      EXPECT_EQ(tops.size(), 8u) << "the skull and seven kinds of rune, each its own colour";
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+      CRune* rune = puzzle.Cell(runes::kZoneFirst[runes::kCommonRow] + slot);
+      ASSERT_NE(rune, nullptr) << slot;
+      expectTop(rune->object, 12, 1, "common rune");
+    }
+  }
 }
 
 }  // namespace
@@ -327,6 +409,83 @@ TEST_P(SampleTaquinTest, EveryFaceDrawnInEachViewPicksItsOwnBoxAndEveryPushIsOff
   // seen, so a push in each of the six directions can be asked for.
   for (int d = 0; d < CTaquinGrid::kDirections; ++d)
     EXPECT_TRUE(offered[d]) << CTaquin::kBoxPrefix[d];
+}
+
+// The cosine of the angle between two colours: 1 when one is the other scaled.
+double Likeness(const puzzletest::Rgb& a, const puzzletest::Rgb& b) {
+  const double dot = double(a.r) * b.r + double(a.g) * b.g + double(a.b) * b.b;
+  const double la = std::sqrt(double(a.r) * a.r + double(a.g) * a.g + double(a.b) * a.b);
+  const double lb = std::sqrt(double(b.r) * b.r + double(b.g) * b.g + double(b.b) * b.b);
+  return la > 0 && lb > 0 ? dot / (la * lb) : 0.0;
+}
+
+// Every face drawn in each view shows its block's colour (the texel its material's texture
+// gives, scaled by the light: more like it than like any other kind's), faces turned different
+// ways differ in brightness (the blocks are lit, not flat), and the device draws what the
+// software drawing draws.
+TEST_P(SampleTaquinTest, EveryDrawnFaceShowsItsBlocksColourLitTheSameOnBothPaths) {
+  struct Face {
+    int32_t cube;
+    int direction;
+    size_t view;
+    std::string kind;  // the name of the block's material
+    puzzletest::Rgb soft, device;
+  };
+  std::vector<Face> faces;
+  std::map<std::string, puzzletest::Rgb> kinds;
+  auto where = [](const Face& f) {
+    return BoxName(f.cube, f.direction) + " view " + std::to_string(f.view);
+  };
+  // Each view drawn; the first pass finds the drawn faces, both read their pixels.
+  auto draw = [&](bool device) {
+    CTaquin puzzle(nullptr);
+    ASSERT_TRUE(puzzle.Init());
+    ASSERT_EQ(puzzle.DeviceScene(), device);
+    puzzle.state = CScreenTask::kShown;
+    puzzle.fading = false;
+    size_t n = 0;
+    for (size_t view = 0; view < puzzle.m_Cameras.size(); ++view) {
+      puzzle.m_pCamera = puzzle.m_Cameras[view].get();
+      puzzle.InitRenderer();
+      ASSERT_TRUE(puzzle.Render());
+      for (int32_t cube = 1; cube <= CTaquinGrid::kCubes; ++cube) {
+        const CMesh& mesh = *puzzle.Cube(cube)->mesh;
+        if (!device) kinds.emplace(mesh.materials.at(0)->name, Texel(mesh, 0));
+        for (int d = 0; d < CTaquinGrid::kDirections; ++d) {
+          int32_t x = 0, y = 0;
+          if (!Drawn(puzzle, cube, d, x, y)) continue;
+          if (!device) faces.push_back({cube, d, view, mesh.materials.at(0)->name, {}, {}});
+          ASSERT_LT(n, faces.size());
+          (device ? faces[n].device : faces[n].soft) = puzzletest::Channels(Pixel(x, y));
+          ++n;
+        }
+      }
+    }
+    EXPECT_EQ(n, faces.size());
+  };
+  draw(false);
+  ASSERT_EQ(kinds.size(), 4u) << "four kinds of block";
+  ASSERT_GT(faces.size(), 40u);
+  OpenReferenceDevice();
+  draw(true);
+
+  std::map<std::string, std::pair<int, int>> brightness;  // darkest, brightest face
+  for (const Face& face : faces) {
+    for (const puzzletest::Rgb& pixel : {face.soft, face.device}) {
+      const double own = Likeness(pixel, kinds.at(face.kind));
+      for (const auto& [kind, texel] : kinds)
+        if (kind != face.kind) EXPECT_GT(own, Likeness(pixel, texel)) << where(face) << " " << kind;
+    }
+    EXPECT_NEAR(face.device.r, face.soft.r, 2) << where(face);
+    EXPECT_NEAR(face.device.g, face.soft.g, 2) << where(face);
+    EXPECT_NEAR(face.device.b, face.soft.b, 2) << where(face);
+    const int sum = face.soft.r + face.soft.g + face.soft.b;
+    auto [range, fresh] = brightness.try_emplace(face.kind, sum, sum);
+    range->second.first = std::min(range->second.first, sum);
+    range->second.second = std::max(range->second.second, sum);
+  }
+  for (const auto& [kind, range] : brightness)
+    EXPECT_GT(range.second, range.first * 3 / 2) << kind << ": lit faces and faces in the shade";
 }
 
 TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {

@@ -375,6 +375,40 @@ TEST_F(TaquinTest, AHighlightedCubeBrightensFrameByFrameAndFadesBack) {
   EXPECT_FLOAT_EQ(puzzle->m_Colours.at({"cube02", 0}).r, normal) << "the others stay";
 }
 
+// The puzzle's scene with its cube lit face by face and one light of the given intensity that
+// shines on the faces turned toward the cameras.
+std::string LitTaquinScene(float intensity) {
+  std::string text = TaquinScene();
+  const std::string cube = "mesh \"Cube\"\n";
+  text.insert(text.find(cube) + cube.size(), "  flatNormals\n");
+  return text + "light \"Sun\"\n  flags 2\n  diffuse 0xFFFFFFFF\n  intensity " +
+         std::to_string(intensity) + "\nend\n";
+}
+
+// The blocks take the scene's light in software as they do on the device: the face toward the
+// light shows its texture times the material's level (102/255) times the light, not the
+// texture at full strength as an unlit face would.
+TEST_F(TaquinTest, TheScenesLightsLightTheCubesInSoftwareAsOnTheDevice) {
+  struct Case {
+    float intensity;
+    int red;  // of 31
+  } cases[] = {{1.0f, 12}, {2.0f, 25}};
+  auto red = [&](const Case& c) {
+    SCOPED_TRACE(c.intensity);
+    WriteScene("Taquin", LitTaquinScene(c.intensity));
+    auto puzzle = Start();
+    EXPECT_TRUE(puzzle->Render());
+    const Rgb centre = Channels(Pixel(320, 240));
+    EXPECT_NEAR(centre.r, c.red, 2) << std::hex << Pixel(320, 240);
+    EXPECT_LT(centre.b, 4);
+    return centre.r;
+  };
+  int software[2];
+  for (int n = 0; n < 2; ++n) software[n] = red(cases[n]);
+  OpenReferenceDevice();
+  for (int n = 0; n < 2; ++n) EXPECT_NEAR(red(cases[n]), software[n], 1) << "device " << n;
+}
+
 TEST_F(TaquinTest, ResetGlidesEveryObjectBackInFiftyOneFrames) {
   auto puzzle = Start();
   ASSERT_TRUE(Click(*puzzle, 32, kBXN));
