@@ -72,6 +72,15 @@ CTaquinScreen::CTaquinScreen(CTaquin* puzzle) : CWidgetInterface("Taquin"), m_pP
   VX_ASSERT_MSG(puzzle != nullptr, "Puzzle\\Taquin");
 }
 
+// The shell's exit deletes every listed task before the modal stack, this screen before the
+// puzzle that made it: the puzzle must not remove or delete it again.
+CTaquinScreen::~CTaquinScreen() {
+  if (m_pPuzzle && m_pPuzzle->m_pScreen.get() == this) {
+    CTaquin::SharedState().rollover = nullptr;
+    (void)m_pPuzzle->m_pScreen.release();
+  }
+}
+
 void CTaquinScreen::OnInit() {
   for (int32_t id : {kViewDown, kViewUp, kReset, kLeave, kTurnLeft, kTurnRight})
     if (CWidgetObjet* w = FindWidget(id)) w->SetRollover(1, puzzle::kCursorActive);

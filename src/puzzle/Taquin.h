@@ -33,6 +33,7 @@ class CTaquinScreen : public CWidgetInterface {
   static constexpr int32_t kRenderPriority = 1001;
 
   explicit CTaquinScreen(CTaquin* puzzle);
+  ~CTaquinScreen() override;
 
   void OnInit() override;
   uint8_t OnEvent(CWidgetObjet* widget, int32_t type, int32_t a, int32_t b) override;

@@ -504,6 +504,42 @@ TEST_F(RunesTest, TheIntroAndTheRulesHoldTheBoard) {
   EXPECT_TRUE(heard.empty());
 }
 
+// A right click cuts the intro short and ends a bout's closing comment at once: the player need
+// not sit through either before dealing (the full play-through plays the duel so).
+TEST_F(RunesTest, ARightClickCutsTheIntroAndABoutsClosingCommentShort) {
+  auto puzzle = Start(1, false);
+  R& rules = puzzle->m_Rules;
+  Frames(*puzzle, 60, 0.05);
+  ASSERT_TRUE(puzzle->m_Intro.pending) << "the intro speaks for longer than three seconds";
+  puzzle->OnRButtonDown(0, 0, 0);
+  Frames(*puzzle, 1);
+  EXPECT_FALSE(puzzle->m_Intro.pending);
+  Click(*puzzle, *puzzle->FindObject("P_T"));
+  EXPECT_TRUE(rules.dealt);
+
+  // The hero takes the last common rune: the bout is won, not yet the match.
+  rules.victories = 2;
+  for (int slot = 0; slot < 4; ++slot)
+    rules.At(runes::kCommonRow, slot) = {slot, slot == 3 ? runes::kNeutral : runes::kHero};
+  rules.At(runes::kHeroHand, 0) = {};
+  for (int cell = 0; cell < runes::kCells; ++cell) puzzle->CellChanged(cell);
+  rules.held = {3, runes::kHero};
+  rules.heldSlot = 0;
+  rules.state = R::kHeld;
+  rules.DoAction(runes::kCommonRow, 3);
+  Frames(*puzzle, 2);
+  ASSERT_TRUE(puzzle->m_bCommentPending);
+  EXPECT_EQ(rules.victories, 1u);
+  EXPECT_FALSE(rules.dealt) << "a new bout waits for its deal";
+  puzzle->OnRButtonDown(0, 0, 0);
+  Frames(*puzzle, 1);
+  EXPECT_FALSE(puzzle->m_bCommentPending);
+  EXPECT_EQ(puzzle->m_nSubtitle, CPuzzle::kNoSubtitle);
+  Click(*puzzle, *puzzle->FindObject("P_T"));
+  EXPECT_TRUE(rules.dealt);
+  EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kRunning);
+}
+
 TEST_F(RunesTest, SaveAndRestoreKeepTheCountersAndTheFirstFlags) {
   auto puzzle = Start(1);
   puzzle->m_Rules.victories = 2;
