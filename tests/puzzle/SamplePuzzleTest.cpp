@@ -211,6 +211,47 @@ TEST_F(SamplePuzzleTest, ThePointersPicturesDoNotStayOnTheLocksScreen) {
   CMastermind::SharedState() = {};
 }
 
+// A symbol taken back leaves its place of the guess: the frames shown have the lock's picture
+// there again.
+TEST_F(SamplePuzzleTest, ASymbolTakenBackLeavesTheLocksScreen) {
+  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
+  TakeSprites("M");
+  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
+  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
+  Take("Scenario/Master.din", "Scenario/Master.din");
+  CMastermind::SharedState() = {};
+  CMastermind puzzle(nullptr);
+  // The pixels of the first place of the guess (288, 228; 24 x 24) unlike the lock's picture.
+  auto differing = [&] {
+    const platform::PresentedFrame* shown = platform::DisplayBackend().LastFrame();
+    CImageLockScope lock(puzzle.m_Background, IMAGE_LOCK_READ);
+    int n = 0;
+    for (int y = 228; y < 252; ++y)
+      for (int x = 288; x < 312; ++x) {
+        uint16_t want = 0, got = 0;
+        std::memcpy(&want, puzzle.m_Background.PixelAddress(x, y), 2);
+        std::memcpy(&got, shown->pixels.data() + (size_t(y) * shown->width + size_t(x)) * 2, 2);
+        n += want != got;
+      }
+    return n;
+  };
+  int placed = -1, takenBack = -1;
+  RunShown(puzzle, nullptr, [&](size_t frame) {
+    if (frame == 2) testsupport::DispatchClick(120, 512);
+    if (frame == 5) placed = differing();
+    if (frame == 6) puzzle.Undo();
+    if (frame == 9) {
+      takenBack = differing();
+      puzzle.m_nResult = 1;
+      puzzle.m_bEndRequest = 1;
+    }
+  });
+  EXPECT_GT(placed, 100);
+  EXPECT_EQ(takenBack, 0);
+  EXPECT_EQ(puzzle.m_Rules.entered, 0);
+  CMastermind::SharedState() = {};
+}
+
 TEST_F(SamplePuzzleTest, TheSlidingBlocksLoadTheirSceneAndEndingAndPushInSoftware) {
   TakeSlidingBlocks();
 
