@@ -184,6 +184,12 @@ void RenderTasks(Find find) {
   }
 }
 
+// The frame shown, the cursor leaves the back buffer: what reads the back buffer before the next
+// frame's drawing (a fade's or a screen's capture) sees the screens' picture alone.
+void EraseCursor() {
+  if (CMouseTask* mouse = FindMouseTask()) mouse->EraseCursor();
+}
+
 [[noreturn]] void FatalDisplayExit() { CApp::FatalExit(1, "%s", kDisplayError); }
 
 // Replaces the "mouse" task by a new one whose pointer is hidden.
@@ -327,6 +333,7 @@ uint8_t CApp::RunModal() {
       });
       AppSound().Commit3D();
       display.Present();
+      EraseCursor();
     } else if (AppActive) {
       InputBlocked = 1;
       ActivateTasks(false, Which::Super);
@@ -450,6 +457,7 @@ void CApp::Run(Vexagen::CTimer&) {
 
     if (ShowFrameRate) DrawFrameRate(display, t0);
     display.Present();
+    EraseCursor();
   } else if (AppActive) {
     InputBlocked = 1;
     ActivateTasks(false, Which::All);

@@ -1,6 +1,7 @@
 #include "app/ResidentTasks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/App.h"
 #include "common/Log.h"
@@ -121,6 +122,7 @@ bool CMouseTask::Render() {
   sprite->m_nY = y;
   // The rectangle of the frame drawn, taken before the draw moves the animation on.
   const CRect zone = sprite->GetZone(back, SPR_CURRENT_FRAME);
+  SaveUnder(back, zone);
   sprite->Draw(back, SPR_CURRENT_FRAME);
   const int32_t width = zone.right - zone.left + 1;
   const int32_t height = zone.bottom - zone.top + 1;
@@ -130,6 +132,47 @@ bool CMouseTask::Render() {
   cursorBottom = zone.top + height;
   back.UnlockAll();
   return true;
+}
+
+void CMouseTask::SaveUnder(CImage& back, const CRect& zone) {
+  m_Under.clear();
+  const int32_t left = std::max(zone.left, 0), top = std::max(zone.top, 0);
+  const int32_t right = std::min(zone.right, int32_t(back.Width()) - 1);
+  const int32_t bottom = std::min(zone.bottom, int32_t(back.Height()) - 1);
+  if (back.Pixels() == nullptr || right < left || bottom < top) return;
+  m_nUnderLeft = left;
+  m_nUnderTop = top;
+  m_nUnderWidth = right - left + 1;
+  m_nUnderHeight = bottom - top + 1;
+  m_nUnderImageWidth = back.Width();
+  m_nUnderImageHeight = back.Height();
+  m_nUnderBytes = back.BytesPerPixel();
+  const size_t row = size_t(m_nUnderWidth) * m_nUnderBytes;
+  m_Under.resize(row * size_t(m_nUnderHeight));
+  for (int32_t y = 0; y < m_nUnderHeight; ++y)
+    std::memcpy(m_Under.data() + size_t(y) * row, back.PixelAddress(left, top + y), row);
+}
+
+void CMouseTask::EraseCursor() {
+  if (m_Under.empty()) return;
+  IAppDisplay* display = AppServices().display;
+  if (display == nullptr || !display->Exists()) {
+    m_Under.clear();
+    return;
+  }
+  CImage& back = display->BackBuffer();
+  // A display opened again since (another size or depth) has nothing of the old cursor.
+  if (back.Width() == m_nUnderImageWidth && back.Height() == m_nUnderImageHeight &&
+      back.BytesPerPixel() == m_nUnderBytes) {
+    CImageLockScope lock(back, IMAGE_LOCK_WRITE);
+    if (back.Pixels() != nullptr) {
+      const size_t row = size_t(m_nUnderWidth) * m_nUnderBytes;
+      for (int32_t y = 0; y < m_nUnderHeight; ++y)
+        std::memcpy(back.PixelAddress(m_nUnderLeft, m_nUnderTop + y),
+                    m_Under.data() + size_t(y) * row, row);
+    }
+  }
+  m_Under.clear();
 }
 
 CMouseTask* FindMouseTask() { return dynamic_cast<CMouseTask*>(CApp::FindTaskByName("Mouse")); }

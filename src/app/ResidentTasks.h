@@ -4,11 +4,13 @@
 // the wait cursor and the event filter of an inactive mouse) and "Bulle" (the tooltip bubble the
 // interface lays out, drawn above every screen and below the cursor).
 #include <cstdint>
+#include <vector>
 
 #include "framework/GTask.h"
 #include "interp/Engines.h"
 
 class CImage;
+struct CRect;
 class CSpriteMan;
 class CSpriteE;
 struct CPixelFormat;
@@ -44,8 +46,13 @@ class CMouseTask : public GTask, public IMouseTask {
   // default pointer, clips to the screen and animates at 30 frames a second. Always true.
   bool Init() override;
   int Run() override { return 1; }
-  // Draws the cursor at (x, y) when visible and keeps the rectangle it covered.
+  // Draws the cursor at (x, y) when visible and keeps the rectangle it covered, and the pixels
+  // that were there.
   bool Render() override;
+  // Once the frame is shown: the pixels the cursor covered go back into the back buffer, so that
+  // between frames it holds only what the screens drew. Fades, snapshots and the save's picture
+  // are taken from it, and a picture drawn again later must not keep a cursor.
+  void EraseCursor();
   // While inactive the pointer's presses, left releases and moves are used up here.
   bool OnLButtonDown(int x, int y, uint32_t modifiers) override;
   bool OnRButtonDown(int x, int y, uint32_t modifiers) override;
@@ -75,6 +82,16 @@ class CMouseTask : public GTask, public IMouseTask {
   int32_t kind = -1;
   bool waiting = false;
   int32_t savedKind = -1;
+
+ private:
+  // Keeps the pixels of the back buffer in the zone (clipped to it) before the cursor covers them.
+  void SaveUnder(CImage& back, const CRect& zone);
+
+  // What the last drawn cursor covered: a rectangle of the back buffer (of that size and pixel
+  // depth when taken), row after row; empty when nothing is to be put back.
+  std::vector<uint8_t> m_Under;
+  int32_t m_nUnderLeft = 0, m_nUnderTop = 0, m_nUnderWidth = 0, m_nUnderHeight = 0;
+  uint32_t m_nUnderImageWidth = 0, m_nUnderImageHeight = 0, m_nUnderBytes = 0;
 };
 
 // The "Mouse" task of the task list (name compared without regard to case), or null.

@@ -119,6 +119,8 @@ CMastermind::CMastermind(puzzle::IPuzzleInterp* interp) : CPuzzle(interp) {
   SetName("Master");
   m_bLightSoft = puzzle::Shell().lightSoft;
   m_pScreen = std::make_unique<CMastermindScreen>(this);
+  // Drawn after the puzzle, which puts its picture under the screen every frame.
+  m_pScreen->m_nRenderPriority = CMastermindScreen::kRenderPriority;
   m_pScreen->AddTask(true);
   platform::Srand(uint32_t(platform::TimeSeconds()));
   m_nWaitState = kNoWait;

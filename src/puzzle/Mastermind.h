@@ -20,6 +20,8 @@ class CMastermindScreen : public CWidgetInterface {
   static constexpr int32_t kGiveUp = 666025;
   static constexpr int32_t kCheck = 666026;
   static constexpr int32_t kTries = 666027;
+  // Above the puzzle's own drawing (its modal render priority is 1000).
+  static constexpr int32_t kRenderPriority = 1001;
   // Cursors: the pointer, and the pointer over an active widget.
   static constexpr int32_t kCursorPointer = 103;
   static constexpr int32_t kCursorActive = 104;
@@ -71,7 +73,9 @@ class CMastermind : public CPuzzle {
   bool OnLButtonDown(int x, int y, uint32_t modifiers) override;
   bool Save() override { return true; }
   bool Restore() override { return true; }
-  void RenderScene(CImage&, CImage*, uint32_t) override {}
+  // No scene: the picture alone, drawn again every frame so that what the screen's parts stop
+  // drawing (a symbol taken back) leaves the screen.
+  void RenderScene(CImage& target, CImage*, uint32_t) override { CopyBackground(target); }
   void RenderInterface() override;
 
   void MakeCode() { m_Rules.MakeCode(); }

@@ -207,6 +207,45 @@ TEST_F(ResidentTasksTest, TheCursorIsDrawnAtThePointerAndAHiddenOneKeepsItsRecta
             std::vector<int>({100, 50, 116, 66}));
 }
 
+// A screen that draws its picture on its first frame only and keeps it (as the code lock's
+// does): every frame shown has the pointer where it is, and once a frame is shown the back buffer,
+// which fades and snapshots are taken from, holds the picture alone, also where the pointer was
+// before and where the screen's edge cut it.
+TEST_F(ResidentTasksTest, AShownCursorLeavesTheBackBufferToTheScreensPicture) {
+  WriteCursorBanks();
+  AddMouse();
+  mouse->visible = true;
+  const std::pair<int, int> places[] = {{100, 50}, {300, 200}, {792, 594}};
+  constexpr uint16_t kBlue = 0x001F, kRed = 0xF800;
+  CRecTask screen(log, "Screen", -1, 100, 100);
+  size_t frame = 0;
+  screen.run = [&] {
+    InputDispatch(5, 0, places[frame].first, places[frame].second, 0);
+    return 1;
+  };
+  screen.render = [&] {
+    if (frame == 0) ClearImage(Vexagen::BackBuffer, 0xFF0000FF);
+    return true;
+  };
+  std::vector<std::string> faults;
+  CApp::FrameHook = [&] {
+    const platform::PresentedFrame* shown = platform::DisplayBackend().LastFrame();
+    uint16_t seen = 0;
+    const auto [x, y] = places[frame];
+    std::memcpy(&seen, shown->pixels.data() + (size_t(y) * shown->width + size_t(x)) * 2, 2);
+    if (seen != kRed) faults.push_back("frame " + std::to_string(frame) + ": no pointer shown");
+    for (size_t before = 0; before <= frame; ++before)
+      if (Pixel(places[before].first, places[before].second) != kBlue)
+        faults.push_back("frame " + std::to_string(frame) + ": the back buffer keeps the pointer of frame " +
+                         std::to_string(before));
+    if (++frame == std::size(places)) screen.m_bEndRequest = 1;
+  };
+  CApp::AddTask(&screen, false, true, true);
+  CApp::FrameHook = nullptr;
+  EXPECT_EQ(frame, std::size(places));
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+}
+
 TEST_F(ResidentTasksTest, TheInterpreterHidesAndFreezesThePointer) {
   AddMouse();
   IMouseTask& seen = *mouse;

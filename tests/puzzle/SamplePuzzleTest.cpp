@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -152,6 +153,133 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
   const std::string trace = TraceText();
   for (const char* missing : {"WARNING: CPuzzle", "WARNING: CSpr", "introuvable"})
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
+  CMastermind::SharedState() = {};
+}
+
+// The pointer's pictures never stay on the lock's screen, which draws no scene of its own and so
+// is never drawn again in full: before the lock opens a frame shows the pointer at (0, 0) and the
+// next the wait cursor where the click opened it; the lock fades in under it, the pointer leaves
+// for the symbols, a guess is made and checked. The frames shown then have the lock's picture at
+// both places.
+TEST_F(SamplePuzzleTest, ThePointersPicturesDoNotStayOnTheLocksScreen) {
+  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
+  TakeSprites("M");
+  for (const char* cursor : {"suite", "objet", "dialogue", "pointoff", "pointon", "epee", "tir",
+                             "interaction"})
+    TakeSprites(cursor);
+  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
+  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
+  Take("Scenario/Master.din", "Scenario/Master.din");
+  CMastermind::SharedState() = {};
+  AddMouse();
+  ASSERT_NE(mouse->sprite, nullptr);
+  mouse->visible = true;
+  constexpr int kOpenX = 600, kOpenY = 150;
+
+  // The frames before the lock: the pointer at (0, 0), then the wait cursor at the click.
+  CRecTask before(log, "Tower", -1, 100, 100);
+  int runs = 0;
+  before.run = [&] {
+    if (++runs == 2) {
+      mouse->x = kOpenX;
+      mouse->y = kOpenY;
+      mouse->SetWaitCursor(true);
+    }
+    if (runs == 3) before.m_bEndRequest = 1;
+    return 1;
+  };
+  CApp::AddTask(&before, false, true, true);
+  ASSERT_EQ(mouse->kind, CURSOR_WAIT);
+
+  CMastermind puzzle(nullptr);
+  const int code[5] = {0, 5, 10, 1, 6};
+  struct Place {
+    const char* name;
+    int x, y;
+  };
+  const Place places[] = {{"the top left corner", 0, 0},
+                          {"where the lock opened", kOpenX, kOpenY},
+                          {"below the first symbol clicked", 108, 525}};
+  std::vector<std::string> ghosts;
+  int checked = 0;
+  const ModalRun run = RunShown(
+      puzzle, [&] { std::copy(code, code + 5, puzzle.m_Rules.code); },
+      [&](size_t frame) {
+        if (frame == 0) mouse->SetWaitCursor(false);
+        // The guess, one symbol every second frame from the second, then the check.
+        const size_t n = frame / 2;
+        if (frame % 2 == 0 && n >= 1 && n <= 5)
+          testsupport::DispatchClick(120 + 40 * code[n - 1], 512);
+        if (frame == 12) testsupport::DispatchClick(748, 548);
+        if (frame < 16) return;
+        // The frame shown against the lock's picture, over the cursor's size around each place.
+        const platform::PresentedFrame* shown = platform::DisplayBackend().LastFrame();
+        ASSERT_NE(shown, nullptr);
+        CImageLockScope lock(puzzle.m_Background, IMAGE_LOCK_READ);
+        for (const Place& place : places) {
+          int differing = 0;
+          for (int y = place.y; y < place.y + 24; ++y)
+            for (int x = place.x; x < place.x + 24; ++x) {
+              uint16_t want = 0, got = 0;
+              std::memcpy(&want, puzzle.m_Background.PixelAddress(x, y), 2);
+              std::memcpy(&got, shown->pixels.data() + (size_t(y) * shown->width + x) * 2, 2);
+              differing += want != got;
+            }
+          if (differing > 0)
+            ghosts.push_back(std::string(place.name) + ": " + std::to_string(differing) +
+                             " pixels");
+        }
+        checked = int(frame);
+        puzzle.m_nResult = 1;
+        puzzle.m_bEndRequest = 1;
+      });
+
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(checked, 16);
+  EXPECT_EQ(puzzle.m_Rules.tries, 0);
+  EXPECT_EQ(puzzle.m_nWaitState, CMastermind::kWaiting);
+  EXPECT_TRUE(ghosts.empty()) << testing::PrintToString(ghosts);
+  CMastermind::SharedState() = {};
+}
+
+// A symbol taken back leaves its place of the guess: the frames shown have the lock's picture
+// there again.
+TEST_F(SamplePuzzleTest, ASymbolTakenBackLeavesTheLocksScreen) {
+  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
+  TakeSprites("M");
+  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
+  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
+  Take("Scenario/Master.din", "Scenario/Master.din");
+  CMastermind::SharedState() = {};
+  CMastermind puzzle(nullptr);
+  // The pixels of the first place of the guess (288, 228; 24 x 24) unlike the lock's picture.
+  auto differing = [&] {
+    const platform::PresentedFrame* shown = platform::DisplayBackend().LastFrame();
+    CImageLockScope lock(puzzle.m_Background, IMAGE_LOCK_READ);
+    int n = 0;
+    for (int y = 228; y < 252; ++y)
+      for (int x = 288; x < 312; ++x) {
+        uint16_t want = 0, got = 0;
+        std::memcpy(&want, puzzle.m_Background.PixelAddress(x, y), 2);
+        std::memcpy(&got, shown->pixels.data() + (size_t(y) * shown->width + size_t(x)) * 2, 2);
+        n += want != got;
+      }
+    return n;
+  };
+  int placed = -1, takenBack = -1;
+  RunShown(puzzle, nullptr, [&](size_t frame) {
+    if (frame == 2) testsupport::DispatchClick(120, 512);
+    if (frame == 5) placed = differing();
+    if (frame == 6) puzzle.Undo();
+    if (frame == 9) {
+      takenBack = differing();
+      puzzle.m_nResult = 1;
+      puzzle.m_bEndRequest = 1;
+    }
+  });
+  EXPECT_GT(placed, 100);
+  EXPECT_EQ(takenBack, 0);
+  EXPECT_EQ(puzzle.m_Rules.entered, 0);
   CMastermind::SharedState() = {};
 }
 
