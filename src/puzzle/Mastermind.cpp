@@ -19,6 +19,15 @@ void SetCursor(int32_t id) { ui::InterfaceShell().SetCursor(id); }
 CMastermindScreen::CMastermindScreen(CMastermind* puzzle)
     : CWidgetInterface("Master"), m_pPuzzle(puzzle) {}
 
+// The shell's exit deletes every listed task before the modal stack, this screen before the
+// puzzle that made it: the puzzle must not remove or delete it again.
+CMastermindScreen::~CMastermindScreen() {
+  if (m_pPuzzle && m_pPuzzle->m_pScreen.get() == this) {
+    CMastermind::SharedState().rollover = nullptr;
+    (void)m_pPuzzle->m_pScreen.release();
+  }
+}
+
 void CMastermindScreen::OnInit() {
   for (int i = 0; i < CMastermindRules::kSymbols; ++i) m_pSymbols[i] = FindWidget(kFirstSymbol + i);
   for (int i = 0; i < CMastermindRules::kPositions; ++i) {
@@ -128,6 +137,7 @@ CMastermind::CMastermind(puzzle::IPuzzleInterp* interp) : CPuzzle(interp) {
 
 CMastermind::~CMastermind() {
   if (SharedState().rollover) SharedState().rollover = nullptr;
+  if (!m_pScreen) return;
   m_pScreen->RemTask();
   // The screen deletes its widget tree with itself: detaching the widgets first would leak them.
   m_pScreen.reset();

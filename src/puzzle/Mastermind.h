@@ -27,6 +27,7 @@ class CMastermindScreen : public CWidgetInterface {
   static constexpr int32_t kCursorActive = 104;
 
   explicit CMastermindScreen(CMastermind* puzzle);
+  ~CMastermindScreen() override;
 
   void OnInit() override;
   uint8_t OnEvent(CWidgetObjet* widget, int32_t type, int32_t a, int32_t b) override;
