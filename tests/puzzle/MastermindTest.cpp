@@ -240,16 +240,8 @@ TEST_F(MastermindTest, TheLastTryEndsAfterTheWaitOrAClickAndGivingUpEndsAtOnce) 
             std::string::npos);
 }
 
-// The shell's exit deletes the screen (a listed task) before the puzzle (on the modal stack).
 TEST_F(MastermindTest, AScreenTheShellDeletedFirstIsNotDeletedAgain) {
-  auto puzzle = Start();
-  CMastermindScreen* screen = puzzle->m_pScreen.get();
-  ASSERT_NE(screen, nullptr);
-  screen->RemTask();
-  delete screen;
-  EXPECT_EQ(puzzle->m_pScreen, nullptr);
-  EXPECT_EQ(CMastermind::SharedState().rollover, nullptr);
-  puzzle.reset();
+  puzzletest::DeleteTheScreenFirst(Start());
 }
 
 TEST_F(MastermindTest, TheFactoryMakesItAndTheCheatKeyNeedsLightSoft) {

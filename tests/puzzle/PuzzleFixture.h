@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,19 @@ inline std::string BoxMesh(const std::string& name, const std::string& material,
     text += "  texCoords 0 0  0 1  1 1\n  texCoords 0 0  1 1  1 0\n";
   }
   return text + "end\n";
+}
+
+// The shell's exit deletes a puzzle's screen (a listed task) before the puzzle (on the modal
+// stack): the puzzle lets the screen go and does not remove or delete it again.
+template <typename Puzzle>
+void DeleteTheScreenFirst(std::unique_ptr<Puzzle> puzzle) {
+  auto* screen = puzzle->m_pScreen.get();
+  ASSERT_NE(screen, nullptr);
+  screen->RemTask();
+  delete screen;
+  EXPECT_EQ(puzzle->m_pScreen, nullptr);
+  EXPECT_EQ(Puzzle::SharedState().rollover, nullptr);
+  puzzle.reset();
 }
 
 }  // namespace puzzletest

@@ -97,16 +97,21 @@ class SamplePuzzleTest : public puzzletest::PuzzleFixture {
     }
   }
 
+  // The code lock's template, sprites, picture, subtitles and dialogue, its shared state fresh.
+  void TakeLock() {
+    Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
+    TakeSprites("M");
+    Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
+    Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
+    Take("Scenario/Master.din", "Scenario/Master.din");
+    CMastermind::SharedState() = {};
+  }
+
   std::filesystem::path sample;
 };
 
 TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
-  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
-  TakeSprites("M");
-  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
-  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
-  Take("Scenario/Master.din", "Scenario/Master.din");
-  CMastermind::SharedState() = {};
+  TakeLock();
 
   CMastermind puzzle(nullptr);
   // The template's places at 800 x 600: symbol N at (108 + 40 N, 500), guess place N at
@@ -162,15 +167,10 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
 // for the symbols, a guess is made and checked. The frames shown then have the lock's picture at
 // both places.
 TEST_F(SamplePuzzleTest, ThePointersPicturesDoNotStayOnTheLocksScreen) {
-  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
-  TakeSprites("M");
+  TakeLock();
   for (const char* cursor : {"suite", "objet", "dialogue", "pointoff", "pointon", "epee", "tir",
                              "interaction"})
     TakeSprites(cursor);
-  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
-  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
-  Take("Scenario/Master.din", "Scenario/Master.din");
-  CMastermind::SharedState() = {};
   AddMouse();
   ASSERT_NE(mouse->sprite, nullptr);
   mouse->visible = true;
@@ -245,12 +245,7 @@ TEST_F(SamplePuzzleTest, ThePointersPicturesDoNotStayOnTheLocksScreen) {
 // A symbol taken back leaves its place of the guess: the frames shown have the lock's picture
 // there again.
 TEST_F(SamplePuzzleTest, ASymbolTakenBackLeavesTheLocksScreen) {
-  Take("INTERFACE/IntMaster.txt", "int/IntMaster.txt");
-  TakeSprites("M");
-  Take("SCREENS/800x600/Master.tga", "Screens/800x600/Master.tga");
-  Take("LOCALE/english/Catalogs/Master.cat", "Catalogs/Master.cat");
-  Take("Scenario/Master.din", "Scenario/Master.din");
-  CMastermind::SharedState() = {};
+  TakeLock();
   CMastermind puzzle(nullptr);
   // The pixels of the first place of the guess (288, 228; 24 x 24) unlike the lock's picture.
   auto differing = [&] {

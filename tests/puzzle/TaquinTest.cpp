@@ -354,16 +354,7 @@ TEST_F(TaquinTest, TheScreensButtonsTurnTheCentreWhileHeldAndLeave) {
 
 // The program's exit deletes the listed tasks, the blocks' screen among them, before the modal
 // puzzle: the puzzle then neither removes nor deletes that screen a second time.
-TEST_F(TaquinTest, AScreenTheShellDeletedFirstIsNotDeletedAgain) {
-  auto puzzle = Start();
-  CTaquinScreen* screen = puzzle->m_pScreen.get();
-  ASSERT_NE(screen, nullptr);
-  screen->RemTask();
-  delete screen;
-  EXPECT_EQ(puzzle->m_pScreen, nullptr);
-  EXPECT_EQ(CTaquin::SharedState().rollover, nullptr);
-  puzzle.reset();
-}
+TEST_F(TaquinTest, AScreenTheShellDeletedFirstIsNotDeletedAgain) { DeleteTheScreenFirst(Start()); }
 
 TEST_F(TaquinTest, AHighlightedCubeBrightensFrameByFrameAndFadesBack) {
   auto puzzle = Start();
