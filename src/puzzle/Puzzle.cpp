@@ -245,10 +245,8 @@ void CPuzzle::PrepareFadeIn() {
     CImageLockScope to(m_Background, IMAGE_LOCK_WRITE);
     CopyImage(m_Background, picture);
   }
-  // The puzzle's first frame, as Render will draw it, is where the opening fade ends. A puzzle
-  // without a scene of its own (the lock) draws only its screen's parts over what the back buffer
-  // holds: its picture goes under them here, not the screen the puzzle was opened from.
-  CopyBackground(back);
+  // The puzzle's first frame, as Render will draw it, is where the opening fade ends (every
+  // puzzle's RenderScene puts its picture in first, the lock's too).
   RenderScene(back, nullptr, 0);
   RenderInterface();
   {
