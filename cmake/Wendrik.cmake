@@ -11,6 +11,9 @@ target_compile_options(wendrik_options INTERFACE
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/src/=)
 target_include_directories(wendrik_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+if(WENDRIK_WERROR)
+  target_compile_options(wendrik_options INTERFACE -Werror)
+endif()
 if(WENDRIK_SANITIZE)
   target_compile_options(wendrik_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -51,6 +54,10 @@ endfunction()
 # wendrik_test(NAME DEPENDS m1 ...): the GoogleTest executable test_NAME made of every .cpp in the
 # current folder, registered test by test with ctest. Tests run in their own temporary folder.
 function(wendrik_test name)
+  # A build of the program's tests alone (WENDRIK_PROGRAM_TESTS) reads the folder for them only.
+  if(NOT WENDRIK_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -127,8 +134,15 @@ endfunction()
 # without its intro cinematic (a folder of links to the sample's files, made with the overlays):
 # the program's own frames then follow the passes of their input scripts one for one, which the
 # cinematic's frames (played inside the game's first frame) would not.
+# Every program test runs as a Pentium II class processor (WENDRIK_CPU=pentium2, the x87 vertex
+# pipeline the references were drawn with) unless it names its own class, so that what it draws
+# does not depend on the machine running it.
+# Stages: the program tests belong to the release stage (label "release"), which runs them
+# against the optimised program players run; those named after SANITIZED run in the sanitizer
+# build's stage instead, where memory faults on the program's path show (the release build runs
+# them as well). Every program test also carries the label "program".
 function(wendrik_private_program_runs)
-  cmake_parse_arguments(ARG "" "GAME_FIRST_INI" "GAME_FIRST;PLAIN_GAME" ${ARGN})
+  cmake_parse_arguments(ARG "" "GAME_FIRST_INI" "GAME_FIRST;PLAIN_GAME;SANITIZED" ${ARGN})
   get_property(tests DIRECTORY PROPERTY TESTS)
   set(overlays "")
   set(game_first "")
@@ -158,6 +172,13 @@ function(wendrik_private_program_runs)
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
         "WENDRIK_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/run-${test}"
         "WENDRIK_DATA_HOME=${overlay}" "WENDRIK_NO_LOGOS=1")
+      if(NOT env MATCHES "WENDRIK_CPU=")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WENDRIK_CPU=pentium2")
+      endif()
+      set_property(TEST ${test} APPEND PROPERTY LABELS program)
+      if(NOT WENDRIK_SANITIZE OR NOT test IN_LIST ARG_SANITIZED)
+        set_property(TEST ${test} APPEND PROPERTY LABELS release)
+      endif()
       set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED
         "overlays_${CMAKE_CURRENT_BINARY_DIR}")
     endif()
