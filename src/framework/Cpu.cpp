@@ -101,12 +101,15 @@ void IdentifyCpu() {
   if (!HasCpuid()) return;
   const uint16_t signature = CpuSignature();
   const unsigned familyModel = (signature >> 4) & 0xFF;
+  // Later processors carry a model above 15 in the extended model field, outside the signature:
+  // such a model is not model 7 whatever its low four bits.
+  const unsigned extendedModel = (platform::Processor().Cpuid(1).eax >> 16) & 15;
   switch (CpuVendor()) {
     case 0: {
       CpuFeatures = CpuFeatureBits();
       if (!(CpuFeatures & kCpuSse)) {
         CpuType = IntelType(CpuFeatures, signature);
-      } else if (familyModel == 0x67 && (signature & 15) < 2) {
+      } else if (familyModel == 0x67 && extendedModel == 0 && (signature & 15) < 2) {
         // Early steppings of this model report SSE that does not work.
         CpuType = 8;
         CpuFeatures &= ~(kCpuSseInteger | kCpuSse);

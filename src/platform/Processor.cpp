@@ -223,7 +223,7 @@ std::optional<CpuDescription> ParseCpuDescription(const std::string& text) {
     return std::nullopt;
   unsigned long family, model, stepping, features;
   if (!ParseUnsigned(fields[1], 10, family) || family > 15) return std::nullopt;
-  if (!ParseUnsigned(fields[2], 10, model) || model > 15) return std::nullopt;
+  if (!ParseUnsigned(fields[2], 10, model) || model > 255) return std::nullopt;
   if (!ParseUnsigned(fields[3], 10, stepping) || stepping > 15) return std::nullopt;
   std::string hex = fields[4];
   if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex = hex.substr(2);

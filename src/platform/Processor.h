@@ -43,11 +43,17 @@ struct CpuDescription {
   bool hasCpuid = true;
   bool alignmentCheck = true;  // false: a 386, whose alignment-check flag cannot be toggled
   std::string vendor = "GenuineIntel";  // 12 characters
-  unsigned family = 0, model = 0, stepping = 0;
+  unsigned family = 0, stepping = 0;
+  // 0 to 255: the low four bits in bits 4-7 of the signature, the high four in the extended model
+  // field (bits 16-19), as later processors report a model above 15.
+  unsigned model = 0;
   uint32_t features = 0;  // leaf 1 EDX; for AMD also the extended leaf's EDX (3DNow! is bit 31)
   bool sseRuns = true;    // false: the system faults on SSE instructions
 
-  uint32_t Signature() const { return (family & 15) << 8 | (model & 15) << 4 | (stepping & 15); }
+  // Leaf 1's EAX: stepping, model, family and extended model.
+  uint32_t Signature() const {
+    return (model >> 4 & 15) << 16 | (family & 15) << 8 | (model & 15) << 4 | (stepping & 15);
+  }
   // The leaves 0, 1, 0x80000000 and 0x80000001 of this description; other leaves are zero.
   CpuidRegisters Leaf(uint32_t leaf) const;
 };
@@ -56,7 +62,8 @@ struct CpuDescription {
 // "pentium-pro", "pentium2", "pentium3", "pentium3-nosse", "pentium4", "k5", "k6", "k6-2",
 // "k6-3d", "k6-3", "athlon", "6x86", "6x86mx", "mediagx", "gxm", "host") or
 // "vendor:family:model:stepping:features-hex[:nosse]" with vendor intel, amd, cyrix or a
-// 12-character vendor text. Nothing when the text is not understood.
+// 12-character vendor text, family and stepping 0-15, model 0-255. Nothing when the text is not
+// understood.
 std::optional<CpuDescription> ParseCpuDescription(const std::string& text);
 // The preset names, for the help text.
 const char* CpuPresetNames();

@@ -266,7 +266,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (!key || !value) return SetLastError(ERROR_SUCCESS), true;  // nothing to delete
     if (!lines.empty()) EndLine(lines.back());
     if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", "\r\n"});
-    lines.push_back({"[" + std::string(section) + "]", "\r\n"});
+    std::string header = "[";
+    header.append(section).append("]");
+    lines.push_back({std::move(header), "\r\n"});
     lines.push_back({std::string(key) + "=" + value, "\r\n"});
     return Save(file, lines);
   }

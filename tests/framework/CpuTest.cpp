@@ -55,6 +55,10 @@ const IdentifyRow kRows[] = {
     {"GenuineIntel", 6, 7, 1, kBase | kMmx | kSse | kSse2, true, 8, kBase | kMmx | kSse2},
     {"GenuineIntel", 6, 7, 2, kBase | kMmx | kSse, true, 9, kBase | kMmx | kSse | kBit22},
     {"GenuineIntel", 6, 8, 1, kBase | kMmx | kSse, true, 9, kBase | kMmx | kSse | kBit22},
+    // A later model whose low four bits are 7 (0x17, 0xA7) is not model 7: it keeps SSE.
+    {"GenuineIntel", 6, 0x17, 0, kBase | kMmx | kSse, true, 9, kBase | kMmx | kSse | kBit22},
+    {"GenuineIntel", 6, 0xA7, 1, kBase | kMmx | kSse | kSse2, true, 10,
+     kBase | kMmx | kSse | kSse2 | kBit22},
     {"GenuineIntel", 15, 1, 2, kBase | kMmx | kSse | kSse2, true, 10,
      kBase | kMmx | kSse | kSse2 | kBit22},
     // The system refuses SSE instructions: SSE, SSE2 and bit 22 go.
@@ -131,6 +135,9 @@ TEST_F(IdentifyCpuTest, VendorAndSignatureQueries) {
   EXPECT_TRUE(HasCpuid());
   EXPECT_EQ(CpuVendor(), 1);
   EXPECT_EQ(CpuSignature(), 0x605);
+  // The signature is the low half of the leaf: an extended model is not in it.
+  cpu.description = Cpu("GenuineIntel", 6, 0xA7, 1, kBase);
+  EXPECT_EQ(CpuSignature(), 0x671);
   cpu.description.vendor = "GenuineIntel";
   EXPECT_EQ(CpuVendor(), 0);
   cpu.description.vendor = "GenuineIntex";

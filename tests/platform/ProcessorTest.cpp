@@ -32,6 +32,7 @@ TEST(CpuDescription, ExplicitFormParses) {
       {"cyrix:6:0:0:1", "CyrixInstead", 6, 0, 0, 1, true},
       {"intel:15:2:4:3febfbff:nosse", "GenuineIntel", 15, 2, 4, 0x3FEBFBFF, false},
       {"UMC UMC UMC :4:1:0:1", "UMC UMC UMC ", 4, 1, 0, 1, true},
+      {"intel:6:167:1:bfebfbff", "GenuineIntel", 6, 167, 1, 0xBFEBFBFF, true},
   };
   for (const auto& r : rows) {
     auto d = ParseCpuDescription(r.text);
@@ -48,7 +49,7 @@ TEST(CpuDescription, ExplicitFormParses) {
 
 TEST(CpuDescription, BadTextIsRefused) {
   for (const char* text :
-       {"", "pentium5", "intel", "intel:6:7:3", "intel:16:0:0:1", "intel:6:16:0:1",
+       {"", "pentium5", "intel", "intel:6:7:3", "intel:16:0:0:1", "intel:6:256:0:1",
         "intel:6:7:-1:1", "intel:6:7:3:xyz", "intel:6:7:3:123456789", "intel:6:7:3:1:sse",
         "via:6:7:3:1", "intel:6:7:3:1:nosse:more", "intel: 6:7:3:1"})
     EXPECT_FALSE(ParseCpuDescription(text)) << '"' << text << '"';
@@ -57,7 +58,9 @@ TEST(CpuDescription, BadTextIsRefused) {
 TEST(CpuDescription, LeavesCarryVendorSignatureAndFeatures) {
   CpuDescription intel = *ParseCpuDescription("intel:6:7:3:0383fbff");
   EXPECT_EQ(Vendor(intel.Leaf(0)), "GenuineIntel");
-  EXPECT_EQ(intel.Leaf(1).eax & 0xFFFF, 0x673u);
+  EXPECT_EQ(intel.Leaf(1).eax, 0x673u);
+  // A model above 15: its high bits in the extended model field.
+  EXPECT_EQ(ParseCpuDescription("intel:6:167:1:bfebfbff")->Leaf(1).eax, 0xA0671u);
   EXPECT_EQ(intel.Leaf(1).edx, 0x0383FBFFu);
   EXPECT_EQ(intel.Leaf(0x80000001).edx, 0u);
 

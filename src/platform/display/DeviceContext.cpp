@@ -307,6 +307,22 @@ std::vector<std::u32string> LayOut(Font* font, std::u32string text, uint32_t for
   return lines;
 }
 
+// A call to record, with its kind and what it was given; Record adds the state it drew with.
+DcCall Call(DcCallKind kind, uint32_t value = 0, std::u16string_view text = {}) {
+  DcCall call;
+  call.kind = kind;
+  call.value = value;
+  call.text = std::u16string(text);
+  return call;
+}
+
+DcCall TextOutCall(int32_t x, int32_t y, std::u16string_view text) {
+  DcCall call = Call(DcCallKind::TextOut, 0, text);
+  call.x = x;
+  call.y = y;
+  return call;
+}
+
 void Record(DeviceContext* dc, DcCall call) {
   if (!dc || !dc->calls) return;
   call.textColor = dc->textColor;
@@ -373,35 +389,37 @@ int SelectClipRgn(DeviceContext* dc, const Region* region) {
   if (!dc) return REGION_ERROR;
   if (!region) {
     dc->clip.reset();
-    Record(dc, DcCall{.kind = DcCallKind::SelectClip});
+    Record(dc, Call(DcCallKind::SelectClip));
     return NULLREGION;
   }
   dc->clip = region->rect;
-  Record(dc, DcCall{.kind = DcCallKind::SelectClip, .clip = region->rect});
+  DcCall call = Call(DcCallKind::SelectClip);
+  call.clip = region->rect;
+  Record(dc, std::move(call));
   return region->rect.Width() > 0 && region->rect.Height() > 0 ? SIMPLEREGION : NULLREGION;
 }
 
 uint32_t SetTextColor(DeviceContext* dc, uint32_t colour) {
   if (!dc) return CLR_INVALID;
-  Record(dc, DcCall{.kind = DcCallKind::SetTextColor, .value = colour & 0x00FFFFFF});
+  Record(dc, Call(DcCallKind::SetTextColor, colour & 0x00FFFFFF));
   return std::exchange(dc->textColor, colour & 0x00FFFFFF);
 }
 
 uint32_t SetBkColor(DeviceContext* dc, uint32_t colour) {
   if (!dc) return CLR_INVALID;
-  Record(dc, DcCall{.kind = DcCallKind::SetBkColor, .value = colour & 0x00FFFFFF});
+  Record(dc, Call(DcCallKind::SetBkColor, colour & 0x00FFFFFF));
   return std::exchange(dc->bkColor, colour & 0x00FFFFFF);
 }
 
 int SetBkMode(DeviceContext* dc, int mode) {
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  Record(dc, DcCall{.kind = DcCallKind::SetBkMode, .value = uint32_t(mode)});
+  Record(dc, Call(DcCallKind::SetBkMode, uint32_t(mode)));
   return std::exchange(dc->bkMode, mode);
 }
 
 uint32_t SetTextAlign(DeviceContext* dc, uint32_t align) {
   if (!dc) return GDI_ERROR;
-  Record(dc, DcCall{.kind = DcCallKind::SetTextAlign, .value = align});
+  Record(dc, Call(DcCallKind::SetTextAlign, align));
   return std::exchange(dc->textAlign, align);
 }
 
@@ -427,14 +445,14 @@ bool GetCharABCWidths(DeviceContext* dc, char32_t first, char32_t last, AbcWidth
 }
 
 bool TextOut(DeviceContext* dc, int32_t x, int32_t y, std::u16string_view text) {
-  Record(dc, DcCall{.kind = DcCallKind::TextOut, .x = x, .y = y, .text = std::u16string(text)});
+  Record(dc, TextOutCall(x, y, text));
   return DrawAt(dc, x, y, text, nullptr, nullptr);
 }
 
 bool ExtTextOut(DeviceContext* dc, int32_t x, int32_t y, uint32_t options, const Rect* rect,
                 std::u16string_view text) {
   const Rect* clip = rect && (options & ETO_CLIPPED) ? rect : nullptr;
-  DcCall call{.kind = DcCallKind::TextOut, .x = x, .y = y, .text = std::u16string(text)};
+  DcCall call = TextOutCall(x, y, text);
   if (clip) call.rect = *clip;
   Record(dc, std::move(call));
   const Rect* opaque = rect && (options & ETO_OPAQUE) ? rect : nullptr;
@@ -443,11 +461,11 @@ bool ExtTextOut(DeviceContext* dc, int32_t x, int32_t y, uint32_t options, const
 
 int DrawText(DeviceContext* dc, std::u16string_view text, Rect& rect, uint32_t format) {
   if (!dc) return 0;
-  if (!(format & DT_CALCRECT))
-    Record(dc, DcCall{.kind = DcCallKind::DrawText,
-                      .text = std::u16string(text),
-                      .rect = rect,
-                      .value = format});
+  if (!(format & DT_CALCRECT)) {
+    DcCall call = Call(DcCallKind::DrawText, format, text);
+    call.rect = rect;
+    Record(dc, std::move(call));
+  }
   bool calculate = (format & DT_CALCRECT) != 0;
   if (!calculate && !CanDraw(dc)) return 0;
   Font* font = dc->font;

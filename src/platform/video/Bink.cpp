@@ -211,7 +211,9 @@ struct BinkDecoder {
     av_frame_free(&f);
     swr_free(&resampler);
     if (pcm.size() > kMaxAudioBytes) pcm.resize(kMaxAudioBytes);
-    pcm.resize(pcm.size() / (channels * 2u ? channels * 2u : 1u) * (channels * 2u));
+    // Whole frames only (none without a channel).
+    const size_t frameBytes = size_t(channels) * 2;
+    pcm.resize(frameBytes ? pcm.size() / frameBytes * frameBytes : 0);
     return true;
   }
 

@@ -67,7 +67,8 @@ void SpanPath(int32_t first, int32_t end, const RasterEdge* left) {
   struct End {
     float z, U, V, u, v;
   };
-  const auto farEnd = [&c](float z0, float U0, float V0) {
+  const auto farEnd = [](float z0, float U0, float V0) {
+    const RasterContext& c = Raster;
     End e{z0 + c.dzdx32, U0 + c.dudx32, V0 + c.dvdx32, 0, 0};
     const float r2 = Recip(e.z);
     e.u = e.U * r2, e.v = e.V * r2;

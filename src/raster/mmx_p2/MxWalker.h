@@ -81,7 +81,7 @@ uint16_t BlendLanes(MxBlend mode, uint16_t d, uint16_t t, const MxBlendInputs& i
   const uint64_t dl = uint64_t(d & 31) | uint64_t((d >> 5) & greenMax) << 16 | uint64_t(dRed) << 32;
   const uint64_t factors = uint64_t(in.blue) | uint64_t(in.green) << 16 | uint64_t(in.red) << 32;
   // Lane differences wrap modulo 2^16: the signed value of each is the difference.
-  const uint64_t diff = (tl | 0x0000'8000'8000'8000ull) - dl ^ 0x0000'8000'8000'8000ull;
+  const uint64_t diff = ((tl | 0x0000'8000'8000'8000ull) - dl) ^ 0x0000'8000'8000'8000ull;
   const uint64_t moved = L::Sra16(L::MulLo16(diff, factors), 5);
   // The sums lie within each channel's range: the saturation never acts.
   const uint64_t sum = L::AddsS16(dl, moved);
@@ -206,14 +206,15 @@ struct Walker {
   uint16_t laneA = 0, laneB = 0, laneStep = 0;
 
   // Draws m pixels from (U, V) with per-pixel steps (du, dv), pixel count k so far in the span.
+  // k is the walk's only counter and stops at the run's end, so no count passes its bound.
   void Run(uint32_t U, uint32_t V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
-    int32_t i = 0;
+    const int32_t end = k + m;
 #ifdef RASTER_MX_SSE2
-    if constexpr (Sse2 && !Gouraud && Mode == MxBlend::Opaque) i = Blocks(U, V, du, dv, m, k);
-    if constexpr (Sse2 && Mode != MxBlend::Opaque) i = BlendBlocks(U, V, du, dv, m, k);
+    if constexpr (Sse2 && !Gouraud && Mode == MxBlend::Opaque) Blocks(U, V, du, dv, end, k);
+    if constexpr (Sse2 && Mode != MxBlend::Opaque) BlendBlocks(U, V, du, dv, end, k);
 #endif
     // Pixels in pairs: the lanes give pixel 2j lane A and 2j + 1 lane B, stepped after each pair.
-    for (; i < m; ++i, ++k) {
+    for (; k < end; ++k) {
       const bool second = (k & 1) != 0;
       Pixel(k, U, V, second ? laneB : laneA, second);
       U += du;
@@ -223,11 +224,12 @@ struct Walker {
   }
 
 #ifdef RASTER_MX_SSE2
-  // Four pixels at a time (unshaded spans): coordinates, texel indexes and the depth test in
-  // SSE2 lanes, the same values the one-pixel walk gives. Returns the pixels drawn; advances U,
-  // V and k past them.
-  int32_t Blocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
-    if (m < 4) return 0;
+  // Four pixels at a time (unshaded spans) while four remain before `end`: coordinates, texel
+  // indexes and the depth test in SSE2 lanes, the same values the one-pixel walk gives. Advances
+  // U, V and k past the pixels drawn.
+  void Blocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t end, int32_t& k) {
+    if (end - k < 4) return;
+    const int32_t start = k;
     __m128i vu = _mm_setr_epi32(int(U), int(U + du), int(U + 2 * du), int(U + 3 * du));
     __m128i vv = _mm_setr_epi32(int(V), int(V + dv), int(V + 2 * dv), int(V + 3 * dv));
     const __m128i su = _mm_set1_epi32(int(4 * du)), sv = _mm_set1_epi32(int(4 * dv));
@@ -237,8 +239,7 @@ struct Walker {
     __m128i vz = _mm_setr_epi32(int(z0), int(z0 + zStep), int(z0 + 2 * zStep), int(z0 + 3 * zStep));
     const __m128i sz = _mm_set1_epi32(int(4 * zStep));
     const __m128i sign = _mm_set1_epi32(int(0x80000000u));
-    int32_t i = 0;
-    for (; i + 4 <= m; i += 4, k += 4) {
+    for (; end - k >= 4; k += 4) {
       const __m128i index =
           _mm_srl_epi32(_mm_or_si128(_mm_and_si128(vu, um), _mm_and_si128(vv, vm)), shift);
       alignas(16) uint32_t ix[4];
@@ -278,20 +279,19 @@ struct Walker {
       vv = _mm_add_epi32(vv, sv);
       vz = _mm_add_epi32(vz, sz);
     }
-    U += uint32_t(i) * du;
-    V += uint32_t(i) * dv;
-    return i;
+    U += uint32_t(k - start) * du;
+    V += uint32_t(k - start) * dv;
   }
 #endif
 
 #ifdef RASTER_MX_SSE2
   // The blends eight pixels at a time: texels fetched, shaded and keyed one by one (the shading
   // lanes step as in the one-pixel walk), then the depth test and the blend in SSE2 lanes, with
-  // the arithmetic of BlendDirect. Returns the pixels drawn; advances U, V and k past them.
-  int32_t BlendBlocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t m, int32_t& k) {
+  // the arithmetic of BlendDirect, while eight remain before `end`. Advances U, V and k past the
+  // pixels drawn.
+  void BlendBlocks(uint32_t& U, uint32_t& V, uint32_t du, uint32_t dv, int32_t end, int32_t& k) {
     const __m128i sign = _mm_set1_epi32(int(0x80000000u));
-    int32_t i = 0;
-    for (; i + 8 <= m; i += 8, k += 8) {
+    for (; end - k >= 8; k += 8) {
       alignas(16) uint16_t colours[8];
       alignas(16) uint16_t keep[8];
       for (int j = 0; j < 8; ++j) {
@@ -332,7 +332,6 @@ struct Walker {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(target + k),
                        _mm_or_si128(_mm_and_si128(kept, d), _mm_andnot_si128(kept, blended)));
     }
-    return i;
   }
 
   // BlendDirect on eight pixels, one per 16-bit lane.
