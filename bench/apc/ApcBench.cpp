@@ -8,6 +8,10 @@
 
 #include "ApcCodec.h"
 #include "sound/Adpcm.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_DecodeHourMono against BM_MemcpyHourPcm");
 
 namespace {
 

@@ -15,6 +15,10 @@
 #include "geometry3d/DbFile.h"
 #include "geometry3d/OrientedBox.h"
 #include "world/ColModule.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_HitTestBoxTree against BM_HitTestEveryFace (also its counter x_faster)");
 
 namespace {
 

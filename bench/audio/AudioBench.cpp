@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "platform/audio/DirectSound.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_MixEqualRates and BM_MixHalfResampled against BM_MemcpyBaseline of the same argument (also their counter vs_memcpy)");
 
 namespace {
 

@@ -9,6 +9,10 @@
 
 #include "BfWriter.h"
 #include "common/bigfile/BigFileArchive.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_ArchiveEntries against BM_PlainFiles");
 
 namespace {
 

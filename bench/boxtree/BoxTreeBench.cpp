@@ -12,6 +12,10 @@
 #include "geometry3d/DbRecords.h"
 #include "geometry3d/Geometry.h"
 #include "geometry3d/Mesh.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_SegmentsThroughTheTree against BM_SegmentsAgainstEveryTriangle; BM_BuildTree is the tree's one-time cost, read beside BM_SegmentsThroughTheTree");
 
 namespace {
 

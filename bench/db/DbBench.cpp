@@ -13,6 +13,10 @@
 #include "geometry3d/DbFile.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_LoadDbFile against BM_FreadSameBytes");
 
 namespace {
 

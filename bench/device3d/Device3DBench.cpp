@@ -13,6 +13,10 @@
 #include "platform/device3d/ReferenceDevice.h"
 #include "platform/device3d/RunKernel.h"
 #include "platform/display/DirectDraw.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_ReferenceDeviceFrame and BM_ReferenceDeviceOtherStates against BM_MemsetTarget (pixel rates), and BM_ReferenceDeviceFrameForm and BM_ReferenceDeviceOtherStatesForm against BM_ReferenceDeviceFramePortable and BM_ReferenceDeviceOtherStatesPortable");
 
 namespace {
 

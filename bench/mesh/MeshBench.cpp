@@ -6,6 +6,10 @@
 #include <cstdint>
 
 #include "geometry3d/Mesh.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_BuildMesh against BM_CopyRecord");
 
 namespace {
 

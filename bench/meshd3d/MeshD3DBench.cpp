@@ -15,6 +15,10 @@
 #include "render/MeshRender.h"
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_DrawTexGen1Lit against BM_MemcpySlotBytes");
 
 namespace {
 

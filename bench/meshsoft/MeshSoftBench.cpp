@@ -28,6 +28,10 @@
 #include "render/MeshRaster.h"
 #include "render/MeshRender.h"
 #include "world/Texture.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_SoftFrame against BM_BareSpans; BM_SoftFrame/1 (the host's routines) against BM_SoftFrame/0 (portable)");
 
 namespace {
 

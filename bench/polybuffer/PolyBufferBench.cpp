@@ -8,6 +8,10 @@
 
 #include "NullDevice.h"
 #include "render/PolyBuffer.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_FillAndFlush against BM_MemcpySameBytes");
 
 namespace {
 

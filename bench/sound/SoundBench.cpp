@@ -21,6 +21,10 @@
 #include "platform/backend/headless/NullAudio.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_RefillVsBaseline times the refill and its baseline (the bare decoder and a memcpy) in turn: its counter vs_baseline is the ratio");
 
 namespace {
 

@@ -18,6 +18,10 @@
 #include "spr/SprTool.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/WidgetInterface.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_ScreenOnRender against BM_CopyBackBuffer");
 
 namespace {
 

@@ -21,6 +21,10 @@
 #include "render/Sprite.h"
 #include "render/Warp.h"
 #include "zbf3/Zbf3Tool.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_RefillFromKeptData800x600 against BM_MemcpyColourAndDepth800x600");
 
 namespace {
 

@@ -13,6 +13,10 @@
 #include "image/Image.h"
 #include "image/Rect.h"
 #include "render/WarpMan.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_FullRestore against BM_FullRestoreMemcpyBaseline; BM_PartialRestore against BM_PartialRestoreMemcpyBaseline");
 
 namespace {
 

@@ -11,6 +11,10 @@
 #include "TestMeshes.h"
 #include "geometry3d/DbFile.h"
 #include "world/ColModule.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_CollideBoxTree against BM_CollideEveryTriangle");
 
 namespace {
 

@@ -11,6 +11,10 @@
 #include "world/Family.h"
 #include "world/FrameSets.h"
 #include "world/Objet.h"
+#include "BenchBaseline.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_WalkingEntityRun against BM_PoseSkeleton");
 
 namespace {
 

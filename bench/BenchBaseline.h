@@ -1,0 +1,17 @@
+#pragma once
+// Every benchmark program says at the head of its output ("baseline: ...") which of its rows is
+// the baseline each measured row is read against. A figure alone says little on a shared machine;
+// its ratio to that row of the same run is the measure.
+#include <benchmark/benchmark.h>
+
+namespace benchsupport {
+
+struct Baseline {
+  explicit Baseline(const char* text) { benchmark::AddCustomContext("baseline", text); }
+};
+
+}  // namespace benchsupport
+
+// Names the baseline rows, once per program: "BM_Measured against BM_Baseline; ...".
+#define WENDRIK_BENCH_BASELINE(text) \
+  [[maybe_unused]] static const benchsupport::Baseline wendrikBenchBaseline(text)
