@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
   // the cause (an interface template not found); a folder that is no installation is refused here.
   if (const auto drive = platform::GetDrive('C');
       !drive || !drive->mediumPresent || !IsInstallation(drive->hostFolder)) {
-    std::fprintf(stderr, "wendrik: not a game installation: %s (it has no System\\WENDRIK.INI)\n",
-                 platform::QuoteValue(drive && drive->mediumPresent ? drive->hostFolder
-                                                                    : installFolder)
-                     .c_str());
+    std::fprintf(
+        stderr, "wendrik: not a game installation: %s (it has no System\\WENDRIK.INI)\n",
+        platform::QuoteValue(drive && drive->mediumPresent ? drive->hostFolder : installFolder)
+            .c_str());
     return 2;
   }
   platform::SetCurrentDirectory("C:\\");

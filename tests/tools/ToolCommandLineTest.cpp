@@ -587,7 +587,7 @@ TEST(ToolCommandLine, RefusalsSayWhy) {
     const char* tool;
     const char* arguments;
     int code;
-    const char* message;   // the start of standard error
+    const char* message;    // the start of standard error
     const char* unwritten;  // a file that must not appear
   };
   const Case cases[] = {
@@ -600,8 +600,10 @@ TEST(ToolCommandLine, RefusalsSayWhy) {
        "zbf3: decode writes OUT.tga (depth samples) or OUT.zbf (reciprocal depths), not "
        "'depth.png'",
        "depth.png"},
-      {"zbf3", "smc-decode shade.smc shade.png", 2, "zbf3: smc-decode writes OUT.tga, not "
-       "'shade.png'", "shade.png"},
+      {"zbf3", "smc-decode shade.smc shade.png", 2,
+       "zbf3: smc-decode writes OUT.tga, not "
+       "'shade.png'",
+       "shade.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);

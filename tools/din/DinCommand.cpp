@@ -109,8 +109,8 @@ int DinCommand(const std::vector<std::string>& arguments, std::ostream& out, std
       err << "din: " << e.what() << "\n";
     }
     if (!loaded)
-      return Fail(err, toolcli::Quote(ops[2]) +
-                           " is not a catalog (its first line is not VEXA_CATALOG)");
+      return Fail(
+          err, toolcli::Quote(ops[2]) + " is not a catalog (its first line is not VEXA_CATALOG)");
   }
   // Every voice would be "missing" from a folder that is not there: say that instead.
   if (ops.size() == 4) {
@@ -118,8 +118,7 @@ int DinCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     const fs::file_status status = fs::status(ops[3], ec);
     if (!fs::exists(status))
       return Fail(err, "the voice folder " + toolcli::Quote(ops[3]) + " does not exist");
-    if (!fs::is_directory(status))
-      return Fail(err, toolcli::Quote(ops[3]) + " is not a folder");
+    if (!fs::is_directory(status)) return Fail(err, toolcli::Quote(ops[3]) + " is not a folder");
   }
 
   int findings = 0;

@@ -170,8 +170,10 @@ int Zbf3Command(const std::vector<std::string>& arguments) {
   // a name that promises another (raw depth in "x.png").
   const std::string& out = ops[2];
   if (mode == "decode" && out != "-" && !IsTga(out) && !EndsWith(out, ".zbf"))
-    return toolcli::UsageError(kCommand, "decode writes OUT.tga (depth samples) or OUT.zbf "
-                                         "(reciprocal depths), not " + toolcli::Quote(out));
+    return toolcli::UsageError(kCommand,
+                               "decode writes OUT.tga (depth samples) or OUT.zbf "
+                               "(reciprocal depths), not " +
+                                   toolcli::Quote(out));
   if (mode == "smc-decode" && out != "-" && !IsTga(out))
     return toolcli::UsageError(kCommand, "smc-decode writes OUT.tga, not " + toolcli::Quote(out));
   if (mode == "encode") return Encode(args);
