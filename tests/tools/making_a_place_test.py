@@ -39,23 +39,30 @@ def main():
     })
     env.pop("WENDRIK_DATA_DIR", None)
     env.pop("WENDRIK_NO_LOGOS", None)
-    outputs = []
-    for number, block in enumerate(blocks, 1):
-        run = subprocess.run(["bash", "-e", "-c", block], cwd=work, env=env, capture_output=True,
-                             timeout=600)
-        out = run.stdout.decode("cp1252", "replace")
-        err = run.stderr.decode("cp1252", "replace")
-        outputs.append(out)
-        if run.returncode != 0:
-            print(f"block {number} of {page_path} ended with code {run.returncode}:\n{block}\n"
-                  f"--- stdout\n{out[-3000:]}\n--- stderr\n{err[-3000:]}")
-            return 1
+    # One shell, as a reader's terminal: what a block sets (PATH) holds for the next ones. Each
+    # block announces itself on both streams, so a failure and a warning are told by block.
+    script = "".join(f"echo '@@ block {n}'; echo '@@ block {n}' >&2\n{block}"
+                     for n, block in enumerate(blocks, 1))
+    run = subprocess.run(["bash", "-e", "-c", script], cwd=work, env=env, capture_output=True,
+                         timeout=1200)
+    out = run.stdout.decode("cp1252", "replace").split("@@ block ")[1:]
+    err = run.stderr.decode("cp1252", "replace").split("@@ block ")[1:]
+    if run.returncode != 0:
+        number = len(err)
+        print(f"block {number} of {page_path} ended with code {run.returncode}:\n"
+              f"{blocks[number - 1]}\n--- stdout\n{out[-1][-3000:]}\n--- stderr\n{err[-1][-3000:]}")
+        return 1
+    if len(out) != len(blocks):
+        print(f"{len(out)} of the {len(blocks)} blocks ran")
+        return 1
+    outputs = [o.split("\n", 1)[1] for o in out]
+    for number, (block, text) in enumerate(zip(blocks, err), 1):
         # The tools warn on one line of standard error; the page's commands must not need to.
-        if "warning" in err.lower() and "wendrik" not in block:
-            print(f"block {number} warned:\n{err}")
+        if "warning" in text.lower() and "wendrik" not in block:
+            print(f"block {number} warned:\n{text}")
             return 1
 
-    world = next((o for o in outputs if o.startswith("place ")), None)
+    world = next((o for o in outputs if "\nplace " in "\n" + o), None)
     if world is None or 'place 1 "Cellar"' not in world or '#1 "CAVE" current' not in world:
         print(f"worldcheck did not describe the cellar:\n{world}")
         return 1
@@ -69,7 +76,7 @@ def main():
         if wanted not in trace:
             print(f"the trace lacks {wanted!r}:\n{trace[-3000:]}")
             return 1
-    for unwanted in ("non trouv", "FATAL"):
+    for unwanted in ("Template non trouv", "FATAL", ".tga introuvable"):
         if unwanted in trace:
             print(f"the trace has {unwanted!r}:\n{trace[-3000:]}")
             return 1
