@@ -1,6 +1,6 @@
 """Runs one benchmark program briefly and checks that its output names its baseline: the
-"baseline" line at its head names every row the program measures, and every row it names is one
-the program has. A row that reports an error fails the run too.
+"baseline" lines at its head (one per source file) name every row the program measures, and
+every row they name is one the program has. A row that reports an error fails the run too.
 
 Usage: check_baseline.py BENCH_PROGRAM [BENCHMARK OPTION]..."""
 import json
@@ -17,7 +17,8 @@ def main():
         print(f"{program} ended with code {run.returncode}:\n{run.stderr[-3000:]}")
         return 1
     report = json.loads(run.stdout)
-    text = report.get("context", {}).get("baseline")
+    context = report.get("context", {})
+    text = "; ".join(value for key, value in sorted(context.items()) if key.startswith("baseline"))
     if not text:
         print(f"{program} names no baseline (WENDRIK_BENCH_BASELINE in bench/BenchBaseline.h)")
         return 1
