@@ -12,6 +12,7 @@
 #include "platform/CommandLine.h"
 #include "platform/DebugOutput.h"
 #include "platform/Drives.h"
+#include "platform/NoCase.h"
 #include "platform/Options.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -24,6 +25,23 @@ char moduleInstance;
 // The application's callbacks are installed by a static object in a library: this reference
 // makes the linker keep it.
 [[gnu::used]] const void* const keepApplicationCallbacks = &ApplicationCallbacks;
+
+// The child of `folder` named `name` in any case, as the game's paths find it; empty when none.
+std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (platform::EqualNoCase(entry.path().filename().string(), name)) return entry.path();
+  return {};
+}
+
+// Whether the folder holds the game's settings file, System\WENDRIK.INI.
+bool IsInstallation(const std::string& folder) {
+  const std::filesystem::path system = FindNoCase(folder, "System");
+  if (system.empty()) return false;
+  const std::filesystem::path ini = FindNoCase(system, "WENDRIK.INI");
+  std::error_code ec;
+  return !ini.empty() && std::filesystem::is_regular_file(ini, ec);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +77,16 @@ int main(int argc, char** argv) {
   std::string driveError;
   if (!platform::InitDrives(installFolder, driveError)) {
     std::fprintf(stderr, "wendrik: %s\n", driveError.c_str());
+    return 2;
+  }
+  // Without its settings file the game would start on built-in defaults and fail later, far from
+  // the cause (an interface template not found); a folder that is no installation is refused here.
+  if (const auto drive = platform::GetDrive('C');
+      !drive || !drive->mediumPresent || !IsInstallation(drive->hostFolder)) {
+    std::fprintf(
+        stderr, "wendrik: not a game installation: %s (it has no System\\WENDRIK.INI)\n",
+        platform::QuoteValue(drive && drive->mediumPresent ? drive->hostFolder : installFolder)
+            .c_str());
     return 2;
   }
   platform::SetCurrentDirectory("C:\\");

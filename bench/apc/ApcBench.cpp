@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "ApcCodec.h"
+#include "BenchBaseline.h"
 #include "sound/Adpcm.h"
+
+WENDRIK_BENCH_BASELINE("BM_DecodeHourMono against BM_MemcpyHourPcm");
 
 namespace {
 

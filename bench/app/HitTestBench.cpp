@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "TestMeshes.h"
 #include "app/GameControl.h"
 #include "geometry3d/DbFile.h"
 #include "geometry3d/OrientedBox.h"
 #include "world/ColModule.h"
+
+WENDRIK_BENCH_BASELINE("BM_HitTestBoxTree against BM_HitTestEveryFace (also its counter x_faster)");
 
 namespace {
 

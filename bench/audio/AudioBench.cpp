@@ -8,7 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "platform/audio/DirectSound.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_MixEqualRates and BM_MixHalfResampled against BM_MemcpyBaseline of the same argument (also "
+    "their counter vs_memcpy)");
 
 namespace {
 

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "BfWriter.h"
 #include "common/bigfile/BigFileArchive.h"
+
+WENDRIK_BENCH_BASELINE("BM_ArchiveEntries against BM_PlainFiles");
 
 namespace {
 

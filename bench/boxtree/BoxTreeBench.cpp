@@ -8,10 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "geometry3d/BoxTree.h"
 #include "geometry3d/DbRecords.h"
 #include "geometry3d/Geometry.h"
 #include "geometry3d/Mesh.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_SegmentsThroughTheTree against BM_SegmentsAgainstEveryTriangle; BM_BuildTree is the tree's "
+    "one-time cost, read beside BM_SegmentsThroughTheTree");
 
 namespace {
 

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "DbWriter.h"
 #include "geometry3d/DbFile.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
+
+WENDRIK_BENCH_BASELINE("BM_LoadDbFile against BM_FreadSameBytes");
 
 namespace {
 

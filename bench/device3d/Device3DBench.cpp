@@ -9,10 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "platform/device3d/D3DStates.h"
 #include "platform/device3d/ReferenceDevice.h"
 #include "platform/device3d/RunKernel.h"
 #include "platform/display/DirectDraw.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_ReferenceDeviceFrame and BM_ReferenceDeviceOtherStates against BM_MemsetTarget (pixel "
+    "rates), and BM_ReferenceDeviceFrameForm and BM_ReferenceDeviceOtherStatesForm against "
+    "BM_ReferenceDeviceFramePortable and BM_ReferenceDeviceOtherStatesPortable");
 
 namespace {
 

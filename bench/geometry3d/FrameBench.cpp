@@ -5,8 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "geometry3d/Frame.h"
 #include "geometry3d/Matrix3.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_UpdateWorldDeep and BM_UpdateWorldWide against BM_MatrixVectorBaseline of the same "
+    "argument");
 
 namespace {
 

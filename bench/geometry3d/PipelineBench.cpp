@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "framework/Cpu.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/DbRecords.h"
@@ -18,6 +19,11 @@
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "geometry3d/Transform.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_TransformMesh and BM_TransformMeshClass against BM_PlainTransformProject; "
+    "BM_TransformMeshClass/1../3 against BM_TransformMeshClass/0 (portable); BM_BuildChain/1 and "
+    "BM_FillPyramid/1 against their /0 (scalar); BM_LightVerticesFourPointLights alone");
 
 namespace {
 

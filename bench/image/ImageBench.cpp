@@ -5,8 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "image/Blit.h"
 #include "image/Span16.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_FillRect16, BM_FillSpan16OddStart, BM_BlendSpan16, BM_DarkenRect16, BM_CrossFade16, "
+    "BM_CrossFade16Even and BM_FadeToColor16 against BM_Memcpy16BitScreen; "
+    "BM_ConvertX8R8G8B8ToR5G6B5 and BM_CopySameFormat against BM_Memcpy32BitFrame");
 
 namespace {
 

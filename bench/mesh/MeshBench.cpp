@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "BenchBaseline.h"
 #include "geometry3d/Mesh.h"
+
+WENDRIK_BENCH_BASELINE("BM_BuildMesh against BM_CopyRecord");
 
 namespace {
 

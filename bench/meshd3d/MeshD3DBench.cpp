@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../polybuffer/NullDevice.h"
+#include "BenchBaseline.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
@@ -15,6 +16,8 @@
 #include "render/MeshRender.h"
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
+
+WENDRIK_BENCH_BASELINE("BM_DrawTexGen1Lit against BM_MemcpySlotBytes");
 
 namespace {
 

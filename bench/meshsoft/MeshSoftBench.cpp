@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "geometry3d/Camera.h"
 #include "geometry3d/DbRecords.h"
 #include "geometry3d/Frame.h"
@@ -28,6 +29,10 @@
 #include "render/MeshRaster.h"
 #include "render/MeshRender.h"
 #include "world/Texture.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_SoftFrame against BM_BareSpans; BM_SoftFrame/1 (the host's routines) against "
+    "BM_SoftFrame/0 (portable)");
 
 namespace {
 

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "NullDevice.h"
 #include "render/PolyBuffer.h"
+
+WENDRIK_BENCH_BASELINE("BM_FillAndFlush against BM_MemcpySameBytes");
 
 namespace {
 

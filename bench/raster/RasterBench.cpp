@@ -9,12 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "image/Image.h"
 #include "image/PixelFormat.h"
 #include "raster/RasterRoutines.h"
 #include "raster/RasterState.h"
 #include "raster/mmx_p2/K6Routines.h"
 #include "raster/mmx_p2/MxRoutines.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_FlatC and BM_FlatTriangle against BM_MemsetRow16; BM_Zi32b32C against BM_MemsetRow32; "
+    "BM_TexturedSpan and BM_MxSpan against BM_NaiveTexturedLoop; BM_MxBlendSpan, BM_K6Span, "
+    "BM_TexturedTriangle and BM_ClassRow against their portable (or MMX-class) rows, as their "
+    "labels say");
 
 namespace {
 

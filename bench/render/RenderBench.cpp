@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "DbText.h"
 #include "DbWriter.h"
 #include "geometry3d/DbFile.h"
@@ -34,6 +35,10 @@
 #include "world/GLight.h"
 #include "world/Objet.h"
 #include "zbf3/Zbf3Tool.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_RenderFrame against BM_MemcpyFrame; BM_RenderFrameRatios times both in turn (counters "
+    "p50_ratio, p99_ratio)");
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ApcCodec.h"
+#include "BenchBaseline.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "platform/Path.h"
@@ -21,6 +22,10 @@
 #include "platform/backend/headless/NullAudio.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_RefillVsBaseline times the refill and its baseline (the bare decoder and a memcpy) in "
+    "turn: its counter vs_baseline is the ratio");
 
 namespace {
 
@@ -111,7 +116,8 @@ void BM_RefillVsBaseline(benchmark::State& state) {
     }
     const auto t1 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
-      if (decoder.remaining < int32_t(kSegmentFrames)) Adpcm_InitDecodeStream(file.data(), &decoder);
+      if (decoder.remaining < int32_t(kSegmentFrames))
+        Adpcm_InitDecodeStream(file.data(), &decoder);
       int16_t* out = staging.data();
       uint32_t missing = 0;
       Adpcm_DecodeStream(&out, &decoder, kSegmentFrames, &missing);

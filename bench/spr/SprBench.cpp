@@ -8,8 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "platform/sprites/SpriteBank.h"
 #include "platform/sprites/SpriteLibrary.h"
+
+WENDRIK_BENCH_BASELINE("BM_DrawSprite256OnR5G6B5 against BM_MemcpyBaseline");
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchBaseline.h"
 #include "framework/DirectDraw.h"
 #include "image/Blit.h"
 #include "image/Image.h"
@@ -18,6 +19,8 @@
 #include "spr/SprTool.h"
 #include "ui/widgets/GestionInt.h"
 #include "ui/widgets/WidgetInterface.h"
+
+WENDRIK_BENCH_BASELINE("BM_ScreenOnRender against BM_CopyBackBuffer");
 
 namespace {
 

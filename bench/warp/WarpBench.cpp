@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "common/File.h"
 #include "image/Image.h"
 #include "lzpack/TgpWrite.h"
@@ -21,6 +22,8 @@
 #include "render/Sprite.h"
 #include "render/Warp.h"
 #include "zbf3/Zbf3Tool.h"
+
+WENDRIK_BENCH_BASELINE("BM_RefillFromKeptData800x600 against BM_MemcpyColourAndDepth800x600");
 
 namespace {
 

@@ -9,10 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "geometry3d/SpanBuffer.h"
 #include "image/Image.h"
 #include "image/Rect.h"
 #include "render/WarpMan.h"
+
+WENDRIK_BENCH_BASELINE(
+    "BM_FullRestore against BM_FullRestoreMemcpyBaseline; BM_PartialRestore against "
+    "BM_PartialRestoreMemcpyBaseline");
 
 namespace {
 

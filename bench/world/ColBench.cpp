@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "TestMeshes.h"
 #include "geometry3d/DbFile.h"
 #include "world/ColModule.h"
+
+WENDRIK_BENCH_BASELINE("BM_CollideBoxTree against BM_CollideEveryTriangle");
 
 namespace {
 

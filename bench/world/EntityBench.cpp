@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "BenchBaseline.h"
 #include "world/Automate.h"
 #include "world/Entity.h"
 #include "world/EventNames.h"
 #include "world/Family.h"
 #include "world/FrameSets.h"
 #include "world/Objet.h"
+
+WENDRIK_BENCH_BASELINE("BM_WalkingEntityRun against BM_PoseSkeleton");
 
 namespace {
 

@@ -9,8 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBaseline.h"
 #include "render/Zbf3.h"
 #include "zbf3/Zbf3Tool.h"
+
+WENDRIK_BENCH_BASELINE("BM_UnpackZBuffer800x600 against BM_MemcpyDecoded800x600");
 
 namespace {
 

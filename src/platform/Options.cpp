@@ -88,7 +88,8 @@ const OptionRow kOptions[] = {
        return {};
      }},
     {"data", "DIR", "WENDRIK_DATA_DIR",
-     "the installation folder, seen by the game as drive C: (default: the current folder)",
+     "the installation folder, which holds System\\WENDRIK.INI, seen by the game as drive C: "
+     "(default: the current folder)",
      [](Options& o, const std::string& v) -> std::string {
        if (v.empty()) return "expects a folder";
        o.dataDir = v;
@@ -98,7 +99,8 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string& v) { return SetSwitch(o.hal, v); }},
     {"input", "FILE", "WENDRIK_INPUT",
      "play the input script FILE (keys, mouse, window events), one step per input pass; the "
-     "run quits when it ends",
+     "run quits when it ends. Its first steps go to the start-up videos (a key skips one): a "
+     "script written for the game needs --no-logos",
      [](Options& o, const std::string& v) -> std::string {
        if (v.empty()) return "expects a file name";
        o.input = v;

@@ -5,9 +5,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -53,6 +61,7 @@ const Tool kTools[] = {
     {"worldcheck", WORLDCHECK_COMMAND, "missing.in 1", ". 1"},
     // A comparison reports trouble with code 2, as cmp does: its own test covers it.
     {"imgcmp", IMGCMP_COMMAND, nullptr, nullptr},
+    {"din", DIN_COMMAND, "check missing.in", "check ."},
 };
 
 std::string Cmd(const Tool& tool, const std::string& arguments) {
@@ -405,13 +414,29 @@ TEST(ToolCommandLine, DinChecksAScriptNamedByItsHostPath) {
     const char* out;
     const char* err;
   };
+  dir.Write("garbage.din", "RIFF and then anything but a dialogue script\n");
+  dir.Write("voices/readme.txt", "no voice here");
   const Case cases[] = {
       {"q01c01_c.din", 0, "1 0 hero WENDQ1\n2 0 other -\n", ""},
       {(dir / "q01c01_c.din") + " q01c01_c.cat", 1,
        "1 0 hero WENDQ1\n2 0 other -\nfinding: id 2 has no string in the catalog\n", ""},
-      {"missing.din", 1, "",
-       "din: missing.din: not a dialogue script (missing or without its tag)\n"},
-      {"q01c01_c.din missing.cat", 1, "", "din: missing.cat: catalog not readable\n"},
+      // A missing file, a folder and a file of another kind are told apart.
+      {"missing.din", 1, "", "din: cannot read 'missing.din': No such file or directory\n"},
+      {"voices", 1, "", "din: 'voices' is a folder\n"},
+      {"garbage.din", 1, "",
+       "din: 'garbage.din' is not a dialogue script (its first line is not VEXA_DIAL_INFOS)\n"},
+      {"q01c01_c.din missing.cat", 1, "",
+       "din: cannot read 'missing.cat': No such file or directory\n"},
+      {"q01c01_c.din garbage.din", 1, "",
+       "din: 'garbage.din' is not a catalog (its first line is not VEXA_CATALOG)\n"},
+      // A voice folder that is not there is reported once, not as every voice missing.
+      {"q01c01_c.din q01c01_c.cat novoices", 1, "",
+       "din: the voice folder 'novoices' does not exist\n"},
+      {"q01c01_c.din q01c01_c.cat garbage.din", 1, "", "din: 'garbage.din' is not a folder\n"},
+      {"q01c01_c.din q01c01_c.cat voices", 1,
+       "1 0 hero WENDQ1\nfinding: id 1: voice file WENDQ1.apc is missing\n"
+       "2 0 other -\nfinding: id 2 has no string in the catalog\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -484,6 +509,155 @@ TEST(ToolCommandLine, HostileInputsAreRefusedWithoutASignalOrAHang) {
       EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
       EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.wav"));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks of a Markdown file fenced by ``` lines, in order.
+std::vector<std::string> FencedBlocks(const std::string& text) {
+  std::vector<std::string> blocks;
+  std::istringstream in(text);
+  std::string line, block;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) {
+      if (inside) blocks.push_back(block);
+      block.clear();
+      inside = !inside;
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const Tool& Find(const char* name) {
+  for (const Tool& tool : kTools)
+    if (std::string(tool.name) == name) return tool;
+  throw std::logic_error(name);
+}
+
+// dbtool's README example, built and baked as its README says: a picture with something in it.
+// The same scene with its camera turned away bakes a black picture, and bgbake says so.
+TEST(ToolCommandLine, TheDbtoolExampleBakesAPictureAndABlackOneIsWarnedOf) {
+  std::string example;
+  for (const std::string& block : FencedBlocks(ReadFile(DBTOOL_README)))
+    if (block.rfind("version ", 0) == 0) example = block;
+  ASSERT_NE(example, "") << "no scene example in " << DBTOOL_README;
+  testsupport::TempDir dir;
+  dir.Write("example.txt", example);
+  const std::string camera = "camera \"Main\"\n";
+  ASSERT_NE(example.find(camera), std::string::npos);
+  std::string away = example;
+  away.replace(away.find(camera), camera.size(), camera + "  rotation 0 1 0 0\n");
+  dir.Write("away.txt", away);
+  const Tool& db = Find("dbtool");
+  const Tool& bake = Find("bgbake");
+  ASSERT_EQ(Shell(dir, Cmd(db, "build example.txt example.db")).code, 0);
+  ASSERT_EQ(Shell(dir, Cmd(db, "build away.txt away.db")).code, 0);
+
+  Outcome run = Shell(dir, Cmd(bake, "example.db Main EX --tga"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string tga = dir.Read("EX.tga");
+  ASSERT_GT(tga.size(), 18u);
+  size_t lit = 0;
+  for (size_t i = 18; i < tga.size(); ++i) lit += tga[i] != 0;
+  EXPECT_GT(lit, (tga.size() - 18) / 20) << "the example's picture is (nearly) black";
+
+  run = Shell(dir, Cmd(bake, "away.db Main AWAY"));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err.rfind("bgbake: warning: 'away.db': camera 'Main' sees no face", 0), 0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "AWAY.tgp"));
+}
+
+// Messages that say what is wrong, and outputs refused where their name promises another kind.
+TEST(ToolCommandLine, RefusalsSayWhy) {
+  struct Case {
+    const char* tool;
+    const char* arguments;
+    int code;
+    const char* message;    // the start of standard error
+    const char* unwritten;  // a file that must not appear
+  };
+  const Case cases[] = {
+      {"spr", "pack out.spr missing.tga", 1,
+       "spr: cannot read 'missing.tga': No such file or directory", "out.spr"},
+      {"spr", "pack out.spr frames", 1, "spr: 'frames' is a folder", "out.spr"},
+      {"spr", "pack out.spr notes.txt", 1, "spr: notes.txt: not a picture the TGA reader takes",
+       "out.spr"},
+      {"zbf3", "decode depth.zbf3 depth.png", 2,
+       "zbf3: decode writes OUT.tga (depth samples) or OUT.zbf (reciprocal depths), not "
+       "'depth.png'",
+       "depth.png"},
+      {"zbf3", "smc-decode shade.smc shade.png", 2,
+       "zbf3: smc-decode writes OUT.tga, not "
+       "'shade.png'",
+       "shade.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    testsupport::TempDir dir;
+    dir.Write("frames/a.txt", "");
+    dir.Write("notes.txt", "not a picture");
+    const Outcome run = Shell(dir, Cmd(Find(c.tool), c.arguments));
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / c.unwritten));
+  }
+}
+
+// Every option a tool's --help lists is in the README's Tools section, in the tool's own items,
+// and every option those items name is one the tool takes.
+TEST(ToolCommandLine, TheReadmeAndEachHelpNameTheSameOptions) {
+  const std::string readme = ReadFile(WENDRIK_README);
+  const size_t begin = readme.find("\n## Tools\n");
+  ASSERT_NE(begin, std::string::npos);
+  const size_t end = readme.find("\n## ", begin + 1);
+  // The section's items ("- `tool ...`" and the lines that continue them), by tool.
+  std::map<std::string, std::string> items;
+  {
+    std::istringstream in(readme.substr(begin, end - begin));
+    std::string line, tool;
+    while (std::getline(in, line)) {
+      if (line.rfind("- `", 0) == 0) {
+        tool = line.substr(3, line.find_first_of(" `", 3) - 3);
+      } else if (line.rfind("  ", 0) != 0) {
+        tool.clear();
+      }
+      if (!tool.empty()) items[tool] += line + "\n";
+    }
+  }
+  const std::regex option("--[a-z][a-z0-9-]*");
+  const auto options = [&](const std::string& text) {
+    std::set<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), option), last; it != last; ++it)
+      found.insert(it->str());
+    found.erase("--help");
+    found.erase("--version");
+    return found;
+  };
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.name);
+    testsupport::TempDir dir;
+    const Outcome help = Shell(dir, Cmd(tool, "--help"));
+    ASSERT_EQ(help.code, 0);
+    ASSERT_TRUE(items.count(tool.name)) << "the README has no item for " << tool.name;
+    const std::set<std::string> helped = options(help.out), documented = options(items[tool.name]);
+    for (const std::string& name : helped)
+      EXPECT_TRUE(documented.count(name)) << name << " is in --help, not in the README";
+    for (const std::string& name : documented)
+      EXPECT_TRUE(helped.count(name)) << name << " is in the README, not in --help";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "bgbake/BgBakeCommand.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -87,6 +89,15 @@ int RunBake(const toolcli::Args& args) {
   Background background;
   if (!Bake(db, args.operands[1], options, background, error))
     return Fail(toolcli::Quote(scene) + ": " + error);
+  // A picture where nothing was drawn is still a background, but rarely the one meant: the
+  // scene lies behind the camera, outside its field of view or nearer than the near plane.
+  if (std::none_of(background.depth.begin(), background.depth.end(),
+                   [](float w) { return w > 0.0f; }))
+    std::fprintf(stderr,
+                 "bgbake: warning: %s: camera %s sees no face (all behind it, outside its field "
+                 "of view or nearer than %g units): the picture is black\n",
+                 toolcli::Quote(scene).c_str(), toolcli::Quote(args.operands[1]).c_str(),
+                 double(options.nearPlane));
   Files files;
   if (!MakeFiles(background, args.Has("--raw"), args.Has("--tga"), files, error))
     return Fail(error);

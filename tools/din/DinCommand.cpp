@@ -11,6 +11,7 @@
 #include "adventure/DialScript.h"
 #include "common/Catalog.h"
 #include "sound/Adpcm.h"
+#include "toolcli/ToolCli.h"
 
 namespace dintool {
 
@@ -45,31 +46,61 @@ bool HeaderAccepted(const fs::path& file) {
   return Adpcm_GetPcmSize(header, &size, &rate, &stereo) == ADPCM_OK;
 }
 
-int Usage(std::ostream& err) {
-  err << "usage: din check SCRIPT.din [CATALOG.cat [VOICEDIR]]\n";
-  return 2;
+const toolcli::Command kCommand{
+    "din",
+    "usage: din check SCRIPT.din [CATALOG.cat [VOICEDIR]]\n",
+    "Lists a dialogue script's entries, one line each: <id> <flag> <hero|other> <voice or ->.\n"
+    "Then one line \"finding: ...\" for each id given twice, each id without a string in\n"
+    "CATALOG.cat, and each voice VOICEDIR lacks (VOICEDIR/<voice>.apc, its name matched\n"
+    "without regard to case) or whose header the voice codec refuses.\n"
+    "Exit status: 0 clean, 1 findings or a file that cannot be read, 2 usage error.\n",
+    {}};
+
+int Fail(std::ostream& err, const std::string& what) {
+  err << "din: " << what << "\n";
+  return 1;
+}
+
+// The file is read by the tools' input helper first, so a missing file, a folder or a FIFO is
+// named for what it is; what the game's reader then refuses is a file of the wrong kind.
+bool Readable(const std::string& path, std::ostream& err) {
+  std::string bytes, error;
+  if (toolcli::ReadInput(path, bytes, error)) return true;
+  err << "din: " << error << "\n";
+  return false;
 }
 
 }  // namespace
 
-int DinCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 2 || args.size() > 4 || args[0] != "check") return Usage(err);
-  const std::string scriptPath = fs::absolute(args[1]).string();
+int DinCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  toolcli::Args args;
+  if (int done = toolcli::Parse(kCommand, arguments, args); done >= 0) return done;
+  const std::vector<std::string>& ops = args.operands;
+  if (ops.empty()) return toolcli::UsageError(kCommand, "missing command");
+  if (ops[0] != "check")
+    return toolcli::UsageError(kCommand, "unknown command " + toolcli::Quote(ops[0]));
+  if (ops.size() < 2) return toolcli::UsageError(kCommand, "check takes SCRIPT.din");
+  if (ops.size() > 4) return toolcli::UsageError(kCommand, "too many operands");
+  // The game's readers open files by name: there is no standard input to give them.
+  for (size_t i = 1; i < ops.size(); ++i)
+    if (ops[i] == "-") return toolcli::UsageError(kCommand, "din reads files by name, not '-'");
+
+  if (!Readable(ops[1], err)) return 1;
+  const std::string scriptPath = fs::absolute(ops[1]).string();
   CDialScript script(scriptPath.c_str());
   try {
-    if (!script.Load()) {
-      err << "din: " << args[1] << ": not a dialogue script (missing or without its tag)\n";
-      return 1;
-    }
+    if (!script.Load())
+      return Fail(err, toolcli::Quote(ops[1]) +
+                           " is not a dialogue script (its first line is not VEXA_DIAL_INFOS)");
   } catch (const std::domain_error& e) {
-    err << "din: " << e.what() << "\n";
-    return 1;
+    return Fail(err, e.what());
   }
 
   std::unique_ptr<CCatalog> catalog;
   std::string catalogPath;
-  if (args.size() >= 3) {
-    catalogPath = fs::absolute(args[2]).string();
+  if (ops.size() >= 3) {
+    if (!Readable(ops[2], err)) return 1;
+    catalogPath = fs::absolute(ops[2]).string();
     catalog = std::make_unique<CCatalog>(catalogPath.c_str());
     bool loaded = false;
     try {
@@ -77,10 +108,17 @@ int DinCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     } catch (const std::domain_error& e) {
       err << "din: " << e.what() << "\n";
     }
-    if (!loaded) {
-      err << "din: " << args[2] << ": catalog not readable\n";
-      return 1;
-    }
+    if (!loaded)
+      return Fail(
+          err, toolcli::Quote(ops[2]) + " is not a catalog (its first line is not VEXA_CATALOG)");
+  }
+  // Every voice would be "missing" from a folder that is not there: say that instead.
+  if (ops.size() == 4) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(ops[3], ec);
+    if (!fs::exists(status))
+      return Fail(err, "the voice folder " + toolcli::Quote(ops[3]) + " does not exist");
+    if (!fs::is_directory(status)) return Fail(err, toolcli::Quote(ops[3]) + " is not a folder");
   }
 
   int findings = 0;
@@ -101,9 +139,9 @@ int DinCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         ++findings;
       }
     }
-    if (args.size() == 4 && voice) {
+    if (ops.size() == 4 && voice) {
       fs::path file;
-      if (!FindVoice(args[3], voice, file)) {
+      if (!FindVoice(ops[3], voice, file)) {
         out << "finding: id " << entry->m_nId << ": voice file " << voice << ".apc is missing\n";
         ++findings;
       } else if (!HeaderAccepted(file)) {

@@ -6,6 +6,7 @@
 #include "image/Blit.h"
 #include "image/Image.h"
 #include "image/Tga.h"
+#include "toolcli/ToolCli.h"
 
 namespace sprtool {
 
@@ -58,9 +59,13 @@ bool ReadSpr(const std::vector<uint8_t>& bytes, SprFile& file, std::string& erro
 }
 
 bool ReadFrameTga(const std::string& path, BankFrame& frame, std::string& error) {
+  // Read through the tools' input helper, so a missing file, a folder or a FIFO is named for
+  // what it is rather than as a picture the reader refused.
+  std::vector<uint8_t> bytes;
+  if (!toolcli::ReadInput(path, bytes, error)) return false;
   CMipImage image, palette;
-  if (!LoadTgaFile(path, image, palette)) {
-    error = path + ": cannot read the TGA picture";
+  if (!LoadTga(bytes.data(), bytes.size(), image, palette)) {
+    error = path + ": not a picture the TGA reader takes";
     return false;
   }
   if (image.Width() > 65535 || image.Height() > 65535) {

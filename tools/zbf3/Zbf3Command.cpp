@@ -39,13 +39,16 @@ int Fail(const std::string& what, const std::string& error) {
   return toolcli::Fail("zbf3", what + ": " + error);
 }
 
-bool IsTga(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
+// Whether the path ends in `ending` (".tga"), in any case.
+bool EndsWith(const std::string& path, const std::string& ending) {
+  if (path.size() < ending.size()) return false;
+  std::string ext = path.substr(path.size() - ending.size());
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return ext == ".tga";
+  return ext == ending;
 }
+
+bool IsTga(const std::string& path) { return EndsWith(path, ".tga"); }
 
 bool ParseNumber(const std::string& text, double& value) {
   char* end = nullptr;
@@ -163,6 +166,16 @@ int Zbf3Command(const std::vector<std::string>& arguments) {
   if (mode != "encode" && !args.values.empty())
     return toolcli::UsageError(kCommand, args.values.begin()->first + " goes with encode");
   if (ops.size() != 3) return toolcli::UsageError(kCommand, mode + " takes IN and OUT");
+  // The written kind follows OUT's ending: any other ending would get one of these kinds under
+  // a name that promises another (raw depth in "x.png").
+  const std::string& out = ops[2];
+  if (mode == "decode" && out != "-" && !IsTga(out) && !EndsWith(out, ".zbf"))
+    return toolcli::UsageError(kCommand,
+                               "decode writes OUT.tga (depth samples) or OUT.zbf "
+                               "(reciprocal depths), not " +
+                                   toolcli::Quote(out));
+  if (mode == "smc-decode" && out != "-" && !IsTga(out))
+    return toolcli::UsageError(kCommand, "smc-decode writes OUT.tga, not " + toolcli::Quote(out));
   if (mode == "encode") return Encode(args);
   if (mode == "decode") return Decode(ops[1], ops[2]);
   if (mode == "smc") return MakeShadeMap(ops[1], ops[2]);

@@ -1,0 +1,113 @@
+"""Follows docs/making-a-place.md: runs every shell block of the page, in order, in an empty
+folder, then checks what the page promises: worldcheck accepts the place, and the program shows
+the new room (its background, with the chest drawn over it) in the picture the page names.
+
+Usage: making_a_place_test.py PAGE BUILD_DIR WORK_DIR
+BUILD_DIR has the layout of a build (tools/<tool>/<tool>, wendrik), as the page's B."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+from tga_pictures import read_tga  # noqa: E402
+
+
+def shell_blocks(page):
+    """The page's ```sh blocks, in order."""
+    return re.findall(r"^```sh\n(.*?)^```$", page, re.S | re.M)
+
+
+def main():
+    page_path, build, work = sys.argv[1:4]
+    page = open(page_path, encoding="utf-8").read()
+    blocks = shell_blocks(page)
+    if len(blocks) < 5:
+        print(f"{page_path}: expected the walkthrough's shell blocks, found {len(blocks)}")
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    env = dict(os.environ)
+    env.update({
+        "B": os.path.abspath(build),
+        "WENDRIK_DATA_HOME": os.path.join(work, "home"),
+        "WENDRIK_RUNTIME_DIR": os.path.join(work, "run"),
+        # The picture is checked loosely, but drawn the same on every host.
+        "WENDRIK_CPU": "pentium3",
+        "ASAN_OPTIONS": "detect_leaks=0",
+    })
+    env.pop("WENDRIK_DATA_DIR", None)
+    env.pop("WENDRIK_NO_LOGOS", None)
+    # One shell, as a reader's terminal: what a block sets (PATH) holds for the next ones. Each
+    # block announces itself on both streams, so a failure and a warning are told by block.
+    script = "".join(f"echo '@@ block {n}'; echo '@@ block {n}' >&2\n{block}"
+                     for n, block in enumerate(blocks, 1))
+    run = subprocess.run(["bash", "-e", "-c", script], cwd=work, env=env, capture_output=True,
+                         timeout=1200)
+    out = run.stdout.decode("cp1252", "replace").split("@@ block ")[1:]
+    err = run.stderr.decode("cp1252", "replace").split("@@ block ")[1:]
+    if run.returncode != 0:
+        number = len(err)
+        print(f"block {number} of {page_path} ended with code {run.returncode}:\n"
+              f"{blocks[number - 1]}\n--- stdout\n{out[-1][-3000:]}\n--- stderr\n{err[-1][-3000:]}")
+        return 1
+    if len(out) != len(blocks):
+        print(f"{len(out)} of the {len(blocks)} blocks ran")
+        return 1
+    outputs = [o.split("\n", 1)[1] for o in out]
+    for number, (block, text) in enumerate(zip(blocks, err), 1):
+        # The tools warn on one line of standard error; the page's commands must not need to.
+        if "warning" in text.lower() and "wendrik" not in block:
+            print(f"block {number} warned:\n{text}")
+            return 1
+
+    world = next((o for o in outputs if "\nplace " in "\n" + o), None)
+    if world is None or 'place 1 "Cellar"' not in world or '#1 "CAVE" current' not in world:
+        print(f"worldcheck did not describe the cellar:\n{world}")
+        return 1
+    if "warnings:\n" not in world or world.split("warnings:\n", 1)[1].strip():
+        print(f"worldcheck warned:\n{world}")
+        return 1
+
+    trace_path = os.path.join(work, "home", "c", "System", "wendrik.log")
+    trace = open(trace_path, "rb").read().decode("cp1252", "replace")
+    for wanted in ("INFO: chargement lieu #1",):
+        if wanted not in trace:
+            print(f"the trace lacks {wanted!r}:\n{trace[-3000:]}")
+            return 1
+    for unwanted in ("Template non trouv", "FATAL", ".tga introuvable"):
+        if unwanted in trace:
+            print(f"the trace has {unwanted!r}:\n{trace[-3000:]}")
+            return 1
+
+    # The picture the page names: the baked background, and the chest drawn over it.
+    width, height, shot = read_tga(os.path.join(work, "cellar.tga"))
+    bw, bh, background = read_tga(os.path.join(work, "game", "WARPS", "CAVE01.tga"))
+    if (width, height) != (bw, bh):
+        print(f"the screen is {width}x{height}, the background {bw}x{bh}")
+        return 1
+    same = differing = 0
+    for y in range(height):
+        for x in range(width):
+            a, b = shot[y][x], background[y][x]
+            gap = max(abs(a[i] - b[i]) for i in range(3))
+            if gap <= 16:
+                same += 1
+            elif gap >= 48:
+                differing += 1
+    total = width * height
+    colours = len({p for row in shot for p in row})
+    if same < total // 2 or colours < 8:
+        print(f"the screen does not show the room: {same} of {total} pixels as the background, "
+              f"{colours} colours")
+        return 1
+    if differing < 400:
+        print(f"nothing is drawn over the room: {differing} pixels differ from the background")
+        return 1
+    print(f"the cellar is shown: {same} pixels as its background, {differing} drawn over it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
