@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
   static bool namedShotFailed = false;
   std::filesystem::path shotFolder = std::filesystem::path(options.screenshot).parent_path();
   platform::SetScreenshotWriter([shotFolder](const std::string& name) {
-    std::string path = (shotFolder / (name + ".tga")).string();
-    if (Vexagen::SaveScreenshot(path)) return;
-    std::fprintf(stderr, "wendrik: no screenshot written to %s\n",
-                 platform::QuoteValue(path).c_str());
+    std::string path = (shotFolder / (name + ".tga")).string(), reason;
+    if (Vexagen::SaveScreenshot(path, &reason)) return;
+    std::fprintf(stderr, "wendrik: no screenshot written to %s: %s\n",
+                 platform::QuoteValue(path).c_str(), reason.c_str());
     namedShotFailed = true;
   });
   {
@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
     std::string path = options.screenshot;
     platform::SetTerminator([path](int code) {
       bool failed = namedShotFailed;
-      if (!path.empty() && !Vexagen::SaveScreenshot(path)) {
-        std::fprintf(stderr, "wendrik: no screenshot written to %s\n",
-                     platform::QuoteValue(path).c_str());
+      std::string reason;
+      if (!path.empty() && !Vexagen::SaveScreenshot(path, &reason)) {
+        std::fprintf(stderr, "wendrik: no screenshot written to %s: %s\n",
+                     platform::QuoteValue(path).c_str(), reason.c_str());
         failed = true;
       }
       // A run asked for a picture that it could not leave has failed.

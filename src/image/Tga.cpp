@@ -227,9 +227,11 @@ bool TgaReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool TgaWriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::string error;
-  return platform::ReplaceHostFile(path, bytes, error);
+bool TgaWriteFileBytes(const std::string& path, const std::string& bytes, std::string* error) {
+  std::string reason;
+  if (platform::ReplaceHostFile(path, bytes, reason)) return true;
+  if (error) *error = reason;
+  return false;
 }
 
 bool LoadTgaFile(const std::string& path, CMipImage& image, CMipImage& palette) {
@@ -238,9 +240,12 @@ bool LoadTgaFile(const std::string& path, CMipImage& image, CMipImage& palette) 
   return LoadTga(bytes.data(), bytes.size(), image, palette);
 }
 
-bool SaveTgaFile(const std::string& path, CImage& image) {
+bool SaveTgaFile(const std::string& path, CImage& image, std::string* error) {
   std::ostringstream stream;
   SaveTga(stream, image);
-  if (!stream) return false;
-  return TgaWriteFileBytes(path, stream.str());
+  if (!stream) {
+    if (error) *error = "cannot write '" + path + "': the picture cannot be encoded";
+    return false;
+  }
+  return TgaWriteFileBytes(path, stream.str(), error);
 }

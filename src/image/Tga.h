@@ -53,9 +53,11 @@ void SaveTga(std::ostream& stream, CImage& image);
 // colour map, its palette. False for a damaged, truncated or unsupported file.
 bool LoadTga(const uint8_t* data, size_t size, CMipImage& image, CMipImage& palette);
 bool LoadTgaFile(const std::string& path, CMipImage& image, CMipImage& palette);
-bool SaveTgaFile(const std::string& path, CImage& image);
+// On failure `error`, when given, names the file and says what the host reported.
+bool SaveTgaFile(const std::string& path, CImage& image, std::string* error = nullptr);
 
 // File access used by the whole-file helpers; the one place to change to read through the
 // engine's file layer.
 bool TgaReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
-bool TgaWriteFileBytes(const std::string& path, const std::string& bytes);
+bool TgaWriteFileBytes(const std::string& path, const std::string& bytes,
+                       std::string* error = nullptr);

@@ -14,6 +14,7 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/Options.h"
+#include "platform/OutputFile.h"
 
 namespace platform {
 
@@ -369,27 +370,90 @@ bool ReadWholeHostFile(const std::string& hostPath, uint64_t limit, std::string&
   return ok;
 }
 
-bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std::string& error) {
-  const std::string temp = hostPath + ".tmp~";
-  HostFile* file = CreateFile(temp, kGenericWrite, 0, FileCreation::CreateAlways, false);
-  if (!file) {
-    error = "cannot write '" + hostPath + "' (error " + std::to_string(lastError) + ")";
+bool ResolveOutputTarget(const std::string& hostPath, OutputTarget& target, std::string& reason) {
+  // The same bound on a chain of links as the host's own path lookup.
+  constexpr int kMaxLinks = 40;
+  std::string path = hostPath;
+  struct stat info {};
+  for (int links = 0;; ++links) {
+    if (::lstat(path.c_str(), &info) != 0) {
+      // A name that does not exist yet is created; any other trouble shows when it is opened.
+      target = {path, false};
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) break;
+    if (links == kMaxLinks) {
+      reason = std::strerror(ELOOP);
+      return false;
+    }
+    std::string next(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), next.data(), next.size());
+    if (length < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    next.resize(size_t(length));
+    if (next.empty() || next[0] != '/') {
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    }
+    path = next;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    reason = "it is a folder";
     return false;
   }
-  bool ok = true;
+  target = {path, !S_ISREG(info.st_mode)};
+  return true;
+}
+
+bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std::string& error) {
+  OutputTarget target;
+  std::string reason;
+  if (!ResolveOutputTarget(hostPath, target, reason)) {
+    error = "cannot write '" + hostPath + "': " + reason;
+    lastError = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  const std::string temp = target.inPlace ? target.path : target.path + ".tmp~";
+  // The first failure's codes: the platform's, and the host's own words when the host reported
+  // it (an injected fault has only the code).
+  uint32_t code = 0;
+  int hostCode = 0;
+  const auto succeeded = [&code, &hostCode](bool ok) {
+    if (!ok && code == 0) {
+      code = lastError;
+      hostCode = errno;
+    }
+    return ok;
+  };
+  errno = 0;
+  HostFile* file = CreateFile(temp, kGenericWrite, 0,
+                              target.inPlace ? FileCreation::OpenExisting
+                                             : FileCreation::CreateAlways,
+                              false);
+  bool ok = succeeded(file != nullptr);
   for (size_t at = 0; ok && at < bytes.size();) {
     const uint32_t count = uint32_t(std::min<size_t>(bytes.size() - at, 1u << 30));
     uint32_t written = 0;
-    ok = WriteFile(file, bytes.data() + at, count, &written) && written == count;
+    errno = 0;
+    ok = succeeded(WriteFile(file, bytes.data() + at, count, &written) && written == count);
     at += count;
   }
-  uint32_t code = ok ? 0 : lastError;
-  ok = CloseFile(file) && ok;
-  if (ok) ok = MoveFileReplace(temp, hostPath);
+  if (file) {
+    errno = 0;
+    ok = succeeded(CloseFile(file)) && ok;
+  }
+  if (ok && !target.inPlace) {
+    errno = 0;
+    ok = succeeded(MoveFileReplace(temp, target.path));
+  }
   if (!ok) {
-    if (code == 0) code = lastError;
-    ::unlink(temp.c_str());
-    error = "cannot write '" + hostPath + "' (error " + std::to_string(code) + ")";
+    // Never the device or FIFO itself: only our own temporary goes.
+    if (!target.inPlace) ::unlink(temp.c_str());
+    error = "cannot write '" + hostPath + "': " +
+            (hostCode ? std::string(std::strerror(hostCode)) + " " : std::string()) + "(error " +
+            std::to_string(code) + ")";
     lastError = code;
   }
   return ok;

@@ -55,6 +55,8 @@ bool ReadWholeHostFile(const std::string& hostPath, uint64_t limit, std::string&
 // Writes the whole of a host file: under "<name>.tmp~" beside it, then moved over it with
 // MoveFileReplace. Any failure (a full or read-only disk) removes the temporary and leaves the
 // previous file as it was. It goes through CreateFile/WriteFile/CloseFile, so file faults apply.
+// A device or FIFO is written in place and a link is followed (ResolveOutputTarget, OutputFile.h).
+// On failure `error` names the file and says what the host reported.
 bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std::string& error);
 
 // The error of the calling thread's last failed call (ERROR_SUCCESS after most successes).

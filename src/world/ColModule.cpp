@@ -50,6 +50,27 @@ CVector WorldPosition(CFrame& frame) {
 
 float Length(const CVector& v) { return std::sqrt(v.SquaredLength()); }
 
+bool Finite(const CVector& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Below this world scale an element's local radius (the radius divided by the scale) and its
+// squared distances leave the range of a float, and every push becomes infinite or NaN.
+constexpr float kMinElementScale = 1e-6f;
+
+// Whether an element's placement, as read from the scene file, can take part in the tests: a
+// finite world position and rotation, and a finite scale not near zero.
+bool UsablePlacement(CFrame& frame, float& scale) {
+  CVector position;
+  CQuaternion rotation;
+  frame.GetScale(scale, RootFrame);
+  frame.GetPosition(position, RootFrame);
+  frame.GetRotation(rotation, RootFrame);
+  return std::isfinite(scale) && std::fabs(scale) >= kMinElementScale && Finite(position) &&
+         std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) &&
+         std::isfinite(rotation.w);
+}
+
 }  // namespace
 
 CVector ToFrameCoordinates(CFrame& frame, const CVector& world) {
@@ -116,6 +137,15 @@ CColBase::CColBase(const char* name, const CDbFile& db, int32_t module)
   for (auto& [meshName, cm] : m_Meshes) {
     (void)meshName;
     m_ByMesh[&cm.mesh] = &cm;
+  }
+  for (auto& e : m_Elements.elements) {
+    float scale = 1.0f;
+    if (!e->mesh || UsablePlacement(e->frame, scale)) continue;
+    // The element is kept without its mesh, as one naming no mesh: no test, switch or save
+    // sees it.
+    Trace("** WARNING: CColBase[%s]::CColBase (%s, %g) failed...\n", m_name.c_str(),
+          e->name.c_str(), double(scale));
+    e->mesh = nullptr;
   }
   for (auto& e : m_Elements.elements) {
     if (!e->mesh || !HasColPrefix(e->name)) continue;
@@ -281,8 +311,11 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
           diff.Normalized(u);
           float s = 1.0f;
           kept->element->frame.GetScale(s, RootFrame);
-          frame.Translate(&kept->element->frame, u * ((radius + kLift) / s - len));
-          C = WorldPosition(frame);
+          const CVector snap = u * ((radius + kLift) / s - len);
+          if (Finite(snap)) {
+            frame.Translate(&kept->element->frame, snap);
+            C = WorldPosition(frame);
+          }
         }
         if (noFloor) *noFloor = false;
       } else if (noFloor) {
@@ -304,7 +337,10 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
         if (!(len > 0.0f)) continue;
         CVector u;
         diff.Normalized(u);
-        frame.Translate(&c.element->frame, u * ((localR - len) * 1.01f));
+        // A push that left the range of a float would carry the mover to a NaN position.
+        const CVector push = u * ((localR - len) * 1.01f);
+        if (!Finite(push)) continue;
+        frame.Translate(&c.element->frame, push);
         C = WorldPosition(frame);
         result = true;
       }
@@ -325,7 +361,9 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
         if (!(len > 0.0f)) continue;
         CVector u;
         diff.Normalized(u);
-        frame.Translate(&copy, u * ((rr - len) * 1.01f));
+        const CVector push = u * ((rr - len) * 1.01f);
+        if (!Finite(push)) continue;
+        frame.Translate(&copy, push);
         C = WorldPosition(frame);
         result = true;
         Contact* contact = nullptr;
@@ -349,7 +387,9 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       if (!(dist < sum) || dist < 1e-6f) continue;
       CVector u;
       v.Normalized(u);
-      frame.Translate(RootFrame, u * (dist - sum));
+      const CVector push = u * (dist - sum);
+      if (!Finite(push)) continue;
+      frame.Translate(RootFrame, push);
       C = WorldPosition(frame);
       result = true;
     }

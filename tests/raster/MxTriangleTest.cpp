@@ -6,6 +6,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -449,6 +450,65 @@ TEST_F(IiTriangleTest, TwinRowsDrawTheSamePixelsOnRandomTriangles) {
       ASSERT_EQ(pixels[0], pixels[1]) << "trial " << trial << " flags " << flags;
       ASSERT_EQ(depths[0], depths[1]) << "trial " << trial << " flags " << flags;
     }
+  }
+}
+
+// Vertices far outside the screen, for every processor class: nothing is written outside the
+// clip rectangle. Near x = 2^31 the floats are 128 and 256 apart, so a long edge of slope 96
+// stays stuck below 2^31 while the short edge after the split, computed afresh, starts at or
+// beyond it: the left edge lies right of the right one, and its first column must not become
+// the out-of-range value.
+class HostileTriangleTest : public RasterFixture {};
+
+uint32_t g_features = 0;
+
+TEST_F(HostileTriangleTest, FarVerticesStayInsideTheClipForEveryClass) {
+  constexpr float k2p31 = 2147483648.0f;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const struct {
+    const char* what;
+    float v[3][2];
+  } triangles[] = {
+      {"left edge beyond 2^31 after the split",
+       {{k2p31 - 2560, 0}, {k2p31 + 256, 30}, {k2p31 + 1440, 40}}},
+      {"the same, mirrored into negative columns",
+       {{-k2p31 + 2560, 0}, {-k2p31 - 256, 30}, {-k2p31 - 1440, 40}}},
+      {"far on both sides", {{-1e10f, 2}, {1e10f, 20}, {3e9f, 50}}},
+      {"flat top far right", {{3e9f, 5}, {5e9f, 5}, {10, 50}}},
+      {"huge and infinite", {{1e30f, 1}, {-inf, 30}, {inf, 60}}},
+      {"not a number", {{nan, 1}, {20, 30}, {40, 60}}},
+      {"steep sliver", {{10, -1e9f}, {11, 1e9f}, {4e9f, 30}}},
+  };
+  const uint32_t requests[] = {0x10e, 0x4020010e, 0x10810e & ~0x8000u, 0x2000008, 0x1050010e};
+  constexpr int32_t kSide = 64, kClipFirst = 8, kClipLast = 55;
+  constexpr uint16_t kUntouched = 0x1234;
+  for (uint32_t cpuClass : {0x00u, 0x02u, 0x04u, 0x08u, 0x10u, 0x20u}) {
+    g_features = FeaturesOfClass(cpuClass);
+    for (uint32_t flags : requests)
+      for (const auto& t : triangles) {
+        SCOPED_TRACE(::testing::Message() << t.what << ", class " << cpuClass << ", flags 0x"
+                                          << std::hex << flags);
+        ResetRasterContext();
+        SetRasterFeatureSource([] { return g_features; });
+        RasterState state;
+        TestImage target(kSide, kSide, PFID_R5G6B5), zBuffer(kSide, kSide, PFID_Z32),
+            texture(16, 16, PFID_R5G6B5);
+        target.Fill<uint16_t>(kUntouched);
+        state.SetTarget(&target);
+        state.SetZBuffer(&zBuffer);
+        state.SetTexture(&texture);
+        state.SetBlendFactors(0.5f, 0.75f, 0.25f, 0);
+        state.SetClipRect(CRect(kClipFirst, kClipFirst, kClipLast, kClipLast));
+        state.Begin();
+        state.SelectRoutine(flags);
+        Raster.ClearVertices();
+        for (const auto& p : t.v) Vertex(p[0], p[1], 0.5f, 0.25f, 0.75f, 0.5f);
+        Raster.triangleRoutine();
+        for (int32_t y = 0; y < kSide; ++y)
+          for (int32_t x = 0; x < kSide; ++x)
+            if (x < kClipFirst || x > kClipLast || y < kClipFirst || y > kClipLast)
+              ASSERT_EQ(target.At<uint16_t>(x, y), kUntouched) << x << ", " << y;
+      }
   }
 }
 

@@ -187,6 +187,34 @@ TEST_F(ListboxTest, RightToLeftCellsMirrorTheColumns) {
   }
 }
 
+// A template that declares fewer columns than the screen fills (or none): the undeclared
+// columns take their offsets from the table, 0, left to right and right to left.
+TEST_F(ListboxTest, ColumnsTheTemplateDoesNotDeclareStandAtOffsetZero) {
+  const struct {
+    const char* params;
+    int32_t column;
+    bool rightToLeft;
+    int32_t x;  // inside the line
+  } cases[] = {
+      {"FORMATLIGNE 0 4 200 16 1 COLONNES 30", 2, false, 0},
+      {"FORMATLIGNE 0 4 200 16 1 COLONNES 30", 1, true, 200 - 0 - 1},
+      {"FORMATLIGNE 0 4 200 16 0", 0, false, 0},
+      {"FORMATLIGNE 0 4 200 16 0", 9, true, 200 - 0 - 1},
+      {"", 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.params) + " column " + std::to_string(c.column));
+    auto* list = Make<CWidgetListbox>(std::string("l 11 100 300 200 110 ") + c.params);
+    const int32_t line = list->AddLine();
+    auto* cell = new CWidgetObjet();
+    cell->SetPlacement("cell", 0, 0, 0, 30, 16);
+    cell->SetRightToLeft(c.rightToLeft);
+    list->AddCell(line, c.column, cell);
+    EXPECT_EQ(cell->GetParentWidget(), list->GetLine(line));
+    EXPECT_EQ(cell->GetPosition().x, list->GetLine(line)->GetPosition().x + c.x);
+  }
+}
+
 TEST_F(ListboxTest, WhatExceedsTheTablesIsRefusedWithAWarning) {
   auto* list = Make<CWidgetListbox>(
       "l 11 100 300 200 110 FORMATLIGNE 0 0 200 0 12 COLONNES 0 1 2 3 4 5 6 7 8 9 10 11");

@@ -275,6 +275,18 @@ TEST_F(ScreenTest, ResolutionFoldersAndSizes) {
             std::string::npos);
 }
 
+// Settings without an interface font give a null name: stored as empty, and a screen still
+// builds its texts.
+TEST_F(ScreenTest, ANullFontNameIsStoredEmpty) {
+  CGestionInt::Init(folder.c_str(), ".txt", folder.c_str(), GameFolder("Wendrik.cat").c_str(),
+                    nullptr, 16);
+  EXPECT_STREQ(CGestionInt::FontName().GetBuffer(), "");
+  EXPECT_EQ(CGestionInt::FontSize(), 16);
+  CGestionInt::Init(folder.c_str(), ".txt", folder.c_str(), GameFolder("Wendrik.cat").c_str(),
+                    "Exact", 16);
+  EXPECT_STREQ(CGestionInt::FontName().GetBuffer(), "Exact");
+}
+
 TEST_F(ScreenTest, TheShellsResolutionChangeAlsoSetsTheFormatOfNewSpriteSets) {
   CGestionInt::OnResolutionChange(640);
   AppGestionInt().OnResolutionChange(-1, CPixelFormat(PFID_R5G5B5));

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Clicks.h"
 #include "UiFixture.h"
+#include "platform/MessageBox.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Toggle.h"
@@ -112,6 +114,42 @@ TEST_F(TabTest, PagesComeFromTheirTemplatesAtTheTabsTopLeft) {
   const WidgetRect group = tab->GetGroup()->GetRect();
   EXPECT_EQ(group.right, 299);
   EXPECT_EQ(group.top, 100);
+}
+
+// A page template that leads back to a template being read (the screen's own, or one naming the
+// page in turn) is refused with the template warning; the other pages are built as usual.
+TEST_F(TabTest, APageThatLeadsBackToItsOwnTemplateIsRefused) {
+  const struct {
+    const char* what;
+    const char* page1;  // the first page's template; P2 and P3 as usual
+    const char* loopName;
+  } cases[] = {
+      {"itself", "Tabs", "IntTabs.txt"},
+      {"each other", "Loop", "IntLoop.txt"},
+  };
+  WriteTemplate("Loop", "MAIN r 0 0 200 150\nTAB inner 300 0 0 200 150 PAGE 1 Back\nEND\n");
+  WriteTemplate("Back", "MAIN r 0 0 200 150\nTAB again 301 0 0 200 150 PAGE 1 Loop\nEND\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTemplate("Tabs", "MAIN root 0 0 800 600\n" + Toggles("o1 o2 o3") +
+                              "GROUPECOMMUTATEURS g 100 0 0 40 90 COMMUTATEURS 3 1 o1 o2 o3\n"
+                              "TAB pages 200 300 100 200 150 COMMUTATEURS g PAGE 1 " +
+                              c.page1 + " PAGE 2 P2 PAGE 3 P3\nEND\n");
+    platform::TakeBoxRecords();
+    TabScreen screen("Tabs", 0);
+    ASSERT_TRUE(screen.Init());
+    // The inner tabs of the mutual pair have no tab row: their pages warn as well.
+    std::vector<std::u16string> loops;
+    for (const platform::BoxRecord& box : platform::TakeBoxRecords())
+      if (box.text.find(u"Parse - Template en boucle (nom:") != std::u16string::npos)
+        loops.push_back(box.text);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_NE(loops[0].find(std::u16string(c.loopName, c.loopName + std::strlen(c.loopName))),
+              std::u16string::npos);
+    ASSERT_NE(dynamic_cast<CWidgetTab*>(screen.FindWidget(200)), nullptr);
+    EXPECT_NE(screen.FindWidget(21), nullptr);
+    EXPECT_NE(screen.FindWidget(31), nullptr);
+  }
 }
 
 TEST_F(TabTest, ThePageChangesWhateverTheAnswerButTheWidgetsOnlyOnYes) {

@@ -1,6 +1,8 @@
 // The widget base: routing of input and events, focus, rollover, bubble timing, geometry.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ui/widgets/Widget.h"
@@ -158,6 +160,29 @@ TEST_F(WidgetTest, PlacementIsRelativeToTheParentAndBoundsClimb) {
   EXPECT_EQ(root->FindByName("far"), far);
   EXPECT_EQ(root->FindById(1), a);
   EXPECT_EQ(root->FindByName("FAR"), nullptr);
+}
+
+// A template's placement can hold any 32-bit value (2147483648 reads as -2^31): each value is
+// kept within the limit, so the rectangle's sums with its parent's corner never overflow.
+TEST_F(WidgetTest, PlacementValuesAreKeptWithinTheLimit) {
+  constexpr int32_t M = 1 << 20;  // the limit of each value
+  root->MoveTo({100, 50}, false);
+  const struct {
+    const char* words[5];
+    WidgetRect rect;
+  } cases[] = {
+      {{"a", "0", "0", "2147483648", "2147483648"}, {100, 50, 100 - M - 1, 50 - M - 1}},
+      {{"b", "2147483647", "-2147483648", "2147483647", "5"},
+       {100 + M, 50 - M, 100 + M + M - 1, 50 - M + 4}},
+      {{"c", "10", "20", "30", "40"}, {110, 70, 139, 109}},
+  };
+  for (const auto& c : cases) {
+    Probe* p = AddProbe("p", 1, 0, 0, 1, 1);
+    p->ParseParams(std::vector<std::string>(std::begin(c.words), std::end(c.words)));
+    EXPECT_EQ(p->GetRect(), c.rect) << c.words[0];
+    root->RemoveChild(p);
+    delete p;
+  }
 }
 
 TEST_F(WidgetTest, MoveToCentredHalvesTowardZero) {

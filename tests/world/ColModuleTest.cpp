@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "TestSupport.h"
@@ -180,6 +181,44 @@ TEST_F(ColModuleTest, ObstaclesRecordContactsAndCylindersPushApart) {
   Mover off({-2, -10, 0});
   EXPECT_FALSE(col.Collide(At(off.frame), off.frame, kR, true, 1, false, nullptr));
   EXPECT_NEAR(At(off.frame).x, -2.0f, 1e-4f);
+}
+
+// A scene file whose wall element has a scale near zero or out of range: the element is refused
+// with the warning when the module loads, and a mover near it keeps a finite position, on the
+// floor, as if the wall were not there. A usable scale stays a wall (0 stands for no scale).
+TEST_F(ColModuleTest, DegenerateElementScalesAreRefusedWhenTheModuleLoads) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float scale;
+    bool refused;
+  } cases[] = {{1e-29f, true}, {inf, true}, {std::nanf(""), true}, {0.0f, false},
+               {-1e-30f, true}, {1e-7f, true}, {0.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    CDbFile scene = Scene();
+    scene.frames.at("COL_mur_a03").scale = c.scale;
+    TraceCapture trace(dir);
+    CColModule odd("Col", scene, 4);
+    const std::string warnings = trace.Take();
+    EXPECT_EQ(warnings.find("** WARNING: CColBase[Col]::CColBase (COL_mur_a03, ") == 0,
+              c.refused)
+        << warnings;
+    for (auto& e : odd.m_Elements.elements)
+      if (e->name == "COL_mur_a03") EXPECT_EQ(e->mesh == nullptr, c.refused);
+    Mover m({5, -10, 0});
+    bool noFloor = true;
+    odd.Collide({0, -10, 0}, m.frame, kR, true, 1, false, &noFloor);
+    const CVector p = At(m.frame);
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_FALSE(noFloor);
+    EXPECT_NEAR(p.y, -10.0f, 1e-3f);
+    if (c.refused) EXPECT_NEAR(p.x, 5.0f, 1e-3f);
+  }
+  // A push out of the range of a float (a radius near the largest float) is left out.
+  Mover huge({5, -10, 0});
+  col.Collide({5, -10, 0}, huge.frame, 3e38f, false, 1, false, nullptr);
+  const CVector p = At(huge.frame);
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
 class ColModuleSaveTest : public WorldDiskTest {};

@@ -10,6 +10,7 @@
 
 #include "platform/File.h"
 #include "platform/Options.h"
+#include "platform/OutputFile.h"
 
 #ifndef WENDRIK_VERSION
 #define WENDRIK_VERSION "0"
@@ -160,23 +161,31 @@ bool WriteOutput(const std::string& path, const void* data, size_t size, std::st
     }
     return true;
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = "cannot write " + Quote(path) + ": it is a folder";
+  platform::OutputTarget target;
+  std::string reason;
+  if (!platform::ResolveOutputTarget(path, target, reason)) {
+    error = "cannot write " + Quote(path) + ": " + reason;
     return false;
   }
-  const std::string temporary = path + ".tmp~";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string written = target.inPlace ? target.path : target.path + ".tmp~";
+  const int fd = ::open(written.c_str(),
+                        target.inPlace ? O_WRONLY | O_NOCTTY | O_CLOEXEC
+                                       : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                        0644);
   if (fd < 0) {
     error = "cannot write " + Quote(path) + ": " + SystemError(errno);
     return false;
   }
-  bool ok = WriteDescriptor(fd, data, size) && ::fsync(fd) == 0;
-  const int code = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  // A device or FIFO takes the bytes as they come: nothing to sync and nothing to rename.
+  bool ok = WriteDescriptor(fd, data, size) && (target.inPlace || ::fsync(fd) == 0);
+  int code = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (ok && (target.inPlace || ::rename(written.c_str(), target.path.c_str()) == 0)) return true;
   error = "cannot write " + Quote(path) + ": " + SystemError(ok ? errno : code);
-  ::unlink(temporary.c_str());
+  if (!target.inPlace) ::unlink(written.c_str());
   return false;
 }
 

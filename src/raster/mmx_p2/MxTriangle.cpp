@@ -424,8 +424,10 @@ void Step(RasterEdge* left, RasterEdge* right, int32_t endRow) {
         if (end > c.clipRightEnd) end = c.clipRightEnd;
         if constexpr (K::kII) {
           // Clamped before the truncation; clipLeftF holds clipLeft exactly, so the columns
-          // agree.
+          // agree. A left edge at 2^31 or beyond truncates to the out-of-range value, below
+          // every row: clamped again after.
           first = RasterTrunc(left->x > c.clipLeftF ? double(left->x) : double(c.clipLeftF));
+          if (first < c.clipLeft) first = c.clipLeft;
         } else {
           first = RasterTrunc(left->x);
           if (first <= c.clipLeft) first = c.clipLeft;

@@ -68,7 +68,7 @@ void CGestionInt::Init(const char* interfaceFolder, const char* templateExtensio
   s_ResolutionRoot = resolutionRoot;
   CatalogSlot() = std::make_unique<CCatalog>();
   if (catalogFile) Catalog().Load(catalogFile);
-  s_FontName = fontName;
+  s_FontName = fontName ? fontName : "";
   s_nFontSize = fontSize;
   s_PixelFormat = ScreenPixelFormat;
   ui::RegisterWidgetKinds();

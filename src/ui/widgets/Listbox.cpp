@@ -141,13 +141,17 @@ int32_t CWidgetListbox::AddLine() {
 
 void CWidgetListbox::AddCell(int32_t line, int32_t column, CWidgetObjet* widget) {
   VX_ASSERT_MSG(line >= 0 && line < m_nLineCount, "Application\\Widgets\\WidgetListbox");
-  VX_ASSERT_MSG(column >= 0 && column < m_nColumnCount && widget,
+  // The screens' own code names the columns; the template says how many it places. A column the
+  // template did not declare takes its offset from the table all the same (0).
+  VX_ASSERT_MSG(column >= 0 && column < kMaxColumns && widget,
                 "Application\\Widgets\\WidgetListbox");
   CWidgetObjet* row = m_pLines[line];
   row->AddChild(widget);
   int32_t x = m_nColumns[column];
   if (widget->IsRightToLeft())
-    x = column == m_nColumnCount - 1 ? 0 : m_nLineWidth - m_nColumns[column + 1] - 1;
+    x = column == m_nColumnCount - 1
+            ? 0
+            : m_nLineWidth - (column + 1 < kMaxColumns ? m_nColumns[column + 1] : 0) - 1;
   widget->MoveTo({row->GetRect().left + x, row->GetRect().top}, false);
   PlaceLines();
 }

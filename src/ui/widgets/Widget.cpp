@@ -1,5 +1,6 @@
 #include "ui/widgets/Widget.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,6 +103,16 @@ void CWidgetObjet::SetPlacement(const char* name, int32_t id, int32_t x, int32_t
                                 int32_t height) {
   SetName(name);
   m_nWidgetId = id;
+  // A template can give any 32-bit value: kept to a range where the rectangle, its sums with its
+  // parents' corners and its width stay far from overflowing. No screen comes near it.
+  const auto bounded = [](int32_t v) {
+    constexpr int32_t kMaxPlacement = 1 << 20;
+    return std::clamp(v, -kMaxPlacement, kMaxPlacement);
+  };
+  x = bounded(x);
+  y = bounded(y);
+  width = bounded(width);
+  height = bounded(height);
   m_Rect = {x, y, x + width - 1, y + height - 1};
   if (m_pParentWidget) {
     m_Rect.left += m_pParentWidget->m_Rect.left;

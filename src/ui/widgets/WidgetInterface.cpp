@@ -1,5 +1,10 @@
 #include "ui/widgets/WidgetInterface.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "common/Log.h"
 #include "common/System.h"
 #include "image/Pixel16.h"
@@ -51,6 +56,21 @@ bool CWidgetInterface::Parse(const char* templateName) {
   file += "Int";
   file += templateName;
   file += CGestionInt::TemplateExtension();
+  // The templates being read, outermost first: a tab page that names one of them (itself, or a
+  // template that names it in turn) would be read again without end.
+  static std::vector<std::string> reading;
+  std::string key = file.GetBuffer();
+  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));  // names are caseless
+  if (std::find(reading.begin(), reading.end(), key) != reading.end()) {
+    ::Warning("CWidgetInterface::Parse - Template en boucle (nom:%s) !", file.GetBuffer());
+    m_pRoot->AfterParse();
+    return true;
+  }
+  reading.push_back(key);
+  struct Done {
+    std::vector<std::string>& list;
+    ~Done() { list.pop_back(); }
+  } done{reading};
   if (!CParse::Load(file)) {
     // The empty screen still runs, so that its keys can close it.
     ::Warning("CWidgetInterface::Parse - Template non trouv\xE9 (nom:%s) !", file.GetBuffer());
