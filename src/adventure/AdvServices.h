@@ -62,6 +62,8 @@ class IAdvSound {
     virtual ISound* AddSound(const char* name, uint32_t id, uint32_t flags) = 0;
     virtual ISound* AddSound3D(const char* name, uint32_t id, uint32_t flags) = 0;
     virtual bool Rem(uint32_t id) = 0;
+    // Removes that very sound: a 2D and a 3D sound may share an id.
+    virtual bool RemSound(ISound* sound) = 0;
   };
 
   virtual ~IAdvSound() = default;

@@ -53,7 +53,8 @@ bool CAdvSound::Load() {
 
 bool CAdvSound::Unload() {
   if (!m_pSession || !m_pSound) return false;
-  m_pSession->Rem(Id());
+  // This sound, not the first of its id: a 2D and a 3D sound of one scope may share it.
+  m_pSession->RemSound(m_pSound);
   m_pSound = nullptr;
   return true;
 }

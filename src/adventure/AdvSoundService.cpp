@@ -37,6 +37,16 @@ bool CAdvSoundSession::Rem(uint32_t id) {
   return true;
 }
 
+bool CAdvSoundSession::RemSound(IAdvSound::ISound* sound) {
+  for (auto it = m_Views.begin(); it != m_Views.end(); ++it) {
+    if (&it->second != sound) continue;
+    if (!m_Session.RemSound(it->first)) return false;
+    m_Views.erase(it);
+    return true;
+  }
+  return false;
+}
+
 IAdvSound::ISound* CAdvSoundSession::Wrap(CSoundMan::CSound* sound) {
   if (sound == nullptr) return nullptr;
   return &m_Views.try_emplace(sound, sound).first->second;

@@ -34,6 +34,7 @@ class CAdvSoundSession : public IAdvSound::ISession {
   IAdvSound::ISound* AddSound(const char* name, uint32_t id, uint32_t flags) override;
   IAdvSound::ISound* AddSound3D(const char* name, uint32_t id, uint32_t flags) override;
   bool Rem(uint32_t id) override;
+  bool RemSound(IAdvSound::ISound* sound) override;
 
   CSoundMan::CSndSession& Session() { return m_Session; }
 

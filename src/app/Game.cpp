@@ -121,8 +121,11 @@ CGame::CGame(int32_t slot, bool autosave, int32_t shadows, int32_t shadowSize, b
   m_bRestore = true;
   m_tLastClick = Vexagen::GetTime();
   Build(shadows, shadowSize, warpCache, softBilinear);
-  m_pInterp = m_pParts->RestoreInterp(CConfig::GetDataPath(CConfig::PATH_SCENARIO));
-  AddCallbacks();
+  // An archive the reader refused has nothing to restore from: Init refuses the load.
+  if (m_Archive.open) {
+    m_pInterp = m_pParts->RestoreInterp(CConfig::GetDataPath(CConfig::PATH_SCENARIO));
+    AddCallbacks();
+  }
   m_bIntro = false;
 }
 
@@ -201,6 +204,13 @@ bool CGame::Init() {
 
 bool CGame::InitSteps() {
   if (!m_bRestore && !CheckCD(1)) return false;
+  if (m_bRestore && !m_pInterp) {
+    // The player is told which save failed and is back in the front end with the others.
+    Warning(
+        "CGame::Init() : sauvegarde \"%s\" illisible, chargement refus\xE9",
+        CRestore::GetName());
+    return false;
+  }
 
   Progress(
       "D\xE9"

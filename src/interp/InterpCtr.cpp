@@ -99,8 +99,11 @@ bool CInterp::GetPuzzle(uint32_t& id) const {
   return true;
 }
 
+// Only a pending puzzle ends. A puzzle a save put back may end before the loop reached a
+// statement (every test of the loop false): nothing is resumed then, and the loop runs from its
+// beginning at the next step.
 int32_t CInterp::EndPuzzle(bool solved) {
-  VX_ASSERT(m_pSuspended);
+  VX_ASSERT(m_nPuzzleId != U);
   Trace("INFO: CInterp::EndPuzzle()\n");
   m_nPuzzleStatus = solved ? kPuzzleSolved : kPuzzleFailed;
   m_nPuzzleId = U;
@@ -108,7 +111,7 @@ int32_t CInterp::EndPuzzle(bool solved) {
 }
 
 int32_t CInterp::EndPuzzle() {
-  VX_ASSERT(m_pSuspended);
+  VX_ASSERT(m_nPuzzleId != U);
   Trace("INFO: CInterp::EndPuzzle()\n");
   m_nPuzzleStatus = kPuzzleLeft;
   m_nPuzzleId = U;

@@ -26,8 +26,10 @@ int32_t CInterp::Start(uint32_t area, uint32_t flag) {
 int32_t CInterp::Run(bool runLoop) {
   if (!m_sCpc.IsEmpty()) return IRC_CPC;
   // A puzzle asked by the loop that the end of another action resumed waits for the game like a
-  // cinematic: resumed now, the loop would go on past it before it is played.
-  if (m_nPuzzleId != U) return IRC_PUZZLE;
+  // cinematic: resumed now, the loop would go on past it before it is played. A puzzle a save put
+  // back has no place in the loop yet: the loop runs from its beginning and suspends at its first
+  // statement, where the puzzle's end resumes it.
+  if (m_nPuzzleId != U && m_pSuspended) return IRC_PUZZLE;
   if (m_bGameOver) return IRC_GAMEOVER;
 
   int32_t result = kDone;

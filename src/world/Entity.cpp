@@ -351,10 +351,24 @@ void CEntite::SetAccessLink(int32_t vfx) {
     if (held) held->SetAccessLink(vfx);
 }
 
+bool CEntite::AccessLinkAgrees(int32_t vfx) const {
+  if (m_nVFX != -1 && m_nVFX != vfx) return false;
+  for (const CEntite* held : m_pAttached)
+    if (held && !held->AccessLinkAgrees(vfx)) return false;
+  return true;
+}
+
 bool CEntite::AttachAccess(CEntite* entity, int32_t slot) {
   VX_ASSERT(entity && slot >= 0 && slot < kSlots);
   if (m_pAttached[slot]) DetachAccess(slot);
   Trace("INFO: CEntite[%s]::AttachAccess (\"%s\") : OK\n", GetName(), entity->GetName());
+  // Only a save gives an entity an effect set of its own: one that is not its new holder's is
+  // dropped, and the entity takes the holder's as any attached entity does.
+  if (!entity->AccessLinkAgrees(m_nVFX)) {
+    Trace("** WARNING: CEntite[%s]::AttachAccess (\"%s\") : VFX %d ignor\xE9 (porteur %d)...\n",
+          GetName(), entity->GetName(), entity->m_nVFX, m_nVFX);
+    entity->ClearAccessLink();
+  }
   entity->MoveToFrame(m_pAttach[slot], true);
   entity->m_pReference->SetParent(m_pAttach[slot], true);
   entity->m_pHolder = this;

@@ -266,6 +266,8 @@ class CEntite : public CGFrameNode {
   void UpdateShade();
   void UpdateShadowQuad();
   void SetAccessLink(int32_t vfx);
+  // Whether the entity and those it holds have no effect set or this one.
+  bool AccessLinkAgrees(int32_t vfx) const;
   void ClearAccessLink();
   // Marks the cached boxes stale, here and on everything held or linked.
   void ResetFrameCache();

@@ -208,8 +208,11 @@ bool CEntite::Restore() {
     CEntite* holder = nullptr;
     for (int32_t list = 0; TheObjMan && list < LIST_ALTER_EGOS && !holder; ++list)
       holder = TheObjMan->FindInList(list, holderId);
-    // A damaged save may name no entity, or a link type beyond the seven slots.
-    if (!holder || holder == this || slot >= uint32_t(kSlots))
+    // A damaged save may name no entity, a link type beyond the seven slots, or a holder that
+    // this entity itself holds (the attachments would go round).
+    bool heldHere = false;
+    for (const CEntite* up = holder; up && !heldHere; up = up->m_pHolder) heldHere = up == this;
+    if (!holder || heldHere || slot >= uint32_t(kSlots))
       Trace("** WARNING: CEntite[ '%s' ]::Restore() : porteur #%u (lien %u) inexistant...\n",
             GetName(), uint32_t(holderId), slot);
     else

@@ -1,6 +1,8 @@
 // The object manager's block of a saved game: the alter egos, the entities of the current place,
 // the doors and the effects. Saved blocks are matched to live objects by number (or by name for
 // the alter egos), never by position: an unknown one is traced and skipped.
+#include <string>
+
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -78,14 +80,18 @@ bool CObjMan::RestoreAlterEgos() {
       CRestore::PopPosition();
       return false;
     }
+    // Copied out and freed at once: a fatal error of the entity's restore must not leak it.
+    const std::string egoName = name[0].s;
+    CRestore::FreeValues(name, "s");
     const bool ok = ReadMember([&] {
       if (auto* ego = static_cast<CEntite*>(
-              m_Lists[LIST_ALTER_EGOS].FindByName(name[0].s, nullptr, true, true))) {
+              m_Lists[LIST_ALTER_EGOS].FindByName(egoName.c_str(), nullptr, true, true))) {
         ego->Restore();
         return;
       }
       for (int32_t list = LIST_CHARACTERS; list <= LIST_EFFECTS; ++list) {
-        auto* e = static_cast<CEntite*>(m_Lists[list].FindByName(name[0].s, nullptr, true, true));
+        auto* e =
+            static_cast<CEntite*>(m_Lists[list].FindByName(egoName.c_str(), nullptr, true, true));
         if (!e) continue;
         // It stood in the alter egos' list when the game was saved: it goes back there.
         SwapAlterEgo(int32_t(id), false);
@@ -97,7 +103,6 @@ bool CObjMan::RestoreAlterEgos() {
           "chec CObjMan::Restore() : entite alter-ego #%u inexistante...\n",
           id);
     });
-    CRestore::FreeValues(name, "s");
     if (!ok) {
       CRestore::PopPosition();
       return false;

@@ -335,7 +335,7 @@ TEST_F(AEngineTest, AnAreaChangeTransfersWhatWalkedAlongAndReleasesTheRest) {
   EXPECT_EQ(Engine().GetAdvFX(40)->m_nArea, 5u);
   EXPECT_EQ(Engine().m_nSubTitle, U);  // the line ended with the area
   const Calls sounds = sound.Take();
-  EXPECT_TRUE(Has(sounds, "Rem(70)"));
+  EXPECT_TRUE(Has(sounds, "RemSound(70)"));
   EXPECT_TRUE(Has(sounds, "AddSound3D(\"river\", 71, 0)"));
   EXPECT_NE(Trace().find("INFO: CSrvEvt::ChangeLieu(5) : "), std::string::npos);
 }

@@ -784,17 +784,29 @@ class CFakeAdvSound : public IAdvSound, public ISndStream, public CCallLog {
     }
     bool Rem(uint32_t id) override {
       m_owner->Rec("Rem", id);
-      return sounds.erase(id) != 0;
+      auto it = sounds.find(id);
+      if (it == sounds.end()) return false;
+      sounds.erase(it);
+      return true;
+    }
+    bool RemSound(ISound* sound) override {
+      for (auto it = sounds.begin(); it != sounds.end(); ++it) {
+        if (it->second.get() != sound) continue;
+        m_owner->Rec("RemSound", it->first);
+        sounds.erase(it);
+        return true;
+      }
+      m_owner->Rec("RemSound", "unknown");
+      return false;
     }
 
-    std::map<uint32_t, std::unique_ptr<Sound>> sounds;
+    // Sounds of one id may be loaded side by side (a 2D and a 3D one).
+    std::multimap<uint32_t, std::unique_ptr<Sound>> sounds;
 
    private:
     ISound* Make(uint32_t id) {
       if (m_owner->refuse.count("AddSound")) return nullptr;
-      auto& slot = sounds[id];
-      slot = std::make_unique<Sound>(m_owner, id);
-      return slot.get();
+      return sounds.emplace(id, std::make_unique<Sound>(m_owner, id))->second.get();
     }
     CFakeAdvSound* m_owner;
 

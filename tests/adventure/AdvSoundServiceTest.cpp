@@ -11,6 +11,7 @@
 #include "ApcCodec.h"
 #include "Wav.h"
 #include "adventure/AEngine.h"
+#include "adventure/AdvSound.h"
 #include "adventure/AdvSoundService.h"
 
 namespace {
@@ -103,6 +104,31 @@ TEST_F(AdvSoundServiceTest, SessionSoundsLoadPlayAndGoWithTheirSession) {
   CSoundMan::Terminate();
   EXPECT_FALSE(service.IsDeviceOpen());
   EXPECT_FALSE(service.StreamManagerUp());
+}
+
+// A 2D and a 3D sound of one id in one scope, the 2D one loaded first: unloading the 3D one
+// removes that one, and the 2D one still plays (it was the one freed before).
+TEST_F(AdvSoundServiceTest, SoundsSharingAnIdUnloadApart) {
+  OpenStreams();
+  std::unique_ptr<IAdvSound::ISession> session = service.NewSession(folder.c_str());
+  auto& real = static_cast<CAdvSoundSession&>(*session).Session();
+  CFakeAdvWorld world;
+  CAdvSound flat(1, session.get(), "bell", 70, 0, 0, false, &world);
+  CAdvSound placed(1, session.get(), "bell", 70, 4, 9, true, &world);
+  ASSERT_TRUE(flat.Load());
+  ASSERT_TRUE(placed.Load());
+  EXPECT_EQ(real.GetBuffer("bell", 0, true)->RefCount(), 2);
+  EXPECT_TRUE(placed.Unload());
+  EXPECT_EQ(real.GetBuffer("bell", 0, true)->RefCount(), 1);
+  EXPECT_TRUE(flat.Play(50, false));
+  EXPECT_TRUE(flat.m_pSound->IsPlaying());
+  EXPECT_EQ(static_cast<CAdvSessionSound*>(flat.m_pSound)->Sound()->m_nVolume, 50);
+  // A sound the session does not hold is not removed.
+  IAdvSound::ISound* kept = flat.m_pSound;
+  EXPECT_TRUE(flat.Unload());
+  EXPECT_FALSE(session->RemSound(kept));
+  EXPECT_FALSE(session->RemSound(nullptr));
+  EXPECT_FALSE(placed.Unload());
 }
 
 TEST_F(AdvSoundServiceTest, ChannelsAreTheGameStreamChannels) {

@@ -29,7 +29,7 @@ TEST_F(SoundTest, TwoDimensionalSoundsLoadPlayStopAndUnload) {
   EXPECT_FALSE(Engine().UnloadSound(70));
   EXPECT_FALSE(Engine().PlaySound(70, 80, true));
   EXPECT_EQ(sound.Take(), (Calls{"AddSound(\"bell\", 70, 0)", "Play(70, 1)", "SetVolume(70, 80)",
-                                 "Play(70, 0)", "SetVolume(70, 50)", "Stop(70)", "Rem(70)"}));
+                                 "Play(70, 0)", "SetVolume(70, 50)", "Stop(70)", "RemSound(70)"}));
   EXPECT_EQ(Trace(), "INFO: CAdvSound[ 70 ]::~CAdvSound()\n\r\n");
 }
 
@@ -55,7 +55,7 @@ TEST_F(SoundTest, ThreeDimensionalSoundsLoadOnlyInTheirCurrentArea) {
   EXPECT_TRUE(Engine().StopSound(71));
   EXPECT_TRUE(Engine().UnloadSound(71));
   EXPECT_NE(Engine().GetSound2D(71), nullptr);
-  EXPECT_EQ(sound.Take(), (Calls{"Stop(71)", "Rem(71)"}));
+  EXPECT_EQ(sound.Take(), (Calls{"Stop(71)", "RemSound(71)"}));
   EXPECT_FALSE(Session(1).sounds.count(71));
   EXPECT_TRUE(Session(2).sounds.count(71));
 }
@@ -97,13 +97,13 @@ TEST_F(SoundTest, ScopesEndWithTheirSoundsThenTheirSession) {
   Engine().LoadSound3D(0, "river", 73, 9, 4);
   sound.Take();
   Engine().CloseChapterLinkers();
-  EXPECT_EQ(sound.Take(), (Calls{"Rem(70)", "Rem(71)", "~Session(\"SOUNDS\\\")"}));
+  EXPECT_EQ(sound.Take(), (Calls{"RemSound(70)", "RemSound(71)", "~Session(\"SOUNDS\\\")"}));
   EXPECT_EQ(Engine().m_pSessions[2], nullptr);
   Engine().CloseQuestLinkers();
-  EXPECT_EQ(sound.Take(), (Calls{"Rem(72)", "~Session(\"SOUNDS\\\")"}));
+  EXPECT_EQ(sound.Take(), (Calls{"RemSound(72)", "~Session(\"SOUNDS\\\")"}));
   DestroyEngine();
   // Then the events' session goes with the event server.
-  EXPECT_EQ(sound.Take(), (Calls{"Rem(73)", "~Session(\"SOUNDS\\\")", "~Session(\"WORLDSND\\\")"}));
+  EXPECT_EQ(sound.Take(), (Calls{"RemSound(73)", "~Session(\"SOUNDS\\\")", "~Session(\"WORLDSND\\\")"}));
   EXPECT_EQ(sound.liveSessions, 0);
 }
 

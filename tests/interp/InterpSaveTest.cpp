@@ -325,6 +325,75 @@ TEST_F(Saves, DamagedValuesStopOnlyTheirScope) {
   EXPECT_EQ(Level(1, "q"), 5u);  // the next scope reads from its own block
 }
 
+// The tower's chain: a duel, then the blocks asked by the duel's ONPUZZLE, saved while the blocks
+// wait. Restored, the loop runs from its beginning; the restored puzzle suspends it at its first
+// statement, or, when no statement is reached, ends without anything to resume. A puzzle id that
+// names no puzzle (an edited save) is ended as lost the same way.
+TEST_F(Saves, PendingPuzzleRestored) {
+  const std::string chain =
+      "ONEVENT 1 PERM\n{\n"
+      "IF $garde = 0\n{\nPUZZLE 3\nONPUZZLE 1 PERM\n{\nSET $garde, 1\n}\n}\n"
+      "IF $garde = 1\n{\nPUZZLE 1\nONPUZZLE 1 PERM\n{\nSET $blocs, 1\n}\n}\n"
+      "}\n";
+  struct Case {
+    const char* name;
+    std::string loop;
+    uint32_t savedId;          // the PuzzID the save holds
+    int32_t firstStep;         // the first step after the restore
+    uint32_t stepsAfterEnd;    // $steps once the puzzle has ended
+  };
+  const Case cases[] = {
+      {"statement first", "ADD $steps, 1\n" + chain, 1, CInterp::IRC_PUZZLE, 2},
+      {"triggers only", chain, 1, CInterp::kDone, 0},
+      {"unknown puzzle", "ADD $steps, 1\n" + chain, 9, CInterp::IRC_PUZZLE, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dir.Write("Q01C01_C.snr",
+                "SCRIPT_CHAPTER\nSECTION DECLARE\n$garde 0\n$blocs 0\n$steps 0\nSECTION END\n"
+                "SECTION LOOP\n" + c.loop + "SECTION END\n");
+    NewGame();
+    m_adv.events[1].count = 0;
+    ASSERT_EQ(m_interp->Start(U, 1), 0);
+    m_adv.events[1].count = 1;
+    ASSERT_EQ(m_interp->Run(true), CInterp::IRC_PUZZLE);
+    uint32_t id = 0;
+    ASSERT_TRUE(m_interp->GetPuzzle(id));
+    EXPECT_EQ(id, 3u);
+    // The duel won: the resumed loop asks for the blocks at once.
+    EXPECT_EQ(m_interp->EndPuzzle(true), CInterp::kPuzzle);
+    ASSERT_TRUE(m_interp->GetPuzzle(id));
+    EXPECT_EQ(id, 1u);
+    std::string saved = SaveGame();
+    if (c.savedId != 1) saved = Replace(saved, "PuzzID\t\t1\r\n", "PuzzID\t\t9\r\n");
+    WriteArchive(saved);
+
+    OpenRestored();
+    ASSERT_EQ(m_interp->Restore(), 0);
+    CRestore::Close();
+    ASSERT_TRUE(m_interp->GetPuzzle(id));
+    EXPECT_EQ(id, c.savedId);
+    EXPECT_EQ(Level(2, "garde"), 1u);
+    EXPECT_EQ(m_interp->Run(true), c.firstStep);
+    EXPECT_EQ(m_interp->GetSuspended() != nullptr, c.firstStep == CInterp::IRC_PUZZLE);
+    // The game ends the puzzle (solved, or lost when the factory knows no such puzzle).
+    const bool solved = c.savedId == 1;
+    EXPECT_EQ(m_interp->EndPuzzle(solved), CInterp::kDone);
+    EXPECT_FALSE(m_interp->GetPuzzle(id));
+    EXPECT_EQ(m_interp->GetPuzzleStatus(),
+              solved ? CInterp::kPuzzleSolved : CInterp::kPuzzleFailed);
+    EXPECT_EQ(Level(2, "steps"), c.stepsAfterEnd);
+    // The blocks' own ONPUZZLE was not part of the restore: the next climb asks for them again.
+    EXPECT_EQ(Level(2, "blocs"), 0u);
+    m_adv.events[1].count = 2;
+    EXPECT_EQ(m_interp->Run(true), CInterp::IRC_PUZZLE);
+    ASSERT_TRUE(m_interp->GetPuzzle(id));
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(m_interp->EndPuzzle(true), CInterp::kDone);
+    EXPECT_EQ(Level(2, "blocs"), 1u);
+  }
+}
+
 TEST_F(Saves, ConstructorAndRestoreFailures) {
   NewGame();
   ASSERT_EQ(m_interp->Start(U, 1), 0);

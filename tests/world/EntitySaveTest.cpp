@@ -232,6 +232,53 @@ TEST_F(EntitySaveTest, AParentThatIsNotThereAttachesNothing) {
   }
 }
 
+// A save may give a held object an effect set that is not its holder's (or the holder one of
+// its own): the attach drops the object's, and the object and what it holds take the holder's.
+TEST_F(EntitySaveTest, AHeldObjectTakesItsHoldersEffectSet) {
+  RecordingEntite* hero = Add(LIST_CHARACTERS, "heros", "wen_heros", 100, 4);
+  RecordingEntite* sword = Add(LIST_OBJECTS, "epee", "objet_int", 300, 4);
+  RecordingEntite* gem = Add(LIST_OBJECTS, "gemme", "objet_int", 301, 4);
+  ASSERT_TRUE(sword->AttachAccess(gem, 1));
+  const struct {
+    int32_t hero;
+    const char* swordVfx;
+    int32_t gem;  // what the gem's own block of the same save gave it
+    bool warned;
+  } cases[] = {{-1, "7", -1, true},
+               {5, "7", 5, true},
+               {5, "5", 9, true},
+               {5, "5", 5, false},
+               {5, "4294967295", -1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.swordVfx);
+    hero->m_nVFX = c.hero;
+    gem->m_nVFX = c.gem;
+    Open(Lines({"[Eng]", "    {", "        Class\t\t\"Entite\"", "        ID\t\t300",
+                (std::string("        VFX\t\t") + c.swordVfx).c_str(),
+                "        Parent\t\t100 2", "    }"}));
+    Next();
+    trace->Take();
+    ASSERT_TRUE(sword->Restore());
+    EXPECT_EQ(hero->m_pAttached[2], sword);
+    EXPECT_EQ(sword->m_nVFX, c.hero);
+    EXPECT_EQ(gem->m_nVFX, c.hero);
+    EXPECT_EQ(trace->Take().find("::AttachAccess (\"epee\") : VFX ") != std::string::npos, c.warned);
+    ASSERT_TRUE(hero->DetachAccess(2));
+    CRestore::Close();
+  }
+  // A holder that the entity itself holds would make the attachments go round: refused.
+  ASSERT_TRUE(hero->AttachAccess(sword, 2));
+  Open(Lines({"[Eng]", "    {", "        Class\t\t\"Entite\"", "        ID\t\t100",
+              "        Parent\t\t300 1", "    }"}));
+  Next();
+  trace->Take();
+  ASSERT_TRUE(hero->Restore());
+  EXPECT_EQ(hero->m_pHolder, nullptr);
+  EXPECT_NE(trace->Take().find("::Restore() : porteur #300 (lien 1) inexistant"),
+            std::string::npos);
+  CRestore::Close();
+}
+
 TEST_F(EntitySaveTest, MaterialBlocksSetTheTypesColours) {
   RecordingEntite* e = Add(LIST_CHARACTERS, "garde", "per_garde", 7, 4);
   type->m_AmbientColours["cuir"] = CColor(0.1f, 0.2f, 0.3f, 0.4f);
