@@ -977,6 +977,11 @@ void CRender::MultiplyShadowSurface() {
   device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
   device->SetTexture(0, m_ShadowSurface.Texture());
+  // The filter must not reach across the surface's edges: with the entity pass's WRAP a shadow
+  // on the bottom edge would darken the screen's top rows (which partial blitting never
+  // redraws), and one on the right edge its left columns.
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
   m_PolyBuffer.Flush();
   m_PolyBuffer.BeginFan();
   const float w = float(ScreenWidth), h = float(ScreenHeight);
@@ -986,6 +991,8 @@ void CRender::MultiplyShadowSurface() {
     m_PolyBuffer.AddVertex(c[0], c[1], 0.5f, 0.5f);
   }
   m_PolyBuffer.Flush();
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
   if (m_ShadowSurface.Surface()) Vexagen::Clear(m_ShadowSurface, CColor32(0xffffffffu));
 }
 
