@@ -6,11 +6,7 @@
 
 using namespace Vexagen;
 
-bool CFrameworkInputSource::IsKeyDown(int keyCode) {
-  if (keyCode <= 0 || keyCode >= kKeyCodeCount) return false;
-  int device = KeyCodeTable[keyCode];
-  return device >= 0 && device < 256 && KeyState[device] != 0;
-}
+bool CFrameworkInputSource::IsKeyDown(int keyCode) { return KeyHeld(keyCode); }
 
 int CFrameworkInputSource::LastKeyCode() {
   return LastKey >= 0 && LastKey < 256 ? KeyCodeReverseMap[LastKey] : 0;

@@ -201,6 +201,12 @@ void SetKeyCodeMode(int mode) {
   KeyCodeMode = mode;
 }
 
+bool KeyHeld(int keyCode) {
+  if (keyCode <= 0 || keyCode >= kKeyCodeCount) return false;
+  const int device = KeyCodeTable[keyCode];
+  return device >= 0 && device < 256 && KeyState[device] != 0;
+}
+
 uint8_t KeyToAscii() {
   uint8_t state[256];
   platform::GetKeyboardState(state);

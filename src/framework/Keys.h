@@ -32,6 +32,10 @@ struct CKeyNameTable {
 };
 extern CKeyNameTable KeyNameTable;
 
+// Whether the key of a key code (1 to 123) is held: KeyState at the device code that the current
+// table gives for it. Other codes, and keys without a device code, are not held.
+bool KeyHeld(int keyCode);
+
 // 0 selects the virtual-key table and map, 1 the scan-code ones; other values change nothing.
 void SetKeyCodeMode(int mode);
 

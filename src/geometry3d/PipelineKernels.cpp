@@ -597,8 +597,6 @@ unsigned VisibleLanes(const CPlaneBlock& b, const float e[3]) {
 
 }  // namespace
 
-}  // namespace twin
-
 void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags) {
   Environment<SseSet> env;
   const float e[3] = {eye.x, eye.y, eye.z};
@@ -614,8 +612,6 @@ void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, u
     }
   }
 }
-
-namespace twin {
 
 void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks, uint8_t* codes,
                     uint8_t* flags) {

@@ -117,6 +117,7 @@ void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const floa
                          float* screenBlocks, uint32_t blocks);
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count);
 void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count);
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags);
 }  // namespace twin
 // The SSE set's and the SSE-AoS set's matrix for the mesh in hand (built under the set's
 // rounding when needed).

@@ -11,6 +11,7 @@
 #include "framework/Direct3D.h"
 #include "framework/DirectDraw.h"
 #include "framework/Input.h"
+#include "framework/Keys.h"
 #include "geometry3d/Boxes.h"
 #include "geometry3d/Hull.h"
 #include "geometry3d/Mesh.h"
@@ -57,8 +58,6 @@ CVector WorldPosition(CFrame& frame) {
   frame.GetPosition(p, RootFrame);
   return p;
 }
-
-bool KeyDown(int code) { return (Vexagen::KeyState[code] & 0x80) != 0; }
 
 // The frame the element is drawn with: the first skeleton frame for a skinned object.
 bool Skinned(const CEntite& entity) {
@@ -704,7 +703,7 @@ void CRender::BuildSharedLights(int32_t module) {
         {kKeyQuadraticUp, &record.range2, 2.0f, " QuadraticAttenuation  %f flag %d  \n"},
     };
     for (const auto& k : keys)
-      if (KeyDown(k.key)) {
+      if (Vexagen::KeyHeld(k.key)) {
         *k.value *= k.factor;
         Trace(k.text, double(*k.value), int(record.flags));
       }
@@ -808,8 +807,8 @@ void CRender::DrawEntity(CCamera& camera, CEntite& entity, int32_t module, bool 
     }
     entity.ApplyAmbient();
   }
-  const bool skinned = Skinned(entity);
-  CFrame* root = entity.m_pReference;
+  // Entity types carry no flag that hides their root element: every element with a mesh is drawn
+  // here but the "_" ones (the pivot and reference markers among them) of the entity pass.
   uint32_t index = 0;
   for (const auto& element : entity.m_MeshSet.elements) {
     if (!element->mesh) continue;
@@ -834,9 +833,7 @@ void CRender::DrawEntity(CCamera& camera, CEntite& entity, int32_t module, bool 
     entity.ApplyAmbient();
     if (effect) stageScaled(index);
     ++index;
-    (void)root;
     DrawElement(camera, entity, element->frame, *element->mesh);
-    (void)skinned;
   }
 }
 
@@ -980,6 +977,11 @@ void CRender::MultiplyShadowSurface() {
   device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
   device->SetTexture(0, m_ShadowSurface.Texture());
+  // The filter must not reach across the surface's edges: with the entity pass's WRAP a shadow
+  // on the bottom edge would darken the screen's top rows (which partial blitting never
+  // redraws), and one on the right edge its left columns.
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
   m_PolyBuffer.Flush();
   m_PolyBuffer.BeginFan();
   const float w = float(ScreenWidth), h = float(ScreenHeight);
@@ -989,6 +991,8 @@ void CRender::MultiplyShadowSurface() {
     m_PolyBuffer.AddVertex(c[0], c[1], 0.5f, 0.5f);
   }
   m_PolyBuffer.Flush();
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
   if (m_ShadowSurface.Surface()) Vexagen::Clear(m_ShadowSurface, CColor32(0xffffffffu));
 }
 

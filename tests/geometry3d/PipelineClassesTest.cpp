@@ -374,6 +374,8 @@ TEST(SseKernels, InstructionsMatchTheirScalarTwinsBitForBit) {
   camera.frame.UpdateWorld();
   std::uniform_real_distribution<float> eye(-20, 20);
   std::bernoulli_distribution used(0.3);
+  // Mostly inside: a face is out of a plane only when its three corners are.
+  std::discrete_distribution<int> clipBits({8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   for (uint32_t n = 1; n <= 999; ++n) {
     const CMesh mesh = RandomBlockMesh(rng, n);
     const uint32_t lanes = (n + 7) / 8 * 8, blocks4 = (n + 3) / 4;
@@ -420,6 +422,16 @@ TEST(SseKernels, InstructionsMatchTheirScalarTwinsBitForBit) {
     ASSERT_TRUE(SameBytes(codeA, codeB)) << n;
     // The lanes past the last face are hidden.
     for (uint32_t f = n; f < 4 * blocks4; ++f) ASSERT_EQ(flagA[f], 0x40) << n;
+
+    // The clip-aware cull over codes with random clip bits: faces wholly outside one plane keep
+    // their flag, the others take their corners' codes, shared corners in face order.
+    for (uint32_t i = 0; i < n; ++i) codeA[i] = codeB[i] = uint8_t(clipBits(rng) & 0x3F);
+    std::fill(flagA.begin(), flagA.end(), 0x11);
+    std::fill(flagB.begin(), flagB.end(), 0x11);
+    kernels::CullPlanesClip_SSE(e, mesh, codeA.data(), flagA.data());
+    kernels::twin::CullPlanesClip_SSE(e, mesh, codeB.data(), flagB.data());
+    ASSERT_TRUE(SameBytes(flagA, flagB)) << n;
+    ASSERT_TRUE(SameBytes(codeA, codeB)) << n;
   }
 }
 

@@ -635,6 +635,8 @@ TEST_F(ProcessorShadowSpanTest, BiasSceneDepthAndMapEdges) {
     float u, v;
     uint16_t entry;  // the map entry at (0, 0) (every other entry too where noted)
     bool painted;
+    float f0 = 0, t0 = 1;    // h = t0 + f0 x w
+    bool exactOnly = false;  // the estimates of the other spans are coarser than the case
   } cases[] = {
       {"s - d equal to the bias keeps", 0x40000000, 0, 0, 32767 + 100, false},
       {"one more paints", 0x40000000, 0, 0, 32767 + 101, true},
@@ -645,10 +647,17 @@ TEST_F(ProcessorShadowSpanTest, BiasSceneDepthAndMapEdges) {
       {"u 3.9 is column 3", 0x40000000, 3.9f, 0, 65535, true},
       {"u 4.0 is rejected", 0x40000000, 4.0f, 0, 65535, false},
       {"a far scene depth", 0xFFFFFFF0, 0, 0, 65535, true},
+      // w = 2147483520 / 2^30 = 2 - 2^-23, h = 2^-24 + w / 2 = 1 exactly: d = 32767 and s - d is
+      // the bias. A scale of 2^31 would make h 1 + 2^-24 and d 32766.
+      {"the depth scale is the largest single below 2^31", 0x40000000, 0, 0, 32767 + 100, false,
+       0.5f, 1.0f / 16777216.0f, true},
   };
   for (const ShadowSpanCase& span : kShadowSpans)
     for (const auto& tc : cases) {
+      if (tc.exactOnly && span.span != ShadowFlatPII) continue;
       SCOPED_TRACE(std::string(span.name) + ": " + tc.what);
+      Raster.shadowRow[0] = tc.f0;
+      Raster.shadowCoef[3][0] = tc.t0;
       map.assign(16, tc.entry);
       depth.assign(4, tc.sceneDepth);
       target.assign(4, 0x1111);

@@ -206,21 +206,38 @@ TEST_F(MxSpanTest, PerspectiveDepthIsTheStoredDivisorTimes2To31) {
 }
 
 TEST_F(MxSpanTest, IntensityLanesSaturateAndEachPixelKeepsItsOwnLevel) {
-  // Intensity 30000 at the first centre, +1000 per pixel: lane A 30000, lane B 31000, stepping
-  // by 2000 per pair with saturation at 32767.
-  left.x = 0.5f;
-  left.intensity = 29500.0f;
-  Raster.didx = 1000.0f;
-  MxScratch.intensityStepFixed = 1000;
-  for (uint16_t& lane : MxScratch.intensityStepQuad) lane = 2000;
-  Raster.dudx = Raster.dvdx = 0;
-  MxScratch.uStepFixed = MxScratch.vStepFixed = 0;
-  texels[0] = 0xFFFF;
-  Texture16LinearGouraudmono1516MX(0, 6, &left, &right);
-  const uint32_t lanes[6] = {30000, 31000, 32000, 32767, 32767, 32767};
-  for (int k = 0; k < 6; ++k)
-    EXPECT_EQ(target[k], MxShadeTexel(0xFFFF, lanes[k] >> 10, kMask565[0], kMask565[1])) << k;
-  EXPECT_EQ(target[5], 0xF7BE);  // level 31
+  struct Case {
+    float edge;  // intensity at the edge, half a pixel before the first centre
+    float didx;
+    int32_t step;
+    uint16_t lanes[6];
+    uint16_t last;  // the sixth pixel, worked out by hand
+  } cases[] = {
+      // 30000 at the first centre, +1000 per pixel: lane A 30000, lane B 31000, stepping by 2000
+      // per pair with saturation at 32767.
+      {29500.0f, 1000.0f, 1000, {30000, 31000, 32000, 32767, 32767, 32767}, 0xF7BE},
+      // -100 at the first centre (just outside a vertex of intensity 0): lane A is its low 16
+      // bits, lane B takes the all-ones upper half of the start, whatever the step.
+      {-600.0f, 1000.0f, 1000, {65436, 65535, 1900, 1999, 3900, 3999}, 0x10A2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    target.assign(1024, 0xDEAD);
+    left.x = 0.5f;
+    left.intensity = c.edge;
+    Raster.didx = c.didx;
+    MxScratch.intensityStepFixed = uint32_t(c.step);
+    for (uint16_t& lane : MxScratch.intensityStepQuad) lane = uint16_t(2 * c.step);
+    Raster.dudx = Raster.dvdx = 0;
+    MxScratch.uStepFixed = MxScratch.vStepFixed = 0;
+    texels[0] = 0xFFFF;
+    Texture16LinearGouraudmono1516MX(0, 6, &left, &right);
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(target[k],
+                MxShadeTexel(0xFFFF, uint32_t(c.lanes[k]) >> 10, kMask565[0], kMask565[1]))
+          << k;
+    EXPECT_EQ(target[5], c.last);
+  }
 }
 
 TEST(MxShadeTest, ShadingOfTheTwoLayouts) {

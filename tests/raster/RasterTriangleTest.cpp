@@ -151,6 +151,36 @@ TEST_F(RasterTriangleTest, VertexPreparation) {
   }
 }
 
+void IgnoreSpan(int32_t, int32_t, RasterEdge*, RasterEdge*) {}
+
+TEST_F(RasterTriangleTest, DepthXGradientIsInDepthUnitsForAffineAndPerspective) {
+  // rhw rises by 0.4 over 32 columns: 0.0125 per pixel, 0.0125 x 2^31 depth units. Perspective
+  // rows keep rhw as it is and scale the fixed gradient; affine rows scaled the vertices already.
+  const double perPixel = 0.4 / 32.0, depthUnits = perPixel * 2147483648.0;
+  struct {
+    uint32_t flags;
+    double dzdx;  // in the units of the prepared rhw
+  } cases[] = {
+      {RASTER_RHW | RASTER_ZBUFFER, depthUnits},
+      {RASTER_PERSPECTIVE | RASTER_RHW | RASTER_ZBUFFER, perPixel},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.flags);
+    Raster.curFlags = c.flags;
+    Raster.stepRoutine = WalkEdges;
+    Raster.spanRoutine = IgnoreSpan;
+    Raster.dzdxFixed = 0;
+    Raster.ClearVertices();
+    Vertex(2, 2, 0.2f);
+    Vertex(34, 2, 0.6f);
+    Vertex(2, 30, 0.2f);
+    DrawTriangleC();
+    EXPECT_NEAR(Raster.dzdx, c.dzdx, c.dzdx * 1e-5);
+    EXPECT_EQ(Raster.dzdx32, 32.0f * Raster.dzdx);
+    EXPECT_NEAR(double(int32_t(Raster.dzdxFixed)), depthUnits, 512.0);
+  }
+}
+
 TEST_F(RasterTriangleTest, ClippedStartsAreSteppedFromTheTrueVertex) {
   // A triangle that starts well above the clip top: the rows inside the clip get the pixels of
   // the unclipped triangle, and depth values on its plane (in single precision), not values

@@ -16,6 +16,7 @@
 #include "geometry3d/ShadowProjector.h"
 #include "image/Pixel16.h"
 #include "platform/device3d/D3DStates.h"
+#include "platform/device3d/ReferenceDevice.h"
 #include "raster/RasterContext.h"
 #include "render/Display.h"
 #include "render/Render.h"
@@ -252,6 +253,49 @@ TEST_F(ProjectedShadowTest, AFrameMultipliesTheShadowsAndLeavesTheSurfaceWhite) 
   size_t fans = 0;
   for (const DeviceCall& c : device.Calls()) fans += c.kind == DeviceCall::DrawPrimitive;
   EXPECT_GE(fans, 1u);
+}
+
+// The multiply pass filters the surface linearly over the whole screen: a shadow on the surface's
+// bottom rows darkens the screen's bottom and nothing at its top (the first rows are never
+// blended with the last), and the pass leaves the entity pass's WRAP addressing behind it.
+TEST_F(ProjectedShadowTest, AShadowOnTheBottomEdgeLeavesTheTopRowsAlone) {
+  DDSurfaceDesc desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  desc.dwWidth = 800;
+  desc.dwHeight = 600;
+  desc.ddpfPixelFormat = R5G6B5();
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+  SurfacePtr screen;
+  ASSERT_EQ(Vexagen::DDInterface->CreateSurface(desc, screen), DD_OK);
+  ReferenceDevice reference(screen, {});
+  reference.Clear({{0, 0, 800, 600}}, D3DCLEAR_TARGET, 0xffffffffu, 1.0f, 0);
+  CRender& r = Make(800, 600);
+  r.SetDevice(&reference);
+  CCamera camera = Place(r);
+  // The box behind the camera casts nothing; the surface's two bottom rows are black.
+  box->m_MeshSet.SetPosition(RootFrame, CVector(0, 0, -400));
+  box->GetFrame()->SetPosition(RootFrame, CVector(0, 0, -400));
+  box->ResetFrameCache();
+  r.PrepareEntites(camera, 0, true, plaques);
+  FloorDepth(r);
+  {
+    CImageLockScope lock(r.m_ShadowSurface, IMAGE_LOCK_WRITE);
+    for (uint32_t y = kShadowSize - 2; y < uint32_t(kShadowSize); ++y)
+      for (uint32_t x = 0; x < uint32_t(kShadowSize); ++x) {
+        const uint16_t black = 0xf000;
+        std::memcpy(r.m_ShadowSurface.PixelAddress(x, y), &black, 2);
+      }
+  }
+  r.RenderEntites(camera, 0, true, plaques);
+  EXPECT_TRUE(reference.Faults().empty());
+  for (uint32_t y : {0u, 1u, 2u})
+    for (uint32_t x = 0; x < 800; x += 13) ASSERT_EQ(screen->PixelAt(x, y), 0xffffu) << x << "," << y;
+  for (uint32_t x = 0; x < 800; x += 13) ASSERT_LT(screen->PixelAt(x, 599), 0x8000u) << x;
+  uint32_t u = 0, v = 0;
+  reference.GetTextureStageState(0, D3DTSS_ADDRESSU, u);
+  reference.GetTextureStageState(0, D3DTSS_ADDRESSV, v);
+  EXPECT_EQ(u, uint32_t(D3DTADDRESS_WRAP));
+  EXPECT_EQ(v, uint32_t(D3DTADDRESS_WRAP));
 }
 
 TEST_F(ProjectedShadowTest, OutlinesMarkTheScreenAtTheViewsScale) {

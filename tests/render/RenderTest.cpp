@@ -11,6 +11,8 @@
 #include "DiskFixture.h"
 #include "TestSupport.h"
 #include "common/Log.h"
+#include "framework/Input.h"
+#include "framework/Keys.h"
 #include "geometry3d/Mesh.h"
 #include "image/Pixel16.h"
 #include "platform/device3d/D3DStates.h"
@@ -508,6 +510,41 @@ TEST_F(EntityPassTest, PerEntityLampsFadeWithDistanceAndTheShadeMapLampReachesEv
   EXPECT_FLOAT_EQ(g_drawn[4].firstLight.r, 1.0f);
   // The shade-map lamp carries the entity's tint.
   EXPECT_NEAR(mapLamp.m_Light.diffuse.r, float(0x20) / 255.0f, 1e-6f);
+}
+
+// The attenuation keys are the framework's key codes, held as the keyboard device marks them (1
+// in KeyState at the key's scan code once the DirectInput keyboard is open).
+TEST_F(EntityPassTest, HeldNumpadKeysScaleTheSharedLampsAttenuation) {
+  const struct {
+    int keyCode;
+    float linear, quadratic;  // from 4 and 8
+  } cases[] = {
+      {72, 2.0f, 8.0f},   // numpad 8
+      {80, 8.0f, 8.0f},   // numpad 2
+      {71, 4.0f, 4.0f},   // numpad 7
+      {79, 4.0f, 16.0f},  // numpad 1
+      {73, 4.0f, 8.0f},   // numpad 9: not a key of the pass
+  };
+  const int modeBefore = Vexagen::KeyCodeMode;
+  Vexagen::SetKeyCodeMode(1);
+  CGLight lamp;
+  world.lamps = {&lamp};
+  CRender& r = Pass();
+  Entity(0, 10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyCode);
+    lamp.m_Light.range1 = 4.0f;
+    lamp.m_Light.range2 = 8.0f;
+    Vexagen::KeyState[Vexagen::ScanCodeTable[c.keyCode]] = 1;
+    r.RenderEntites(camera, 0, false, plaques);
+    Vexagen::KeyState[Vexagen::ScanCodeTable[c.keyCode]] = 0;
+    EXPECT_EQ(lamp.m_Light.range1, c.linear);
+    EXPECT_EQ(lamp.m_Light.range2, c.quadratic);
+  }
+  // Released, nothing changes.
+  r.RenderEntites(camera, 0, false, plaques);
+  EXPECT_EQ(lamp.m_Light.range1, 4.0f);
+  Vexagen::SetKeyCodeMode(modeBefore);
 }
 
 TEST_F(EntityPassTest, PartialBlittingMarksVisibleEntitiesOnlyAndDrawsTheLetterP) {

@@ -132,6 +132,25 @@ void CullPlanes_SSE(const CVector& eye, const CMesh& mesh, uint32_t planeBlocks,
   }
 }
 
+// The clip-aware cull: the four faces' test in the lanes, then the visible faces one by one in
+// lane order (faces share corners, and a face's flag reads the codes the faces before it left).
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags) {
+  platform::ScopedMxcsr guard;
+  const __m128 e0 = _mm_set1_ps(eye.x), e1 = _mm_set1_ps(eye.y), e2 = _mm_set1_ps(eye.z);
+  for (uint32_t b = 0;; ++b) {
+    const CPlaneBlock& block = mesh.planeBlocks[b];
+    if (IsMeshEndMarker(block.x[0])) break;
+    const __m128 ne = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(block.x), e0), _mm_mul_ps(_mm_load_ps(block.y), e1)),
+        _mm_mul_ps(_mm_load_ps(block.z), e2));
+    const unsigned visible = unsigned(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(block.d), ne)));
+    std::memset(flags + 4 * b, 0x40, 4);
+    const uint16_t* idx = &mesh.indices[12 * size_t(b)];
+    for (int lane = 0; lane < 4; ++lane, idx += 3)
+      if (visible >> lane & 1) MarkFacingFace<true>(codes, idx, flags[4 * b + lane]);
+  }
+}
+
 void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const float* cameraBlocks,
                          float* screen, uint32_t blocks) {
   platform::ScopedMxcsr guard;
@@ -205,6 +224,9 @@ void ProjectVertices_SSE(const CCamera& camera, const uint8_t* codes, const floa
 }
 void SoaToAos3_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   twin::SoaToAos3_SSE(blocks, codes, count);
+}
+void CullPlanesClip_SSE(const CVector& eye, const CMesh& mesh, uint8_t* codes, uint8_t* flags) {
+  twin::CullPlanesClip_SSE(eye, mesh, codes, flags);
 }
 void SoaToAos4_SSE(float* blocks, const uint8_t* codes, uint32_t count) {
   twin::SoaToAos4_SSE(blocks, codes, count);
