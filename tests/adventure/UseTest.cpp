@@ -378,8 +378,10 @@ TEST_F(TirTest, TheAnimationNodeIsWideUnlessTheShotIsArmed) {
     EXPECT_EQ(filed[0]->m_nId, 3);
     EXPECT_EQ(filed[0]->m_bWide, c.wide);
     EXPECT_FALSE(filed[0]->m_bOnEntry);
-    std::unique_ptr<CEntityCallbackNode> copy(filed[0]->Clone());
-    EXPECT_EQ(copy->m_bWide, c.wide);
+    std::unique_ptr<CCallbackNode> copy(filed[0]->Clone());
+    auto* node = dynamic_cast<CEntityCallbackNode*>(copy.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_bWide, c.wide);
   }
 }
 
