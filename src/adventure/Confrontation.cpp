@@ -76,6 +76,8 @@ CConfrontation::CConfrontation(CAEngine& engine, const CConfDesc& desc, CInterp*
       m_World(*engine.m_pWorld),
       m_pInterp(interp),
       m_nOpponent(I(desc.entite)),
+      // Opponent -1 stands for the first entity of the first entity list, taken now.
+      m_nFoe(m_nOpponent == -1 ? engine.m_pWorld->PlayerID() : m_nOpponent),
       m_nHero(engine.m_pWorld->PlayerID()),
       m_nValues{I(desc.access), I(desc.fps), I(desc.vie), I(desc.timer[0]), I(desc.timer[1])},
       m_Spikes(desc.pic),
@@ -207,7 +209,7 @@ void CConfrontation::End(bool victory) {
 void CConfrontation::Speak(uint32_t line) {
   // The hero's own colour when the player plays entity 2; anyone else hears the opponent.
   const int32_t player = m_World.PlayerID();
-  m_Engine.Comment(line, player == 2 ? player : m_nOpponent);
+  m_Engine.Comment(line, player == 2 ? player : m_nFoe);
 }
 
 void CConfrontation::HitHero() {
@@ -241,7 +243,7 @@ void CConfrontation::Shoot(int32_t projectile, int32_t target, uint32_t speed, i
                            bool withCallback) {
   static const float kNoAim[3] = {0.0f, 0.0f, 0.0f};
   CConfShotNode* node = withCallback ? new CConfShotNode(callbackId, this) : nullptr;
-  if (!m_World.AddProjectile(m_nOpponent, projectile, target, static_cast<int32_t>(speed), kNoAim,
+  if (!m_World.AddProjectile(m_nFoe, projectile, target, static_cast<int32_t>(speed), kNoAim,
                              node)) {
     // Nothing flies: the shot is a miss at once.
     delete node;
@@ -289,12 +291,12 @@ bool CConfrontation::Run() {
     m_bFinished = 1;
     return false;
   }
-  if (m_nHero < 0 || !m_World.FindEntite(m_nHero) || !m_World.FindEntite(m_nOpponent)) {
+  if (m_nHero < 0 || !m_World.FindEntite(m_nHero) || !m_World.FindEntite(m_nFoe)) {
     Trace(
         "** WARNING: CConfrontation[ %d ] : %s #%d inexistant, confrontation termin\xE9"
         "e...\n",
         m_nId, m_nHero < 0 || !m_World.FindEntite(m_nHero) ? "h\xE9ros" : "adversaire",
-        m_nHero < 0 || !m_World.FindEntite(m_nHero) ? m_nHero : m_nOpponent);
+        m_nHero < 0 || !m_World.FindEntite(m_nHero) ? m_nHero : m_nFoe);
     m_bFinished = 1;
     return false;
   }
@@ -316,14 +318,14 @@ bool CConfrontation::Run() {
         break;
       case kGoToGroup:
         if (Now() - m_dTimer2 >= 5.0) {
-          auto* node = new CConfWorldNode("Goto", m_nId, this, m_nOpponent);
-          if (m_World.EntiteGotoCallback(node, m_nOpponent))
+          auto* node = new CConfWorldNode("Goto", m_nId, this, m_nFoe);
+          if (m_World.EntiteGotoCallback(node, m_nFoe))
             ++m_nPending;
           else
             delete node;
           m_nState = kArrival;
           static const uint32_t kBoxes[3] = {207, 203, 208};
-          m_World.EntiteGoBox(m_nOpponent, kBoxes[m_nGroup]);
+          m_World.EntiteGoBox(m_nFoe, kBoxes[m_nGroup]);
         }
         break;
       case kAtGroup:
@@ -429,7 +431,7 @@ void CConfrontation::WatchStrike(bool walkCloser) {
   if (StepTime() < 2.0) return;
   CConfAttack* strike = m_pAttack[1];
   CConfAttack* approach = m_pAttack[0];
-  const int64_t distance = Distance(m_nHero, m_nOpponent);
+  const int64_t distance = Distance(m_nHero, m_nFoe);
   if (walkCloser) {
     if (!strike) return;
     if (distance > strike->reach) {
@@ -437,7 +439,7 @@ void CConfrontation::WatchStrike(bool walkCloser) {
         CFrame hero;
         if (m_World.EntiteFrame(m_nHero, hero)) {
           hero.UpdateWorld();
-          m_World.GoTo(m_nOpponent, hero.WorldPosition());
+          m_World.GoTo(m_nFoe, hero.WorldPosition());
           m_bWalking = 1;
         }
       }
@@ -456,10 +458,10 @@ void CConfrontation::WatchStrike(bool walkCloser) {
     return;
   }
   m_bWalking = 0;
-  m_World.OrienteEntiteVersEntite(m_nOpponent, m_nHero, true, true);
+  m_World.OrienteEntiteVersEntite(m_nFoe, m_nHero, true, true);
   if (strike->entity != I(kUndef) && strike->entity != 0)
-    m_World.AttachMain(m_nOpponent, strike->entity, true);
-  m_World.ForcePause(m_nOpponent, -1, true);
+    m_World.AttachMain(m_nFoe, strike->entity, true);
+  m_World.ForcePause(m_nFoe, -1, true);
   strike->step = 0;
   m_nState = kStrike;
 }
@@ -467,9 +469,9 @@ void CConfrontation::WatchStrike(bool walkCloser) {
 void CConfrontation::Watch() {
   switch (m_nOpponent) {
     case 6:
-      if (m_World.EntiteInTrigger(m_nOpponent, 201) &&
-          m_World.EntiteNearAndFacing(m_nOpponent, m_nHero, 200.0f, 40.0f) &&
-          m_World.EntiteFacesBox(m_nOpponent, 600, 30.0f) && m_World.IsRunning(m_nOpponent)) {
+      if (m_World.EntiteInTrigger(m_nFoe, 201) &&
+          m_World.EntiteNearAndFacing(m_nFoe, m_nHero, 200.0f, 40.0f) &&
+          m_World.EntiteFacesBox(m_nFoe, 600, 30.0f) && m_World.IsRunning(m_nFoe)) {
         End(true);
         return;
       }
@@ -484,7 +486,7 @@ void CConfrontation::Watch() {
         m_nSubStep = 1;
         m_nState = kVolley;
       } else {
-        m_World.OrienteEntiteVersEntite(m_nOpponent, m_nHero, true, true);
+        m_World.OrienteEntiteVersEntite(m_nFoe, m_nHero, true, true);
       }
       return;
     case 15:
@@ -494,7 +496,7 @@ void CConfrontation::Watch() {
     case 2170:
       if (m_nHits < 5) {
         CStrn state;
-        m_World.EntiteState(m_nOpponent, state);
+        m_World.EntiteState(m_nFoe, state);
         if (!(state == "tourne")) {
           Speak(275);
           End(false);
@@ -514,7 +516,7 @@ void CConfrontation::WatchSpikesAndSpears() {
   if (m_nSpikeRow < 0) {
     if (now - m_dSpikeTimer >= 2.0) {
       m_dSpikeTimer = now;
-      m_World.SendEvent(23, m_nOpponent);
+      m_World.SendEvent(23, m_nFoe);
       for (size_t row = 0; row < m_Spikes.size() && m_nSpikeRow < 0; ++row) {
         const std::vector<uint32_t>& r = m_Spikes[row];
         for (size_t slot = 0; slot + 1 < r.size() && slot < 7; ++slot) {
@@ -563,7 +565,7 @@ void CConfrontation::WatchSpikesAndSpears() {
   if (m_nSpear < 0) {
     if (now - m_dSpearTimer >= 2.0) {
       m_dSpearTimer = now;
-      m_World.SendEvent(23, m_nOpponent);
+      m_World.SendEvent(23, m_nFoe);
       const std::vector<uint32_t>& pair = m_Spears[static_cast<size_t>(m_nNextSpear)];
       const int32_t spear = I(pair[0]);
       if (pair.size() > 1) m_World.MoveToBox(spear, pair[1]);
@@ -597,14 +599,14 @@ void CConfrontation::WatchSpikesAndSpears() {
 void CConfrontation::Prepare() {
   switch (m_nOpponent) {
     case 3:
-      m_World.SendEvent(23, m_nOpponent);
+      m_World.SendEvent(23, m_nFoe);
       m_World.PrendArc(m_nHero);
       break;
     case 6:
       m_World.BeginCourseM2(m_nHero);
       break;
     case 8:
-      m_World.SendEvent(23, m_nOpponent);
+      m_World.SendEvent(23, m_nFoe);
       for (int32_t e = 3005; e <= 3008; ++e) m_World.SendEvent(23, e);
       m_World.PrendArc(m_nHero);
       m_dSpikeTimer = m_dSpearTimer = Now();
@@ -612,7 +614,7 @@ void CConfrontation::Prepare() {
       break;
     case 9:
       for (bool& t : m_bTargets) t = true;
-      m_World.LinkToFrame(m_nOpponent, 5300, "robo");
+      m_World.LinkToFrame(m_nFoe, 5300, "robo");
       m_World.SendEvent(8, 5300);
       RestartStep();
       m_World.BeginCourseM2(m_nHero);
@@ -638,7 +640,7 @@ void CConfrontation::Prepare() {
       }
       m_bAttackNow = 1;
       m_World.PrendArc(m_nHero);
-      m_World.SetEntiteState(m_nOpponent, "pause02");
+      m_World.SetEntiteState(m_nFoe, "pause02");
       Trace("Initialisation Confrontation Ylvra\n");
       break;
     }
@@ -670,21 +672,21 @@ void CConfrontation::Prepare() {
 void CConfrontation::RunApproach() {
   CConfAttack* a = m_pAttack[0];
   if (!a || !m_World.EntiteInTrigger(m_nHero, static_cast<uint32_t>(a->zone))) {
-    m_World.ForcePause(m_nOpponent, -1, true);
-    m_World.SetEntiteState(m_nOpponent, "pause03");
+    m_World.ForcePause(m_nFoe, -1, true);
+    m_World.SetEntiteState(m_nFoe, "pause03");
     ResetAttack();
     return;
   }
   switch (a->step) {
     case 0:
       if (m_bBusy) return;
-      m_World.BeginOrientationEntiteVersEntite(m_nOpponent, m_nHero);
-      if (OnState(m_nOpponent, "pause04", m_nOpponent))
+      m_World.BeginOrientationEntiteVersEntite(m_nFoe, m_nHero);
+      if (OnState(m_nFoe, "pause04", m_nOpponent))
         m_bBusy = 1;
       else
         a->step = 1;  // nothing to wait for
-      m_World.ForcePause(m_nOpponent, -1, true);
-      m_World.SendEvent(23, m_nOpponent);
+      m_World.ForcePause(m_nFoe, -1, true);
+      m_World.SendEvent(23, m_nFoe);
       return;
     case 1:
       if (m_bBusy) {
@@ -692,18 +694,18 @@ void CConfrontation::RunApproach() {
         return;
       }
       if (StepTime() < a->delay) return;
-      m_World.OrienteEntiteVersEntite(m_nOpponent, m_nHero, true, true);
-      if (OnState(m_nOpponent, a->state.GetBuffer(), m_nOpponent))
+      m_World.OrienteEntiteVersEntite(m_nFoe, m_nHero, true, true);
+      if (OnState(m_nFoe, a->state.GetBuffer(), m_nOpponent))
         m_bBusy = 1;
       else
         a->step = 2;
-      m_World.SendEvent(static_cast<uint32_t>(a->code), m_nOpponent);
+      m_World.SendEvent(static_cast<uint32_t>(a->code), m_nFoe);
       return;
     default:
       if (m_bBusy) return;
       Shoot(a->entity, m_nHero, a->speed, a->id + 1000);
-      m_World.ForcePause(m_nOpponent, -1, true);
-      m_World.SetEntiteState(m_nOpponent, "pause03");
+      m_World.ForcePause(m_nFoe, -1, true);
+      m_World.SetEntiteState(m_nFoe, "pause03");
       ResetAttack();
       return;
   }
@@ -717,14 +719,14 @@ void CConfrontation::RunStrike() {
   }
   bool endless = false;  // no state to wait for: one hit test, then the blow is over
   if (s->step == 0) {
-    endless = !OnState(m_nOpponent, s->state.GetBuffer(), m_nOpponent);
-    m_World.SendEvent(static_cast<uint32_t>(s->code), m_nOpponent);
+    endless = !OnState(m_nFoe, s->state.GetBuffer(), m_nOpponent);
+    m_World.SendEvent(static_cast<uint32_t>(s->code), m_nFoe);
     s->step = 12;
   }
   if (s->step == 12) {
     CFrame* weapon = nullptr;
     if (m_nOpponent == 3 || m_nOpponent == 6) {
-      weapon = m_World.HandFrame(m_nOpponent, m_nOpponent == 3 ? 0 : 1);
+      weapon = m_World.HandFrame(m_nFoe, m_nOpponent == 3 ? 0 : 1);
     } else if (!m_bStrikeWarned) {
       Trace("** WARNING: CConfrontation[ %d ] : frappe de l'adversaire #%d sans arme...\n", m_nId,
             m_nOpponent);
@@ -740,7 +742,7 @@ void CConfrontation::RunStrike() {
       const float reach = static_cast<float>(static_cast<uint32_t>(s->reach) / 2u);
       if (std::sqrt(gap.SquaredLength()) < reach) {
         if (m_World.StopMove(m_nHero)) {
-          m_World.TurnEntiteVersEntite(m_nHero, m_nOpponent, 30);
+          m_World.TurnEntiteVersEntite(m_nHero, m_nFoe, 30);
           m_World.SendEvent(6, -1);
         }
         s->step = 11;
@@ -749,7 +751,7 @@ void CConfrontation::RunStrike() {
     if (endless) s->step = 11;
   }
   if (s->step == 11) {
-    m_World.DetachMain(m_nOpponent, true);
+    m_World.DetachMain(m_nFoe, true);
     ResetAttack();
   }
 }
@@ -758,18 +760,18 @@ void CConfrontation::RunRopeShot() {
   Group& group = m_Groups[m_nGroup];
   switch (m_nSubStep) {
     case 0:
-      m_World.ForcePause(m_nOpponent, -1, true);
-      m_World.SetEntiteState(m_nOpponent, "pause03");
+      m_World.ForcePause(m_nFoe, -1, true);
+      m_World.SetEntiteState(m_nFoe, "pause03");
       m_bBusy = 0;
       m_nSubStep = 1;
       return;
     case 1:
       if (m_bBusy) return;
-      if (OnState(m_nOpponent, "tir", m_nOpponent))
+      if (OnState(m_nFoe, "tir", m_nOpponent))
         m_bBusy = 1;
       else
         m_nSubStep = 2;
-      m_World.SendEvent(23, m_nOpponent);
+      m_World.SendEvent(23, m_nFoe);
       return;
     case 2: {
       if (m_bBusy) return;
@@ -821,8 +823,8 @@ void CConfrontation::RunVolley() {
     return;
   }
   if (m_nSubStep == 0) {
-    if (OnState(m_nOpponent, "pause03", m_nOpponent)) m_bBusy = 1;
-    m_World.SendEvent(23, m_nOpponent);
+    if (OnState(m_nFoe, "pause03", m_nOpponent)) m_bBusy = 1;
+    m_World.SendEvent(23, m_nFoe);
     Shoot(5400, m_nHero, 1000, 6666);
     Shoot(5401, m_nHero, 1000, 0, false);
     m_World.StartVFX(5014);
@@ -901,7 +903,7 @@ void CConfrontation::OnCallback(int32_t id) {
           RestartStep();
         }
       } else if (m_nState == kPrepare) {
-        m_World.SendEvent(23, m_nOpponent);
+        m_World.SendEvent(23, m_nFoe);
       }
       return;
     case 15:
@@ -913,7 +915,7 @@ void CConfrontation::OnCallback(int32_t id) {
           m_nSubStep = 2;
         }
       } else if (m_nState == kArrival && id == m_nId) {
-        m_World.OrienteEntiteVersEntite(m_nOpponent, m_Groups[m_nGroup].entity, true, true);
+        m_World.OrienteEntiteVersEntite(m_nFoe, m_Groups[m_nGroup].entity, true, true);
         RestartStep();
         m_nState = kAtGroup;
       } else if (m_nState == kShowGroup && id == 8100 + 100 * m_nGroup) {
@@ -922,7 +924,7 @@ void CConfrontation::OnCallback(int32_t id) {
         group.shown = true;
         for (int r = 0; r < 3; ++r) m_World.Show(8100 + 100 * m_nGroup + r, group.ropes[r]);
         for (int c = 0; c < 4; ++c) m_World.Show(8103 + 100 * m_nGroup + c, group.crystals[c]);
-        m_World.SendEvent(19, m_nOpponent);
+        m_World.SendEvent(19, m_nFoe);
         m_World.SendEvent(19, 0);
         RestartStep();
         m_bBusy = 0;
@@ -945,7 +947,7 @@ void CConfrontation::OnCallback(int32_t id) {
     } else if (m_nState == kWatch) {
       m_bBusy = 0;
     } else if (m_nOpponent == 6 && m_nState == kEnd) {
-      m_World.Show(m_nOpponent, false);
+      m_World.Show(m_nFoe, false);
       m_bBusy = 0;
     }
     return;
@@ -990,12 +992,12 @@ void CConfrontation::OnShotResult(uint32_t projectile, uint32_t target, bool hit
       if (m_nHits == 1) Speak(201);
       if (m_nHits == 2) Speak(202);
       if (m_nHits == 3) {
-        m_World.SendEvent(6, m_nOpponent);
+        m_World.SendEvent(6, m_nFoe);
         End(true);
       }
       return;
     case 6:
-      if (hit && m_World.ForcePause(m_nOpponent, -1, true)) m_World.QueueEvent(m_nOpponent, 6);
+      if (hit && m_World.ForcePause(m_nFoe, -1, true)) m_World.QueueEvent(m_nFoe, 6);
       return;
     case 8: {
       if (!hit) return;
@@ -1026,7 +1028,7 @@ void CConfrontation::OnShotResult(uint32_t projectile, uint32_t target, bool hit
           // Only the first and third crystals can be shot: the group dies with them.
           group.alive = group.crystals[0] || group.crystals[2];
           m_dNextAttack = StepTime() + 0.1;
-          m_World.SendEvent(19, m_nOpponent);
+          m_World.SendEvent(19, m_nFoe);
           m_World.SendEvent(group.alive ? 23 : 24, group.entity);
           return;
         }
@@ -1093,10 +1095,10 @@ bool CConfrontation::PlayVictoire() {
     case 6:
       switch (m_nVictoryStep) {
         case 0:
-          m_World.EnableColliDec(m_nOpponent, false);
-          m_World.EnableColliEnt(m_nOpponent, false);
-          m_World.EntiteGoBox(m_nOpponent, 600);
-          m_World.TurnEntiteVersEntite(m_nHero, m_nOpponent, 30);
+          m_World.EnableColliDec(m_nFoe, false);
+          m_World.EnableColliEnt(m_nFoe, false);
+          m_World.EntiteGoBox(m_nFoe, 600);
+          m_World.TurnEntiteVersEntite(m_nHero, m_nFoe, 30);
           m_nVictoryStep = 1;
           return true;
         case 1:
@@ -1106,16 +1108,16 @@ bool CConfrontation::PlayVictoire() {
           }
           return true;
         case 2:
-          if (m_World.EntiteBoxDistance(m_nOpponent, 600) < 200.0) {
-            m_World.SendEvent(28, m_nOpponent);
-            if (OnState(m_nOpponent, "tombe", m_nOpponent)) m_bBusy = 1;
+          if (m_World.EntiteBoxDistance(m_nFoe, 600) < 200.0) {
+            m_World.SendEvent(28, m_nFoe);
+            if (OnState(m_nFoe, "tombe", m_nOpponent)) m_bBusy = 1;
             Speak(283);
             m_nVictoryStep = 3;
           }
           return true;
         default:
           if (!m_bSentAgain) {
-            m_World.SendEvent(28, m_nOpponent);
+            m_World.SendEvent(28, m_nFoe);
             m_bSentAgain = 1;
           }
           if (m_bBusy) return true;

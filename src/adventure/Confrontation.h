@@ -142,7 +142,8 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   CAEngine& m_Engine;
   IAdvWorld& m_World;
   CInterp* m_pInterp;
-  int32_t m_nOpponent;
+  int32_t m_nOpponent;  // the behaviour's key and the opponent's own callback id
+  int32_t m_nFoe;       // the opponent's entity (-1 resolved at construction)
   int32_t m_nHero;
   int32_t m_nValues[5];
   uint8_t m_bActive = 0;

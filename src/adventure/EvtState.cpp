@@ -3,15 +3,15 @@
 #include <algorithm>
 
 CEvtStateCallback::CEvtStateCallback(const char* state, int32_t id, CStateCallbacks* owner,
-                                     bool onEntry)
-    : CEntityCallbackNode(state, id, 0, owner, 0, false, onEntry) {}
+                                     bool onEntry, bool wide)
+    : CEntityCallbackNode(state, id, 0, owner, 0, wide, onEntry) {}
 
 CEvtStateCallback::~CEvtStateCallback() {
   if (m_pOwner) static_cast<CStateCallbacks*>(m_pOwner)->Gone(this);
 }
 
 CEvtStateCallback* CEvtStateCallback::Clone() const {
-  return new CEvtStateCallback(m_pName, m_nId, nullptr, m_bOnEntry);
+  return new CEvtStateCallback(m_pName, m_nId, nullptr, m_bOnEntry, m_bWide);
 }
 
 bool CEvtStateCallback::Call(int32_t, const char*, void* owner) {
@@ -23,8 +23,9 @@ CStateCallbacks::CStateCallbacks(IAdvWorld& world, std::function<bool(int32_t)> 
 
 CStateCallbacks::~CStateCallbacks() { Clear(); }
 
-bool CStateCallbacks::Register(int32_t entity, const char* state, int32_t id, Way way) {
-  auto* node = new CEvtStateCallback(state, id, this);
+bool CStateCallbacks::Register(int32_t entity, const char* state, int32_t id, Way way,
+                               bool wide) {
+  auto* node = new CEvtStateCallback(state, id, this, false, wide);
   m_Filed.push_back({node, entity});
   const bool filed = way == kEntity ? m_World.RegisterCallback(entity, node)
                                     : m_World.EntiteCallback(node, entity);

@@ -15,8 +15,10 @@ class CStateCallbacks;
 
 class CEvtStateCallback : public CEntityCallbackNode {
  public:
-  // Priority 0, not kept, narrow match; onEntry fires when the state is entered.
-  CEvtStateCallback(const char* state, int32_t id, CStateCallbacks* owner, bool onEntry = false);
+  // Priority 0, not kept; onEntry fires when the state is entered; wide matches the state name
+  // loosely (the entity's wide match).
+  CEvtStateCallback(const char* state, int32_t id, CStateCallbacks* owner, bool onEntry = false,
+                    bool wide = false);
   ~CEvtStateCallback() override;
   // A copy is not filed: it calls nobody.
   CEvtStateCallback* Clone() const override;
@@ -33,7 +35,8 @@ class CStateCallbacks {
   CStateCallbacks& operator=(const CStateCallbacks&) = delete;
 
   // Files a node with that id on the entity's state; false (nothing filed) when refused.
-  bool Register(int32_t entity, const char* state, int32_t id, Way way = kEntity);
+  bool Register(int32_t entity, const char* state, int32_t id, Way way = kEntity,
+                bool wide = false);
   // Takes every node still filed off its entity.
   void Clear();
   size_t Pending() const { return m_Filed.size(); }

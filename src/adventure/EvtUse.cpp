@@ -298,9 +298,11 @@ int32_t CEvtTir::ShootStep(CLinker* player, bool action) {
     m_World.OrienteEntiteVersEntite(actor, target, true, true);
     if (m_bSubTitleFirst) ShowLine();
     SoundNow(actor);
+    // The shot's animation state is matched widely (any state of the player whose name the
+    // watched one begins with, case ignored), except for the armed shot's own state.
     if (!m_AnimState.IsEmpty() && Defined(m_nCode) &&
-        m_Callbacks.Register(-1, m_AnimState, static_cast<int32_t>(Id()),
-                             CStateCallbacks::kObjMan)) {
+        m_Callbacks.Register(-1, m_AnimState, static_cast<int32_t>(Id()), CStateCallbacks::kObjMan,
+                             m_nCode != kArmed)) {
       m_World.SendEvent(U32(m_nCode), -1);
       m_nStatus = kAnimating;
     } else {

@@ -45,6 +45,10 @@ bool CAppDisplay::Open(const char* driver, int width, int height, bool fullScree
 
 void CAppDisplay::MarkClosed() { PrepareDisplayReopen(); }
 
+void CAppDisplay::Clear(uint32_t colour) {
+  if (DisplayExists()) ClearDisplay(colour);
+}
+
 std::unique_ptr<IFade16> CAppDisplay::CreateFade16(bool r5g6b5) {
   return std::make_unique<CAppFade16>(r5g6b5);
 }

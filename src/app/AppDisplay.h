@@ -18,6 +18,8 @@ class CAppDisplay : public IAppDisplay {
   CImage& BackBuffer() override;
   // The display's flip, while the window can show it.
   void Present() override;
+  // The display set-up's clear of the back buffer, once the display exists.
+  void Clear(uint32_t colour) override;
   // Opens through the display set-up (mode 0 to 3); message boxes then switch the display to
   // its system surface first.
   bool Open(const char* driver, int width, int height, bool fullScreen, const char* title, int one,

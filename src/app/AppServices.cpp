@@ -4,11 +4,13 @@
 #include "app/FrontEnd.h"
 #include "common/System.h"
 #include "framework/GTask.h"
+#include "image/Draw.h"
 #include "platform/MessageBox.h"
 #include "ui/screens/ScreenTask.h"
 
 // No fade module yet: a fade that is over at once.
 std::unique_ptr<IFade16> IAppDisplay::CreateFade16(bool) { return nullptr; }
+void IAppDisplay::Clear(uint32_t colour) { ClearImage(BackBuffer(), colour); }
 
 void IGestionInt::OnResolutionChange(int, const CPixelFormat&) {}
 bool IGestionInt::Init(const char*, const char*, const char*, const char*, const char*, int) {

@@ -42,6 +42,8 @@ class IAppDisplay : public ui::IScreenDisplay {
   CImage& BackBuffer() override = 0;
   // Advances the frame index (modulo the back-buffer count) and presents the back buffer.
   virtual void Present() = 0;
+  // Clears the window's back buffer to a packed colour.
+  virtual void Clear(uint32_t colour);
   virtual bool Open(const char* driver, int width, int height, bool fullScreen, const char* title,
                     int one, int mode) = 0;
   // Marks the display closed before it is opened again.

@@ -459,7 +459,9 @@ void CGame::PlayerControl() {
 
   if (m_pIntJeu && m_pIntJeu->IsInfoBarOpen() && m_pMouse &&
       m_pMouse->y >= m_pIntJeu->InfoBarTop()) {
-    // The click belongs to the info bar.
+    // The click belongs to the info bar, from the open bar's top row down at the running
+    // resolution: a fixed row would let the clicks on the bar's upper rows walk the hero at
+    // 800 x 600 (the bar opens at row 450) and leave the whole bar to the scene at 640 x 480.
     LastClickHit = CurrentHit;
     ClearClick();
   } else {

@@ -57,7 +57,10 @@ int CGame::Run() {
 
   if (m_bIntro && m_nQuest == 1) {
     PlayMovie("Cine01");
-    if (IAppDisplay* display = Display()) ClearImage(display->BackBuffer(), 0xFFFFFFFFu);
+    if (IAppDisplay* display = Display()) {
+      display->Clear(0);
+      ClearImage(display->BackBuffer(), 0xFFFFFFFFu);
+    }
     ShowOnAllBuffers();
     m_bIntro = false;
   }
@@ -202,7 +205,7 @@ int32_t CGame::RunScript() {
     m_nSkipRender = 3;
     m_bHidden = 1;
     m_nRenderMode = 6;
-    if (m_Fade) m_Fade->SetFade(1000, 31);
+    if (m_Fade) m_Fade->SetFade(1000, false);  // 31 levels
     m_bFadeImageStarted = false;
     m_bFadeImagePending = false;
   }

@@ -238,11 +238,6 @@ bool CGEngine::Track(int32_t id) {
   if (!m_pTracker) return false;
   m_pTracker->SetTarget(entity);
   TheTrackedEntite = entity;
-  // A place just loaded has no active module until a control change, an exit or a restore makes
-  // one current: a new game's prologue only loads the hero and has the cameras follow him. The
-  // module the player is shown is the followed entity's, so it is activated here (its lamps, shade
-  // map and ambient sounds); once a module is active, control and exits keep it up to date.
-  if (m_pDecMan && !m_pDecMan->CurrentModuleActive()) m_pDecMan->SetCurrentModule(entity->m_nMod);
   return true;
 }
 

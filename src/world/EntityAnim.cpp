@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/EntityCallback.h"
 #include "common/Log.h"
@@ -53,6 +54,61 @@ int32_t StateKind(const std::string& n) {
   if (Pause && (Contains(n, "Charge") || Contains(n, "Depart"))) return 4;
   if (!Pause && (Contains(n, "course") || Contains(n, "Charge") || Contains(n, "Depart"))) return 5;
   return 0;
+}
+
+// The states the frame step may go to at the end of `from`'s animation with that event: the
+// event's transition (any of them when the choice is random), else the default successor (the
+// first transition on event 0), else the state itself.
+std::vector<CAutomate::State> EndSuccessors(CAutomate& automaton, CAutomate::State from,
+                                            int32_t event, bool random) {
+  auto fallback = automaton.NextState(from, 0, false);
+  if (fallback == automaton.End()) fallback = from;
+  std::vector<CAutomate::State> next;
+  auto [first, last] = from->second.transitions.equal_range(event);
+  for (auto t = first; t != last; ++t) {
+    auto target = automaton.FindState(t->second);
+    next.push_back(target == automaton.End() ? fallback : target);
+    if (!random) break;
+  }
+  if (next.empty()) next.push_back(fallback);
+  return next;
+}
+
+// Whether the forced pause's walk ends. The walk steps the automaton without an event, so a state
+// is left only at the end of its animation: the first time through the pending event, then
+// through the default successors (chosen at random where there are several). It ends for sure
+// when every state it can come to still has a way to a pause; a loop of states without a way out
+// to a pause would hold it for ever.
+bool PauseReachable(CAutomate& automaton, CAutomate::State current, int32_t pending,
+                    bool random) {
+  if (current->second.kind == 1) return true;
+  std::vector<CAutomate::State> met;
+  auto known = [&](CAutomate::State s) { return std::find(met.begin(), met.end(), s) != met.end(); };
+  std::vector<CAutomate::State> todo =
+      EndSuccessors(automaton, current, pending != -1 ? pending : 0, random);
+  while (!todo.empty()) {
+    CAutomate::State s = todo.back();
+    todo.pop_back();
+    if (s->second.kind == 1 || known(s)) continue;
+    met.push_back(s);
+    for (CAutomate::State n : EndSuccessors(automaton, s, 0, random)) todo.push_back(n);
+  }
+  // The states that lead to a pause, grown until nothing changes.
+  std::vector<CAutomate::State> leading;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (CAutomate::State s : met) {
+      if (std::find(leading.begin(), leading.end(), s) != leading.end()) continue;
+      for (CAutomate::State n : EndSuccessors(automaton, s, 0, random)) {
+        if (n->second.kind == 1 || std::find(leading.begin(), leading.end(), n) != leading.end()) {
+          leading.push_back(s);
+          grew = true;
+          break;
+        }
+      }
+    }
+  }
+  return leading.size() == met.size();
 }
 
 void Normalise(CQuaternion& q) {
@@ -444,6 +500,19 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
         GetName());
     return false;
   }
+  // Refused before anything changes: a walk that would never meet a pause.
+  auto refuse = [&] {
+    Trace(
+        "** WARNING: \xE9"
+        "chec CEntite[ %s ]::ForcePause () : pas de pause atteinte depuis "
+        "'%s'...\n",
+        GetName(), m_StateName.c_str());
+    return false;
+  };
+  auto current = automaton->FindState(m_StateName);
+  if (current == automaton->End() ||
+      !PauseReachable(*automaton, current, m_nPendingEvent, m_bRndAni))
+    return refuse();
   CVector p;
   m_pRepere->GetPosition(p, RootFrame);
   if ((level > 1 || level == -1) && resetMoves) {
@@ -454,17 +523,15 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
     m_bCourse = false;
   }
   m_PrevStateName = m_StateName;
-  // An automaton whose pause cannot be reached must not hold the game: the walk is bounded.
-  size_t steps = automaton->m_States.size() + 1;
+  // The walk plays every state it passes through to its end, one second of animation a step. A
+  // walk without random choices ends within one play of each state; random ones get room for
+  // many more turns, and only an endless run of unlucky draws would reach the bound.
+  int64_t steps = 16;
+  const double stepFrames = std::max(double(m_fAnimRate), 1.0);
+  for (const auto& [name, state] : automaton->m_States)
+    steps += 16 * (int64_t(std::max(state.length, 0) / stepFrames) + 2);
   while (m_pState->kind != 1) {
-    if (steps-- == 0) {
-      Trace(
-          "** WARNING: \xE9"
-          "chec CEntite[ %s ]::ForcePause () : pas de pause atteinte depuis "
-          "'%s'...\n",
-          GetName(), m_StateName.c_str());
-      return false;
-    }
+    if (steps-- == 0) return refuse();
     UpdateState(1.0, 0);
   }
   std::string name = m_bCourse ? "pause C" : m_bCourseM2 ? "pause10" : m_StateName;
@@ -649,8 +716,10 @@ void CEntite::UpdateState(double elapsed, int32_t event) {
           if (st.deferring && st.kind != 1) {
             m_nDeferredEvent = event;
             m_bDeferredEventSet = true;
+            // A state that is its own default successor is entered again: its animation restarts
+            // and its entry callbacks fire. Only a state without any successor stays as it is.
+            m_bStateEntered = automaton->NextState(current, 0, false) != automaton->End();
             next = defaultSuccessor(current);
-            m_bStateEntered = next != current;
           }
         } else if (found != current) {
           next = found;

@@ -80,8 +80,12 @@ bool CObjMan::StartVFX(int32_t instance) { return m_pFXMan && m_pFXMan->StartFX(
 bool CObjMan::PauseVFX(int32_t instance) { return m_pFXMan && m_pFXMan->PauseFX(instance); }
 bool CObjMan::ResumeVFX(int32_t instance) { return m_pFXMan && m_pFXMan->ResumeFX(instance); }
 bool CObjMan::StopVFX(int32_t instance) { return m_pFXMan && m_pFXMan->StopFX(instance); }
-// An instance no effect manager knows has nothing left to do.
-bool CObjMan::VFXDone(int32_t instance) { return !m_pFXMan || m_pFXMan->IsFXDone(instance); }
+// An instance that does not exist (never loaded, or released) has nothing left to do: a script
+// waiting for it goes on. The effect manager answers false for an effect that is not loaded, so
+// it is only asked about instances it holds.
+bool CObjMan::VFXDone(int32_t instance) {
+  return !m_pFXMan || !m_pFXMan->FXExists(instance) || m_pFXMan->IsFXDone(instance);
+}
 bool CObjMan::VFXExists(int32_t instance) { return m_pFXMan && m_pFXMan->FXExists(instance); }
 bool CObjMan::VFXArea(int32_t instance, int32_t& area) {
   return m_pFXMan && m_pFXMan->GetFXArea(instance, area);

@@ -381,6 +381,34 @@ TEST_F(ArcherTest, AStrikeByAnOpponentWithoutWeaponFrameWarnsAndHitsNobody) {
   EXPECT_EQ(conf->State(), CConfrontation::kWatch);
 }
 
+// Opponent -1 is the first entity of the first entity list when the fight is built (the
+// controlled character then): the fight keeps to that entity when control passes to another.
+TEST_F(ArcherTest, OpponentMinusOneIsTheFirstEntityTakenWhenTheFightIsBuilt) {
+  world.Automate(kHero, {"frappe"});
+  world.distances[{kHero, kHero}] = 10.0f;
+  desc.id = 40;
+  desc.entite = static_cast<uint32_t>(-1);
+  desc.vie = 3;
+  conf.reset(new CConfrontation(Engine(), desc, interp.get()));
+  conf->Activate(true);
+  ASSERT_TRUE(conf->Run());
+  world.entities[8] = 0;
+  world.player = 8;
+  Step(2.5);
+  ASSERT_EQ(conf->State(), CConfrontation::kStrike);
+  EXPECT_TRUE(Called("OrienteEntiteVersEntite(1, 1, true, true)"));
+  EXPECT_TRUE(Called("AttachMain(1, 45, true)"));
+  world.Take();
+  Step();
+  EXPECT_TRUE(Called("EntiteCallback(\"frappe\", 1)"));
+  EXPECT_TRUE(Called("SendEvent(32, 1)"));
+  EXPECT_TRUE(Called("DetachMain(1, true)"));
+  for (const std::string& call : world.calls)
+    EXPECT_TRUE(call.find("(8,") == std::string::npos && call.find(", 8)") == std::string::npos &&
+                call.find(", -1)") == std::string::npos)
+        << call;
+}
+
 TEST_F(ArcherTest, ThreeHitsWinOnceEveryCallbackHasCome) {
   Start(3, 3, 0, &desc);
   world.inTrigger.insert({kHero, 12});

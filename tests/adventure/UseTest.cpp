@@ -131,6 +131,7 @@ TEST_F(UseTest, AnimationAccessoryEffectAndSoundComeAtTheirStates) {
                    "RegisterCallback(9, \"range\")", "MoveVFXToEntite(90, 9, \"mainD\", 1)",
                    "RegisterCallback(9, \"fx debut\")", "RegisterCallback(9, \"fx fin\")"}));
   EXPECT_EQ(use.m_nStatus, CEvtAction::kAnimating);
+  for (const CEntityCallbackNode* n : world.automata[9].callbacks) EXPECT_FALSE(n->m_bWide);
   EXPECT_EQ(sound.Take(), Calls{});
   EXPECT_EQ(Messages(use), "");
 
@@ -356,6 +357,32 @@ TEST_F(TirTest, TheArmedShotNeedsNoBowAndKeepsTheHand) {
   EXPECT_EQ(Messages(tir), "21(600,20,1) 2(7,1,0) ");
   EXPECT_EQ(Hands(), Calls{});
   EXPECT_EQ(tir.m_nStatus, CEvent::kStatusDone);
+}
+
+// The node on the shot's animation state carries the wide byte (the entity then matches the
+// state name loosely), except for the armed shot; the use event's nodes never do.
+TEST_F(TirTest, TheAnimationNodeIsWideUnlessTheShotIsArmed) {
+  const struct {
+    int32_t code;
+    bool wide;
+  } cases[] = {{31, true}, {38, true}, {CEvtTir::kArmed, false}, {40, true}};
+  world.holdsBow.insert(9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    CEvtTir tir(world, Desc(3), Bow(c.code), "");
+    Wire(tir);
+    ASSERT_EQ(Shoot(tir, true), CEvent::kResultKeep);
+    const auto& filed = world.automata[9].callbacks;
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_STREQ(filed[0]->GetName(), "tire");
+    EXPECT_EQ(filed[0]->m_nId, 3);
+    EXPECT_EQ(filed[0]->m_bWide, c.wide);
+    EXPECT_FALSE(filed[0]->m_bOnEntry);
+    std::unique_ptr<CCallbackNode> copy(filed[0]->Clone());
+    auto* node = dynamic_cast<CEntityCallbackNode*>(copy.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_bWide, c.wide);
+  }
 }
 
 TEST_F(TirTest, WhatKeepsAShotFromBeingOffered) {

@@ -122,6 +122,10 @@ class FakeDisplay : public IAppDisplay {
     frameIndex = (frameIndex + 1) % 2;
     m_log.push_back("Present");
   }
+  void Clear(uint32_t colour) override {
+    m_log.push_back("Clear " + std::to_string(colour));
+    IAppDisplay::Clear(colour);
+  }
   bool Open(const char* name, int width, int height, bool fullScreen, const char* title, int one,
             int openMode) override {
     char text[160];

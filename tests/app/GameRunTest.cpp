@@ -108,10 +108,12 @@ TEST_F(GameRunTest, OnlyQuestOnePlaysTheIntroThenWhiteOnEveryBuffer) {
     CGame& g = Started(quest);
     ClearImage(display.back, 0);
     EXPECT_EQ(g.Run(), 1);
+    // After the film the window is cleared to black, then the white goes on every buffer.
     const std::vector<std::string> expected =
-        quest == 1 ? std::vector<std::string>{"Movie Cine01", "Present", "Present", "Present"}
-                   : std::vector<std::string>{};
-    EXPECT_EQ(Only({"Movie", "Present"}), expected);
+        quest == 1
+            ? std::vector<std::string>{"Movie Cine01", "Clear 0", "Present", "Present", "Present"}
+            : std::vector<std::string>{};
+    EXPECT_EQ(Only({"Movie", "Clear ", "Present"}), expected);
     if (quest == 1)
       EXPECT_EQ(*reinterpret_cast<uint16_t*>(display.back.PixelAddress(5, 5)), 0x7FFF);  // 5-5-5
     EXPECT_FALSE(g.m_bIntro && quest == 1);
@@ -562,8 +564,11 @@ TEST_F(GameRunTest, AConfrontationOpensTheGaugeStepsItAndClosesIt) {
 
 TEST_F(GameRunTest, AQuestPictureStartsTheCrossFadeHidden) {
   CGame& g = Started();
+  g.m_Fade = std::make_unique<FakeFade>(log);
   g.m_bFadeImagePending = true;
   EXPECT_EQ(g.Run(), 1);
+  // A plain fade of one second in 31 levels.
+  EXPECT_EQ(Only({"Fade "}), std::vector<std::string>{"Fade 1000 0"});
   EXPECT_FALSE(g.m_bFadeImagePending);
   EXPECT_EQ(g.m_nRenderMode, 6);
   EXPECT_EQ(g.m_nSkipRender, 3);

@@ -247,6 +247,8 @@ TEST_F(SampleGameTest, ANewGameStartsInTheHallWithTheHeroAndTheRope) {
   EXPECT_FLOAT_EQ(w.at.y, 300);
   EXPECT_FLOAT_EQ(w.at.z, 750);
   EXPECT_EQ(Items(), std::vector<int32_t>{kRope});
+  // The prologue's control command made the hero's module the active one (its lamps lit).
+  EXPECT_TRUE(TheGEngine->DecMan()->CurrentModuleActive());
 
   // The world's steps on the way, as the program's trace shows them.
   const std::string traced = Traced();

@@ -193,24 +193,25 @@ TEST_F(AdvWorldTest, AnExitCrossedByTheTrackedHeroChangesTheModuleOnce) {
   EXPECT_EQ(rig.Frames(1), 0);
 }
 
-TEST_F(AdvWorldTest, TheFirstFollowedEntityActivatesItsModuleOfANewPlace) {
+// A place just loaded has no active module until a control command, an exit or a restore makes
+// one current: following an entity activates none. The control command does it even for the
+// character already under control, which it otherwise refuses.
+TEST_F(AdvWorldTest, TakingControlActivatesTheHerosModuleOfANewPlaceAndFollowingDoesNot) {
   IAdvWorld& w = rig.World();
   CDecMan& decor = *rig.engine->DecMan();
-  // A place just loaded has no active module; the hero stands in the Annex, not the first module.
+  // The hero stands in the Annex, not the first module.
   EXPECT_FALSE(decor.CurrentModuleActive());
   rig.hero->SetModule(5);
   trace.Take();
   w.Track(-1);
+  EXPECT_FALSE(decor.CurrentModuleActive());
+  EXPECT_FALSE(Traced("module courant"));
+  EXPECT_FALSE(w.ControlPerso(-1));
+  EXPECT_TRUE(Traced("tentative de prise de contr\xF4le du perso actuellement contr\xF4l\xE9"));
   int32_t module = -1;
   ASSERT_TRUE(decor.CurrentModule(module));
   EXPECT_EQ(module, 5);
   EXPECT_TRUE(decor.CurrentModuleActive());
-  EXPECT_TRUE(Traced("INFO: DecArea: module courant = "));
-  // Once a module is active, following someone else changes nothing: control and exits do.
-  w.Track(77);
-  ASSERT_TRUE(decor.CurrentModule(module));
-  EXPECT_EQ(module, 5);
-  EXPECT_FALSE(Traced("module courant"));
 }
 
 TEST_F(AdvWorldTest, AFailedZoneSearchLeavesTheEntityClockRunning) {

@@ -409,6 +409,13 @@ TEST_F(EffectManagerTest, TheObjectManagerBuildsRunsAndDeletesItsEffectManager) 
   EXPECT_TRUE(man->UnregisterVFXCallback(6, 40));  // (instance, callback id) reach the manager
   EXPECT_FALSE(man->VFXDone(6));
   EXPECT_TRUE(man->VFXExists(5));
+  // An instance released with its effect, or never loaded, is done for the object manager (a
+  // script waiting for it goes on); the effect manager's own answer stays false.
+  EXPECT_TRUE(man->ReleaseVFX(5));
+  for (int32_t id : {5, 99}) {
+    EXPECT_TRUE(man->VFXDone(id)) << id;
+    EXPECT_FALSE(manager->IsFXDone(id)) << id;
+  }
   // The manager goes before the characters it still holds effects on.
   man.reset();
   platform::SetClockMode(platform::ClockMode::Real);

@@ -257,3 +257,30 @@ TEST_F(HyperTest, HardSpacesShowAsBlanksAndTheLinkIsFoundOverThem) {
   EXPECT_EQ(link->GetRect(), (WidgetRect{100 + 40, 50, 100 + 40 + 88, 50 + 16}));
   EXPECT_TRUE(link->IsVisible());
 }
+
+// A link's position counts the earlier occurrences of its words: the button lies over that
+// many-th one plus one, on whichever line it stands, whatever the links before it found.
+TEST_F(HyperTest, EachLinkIsFoundAtItsOwnOccurrenceOfRepeatedWords) {
+  auto* p = Paragraph<CWidgetStatiqueMultiHyper>(100);
+  p->SetLinkColors(1, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 255, 0, 1);
+  const struct {
+    int32_t position;
+    int32_t column, line;
+  } cases[] = {{2, 9, 1}, {0, 4, 0}, {1, 17, 0}};
+  CNodeList descriptors;
+  for (const auto& c : cases) {
+    auto* desc = new CLinkDesc();
+    desc->text = CStrnW(u"door");
+    desc->position = c.position;
+    descriptors.Insert(desc);
+  }
+  p->SetTextAndLinks(u"the door and the door\nthen the door", descriptors);
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].position);
+    ASSERT_NE(Link(*p, i), nullptr);
+    CWidgetBouton* button = Link(*p, i)->button;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetRect().left, 100 + 8 * cases[i].column);
+    EXPECT_EQ(button->GetRect().top, 50 + 16 * cases[i].line);
+  }
+}

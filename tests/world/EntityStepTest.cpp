@@ -161,6 +161,35 @@ TEST_F(EntityStepTest, BreakDirectVolatilePendingAndDeferredEvents) {
   }
 }
 
+// A breakable state given an event it has no transition for, whose default successor is itself,
+// is entered again: its animation restarts, the frames are re-based and its entry callbacks fire.
+TEST_F(EntityStepTest, AStateThatIsItsOwnDefaultIsEnteredAgainByAnEventItCannotTake) {
+  CEntite* e = Load(State("pause", "break", "  e7 b\n  e5 s5\n") +
+                    State("b", "break", "  default b\n") + State("s5", "", "  default pause\n") +
+                    "end\n");
+  e->SendEvent(7);
+  e->Run(0.0);
+  ASSERT_EQ(e->m_StateName, "b");
+  e->Run(0.2);
+  ASSERT_NEAR(e->m_dAnimTime, 6.0, 1e-4);
+  std::vector<int> fired;
+  auto* entry = new Callback("b", 3, false, &fired);
+  entry->m_bOnEntry = true;
+  ASSERT_TRUE(e->RegisterCallback(entry));
+  const CVector reference = World(e->m_pReference);
+  e->SendEvent(5);
+  e->Run(0.0);
+  EXPECT_EQ(e->m_StateName, "b");
+  EXPECT_EQ(e->m_PrevStateName, "b");
+  EXPECT_TRUE(e->m_bStateEntered);
+  EXPECT_EQ(e->m_dAnimTime, 0.0);
+  EXPECT_EQ(fired, std::vector<int>{3});
+  EXPECT_TRUE(e->m_bDeferredEventSet);
+  EXPECT_EQ(e->m_nDeferredEvent, 5);
+  // The reference frame took over the ground the repere had covered in those six frames.
+  EXPECT_GT(std::sqrt((World(e->m_pReference) - reference).SquaredLength()), 1.0f);
+}
+
 TEST_F(EntityStepTest, TheClockWrapsAndTheRootMotionCarriesOver) {
   CEntite* e = Load(State("pause", "", "  default pause\n") + "end\n");
   CVector meshBefore = World(&e->m_MeshFrame);
@@ -299,6 +328,60 @@ TEST_F(EntityStepTest, ForcePauseGates) {
   EXPECT_NEAR(reference.x, repere.x, 1e-3f);
   EXPECT_NEAR(reference.z, repere.z, 1e-3f);
   EXPECT_EQ(e->m_nBowState, 1);
+}
+
+// The forced pause walks as long as the animations on its way last, and refuses a walk that
+// would never meet a pause before it changes anything. Every state but the pause lasts 100
+// frames (a step of the walk plays 30).
+TEST_F(EntityStepTest, ForcePauseWalksLongAnimationsAndRefusesEndlessWalksUntouched) {
+  const struct {
+    const char* name;
+    std::string states;
+    bool reached;
+  } cases[] = {
+      {"a chain of three", State("m1", "", "  default m2\n") + State("m2", "", "  default m3\n") +
+                               State("m3", "", "  default pause\n"),
+       true},
+      {"a loop of two", State("m1", "", "  default m2\n") + State("m2", "", "  default m1\n"),
+       false},
+      {"a state that stays", State("m1", "", "  default m1\n"), false},
+      {"a random way out", State("m1", "", "  default m1\n  default pause\n"), true},
+      {"a random way into a loop",
+       State("m1", "", "  default pause\n  default m2\n") + State("m2", "", "  default m2\n"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEntite* e = Load(State("pause", "break", "  e7 m1\n") + c.states + "end\n");
+    ASSERT_TRUE(loaded);
+    for (auto& [name, state] : e->m_pAutomaton->m_States)
+      if (name != "pause") state.length = 100;
+    e->SendEvent(7);
+    e->Run(0.0);
+    e->Run(0.5);
+    ASSERT_EQ(e->m_StateName, "m1");
+    e->m_bMoving = true;
+    e->m_bCourse = true;
+    const std::string previous = e->m_PrevStateName;
+    const double time = e->m_dAnimTime;
+    const CVector reference = World(e->m_pReference);
+    trace->Take();
+    EXPECT_EQ(e->ForcePause(-1, true), c.reached);
+    const std::string log = trace->Take();
+    if (c.reached) {
+      EXPECT_EQ(e->m_StateName, "pause");
+      EXPECT_FALSE(e->m_bMoving);
+      continue;
+    }
+    EXPECT_NE(log.find("ForcePause () : pas de pause atteinte depuis 'm1'"), std::string::npos)
+        << log;
+    EXPECT_EQ(e->m_StateName, "m1");
+    EXPECT_EQ(e->m_PrevStateName, previous);
+    EXPECT_EQ(e->m_dAnimTime, time);
+    EXPECT_TRUE(e->m_bMoving);
+    EXPECT_TRUE(e->m_bCourse);
+    EXPECT_EQ(World(e->m_pReference), reference);
+  }
 }
 
 TEST_F(EntityStepTest, BowSequenceReachesTheObjectManager) {

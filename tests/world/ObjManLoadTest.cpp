@@ -369,7 +369,8 @@ TEST_F(ObjManLoadTest, EffectsFindCharactersOnlyAndKeepListSixFreeOfClashes) {
   EXPECT_TRUE(man->MoveVFXToEntite(5, -1, "BASSIN", true));
   EXPECT_FALSE(man->MoveVFXToEntite(5, 555, "BASSIN", true));
   EXPECT_TRUE(man->StartVFX(5) && man->StopVFX(5) && man->PauseVFX(5) && man->ResumeVFX(5));
-  EXPECT_EQ(fx, (std::vector<std::string>{"move 5", "start 5", "stop 5", "pause 5", "resume 5"}));
+  EXPECT_EQ(fx, (std::vector<std::string>{"exists? 5", "exists? 77", "move 5", "start 5", "stop 5",
+                                          "pause 5", "resume 5"}));
   EXPECT_TRUE(Has(trace->Take(),
                   "** WARNING: \xE9"
                   "chec CObjMan::MoveVFXToEntite (5, 555, 'BASSIN', true) : "

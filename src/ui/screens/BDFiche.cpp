@@ -47,6 +47,23 @@ int32_t FindFrom(const CStrnW& text, char16_t c, int32_t start) {
   return start >= 0 && start < text.GetLength() ? text.Find(c, start) : -1;
 }
 
+// How many times the words stand in the text, one occurrence after the other, the hard space '#'
+// counted as the blank the paragraph shows for it.
+int32_t Occurrences(const CStrnW& text, const CStrnW& words) {
+  auto shown = [](const CStrnW& s) {
+    std::u16string out(s.GetBuffer() ? s.GetBuffer() : u"", size_t(s.GetLength()));
+    std::replace(out.begin(), out.end(), u'#', u' ');
+    return out;
+  };
+  const std::u16string haystack = shown(text), needle = shown(words);
+  if (needle.empty()) return 0;
+  int32_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::u16string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++count;
+  return count;
+}
+
 // A decimal number of a link target; 0 when it is not one.
 int32_t LinkNumber(const CStrnW& text) {
   std::string narrow;
@@ -98,9 +115,9 @@ LinkCount ParseLinkText(const char16_t* source, const CNodeList& sheets, CStrnW&
     if (!words.IsEmpty()) {
       auto* desc = new CLinkDesc();
       desc->text = words;
-      // The widget searches each link's words from the line where the previous link was found;
-      // starting one character in keeps it past that line's first word.
-      desc->position = count.links == 0 ? 0 : 1;
+      // The same words may stand earlier, as plain text or as another link: the widget asks for
+      // the occurrence after those, this link's own.
+      desc->position = Occurrences(output, words);
       desc->valueA = a;
       desc->valueB = b;
       const auto* sheet = static_cast<const CBDFiche*>(sheets.FindById(a));

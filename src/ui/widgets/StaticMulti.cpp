@@ -173,23 +173,20 @@ void CWidgetStatiqueMultiHyper::RemoveLinkButtons() {
 
 void CWidgetStatiqueMultiHyper::BuildLinkButtons() {
   if (!m_pRenderer) return;
-  // The first search starts from nothing; each later one from where the previous one ended.
-  int32_t searchLine = 0;
   for (CNode* n = m_Links.GetHead(); n; n = n->GetNext())
-    BuildLinkButton(*static_cast<CHyperLink*>(n), searchLine);
+    BuildLinkButton(*static_cast<CHyperLink*>(n));
 }
 
-void CWidgetStatiqueMultiHyper::BuildLinkButton(CHyperLink& link, int32_t& searchLine) {
+void CWidgetStatiqueMultiHyper::BuildLinkButton(CHyperLink& link) {
   m_bRelink = 0;
   const uint8_t rightToLeft = m_bRightToLeft;
   // Words are searched in reading order of the laid-out lines.
   if (rightToLeft) SetRightToLeft(0);
   CRect r;
   if (auto* multi = dynamic_cast<CTextDrawMulti*>(m_pRenderer.get())) {
+    // From the first line, the occurrence that follows the `position` earlier ones.
     int32_t end = 0;
-    multi->m_nSearchLine = searchLine;
-    multi->FindText(r, nullptr, link.text.GetBuffer(), end, link.position, 1);
-    searchLine = multi->m_nSearchLine;
+    multi->FindText(r, nullptr, link.text.GetBuffer(), end, 0, link.position + 1);
   }
   if (rightToLeft) SetRightToLeft(1);
 

@@ -60,7 +60,7 @@ class CHyperLink : public CNode {
  public:
   CHyperLink() : CNode("link") {}
   CStrnW text;           // the words as they stand in the paragraph
-  int32_t position = 0;  // where their search starts
+  int32_t position = 0;  // how many times they stand earlier in it (this link is the next one)
   CWidgetBouton* button = nullptr;
   int32_t pendingMove = 0;  // pixels still to move when the button comes back into view
   int32_t valueA = 0, valueB = 0;
@@ -74,7 +74,7 @@ class CLinkDesc : public CNode {
   uint8_t active = 1;
   int32_t valueA = 0, valueB = 0;
   CStrnW text;
-  int32_t position = 0;
+  int32_t position = 0;  // the earlier occurrences of the words in the text
 };
 
 class CWidgetStatiqueMultiHyper : public CWidgetStatiqueMulti {
@@ -115,7 +115,7 @@ class CWidgetStatiqueMultiHyper : public CWidgetStatiqueMulti {
                        int32_t visitedGreen, int32_t visitedBlue, uint8_t underlineLinks);
   void RemoveLinkButtons();
   void BuildLinkButtons();
-  void BuildLinkButton(CHyperLink& link, int32_t& searchLine);
+  void BuildLinkButton(CHyperLink& link);
   CHyperLink* FindLinkOf(const CWidgetObjet* button) const;
 
   CNodeList m_Links;

@@ -355,7 +355,17 @@ TEST_F(AlbumTest, LinkParsing) {
       {u"@24,2,9[x]", u"x", {{24, 2, u"x", 1, 1, 0}}},
       {u"@abc[x]", u"x", {{0, 1, u"x", 0, 0, 0}}},
       {u"avant @24[] apr\u00e8s", u"avant  apr\u00e8s", {}},
-      {u"@24[a] et @25,3[b]", u"a et b", {{24, 1, u"a", 0, 1, 0}, {25, 3, u"b", 0, 0, 1}}},
+      {u"@24[a] et @25,3[b]", u"a et b", {{24, 1, u"a", 0, 1, 0}, {25, 3, u"b", 0, 0, 0}}},
+      // The position counts the earlier occurrences of the words, plain or linked, the hard
+      // space '#' counted as a blank.
+      {u"la porte, puis @24[la porte]",
+       u"la porte, puis la#porte",
+       {{24, 1, u"la porte", 0, 1, 1}}},
+      {u"@24[x] x @24[x]", u"x x x", {{24, 1, u"x", 0, 1, 0}, {24, 1, u"x", 0, 1, 2}}},
+      {u"a#b a b @24[a b] @24[b]",
+       u"a#b a b a#b b",
+       {{24, 1, u"a b", 0, 1, 2}, {24, 1, u"b", 0, 1, 3}}},
+      {u"xx @24[xx x]", u"xx xx#x", {{24, 1, u"xx x", 0, 1, 0}}},
       {u"", u"", {}},
   };
   for (const Case& c : cases) {
