@@ -255,11 +255,22 @@ class SdlDisplay : public IDisplayBackend {
  private:
   bool EnsureWindow(int width, int height) {
     if (m_window) return m_renderer != nullptr;
-    uint32_t flags = SDL_WINDOW_RESIZABLE | (m_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_window =
-        SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    uint32_t flags = SDL_WINDOW_RESIZABLE;
+    SDL_Rect bounds;
+    if (m_fullScreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
+      // Made borderless over the whole display first: without a window manager nobody hears
+      // the full-screen request below, and the window must cover the display all the same.
+      x = bounds.x;
+      y = bounds.y;
+      width = bounds.w;
+      height = bounds.h;
+      flags = SDL_WINDOW_BORDERLESS;
+    }
+    m_window = SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width,
+                                height, flags);
     if (!m_window) return false;
+    if (m_fullScreen) SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -268,24 +279,7 @@ class SdlDisplay : public IDisplayBackend {
     m_pacer.SetRefresh(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
                            ? mode.refresh_rate
                            : 0);
-    if (m_fullScreen) CoverDisplay();
     return m_renderer != nullptr;
-  }
-
-  // Full screen without a window manager, the request to fill the display is heard by nobody:
-  // the window then places and sizes itself over the whole display.
-  void CoverDisplay() {
-    SDL_Rect bounds;
-    int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
-    SDL_PumpEvents();
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(m_window, &x, &y);
-    SDL_GetWindowSize(m_window, &w, &h);
-    if (x == bounds.x && y == bounds.y && w == bounds.w && h == bounds.h) return;
-    SDL_SetWindowBordered(m_window, SDL_FALSE);
-    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
-    SDL_SetWindowSize(m_window, bounds.w, bounds.h);
   }
 
   // Draws a frame into the window, scaled into the largest rectangle of its proportions.
