@@ -113,11 +113,21 @@ void ReadMouse() {
   if (!ReadDevice(*device, read, "DXDispatch, mouse handling")) return;
   MouseDelta = {state.lX, state.lY};
   MouseWheelDelta = state.lZ;
-  if (state.lX || state.lY || state.lZ) CallHook(MouseMoveHandler);
-  MousePosition.x =
-      MovePointer(MousePosition.x, state.lX, MouseSensitivity.x, MouseClamp.left, MouseClamp.right);
-  MousePosition.y =
-      MovePointer(MousePosition.y, state.lY, MouseSensitivity.y, MouseClamp.top, MouseClamp.bottom);
+  if (int32_t x, y; device->PointerPosition(x, y)) {
+    // In a window the host's pointer is the pointer: the game's sits under it (within the
+    // clamp), and the move hook sees where it went, so the cursor drawn is never a move behind.
+    CPoint before = MousePosition;
+    MousePosition.x = MovePointer(0, x, 1.0f, MouseClamp.left, MouseClamp.right);
+    MousePosition.y = MovePointer(0, y, 1.0f, MouseClamp.top, MouseClamp.bottom);
+    if (!(MousePosition == before) || state.lX || state.lY || state.lZ)
+      CallHook(MouseMoveHandler);
+  } else {
+    if (state.lX || state.lY || state.lZ) CallHook(MouseMoveHandler);
+    MousePosition.x = MovePointer(MousePosition.x, state.lX, MouseSensitivity.x, MouseClamp.left,
+                                  MouseClamp.right);
+    MousePosition.y = MovePointer(MousePosition.y, state.lY, MouseSensitivity.y, MouseClamp.top,
+                                  MouseClamp.bottom);
+  }
   MouseWheel = int(uint32_t(MouseWheel) + uint32_t(state.lZ));
   MouseButtons = 0;
   for (int i = 0; i < 4; ++i)

@@ -3,7 +3,9 @@
 // and release in order) and the mouse (its movement, wheel and four buttons since the last read)
 // through DirectInput, updates the input globals and calls the five input hooks, then drains the
 // window message queue. The pointer position is the framework's own: it starts at (0, 0), moves
-// by the mouse counts times the sensitivity and stays within MouseClamp.
+// by the mouse counts times the sensitivity and stays within MouseClamp. In a window that leaves
+// the host's pointer free, the mouse device carries that pointer's place and the position is it
+// (within MouseClamp); the move hook then runs after the position is set.
 #include <cstdint>
 #include <list>
 

@@ -174,6 +174,52 @@ TEST_F(InputTest, ButtonsAreReportedInOrder) {
   EXPECT_EQ(Vexagen::PreviousMouseButtons, 0xE);
 }
 
+// A click whose press and release both fall between two passes: pressed at the first, released
+// at the next, whether it came from the host or from a script's one pass.
+TEST_F(InputTest, AQuickClickIsPressedAtOnePassAndReleasedAtTheNext) {
+  OpenWindow();
+  HostMouseButton(0, true);
+  HostMouseButton(0, false);
+  Pass();
+  EXPECT_EQ(Vexagen::MouseButtons, 1);
+  Pass();
+  EXPECT_EQ(Vexagen::MouseButtons, 0);
+  Pass();
+  std::string error;
+  SetInputScript(InputScript::Parse("mouse down right\nmouse up right\nwait 3\n", "s", error));
+  Pass();
+  Pass();
+  Pass();
+  EXPECT_EQ(Seen::events, (std::vector<std::string>{"bdown 1", "bup 1", "bdown 2", "bup 2"}));
+}
+
+// In a window that leaves the host pointer free, the pointer is the host's, pixel for pixel
+// within the clamp, whatever the sensitivity, and the move hook sees it already there; once the
+// host gives only motion again, counts times the sensitivity move it from where it was.
+TEST_F(InputTest, AFreeHostPointerIsFollowedPixelForPixel) {
+  OpenWindow();
+  Vexagen::MouseSensitivity = {2.0f, 2.0f};
+  HostPointerAt(101, 51);
+  Pass();
+  HostPointerAt(102, 51);
+  Pass();
+  Pass();  // nothing moved: no hook
+  HostPointerAt(-5, 900);
+  Pass();
+  EXPECT_EQ(Seen::events, (std::vector<std::string>{"move 0,0 w0 at 101,51",
+                                                     "move 1,0 w0 at 102,51",
+                                                     "move -107,849 w0 at 0,479"}));
+  HostPointerAt(300, 200);
+  HostMouseButton(0, true);
+  Pass();
+  EXPECT_EQ(Seen::events.back(), "bdown 1");
+  EXPECT_EQ(MousePosition, (Vexagen::CPoint{300, 200}));
+  HostPointerReleased();
+  HostMouseMove(3, -1);
+  Pass();
+  EXPECT_EQ(MousePosition, (Vexagen::CPoint{306, 198}));
+}
+
 TEST_F(InputTest, KeyPressedAndReleasedInOnePass) {
   OpenWindow();
   HostKey(0x1E, true);

@@ -85,6 +85,98 @@ TEST_F(PlatformInputTest, MouseMovementAccumulatesBetweenReads) {
   EXPECT_EQ(state.rgbButtons[2], 0x80);  // still down
 }
 
+// The immediate state against quick presses: P a press, R a release, '.' a read of the state;
+// each read shows the next change not yet shown (D down, U up), so no press is ever lost.
+TEST_F(PlatformInputTest, EveryPressBetweenReadsIsShownDownAtTheNextRead) {
+  struct Row {
+    const char* host;
+    const char* reads;
+  };
+  const Row rows[] = {
+      {".", "U"},
+      {"PR..", "DU"},          // a click between two reads: down, then up
+      {"P..R..", "DDUU"},      // held over two reads
+      {"PRPR....", "DUDU"},    // two clicks: both shown
+      {"P.RP..", "DUD"},       // released and pressed again between reads: both shown
+      {"P.R.P.", "DUD"},
+      {"PP.R.", "DU"},         // a second press while down is no change
+      {"R.", "U"},             // a release while up is no change
+      {"PRPRPRPRPRPR.........", "DUDUDUDUU"},  // a storm: the first four clicks, then up
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.host);
+    ResetInputSystem();
+    auto mouse = Device(DIDEVTYPE_MOUSE, 8);
+    auto keyboard = Device(DIDEVTYPE_KEYBOARD);
+    std::string buttons, keys;
+    for (const char* c = r.host; *c; ++c) {
+      if (*c == '.') {
+        DIMouseState state;
+        uint8_t states[256];
+        ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+        ASSERT_EQ(keyboard->GetDeviceState(sizeof states, states), DI_OK);
+        buttons += state.rgbButtons[0] == 0x80 ? 'D' : state.rgbButtons[0] == 0 ? 'U' : '?';
+        keys += states[0x1E] == 0x80 ? 'D' : states[0x1E] == 0 ? 'U' : '?';
+      } else {
+        HostMouseButton(0, *c == 'P');
+        HostKey(0x1E, *c == 'P');
+      }
+    }
+    EXPECT_EQ(buttons, r.reads);
+    EXPECT_EQ(keys, r.reads);
+  }
+  // The buffered data of the same click holds both events, in order.
+  ResetInputSystem();
+  auto mouse = Device(DIDEVTYPE_MOUSE, 8);
+  HostMouseButton(0, true);
+  HostMouseButton(0, false);
+  DIDeviceObjectData events[4];
+  uint32_t count = 4;
+  ASSERT_EQ(mouse->GetDeviceData(sizeof(DIDeviceObjectData), events, count), DI_OK);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(events[0].dwOfs, 12u);
+  EXPECT_EQ(events[0].dwData, 0x80u);
+  EXPECT_EQ(events[1].dwData, 0u);
+  // A click made while the device is not acquired is not heard; acquiring starts afresh.
+  mouse->Unacquire();
+  HostMouseButton(0, true);
+  HostMouseButton(0, false);
+  ASSERT_EQ(mouse->Acquire(), DI_OK);
+  DIMouseState state;
+  ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+  EXPECT_EQ(state.rgbButtons[0], 0);
+}
+
+// A window backend gives the host pointer's place: the mouse carries it (a mouse made later
+// starts there), with the motion to each new place while acquired, until the host gives only
+// motion again.
+TEST_F(PlatformInputTest, TheMouseCarriesTheHostPointerOfAWindow) {
+  auto mouse = Device(DIDEVTYPE_MOUSE);
+  int32_t x = -1, y = -1;
+  EXPECT_FALSE(mouse->PointerPosition(x, y));
+  HostPointerAt(100, 50);
+  ASSERT_TRUE(mouse->PointerPosition(x, y));
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+  HostPointerAt(90, 70);
+  HostPointerAt(-20, 75);
+  DIMouseState state;
+  ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+  EXPECT_EQ(state.lX, -120);
+  EXPECT_EQ(state.lY, 25);
+  auto later = Device(DIDEVTYPE_MOUSE);
+  ASSERT_TRUE(later->PointerPosition(x, y));
+  EXPECT_EQ(x, -20);
+  HostPointerReleased();
+  EXPECT_FALSE(mouse->PointerPosition(x, y));
+  EXPECT_FALSE(later->PointerPosition(x, y));
+  HostPointerAt(5, 5);  // known again: no motion from a place that was forgotten
+  ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+  EXPECT_EQ(state.lX, 0);
+  ResetInputSystem();
+  EXPECT_FALSE(Device(DIDEVTYPE_MOUSE)->PointerPosition(x, y));
+}
+
 TEST_F(PlatformInputTest, ForegroundDevicesAreLostInTheBackground) {
   auto mouse = Device(DIDEVTYPE_MOUSE);
   SetInputForeground(false);

@@ -3,8 +3,10 @@
 // DejaVu Sans (fonts-dejavu-core) and are skipped, with a note, without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "TestSupport.h"
 #include "TextTestSupport.h"
@@ -119,6 +121,44 @@ TEST_F(TrueTypeTextTest, BoldIsWider) {
   DeleteObject(normal);
   DeleteObject(bold);
   DeleteDC(dc);
+}
+
+// "i" drawn through a device context in the faces and sizes of the sample's screens (a face no
+// file provides, served by the fallback file; 16, 18 and 20 pixels; bold made from the regular
+// face): its dot stands apart from its stem, an empty row between them, in every quality.
+TEST_F(TrueTypeTextTest, TheDotOfTheIStandsApartFromItsStem) {
+  SetFallbackFontFile(SystemFontPath());
+  for (int32_t height : {16, 18, 20})
+    for (bool bold : {false, true})
+      for (uint8_t quality : {NONANTIALIASED_QUALITY, CLEARTYPE_NATURAL_QUALITY}) {
+        SCOPED_TRACE(testing::Message() << "height " << height << (bold ? " bold" : "")
+                                        << " quality " << int(quality));
+        SurfacePtr screen = Surface(40, 40);
+        DeviceContext* dc = nullptr;
+        ASSERT_EQ(screen->GetDC(dc), DD_OK);
+        Font* font = Make("arial", height, quality, bold);
+        ASSERT_FALSE(font->IsBuiltin());
+        SelectObject(dc, font);
+        SetTextColor(dc, kWhite);
+        SetBkMode(dc, TRANSPARENT);
+        ASSERT_TRUE(TextOut(dc, 10, 5, u"i"));
+        SelectObject(dc, StockFont());
+        screen->ReleaseDC(dc);
+        DeleteObject(font);
+        // The rows with ink (over half white), top to bottom: the dot, at least one empty row,
+        // the stem.
+        std::vector<bool> inked;
+        for (uint32_t y = 0; y < 40; ++y) {
+          bool any = false;
+          for (uint32_t x = 0; x < 40; ++x) any = any || (screen->PixelAt(x, y) >> 11) > 15;
+          inked.push_back(any);
+        }
+        auto first = std::find(inked.begin(), inked.end(), true);
+        auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+        ASSERT_NE(first, inked.end());
+        EXPECT_NE(std::find(first, last, false), last) << "the dot touches the stem";
+        EXPECT_GE(last - first, height / 2);
+      }
 }
 
 // A screen of 800 x 600, r5g6b5, black; white smooth DejaVu Sans of height 32 at (100, 200),

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_SIZES_H
 
@@ -123,6 +124,19 @@ FontState& State() {
   return state;
 }
 
+// A face without a bold style made bold: the strokes thicken sideways only, as a bold drawn by
+// the system is. Thickening upward as well would close the gaps of small sizes: the dot of the
+// i and the j would join the stem.
+void Embolden(FT_GlyphSlot slot) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  FT_Face face = slot->face;
+  FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+  if (FT_Outline_EmboldenXY(&slot->outline, strength, 0) != 0) return;
+  slot->metrics.width += strength;
+  slot->metrics.horiAdvance += strength;
+  if (slot->advance.x) slot->advance.x += strength;
+}
+
 class TrueTypeFont : public Font {
  public:
   TrueTypeFont(const LogFont& description, FT_Face face) : Font(description), m_face(face) {
@@ -165,7 +179,7 @@ class TrueTypeFont : public Font {
     if (FT_Load_Glyph(m_face, index, flags) != 0) return glyph;
     FT_GlyphSlot slot = m_face->glyph;
     if (m_slanted) FT_GlyphSlot_Oblique(slot);
-    if (m_emboldened) FT_GlyphSlot_Embolden(slot);
+    if (m_emboldened) Embolden(slot);
     glyph.advance = int32_t((slot->advance.x + 32) >> 6);
     if (FT_Render_Glyph(slot, m_smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
       return glyph;

@@ -22,6 +22,9 @@ struct InputSystem {
   bool keyboardAttached = true;
   bool mouseAttached = true;
   bool foreground = true;
+  // The host's pointer as a window backend last gave it (a mouse made later starts there).
+  bool pointerKnown = false;
+  int32_t pointerX = 0, pointerY = 0;
   std::vector<DirectInputDevice*> devices;  // alive, in creation order
   std::array<int, size_t(InputCall::Count)> counts{};
   std::vector<Fault> faults;
@@ -62,9 +65,27 @@ DIDeviceInstance Instance(uint32_t type, const char* name) {
   return record;
 }
 
+// A few quick clicks between two reads are all reported; past this many changes waiting, pairs
+// of them (a press and its release) are dropped so that a stalled reader catches up.
+constexpr uint8_t kMaxPendingChanges = 8;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+void DirectInputDevice::Latch::Set(bool down) {
+  if (down == Down()) return;
+  ++pending;
+  if (pending > kMaxPendingChanges) pending -= 2;
+}
+
+uint8_t DirectInputDevice::Latch::Read() {
+  if (pending) {
+    reported = reported ? 0 : 0x80;
+    --pending;
+  }
+  return reported;
+}
 
 DirectInputDevice::~DirectInputDevice() { std::erase(System().devices, this); }
 
@@ -104,6 +125,7 @@ int32_t DirectInputDevice::Acquire() {
   m_buffer.clear();
   m_overflow = false;
   m_mouse = DIMouseState{};
+  m_buttons = {};
   return DI_OK;
 }
 
@@ -143,13 +165,15 @@ int32_t DirectInputDevice::GetDeviceState(uint32_t size, void* out) {
   if (!m_acquired) return DIERR_NOTACQUIRED;
   if (m_format == DIDataFormat::Mouse) {
     if (size != sizeof(DIMouseState) || !out) return DIERR_INVALIDPARAM;
+    for (size_t i = 0; i < m_buttons.size(); ++i) m_mouse.rgbButtons[i] = m_buttons[i].Read();
     std::memcpy(out, &m_mouse, sizeof m_mouse);
     m_mouse.lX = m_mouse.lY = m_mouse.lZ = 0;
     return DI_OK;
   }
   if (m_format == DIDataFormat::Keyboard) {
     if (size != m_keys.size() || !out) return DIERR_INVALIDPARAM;
-    std::memcpy(out, m_keys.data(), m_keys.size());
+    auto* bytes = static_cast<uint8_t*>(out);
+    for (size_t i = 0; i < m_keys.size(); ++i) bytes[i] = m_keys[i].Read();
     return DI_OK;
   }
   return DIERR_INVALIDPARAM;
@@ -184,14 +208,33 @@ void DirectInputDevice::AddMotion(int32_t dx, int32_t dy, int32_t dz) {
 
 void DirectInputDevice::SetButton(int button, bool down) {
   if (button < 0 || button > 3) return;
-  if (m_acquired) m_mouse.rgbButtons[button] = down ? 0x80 : 0;
+  if (m_acquired) m_buttons[size_t(button)].Set(down);
   PushEvent(uint32_t(12 + button), down ? 0x80 : 0);
 }
 
 void DirectInputDevice::SetKey(uint32_t scan, bool down) {
   scan &= 0xFF;
-  if (m_acquired) m_keys[scan] = down ? 0x80 : 0;
+  if (m_acquired) m_keys[scan].Set(down);
   PushEvent(scan, down ? 0x80 : 0);
+}
+
+void DirectInputDevice::SetPointer(bool known, int32_t x, int32_t y) {
+  // The position is the host's, kept while the device is not acquired; only the motion to it
+  // is an event, heard while acquired.
+  if (known && m_pointerKnown)
+    AddMotion(int32_t(int64_t(x) - m_pointerX), int32_t(int64_t(y) - m_pointerY), 0);
+  m_pointerKnown = known;
+  if (known) {
+    m_pointerX = x;
+    m_pointerY = y;
+  }
+}
+
+bool DirectInputDevice::PointerPosition(int32_t& x, int32_t& y) const {
+  if (!m_pointerKnown) return false;
+  x = m_pointerX;
+  y = m_pointerY;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +264,8 @@ int32_t DirectInput::CreateDevice(const Guid& instance, DirectInputDevicePtr& de
     type = DIDEVTYPE_MOUSE;
   if (!type) return DIERR_DEVICENOTREG;
   device = std::make_shared<DirectInputDevice>(type);
+  if (type == DIDEVTYPE_MOUSE)
+    device->SetPointer(system.pointerKnown, system.pointerX, system.pointerY);
   system.devices.push_back(device.get());
   return DI_OK;
 }
@@ -262,6 +307,21 @@ void HostMouseButton(int button, bool down) {
     if (device->Type() == DIDEVTYPE_MOUSE) device->SetButton(button, down);
 }
 
+void HostPointerAt(int32_t x, int32_t y) {
+  InputSystem& system = System();
+  system.pointerKnown = true;
+  system.pointerX = x;
+  system.pointerY = y;
+  for (DirectInputDevice* device : system.devices)
+    if (device->Type() == DIDEVTYPE_MOUSE) device->SetPointer(true, x, y);
+}
+
+void HostPointerReleased() {
+  System().pointerKnown = false;
+  for (DirectInputDevice* device : System().devices)
+    if (device->Type() == DIDEVTYPE_MOUSE) device->SetPointer(false, 0, 0);
+}
+
 bool MouseHeldExclusively() {
   for (DirectInputDevice* device : System().devices)
     if (device->Type() == DIDEVTYPE_MOUSE && device->Acquired() && device->Exclusive()) return true;
@@ -287,6 +347,7 @@ void ResetInputSystem() {
   system.devices.clear();
   system.keyboardAttached = system.mouseAttached = true;
   system.foreground = true;
+  system.pointerKnown = false;
   system.counts = {};
   system.faults.clear();
   ResetKeyboard();

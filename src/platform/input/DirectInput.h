@@ -3,6 +3,10 @@
 // their device objects. The keyboard keeps a buffer of press and release events (the size the
 // program asks for; past it the newest events are lost and the read answers DI_BUFFEROVERFLOW);
 // the mouse accumulates its movement and wheel between two reads and keeps its four buttons.
+// The immediate state never loses a press: each change of a key or button since the last read
+// is reported, one change per read, so a click made between two reads is down at the first and
+// up at the next (a program that reads once per frame sees every click, however quick).
+// In a window the mouse may also carry the host's pointer position (PointerPosition).
 // Devices hear the host only while acquired; a foreground device is lost when the program goes
 // to the background. Every call that can fail can be made to fail (InjectInputFault).
 #include <array>
@@ -83,8 +87,12 @@ class DirectInputDevice {
   int32_t GetDeviceData(uint32_t recordSize, DIDeviceObjectData* out, uint32_t& count,
                         bool peek = false);
   // Immediate read: the keyboard's 256 key bytes, or the mouse's DIMouseState (the movement and
-  // wheel since the last read, then zeroed).
+  // wheel since the last read, then zeroed). A key or button that changed since the last read
+  // shows its first change not yet reported (see the header's note).
   int32_t GetDeviceState(uint32_t size, void* out);
+  // The host's pointer, for a mouse in a window whose pointer the program does not hold: where
+  // it was last seen, in the window's client pixels. False while the host gives only motion.
+  bool PointerPosition(int32_t& x, int32_t& y) const;
 
   bool Acquired() const { return m_acquired; }
   bool Exclusive() const { return (m_cooperative & DISCL_EXCLUSIVE) != 0; }
@@ -95,6 +103,18 @@ class DirectInputDevice {
   void AddMotion(int32_t dx, int32_t dy, int32_t dz);
   void SetButton(int button, bool down);
   void SetKey(uint32_t scan, bool down);
+  void SetPointer(bool known, int32_t x, int32_t y);
+
+  // One key or button of the immediate state: the value the last read reported and the changes
+  // the host made since that the reads have not reported yet (they alternate, so their count
+  // says all).
+  struct Latch {
+    uint8_t reported = 0;
+    uint8_t pending = 0;
+    bool Down() const { return (reported != 0) != ((pending & 1) != 0); }
+    void Set(bool down);
+    uint8_t Read();
+  };
 
  private:
   uint32_t m_type;
@@ -106,8 +126,11 @@ class DirectInputDevice {
   std::vector<DIDeviceObjectData> m_buffer;
   bool m_overflow = false;
   uint32_t m_sequence = 0;
-  std::array<uint8_t, 256> m_keys{};
+  std::array<Latch, 256> m_keys{};
+  std::array<Latch, 4> m_buttons{};
   DIMouseState m_mouse;
+  bool m_pointerKnown = false;
+  int32_t m_pointerX = 0, m_pointerY = 0;
 };
 
 class DirectInput {
@@ -132,6 +155,12 @@ bool InputForeground();
 void HostMouseMove(int32_t dx, int32_t dy);
 void HostMouseWheel(int32_t dz);              // 120 per notch, upward positive
 void HostMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, 3 fourth
+// A window backend whose pointer is free (not held): the host's pointer is at (x, y) of the
+// window's client area, in the program's pixels (outside it when it left the picture). The mouse
+// then carries the position (PointerPosition) and the motion to it. HostPointerReleased: the host
+// gives only motion again (the pointer is held, or the window went full screen).
+void HostPointerAt(int32_t x, int32_t y);
+void HostPointerReleased();
 // True while a mouse device is acquired in exclusive mode: a window backend then hides and holds
 // the host's pointer and reports relative motion.
 bool MouseHeldExclusively();

@@ -12,8 +12,9 @@
 //   key tap KEY         written 0x1C); tap = down and up in the same pass
 //   mouse move DX DY    relative mouse movement in counts
 //   mouse wheel DZ      wheel movement (120 per notch, upward positive)
-//   mouse down BUTTON   BUTTON: left, right, middle, fourth, or 0 to 3
-//   mouse up BUTTON
+//   mouse down BUTTON   BUTTON: left, right, middle, fourth, or 0 to 3; a down and an up in
+//   mouse up BUTTON     one pass are a click: the program reads the button down at that pass
+//                       and up at the next
 //   activate            the program comes to the foreground
 //   deactivate          the program goes to the background
 //   minimize | restore  the window is minimized or restored

@@ -1,17 +1,24 @@
 // The window backend on SDL2: a resizable window that shows the presented frames scaled with
-// their proportions kept, the host's keys (as the scan codes the game's tables use), relative
-// mouse motion while the mouse is held exclusively, focus changes as activation, the close box
-// as a close, and message boxes as real dialogs.
+// their proportions kept, the host's keys (as the scan codes the game's tables use), focus
+// changes as activation, the close box as a close, and message boxes as real dialogs.
+// The mouse: in a window the host's pointer stays free and the game's follows it pixel for pixel
+// of the picture (the host's cursor hidden over the picture); full screen, a mouse the game holds
+// exclusively is held here too and reports relative motion.
+// Presents are paced to the display's refresh (60 Hz when it is unknown) with a sleep, so a
+// driver without vsync does not make the game spin a core; an unchanged frame is not sent again.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Startup.h"
+#include "platform/backend/sdl/WindowView.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/Window.h"
 #include "platform/input/DirectInput.h"
@@ -196,26 +203,16 @@ class SdlDisplay : public IDisplayBackend {
   const char* Name() const override { return "sdl"; }
 
   void Present(const PresentedFrame& frame) override {
-    m_last = frame;
+    bool same = !m_dirty && m_presented && frame.width == m_last.width &&
+                frame.height == m_last.height && frame.format == m_last.format &&
+                frame.pixels == m_last.pixels;
+    if (!same) m_last = frame;
     m_last.sequence = ++m_presented;
     if (!frame.width || !frame.height) return;
     if (!EnsureWindow(int(frame.width), int(frame.height))) return;
-    if (!m_texture || m_textureWidth != int(frame.width) || m_textureHeight != int(frame.height)) {
-      if (m_texture) SDL_DestroyTexture(m_texture);
-      m_texture =
-          SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                            int(frame.width), int(frame.height));
-      m_textureWidth = int(frame.width);
-      m_textureHeight = int(frame.height);
-      SDL_RenderSetLogicalSize(m_renderer, m_textureWidth, m_textureHeight);
-    }
-    if (!m_texture) return;
-    Convert(frame);
-    SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), int(frame.width) * 4);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-    SDL_RenderPresent(m_renderer);
+    if (!same) Show(frame);
+    m_presentedSincePump = true;
+    std::this_thread::sleep_for(m_pacer.Pace(PresentPacer::Clock::now()));
   }
 
   void DisplayModeChanged(uint32_t width, uint32_t height, uint32_t) override {
@@ -230,12 +227,26 @@ class SdlDisplay : public IDisplayBackend {
   }
 
   void PumpEvents() override {
+    // A pass that showed nothing while the game cannot be seen or played (in the background,
+    // minimized) waits for the host or for the next refresh instead of spinning.
+    if (m_window && !m_presentedSincePump && (!m_focused || m_minimized)) {
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+          m_pacer.Next() - PresentPacer::Clock::now());
+      SDL_WaitEventTimeout(nullptr, int(std::clamp<int64_t>(wait.count(), 1, 100)));
+    }
+    m_presentedSincePump = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
-    bool hold = m_window && m_focused && MouseHeldExclusively();
+    bool hold = m_window && m_focused && m_fullScreen && MouseHeldExclusively();
     if (hold != m_holding) {
       m_holding = hold;
       SDL_SetRelativeMouseMode(hold ? SDL_TRUE : SDL_FALSE);
+      if (hold) {
+        HostPointerReleased();
+        ShowHostCursor(false);
+      } else {
+        FollowPointer();
+      }
     }
   }
 
@@ -244,15 +255,85 @@ class SdlDisplay : public IDisplayBackend {
  private:
   bool EnsureWindow(int width, int height) {
     if (m_window) return m_renderer != nullptr;
-    uint32_t flags = SDL_WINDOW_RESIZABLE | (m_fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_window =
-        SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                         SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    uint32_t flags = SDL_WINDOW_RESIZABLE;
+    SDL_Rect bounds;
+    if (m_fullScreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
+      // Made borderless over the whole display first: without a window manager nobody hears
+      // the full-screen request below, and the window must cover the display all the same.
+      x = bounds.x;
+      y = bounds.y;
+      width = bounds.w;
+      height = bounds.h;
+      flags = SDL_WINDOW_BORDERLESS;
+    }
+    m_window = SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width,
+                                height, flags);
     if (!m_window) return false;
+    if (m_fullScreen) SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(m_window);
+    m_pacer.SetRefresh(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
+                           ? mode.refresh_rate
+                           : 0);
     return m_renderer != nullptr;
+  }
+
+  // Draws a frame into the window, scaled into the largest rectangle of its proportions.
+  void Show(const PresentedFrame& frame) {
+    if (!m_texture || m_textureWidth != int(frame.width) || m_textureHeight != int(frame.height)) {
+      if (m_texture) SDL_DestroyTexture(m_texture);
+      m_texture =
+          SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                            int(frame.width), int(frame.height));
+      m_textureWidth = int(frame.width);
+      m_textureHeight = int(frame.height);
+      FollowPointer();  // the same host place is another pixel of a picture of another size
+    }
+    if (!m_texture) return;
+    Convert(frame);
+    SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), int(frame.width) * 4);
+    int outWidth = 0, outHeight = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &outWidth, &outHeight) != 0) return;
+    ViewRect view = FitPicture(m_textureWidth, m_textureHeight, outWidth, outHeight);
+    SDL_Rect target{view.x, view.y, view.width, view.height};
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
+    SDL_RenderPresent(m_renderer);
+    m_dirty = false;
+  }
+
+  // The host pointer at (wx, wy) of the window: the game's pointer goes to the picture's pixel
+  // under it, and the host's cursor hides while it is over the picture.
+  void PointerAt(int wx, int wy) {
+    if (m_holding || !m_window || !m_textureWidth) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    ViewRect view = FitPicture(m_textureWidth, m_textureHeight, w, h);
+    int32_t x = 0, y = 0;
+    PictureFromOutput(view, m_textureWidth, m_textureHeight, wx, wy, x, y);
+    HostPointerAt(x, y);
+    ShowHostCursor(!(x >= 0 && y >= 0 && x < m_textureWidth && y < m_textureHeight));
+  }
+
+  // Where the host pointer is now, when it is over the window.
+  void FollowPointer() {
+    if (m_holding || !m_window) return;
+    int gx = 0, gy = 0, wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(m_window, &wx, &wy);
+    SDL_GetWindowSize(m_window, &w, &h);
+    if (gx >= wx && gy >= wy && gx < wx + w && gy < wy + h) PointerAt(gx - wx, gy - wy);
+  }
+
+  void ShowHostCursor(bool show) {
+    if (show == m_cursorShown) return;
+    m_cursorShown = show;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
   }
 
   void Convert(const PresentedFrame& frame) {
@@ -293,14 +374,28 @@ class SdlDisplay : public IDisplayBackend {
             InjectActivation(false);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
+            m_minimized = true;
             InjectSize(SIZE_MINIMIZED, 0, 0);
             break;
           case SDL_WINDOWEVENT_RESTORED:
+            m_minimized = false;
+            m_dirty = true;
             if (Window* window = MainWindow()) {
               Rect client;
               GetClientRect(window, client);
               InjectSize(SIZE_RESTORED, client.Width(), client.Height());
             }
+            break;
+          case SDL_WINDOWEVENT_ENTER:
+            FollowPointer();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            m_dirty = true;
+            FollowPointer();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+            m_dirty = true;
             break;
           default:
             break;
@@ -313,7 +408,10 @@ class SdlDisplay : public IDisplayBackend {
           HostKey(scan, event.type == SDL_KEYDOWN);
         break;
       case SDL_MOUSEMOTION:
-        HostMouseMove(event.motion.xrel, event.motion.yrel);
+        if (m_holding)
+          HostMouseMove(event.motion.xrel, event.motion.yrel);
+        else
+          PointerAt(event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEWHEEL:
         HostMouseWheel(event.wheel.y * 120);
@@ -355,7 +453,12 @@ class SdlDisplay : public IDisplayBackend {
   uint64_t m_presented = 0;
   std::string m_title;
   bool m_focused = true;
+  bool m_minimized = false;
   bool m_holding = false;
+  bool m_cursorShown = true;
+  bool m_dirty = true;  // the window needs the next frame even when it is unchanged
+  bool m_presentedSincePump = false;
+  PresentPacer m_pacer;
 };
 
 int ShowDialog(const BoxRecord& box) {
