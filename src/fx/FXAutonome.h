@@ -49,8 +49,8 @@ class CFXAutonome : public CEntite {
   void Unlink();
   void AttachSound(CSoundMan::CSndSession* session, int32_t group, const char* soundName,
                    int32_t volume, bool loops);
-  virtual bool Save();
-  virtual bool Restore();
+  bool Save() override;
+  bool Restore() override;
 
   const std::vector<CFXElementScript>& GetScripts() const { return m_Scripts; }
   CSoundMan::CSound3D* GetSound() const { return m_pSound; }

@@ -140,8 +140,9 @@ def main():
     runs = []
     for k in (1, 2):
         capture = os.path.join(work, f"run{k}.wav")
-        args = [wendrik, "--headless", "--frames", str(HEADLESS_FRAMES), "--data", sample,
-                "--audio-capture", capture]
+        # Without the start-up logos, whose tunes would stand where the fade-in is listened for.
+        args = [wendrik, "--headless", "--no-logos", "--frames", str(HEADLESS_FRAMES), "--data",
+                sample, "--audio-capture", capture]
         if k == 1:
             result = run(args, env)
         else:

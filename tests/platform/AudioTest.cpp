@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -561,6 +562,39 @@ TEST_F(PlatformAudioTest, ControlsAndRanges) {
   EXPECT_EQ(primary->SetFormat(&f), DSERR_PRIOLEVELNEEDED);
   EXPECT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DSERR_INVALIDPARAM);
   EXPECT_EQ(ds->SetCooperativeLevel(kWindow, 5), DSERR_INVALIDPARAM);
+}
+
+// The capture goes on while the primary format stays the same, whatever the padding bytes of the
+// record it was set from hold, and ends when the format changes.
+TEST_F(PlatformAudioTest, CaptureEndsOnlyWhenThePrimaryFormatChanges) {
+  DSBufferDesc pd;
+  pd.dwFlags = DSBCAPS_PRIMARYBUFFER;
+  SoundBufferPtr primary;
+  ASSERT_EQ(ds->CreateSoundBuffer(pd, primary), DS_OK);
+  Advance(10);
+  EXPECT_FALSE(null->TakeCaptured().empty());
+
+  alignas(WaveFormatEx) unsigned char storage[sizeof(WaveFormatEx)];
+  std::memset(storage, 0xA5, sizeof storage);
+  WaveFormatEx* same = new (storage) WaveFormatEx;
+  const WaveFormatEx stereo16 = PcmFormat(22050, 16, 2);
+  same->wFormatTag = stereo16.wFormatTag;
+  same->nChannels = stereo16.nChannels;
+  same->nSamplesPerSec = stereo16.nSamplesPerSec;
+  same->nAvgBytesPerSec = stereo16.nAvgBytesPerSec;
+  same->nBlockAlign = stereo16.nBlockAlign;
+  same->wBitsPerSample = stereo16.wBitsPerSample;
+  ASSERT_EQ(primary->SetFormat(same), DS_OK);
+  for (int step = 0; step < 4; ++step) {
+    Advance(10);
+    EXPECT_FALSE(null->TakeCaptured().empty()) << step;
+  }
+
+  const WaveFormatEx mono8 = PcmFormat(11025, 8, 1);
+  ASSERT_EQ(primary->SetFormat(&mono8), DS_OK);
+  Advance(10);
+  EXPECT_TRUE(null->TakeCaptured().empty());
+  EXPECT_EQ(null->Format(), stereo16);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The MMX-class span walk and opaque pixel operations, against values worked out by hand from
 // the walk's definition, and the scalar and SSE2 pixel paths against each other.
 #include <cfenv>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "RasterTestUtil.h"
 #include "platform/ProcessorMath.h"
 #include "raster/mmx_p2/MxRoutines.h"
+#include "raster/mmx_p2/MxWalker.h"
 
 namespace {
 
@@ -459,6 +461,63 @@ TEST_F(MxSpanTest, ScalarAndSse2BlendSpansDrawTheSamePixels) {
     }
   }
   SetMxPixelPath(MxPixelPath::Sse2);
+}
+
+// A run whose last pixel is the last one a 32-bit pixel count reaches: each walk (one pixel at a
+// time, four-pixel blocks, eight-pixel blends) draws the pixels it draws near the row's start,
+// and neither pixel nor depth past the run's end. The row pointers are set so that the run's
+// first pixel is the first entry of a small row.
+template <class W>
+void RunAtTheCountLimit(int32_t m) {
+  SCOPED_TRACE(m);
+  std::vector<uint16_t> texels(64 * 64);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
+  W w;
+  w.in = {};
+  w.in.texels = reinterpret_cast<const uint8_t*>(texels.data());
+  w.in.uMask = 0xffffffffu >> 6;
+  w.in.vMask = ~(0xffffffffu >> 6);
+  w.in.texelShift = 20;
+  w.in.colorKey = 0xffffffffu;
+  w.in.redBlueMask = 0xF81F;
+  w.in.greenMask = 0x07E0;
+  w.blend = {0xF81F, 0x07E0, 0x00E0, 0xF800, 32, 32, 32};
+  w.depth = 0x40000000;
+  w.zStep = 3;
+  w.laneA = 0x4000;
+  w.laneB = 0x4100;
+  w.laneStep = 0x0200;
+  const int32_t start[2] = {INT32_MAX - m, (INT32_MAX - m) & 1};  // at the limit, near 0
+  std::vector<uint16_t> rows[2];
+  std::vector<uint32_t> depths[2];
+  for (int at = 0; at < 2; ++at) {
+    W walker = w;
+    rows[at].assign(size_t(m) + 16, 0x1234);
+    depths[at].assign(size_t(m) + 16, 0);
+    walker.target = rows[at].data() - start[at];
+    walker.zrow = depths[at].data() - start[at];
+    walker.depth = w.depth - uint32_t(start[at]) * w.zStep;  // the same depths at both places
+    int32_t k = start[at];
+    walker.Run(5u << 20, 7u << 26, 1u << 20, 1u << 26, m, k);
+    EXPECT_EQ(k, start[at] + m);
+    for (size_t x = size_t(m); x < rows[at].size(); ++x) {
+      EXPECT_EQ(rows[at][x], 0x1234) << x;
+      EXPECT_EQ(depths[at][x], 0u) << x;
+    }
+  }
+  EXPECT_EQ(rows[0], rows[1]);
+  EXPECT_EQ(depths[0], depths[1]);
+}
+
+TEST(MxWalkerTest, ARunEndingAtTheLargestPixelCountDrawsItsPixelsAndStops) {
+  using mxwalk::Walker;
+  for (int32_t m : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+    RunAtTheCountLimit<Walker<false, true, false, false, false, MxBlend::Opaque>>(m);
+    RunAtTheCountLimit<Walker<false, true, false, false, true, MxBlend::Opaque>>(m);
+    RunAtTheCountLimit<Walker<false, true, false, true, true, MxBlend::Opaque>>(m);
+    RunAtTheCountLimit<Walker<false, true, false, false, true, MxBlend::Add>>(m);
+    RunAtTheCountLimit<Walker<false, false, false, true, true, MxBlend::Interpolate>>(m);
+  }
 }
 
 TEST(MxArithmeticTest, GuardedAndExplicitTowardZeroArithmeticAgree) {

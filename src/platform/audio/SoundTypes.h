@@ -42,6 +42,9 @@ struct WaveFormatEx {
   uint16_t nBlockAlign = 0;
   uint16_t wBitsPerSample = 0;
   uint16_t cbSize = 0;
+
+  // Field by field: the record has padding, whose bytes a copy need not keep.
+  bool operator==(const WaveFormatEx&) const = default;
 };
 
 // A PCM format record with its block and byte rate worked out.

@@ -8,7 +8,7 @@
 #include "ui/widgets/Static.h"
 
 namespace {
-constexpr int32_t kCursorNormal = 103, kCursorRollover = 104;
+constexpr int32_t kCursorRollover = 104;
 constexpr int32_t kRowHeight = 30, kFontHeight = 15, kMargin = 2;
 constexpr int32_t kRed = 201, kGreen = 216, kBlue = 227;
 constexpr int32_t kNoSoundId = 199, kFirstRowId = 200, kNoSoundText = 103;

@@ -68,7 +68,7 @@ void NullAudioOutput::Step(uint64_t micros) {
   if (!m_started) {
     m_started = true;
     m_format = format;
-  } else if (std::memcmp(&m_format, &format, sizeof format) != 0) {
+  } else if (format != m_format) {
     m_ended = true;
   }
   if (m_ended) return;

@@ -54,7 +54,7 @@ class SdlAudioOutput : public IAudioOutput {
 
   void Fill(Uint8* out, int bytes) {
     WaveFormatEx primary = PrimaryFormat();
-    if (!m_stream || std::memcmp(&primary, &m_streamFormat, sizeof primary) != 0) {
+    if (!m_stream || primary != m_streamFormat) {
       if (m_stream) SDL_FreeAudioStream(m_stream);
       m_streamFormat = primary;
       m_stream = SDL_NewAudioStream(primary.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16SYS,
