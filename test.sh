@@ -29,7 +29,8 @@ for stage in "${stages[@]}"; do
   preset=$stage
   [ "$stage" = sanitize ] && preset=test
   echo "== Stage $stage: building the $preset preset" >&2
-  if cmake --preset "$preset" && cmake --build --preset "$preset" &&
+  # Warnings are errors here, so none comes back; ./run.sh leaves a fresh build as it is.
+  if cmake --preset "$preset" -DWENDRIK_WERROR=ON && cmake --build --preset "$preset" &&
       ctest --preset "$preset" -j "$jobs" "${no_tests[@]}" "$@"; then
     echo "== Stage $stage passed" >&2
   else

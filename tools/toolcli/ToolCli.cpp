@@ -129,7 +129,8 @@ int Parse(const Command& command, const std::vector<std::string>& arguments, Arg
     if (option->valueName.empty()) {
       if (equals != std::string::npos)
         return UsageError(command, "option " + name + " takes no value");
-      args.values[name] = "1";
+      // A string built first: g++ 12 at -O3 sees a false overlap in assigning the literal.
+      args.values[name] = std::string(1, '1');
     } else if (equals != std::string::npos) {
       args.values[name] = argument.substr(equals + 1);
     } else if (i + 1 < argc) {
