@@ -361,11 +361,37 @@ TEST_F(GameTest, InitStopsAtTheFirstFailingStep) {
   }
 }
 
-TEST_F(GameTest, ADamagedSaveIsFatalWithTheArchiveClosed) {
-  WriteSave(2, {"Eng"});  // no interpreter section
-  EXPECT_THROW(RestoredGame(2), std::exception);
-  EXPECT_FALSE(CRestore::IsOpen());
-  EXPECT_EQ(game, nullptr);
+// A save the archive reader refuses builds no interpreter: Init refuses the load with a warning
+// that names the save, and the shell deletes the game (the front end comes back).
+TEST_F(GameTest, ASaveTheReaderRefusesIsRefusedByInit) {
+  const std::string save = "inst/Saves/USER01/G02c.SAV";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"no interpreter section", [&] { WriteSave(2, {"Eng"}); }},
+      {"truncated in its header",
+       [&] {
+         WriteSave(2, {"Int", "Eng"});
+         dir.Write(save, dir.Read(save).substr(0, 40));
+       }},
+      {"no signature", [&] { dir.Write(save, "[Int]\r\nQuest 1\r\nChapt 1\r\n"); }},
+  };
+  for (const auto& [name, write] : cases) {
+    SCOPED_TRACE(name);
+    log.clear();
+    write();
+    const size_t from = Traced().size();
+    RestoredGame(2);
+    EXPECT_FALSE(CRestore::IsOpen());
+    EXPECT_FALSE(game->Init());
+    EXPECT_FALSE(game->m_bReady);
+    EXPECT_FALSE(CRestore::IsOpen());
+    EXPECT_TRUE(Of({"RestoreInterp", "Interp", "World Init"}).empty());
+    const std::string traced = Traced().substr(from);
+    EXPECT_NE(traced.find("** WARNING: CGame::Init() : sauvegarde \""), std::string::npos)
+        << traced;
+    EXPECT_NE(traced.find("G02c.SAV\" illisible, chargement refus\xE9"), std::string::npos)
+        << traced;
+    game.reset();
+  }
 }
 
 TEST_F(GameTest, ShutdownDuringAPuzzleOrACountdownDeletesNothingTwice) {
