@@ -21,7 +21,8 @@ bool SaveScreenshot(const std::string& path, std::string* error) {
   if (SaveTgaFile(path, image, &reason)) return true;
   // The caller names the file already: only what the host said.
   const std::string named = "cannot write '" + path + "': ";
-  if (error) *error = reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
+  if (error)
+    *error = reason.compare(0, named.size(), named) == 0 ? reason.substr(named.size()) : reason;
   return false;
 }
 

@@ -428,10 +428,9 @@ bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std:
     return ok;
   };
   errno = 0;
-  HostFile* file = CreateFile(temp, kGenericWrite, 0,
-                              target.inPlace ? FileCreation::OpenExisting
-                                             : FileCreation::CreateAlways,
-                              false);
+  HostFile* file =
+      CreateFile(temp, kGenericWrite, 0,
+                 target.inPlace ? FileCreation::OpenExisting : FileCreation::CreateAlways, false);
   bool ok = succeeded(file != nullptr);
   for (size_t at = 0; ok && at < bytes.size();) {
     const uint32_t count = uint32_t(std::min<size_t>(bytes.size() - at, 1u << 30));
@@ -451,9 +450,9 @@ bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std:
   if (!ok) {
     // Never the device or FIFO itself: only our own temporary goes.
     if (!target.inPlace) ::unlink(temp.c_str());
-    error = "cannot write '" + hostPath + "': " +
-            (hostCode ? std::string(std::strerror(hostCode)) + " " : std::string()) + "(error " +
-            std::to_string(code) + ")";
+    error = "cannot write '" + hostPath +
+            "': " + (hostCode ? std::string(std::strerror(hostCode)) + " " : std::string()) +
+            "(error " + std::to_string(code) + ")";
     lastError = code;
   }
   return ok;

@@ -66,8 +66,8 @@ TEST(FileReplace, SpecialFilesAreWrittenInPlaceAndLinksFollowed) {
   struct Case {
     const char* name;
     bool needsDevices, written;
-    const char* reason;      // in the error when not written
-    const char* landedIn;    // the file holding the bytes afterwards, when written
+    const char* reason;    // in the error when not written
+    const char* landedIn;  // the file holding the bytes afterwards, when written
   } const cases[] = {
       {"link", false, true, nullptr, "real/old.txt"},
       {"dangling", false, true, nullptr, "real/new.txt"},

@@ -486,8 +486,8 @@ TEST_F(HostileTriangleTest, FarVerticesStayInsideTheClipForEveryClass) {
     g_features = FeaturesOfClass(cpuClass);
     for (uint32_t flags : requests)
       for (const auto& t : triangles) {
-        SCOPED_TRACE(::testing::Message() << t.what << ", class " << cpuClass << ", flags 0x"
-                                          << std::hex << flags);
+        SCOPED_TRACE(::testing::Message()
+                     << t.what << ", class " << cpuClass << ", flags 0x" << std::hex << flags);
         ResetRasterContext();
         SetRasterFeatureSource([] { return g_features; });
         RasterState state;

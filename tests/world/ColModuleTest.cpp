@@ -191,7 +191,7 @@ TEST_F(ColModuleTest, DegenerateElementScalesAreRefusedWhenTheModuleLoads) {
   const struct {
     float scale;
     bool refused;
-  } cases[] = {{1e-29f, true}, {inf, true}, {std::nanf(""), true}, {0.0f, false},
+  } cases[] = {{1e-29f, true},  {inf, true},   {std::nanf(""), true}, {0.0f, false},
                {-1e-30f, true}, {1e-7f, true}, {0.5f, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scale);
@@ -200,8 +200,7 @@ TEST_F(ColModuleTest, DegenerateElementScalesAreRefusedWhenTheModuleLoads) {
     TraceCapture trace(dir);
     CColModule odd("Col", scene, 4);
     const std::string warnings = trace.Take();
-    EXPECT_EQ(warnings.find("** WARNING: CColBase[Col]::CColBase (COL_mur_a03, ") == 0,
-              c.refused)
+    EXPECT_EQ(warnings.find("** WARNING: CColBase[Col]::CColBase (COL_mur_a03, ") == 0, c.refused)
         << warnings;
     for (auto& e : odd.m_Elements.elements)
       if (e->name == "COL_mur_a03") EXPECT_EQ(e->mesh == nullptr, c.refused);

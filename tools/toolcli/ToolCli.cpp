@@ -169,10 +169,10 @@ bool WriteOutput(const std::string& path, const void* data, size_t size, std::st
     return false;
   }
   const std::string written = target.inPlace ? target.path : target.path + ".tmp~";
-  const int fd = ::open(written.c_str(),
-                        target.inPlace ? O_WRONLY | O_NOCTTY | O_CLOEXEC
-                                       : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        0644);
+  const int fd = ::open(
+      written.c_str(),
+      target.inPlace ? O_WRONLY | O_NOCTTY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+      0644);
   if (fd < 0) {
     error = "cannot write " + Quote(path) + ": " + SystemError(errno);
     return false;
