@@ -1,6 +1,7 @@
 // A 2,000-face textured, lit mesh (the TexGen1Lit drawer, 5 % of its faces crossing the near
 // plane) drawn into the polygon buffer with a device that keeps nothing, against a memcpy of the
-// slot bytes the draw writes. Goal: at most 4x the memcpy.
+// slot bytes the draw writes. Goal: at most 4x the memcpy. Its crossing faces through the
+// clippers, against the form that tests the attributes at each vertex.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "geometry3d/Mesh.h"
 #include "meshd3d/MeshD3D.h"
 #include "render/D3DDrawState.h"
+#include "render/DeferredClip.h"
 #include "render/MeshRender.h"
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
@@ -121,5 +123,66 @@ void BM_MemcpySlotBytes(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(BM_MemcpySlotBytes);
+
+// The 100 crossing faces of the grid through the clippers: the routines of the drawer's fixed
+// attribute set (lit colours and stage 0) against the one routine that tests each attribute at
+// every vertex, the form they replaced. Goal: the fixed sets no slower.
+std::vector<uint32_t> CrossingFaces(const Frame& frame) {
+  std::vector<uint32_t> faces;
+  for (uint32_t f = 0; f < uint32_t(kFaces); ++f)
+    if (frame.renderer.faceFlags[f] & 0x30) faces.push_back(f);
+  return faces;
+}
+
+MeshFaceCursor CursorOn(const Frame& frame, uint32_t f) {
+  return {frame.renderer.faceFlags.data() + f, frame.mesh.indices.data() + 3 * f,
+          frame.mesh.cornerNormalIndices.data() + 3 * f,
+          frame.renderer.stageResults[0] + 3 * f, nullptr};
+}
+
+constexpr uint32_t kLitUv0 = DEFERRED_DIFFUSE | DEFERRED_UV0;
+
+template <bool kFixed>
+void BM_ClipDrawnFaces(benchmark::State& state) {
+  Frame frame;
+  const std::vector<uint32_t> faces = CrossingFaces(frame);
+  if (faces.size() != 100) state.SkipWithError("the grid's crossing faces moved");
+  for (auto _ : state) {
+    frame.buffer.Reset();
+    for (uint32_t f : faces) {
+      if constexpr (kFixed)
+        meshd3d::DrawClippedD3D<kLitUv0>(frame.renderer, frame.camera, CursorOn(frame, f));
+      else
+        meshd3d::DrawClippedD3DTestingEach(frame.renderer, frame.camera, CursorOn(frame, f),
+                                           kLitUv0);
+    }
+    benchmark::DoNotOptimize(frame.buffer.Records());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces.size()));
+}
+BENCHMARK_TEMPLATE(BM_ClipDrawnFaces, true)->Name("BM_ClipDrawnFaces/fixed set");
+BENCHMARK_TEMPLATE(BM_ClipDrawnFaces, false)->Name("BM_ClipDrawnFaces/tests each (baseline)");
+
+template <bool kFixed>
+void BM_ClipDeferredFaces(benchmark::State& state) {
+  Frame frame;
+  const std::vector<uint32_t> faces = CrossingFaces(frame);
+  if (faces.size() != 100) state.SkipWithError("the grid's crossing faces moved");
+  for (auto _ : state) {
+    frame.renderer.ClearDeferred();
+    for (uint32_t f : faces) {
+      if constexpr (kFixed)
+        ClipDeferredFace<kLitUv0>(frame.renderer, frame.camera, CursorOn(frame, f), kLitUv0,
+                                  &frame.material, 0);
+      else
+        ClipDeferredFaceTestingEach(frame.renderer, frame.camera, CursorOn(frame, f), kLitUv0,
+                                    &frame.material, 0);
+    }
+    benchmark::DoNotOptimize(frame.renderer.deferredVertices.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces.size()));
+}
+BENCHMARK_TEMPLATE(BM_ClipDeferredFaces, true)->Name("BM_ClipDeferredFaces/fixed set");
+BENCHMARK_TEMPLATE(BM_ClipDeferredFaces, false)->Name("BM_ClipDeferredFaces/tests each (baseline)");
 
 }  // namespace

@@ -143,13 +143,13 @@ CColor Lerp(const CColor& a, const CColor& b, float t) {
 // The polygon of one drawn face crossing the near or the far plane: its corners and plane points
 // built in order, vertex k in record kSlots[k] of the fan (where AddVertex builds it), then the
 // fan's triangles completed in place.
+template <typename Attributes>
 struct D3DClip {
   using Vertex = CD3DPolyBuffer::Vertex;
   const CMeshRender& r;
   const CCamera& camera;
   const MeshFaceCursor& face;
-  bool lit;
-  bool spec;
+  Attributes set;         // the attributes held (DEFERRED_* bits)
   float nearRhw, farRhw;  // 1 / near and 1 / far, worked out once per face
   Vertex* fan;            // the fan's first record
   int count = 0;          // vertices built
@@ -159,14 +159,15 @@ struct D3DClip {
 
   // A corner keeps its packed colours: a byte unpacked and packed again is that byte.
   void Corner(int c) {
+    const uint32_t held = set.Set();
     Vertex& v = Next();
-    v.diffuse = lit ? r.currentLitColors[face.normals[c]] : kUnlitDiffuse;
-    if (spec) v.specular = r.currentSpecularValues[face.normals[c]];
-    if (face.stage0) {
+    v.diffuse = (held & DEFERRED_DIFFUSE) ? r.currentLitColors[face.normals[c]] : kUnlitDiffuse;
+    if (held & DEFERRED_SPECULAR) v.specular = r.currentSpecularValues[face.normals[c]];
+    if (held & DEFERRED_UV0) {
       v.tu = face.stage0[c].u;
       v.tv = face.stage0[c].v;
     }
-    if (face.stage1) {
+    if (held & DEFERRED_UV1) {
       v.tu2 = face.stage1[c].u;
       v.tv2 = face.stage1[c].v;
     }
@@ -180,25 +181,27 @@ struct D3DClip {
   // The point of edge p -> c on the plane at depth d: t from p, colours unpacked, interpolated
   // and packed again.
   void PlanePoint(int p, int c, float d, float rhw) {
+    const uint32_t held = set.Set();
     Vertex& v = Next();
     const CVector4& P = r.cameraPositions[face.positions[p]];
     const CVector4& C = r.cameraPositions[face.positions[c]];
     const float t = (d - P.z) / (C.z - P.z);
     const float x = Lerp(P.x, C.x, t);
     const float y = Lerp(P.y, C.y, t);
-    v.diffuse = lit ? Lerp(CColor::FromARGB(r.currentLitColors[face.normals[p]]),
+    v.diffuse = (held & DEFERRED_DIFFUSE)
+                    ? Lerp(CColor::FromARGB(r.currentLitColors[face.normals[p]]),
                            CColor::FromARGB(r.currentLitColors[face.normals[c]]), t)
                           .ToARGB()
                     : kUnlitDiffuse;
-    if (spec)
+    if (held & DEFERRED_SPECULAR)
       v.specular = Lerp(CColor::FromARGB(r.currentSpecularValues[face.normals[p]]),
                         CColor::FromARGB(r.currentSpecularValues[face.normals[c]]), t)
                        .ToARGB();
-    if (face.stage0) {
+    if (held & DEFERRED_UV0) {
       v.tu = Lerp(face.stage0[p].u, face.stage0[c].u, t);
       v.tv = Lerp(face.stage0[p].v, face.stage0[c].v, t);
     }
-    if (face.stage1) {
+    if (held & DEFERRED_UV1) {
       v.tu2 = Lerp(face.stage1[p].u, face.stage1[c].u, t);
       v.tv2 = Lerp(face.stage1[p].v, face.stage1[c].v, t);
     }
@@ -210,10 +213,8 @@ struct D3DClip {
   }
 };
 
-}  // namespace
-
-void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
-                    uint32_t mask) {
+template <typename Attributes>
+void ClipWith(Attributes held, CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face) {
   if (!r.polyBuffer) return;
   CD3DPolyBuffer& buffer = *r.polyBuffer;
   using Vertex = CD3DPolyBuffer::Vertex;
@@ -226,14 +227,8 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
   Vertex apart[kFaceRoom];
   if (!room)
     for (Vertex& v : apart) v = buffer.Current();
-  D3DClip clip{r,
-               camera,
-               face,
-               (mask & DEFERRED_DIFFUSE) && r.currentLitColors,
-               (mask & DEFERRED_SPECULAR) && r.currentSpecularValues,
-               1.0f / camera.near,
-               1.0f / camera.far,
-               room ? at : apart};
+  D3DClip<Attributes> clip{
+      r, camera, face, held, 1.0f / camera.near, 1.0f / camera.far, room ? at : apart};
   const float nearD = camera.near, farD = camera.far;
   const float nearRhw = clip.nearRhw, farRhw = clip.farRhw;
   Side sp = SideOf(r.vertexCodes[face.positions[2]]);
@@ -260,7 +255,7 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
   if (n < 3) return;
   if (!room) {
     for (int k = 0; k < n; ++k) {
-      const Vertex& v = apart[D3DClip::kSlots[k]];
+      const Vertex& v = apart[D3DClip<Attributes>::kSlots[k]];
       buffer.Current() = v;
       buffer.AddVertex(v.sx, v.sy, v.sz, v.rhw);
     }
@@ -279,6 +274,31 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
     at[7] = at[0];
   }
   buffer.EndFan(uint32_t(n));
+}
+
+using ClipFunction = void (*)(CMeshRender&, const CCamera&, const MeshFaceCursor&);
+template <size_t... kSets>
+constexpr std::array<ClipFunction, 16> ClipTable(std::index_sequence<kSets...>) {
+  return {&DrawClippedD3D<uint32_t(kSets)>...};
+}
+
+}  // namespace
+
+template <uint32_t kHeld>
+void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face) {
+  static_assert(kHeld < 16, "DEFERRED_* bits only");
+  ClipWith(FixedAttributes<kHeld>{}, r, camera, face);
+}
+
+void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
+                    uint32_t mask) {
+  static constexpr std::array<ClipFunction, 16> kClips = ClipTable(std::make_index_sequence<16>{});
+  kClips[HeldAttributes(r, face, mask) & 0xF](r, camera, face);
+}
+
+void DrawClippedD3DTestingEach(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
+                               uint32_t mask) {
+  ClipWith(RuntimeAttributes{HeldAttributes(r, face, mask)}, r, camera, face);
 }
 
 namespace {
@@ -350,14 +370,14 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
         // Skipped: every cursor passes the face.
       } else if (result == kGroupDefer) {
         if (flags & kFaceCrossing)
-          ClipDeferredFace(r, camera, cursor(), mask, m, r.faceTag);
+          ClipDeferredFace<kHeld>(r, camera, cursor(), mask, m, r.faceTag);
         else
           QueueDeferredFace(r, cursor(), mask, m, r.faceTag);
       } else {
         // A full buffer draws what it holds first.
         if (buffer.TriangleSlots() > lastRoom) buffer.Flush();
         if (flags & kFaceCrossing) {
-          DrawClippedD3D(r, camera, cursor(), mask);
+          DrawClippedD3D<kHeld>(r, camera, cursor());
         } else {
           // A fan left open by a clipped polygon is closed first (BeginFan does nothing else
           // when none is open).

@@ -29,9 +29,16 @@ uint32_t DrawMeshD3DVariant(CMeshRender& renderer, CCamera& camera, const CMesh&
 
 // Writes a drawn face that crosses the near or the far plane (or both) into the buffer: cut
 // against both planes in one pass, new corners projected in perspective, 0, 3, 4 or 5 vertices
-// added as one fan. The fan is begun even when nothing is added.
+// added as one fan, with the attributes of kHeld (DEFERRED_* bits the renderer holds for the
+// face). The fan is begun even when nothing is added. One instantiation per set, 0 to 15.
+template <uint32_t kHeld>
+void DrawClippedD3D(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face);
+// The same with the held part of mask chosen once per face.
 void DrawClippedD3D(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
                     uint32_t mask);
+// The one routine that tests each attribute at every vertex: the benchmarks' baseline.
+void DrawClippedD3DTestingEach(CMeshRender& renderer, const CCamera& camera,
+                               const MeshFaceCursor& face, uint32_t mask);
 
 // Fills MeshDrawersD3D() with the twelve drawers.
 void RegisterD3DDrawers();

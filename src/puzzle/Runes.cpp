@@ -663,8 +663,8 @@ bool CRunes::Restore() {
     if (CRestore::ReadKey(key, "u", values, count) && count >= 1) {
       *counter = runes::ClampCounter(values[0].n);
     } else {
-      Warning(
-          "CRunes::Restore() : \xE9"
+      Trace(
+          "** WARNING: CRunes::Restore() : \xE9"
           "chec restauration cl\xE9 '%s'\n",
           key);
     }
@@ -673,8 +673,8 @@ bool CRunes::Restore() {
     m_bFirst[0] = values[0].n == 1;
     m_bFirst[1] = values[1].n == 1;
   } else {
-    Warning(
-        "CRunes::Restore() : \xE9"
+    Trace(
+        "** WARNING: CRunes::Restore() : \xE9"
         "chec restauration cl\xE9 'First'\n");
   }
   return true;

@@ -46,8 +46,8 @@ CQuaternion Normalised(const CQuaternion& q) {
 using CellValues = std::array<int32_t, 4>;
 
 void WarnKey(const char* key) {
-  Warning(
-      "CTaquin::Restore() : \xE9"
+  Trace(
+      "** WARNING: CTaquin::Restore() : \xE9"
       "chec restauration cl\xE9 '%s'... \n",
       key);
 }
@@ -547,6 +547,8 @@ bool CTaquin::PlaceArrow(int direction) {
     }
     m_bArrowShown = true;
     m_nArrowDirection = direction;
+    // The arrow stands for the pointer while it is shown.
+    ui::InterfaceShell().ShowMouse(false);
     return true;
   }
   return false;
@@ -634,6 +636,7 @@ int CTaquin::Run() {
   if (m_nTurnLeft || m_bKeyLeft) rotate(-kTurnStep);
   if (m_nTurnRight || m_bKeyRight) rotate(kTurnStep);
 
+  ui::InterfaceShell().ShowMouse(true);
   int32_t playState = m_nPlayState;
   if (playState == kSolved) {
     m_nPlayState = kClosingGlide;

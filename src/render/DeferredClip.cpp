@@ -1,8 +1,19 @@
 #include "render/DeferredClip.h"
 
+#include <array>
+#include <utility>
+
 #include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
 #include "render/MeshRender.h"
+
+uint32_t HeldAttributes(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask) {
+  if (!r.currentLitColors) mask &= ~uint32_t(DEFERRED_DIFFUSE);
+  if (!r.currentSpecularValues) mask &= ~uint32_t(DEFERRED_SPECULAR);
+  if (!face.stage0) mask &= ~uint32_t(DEFERRED_UV0);
+  if (!face.stage1) mask &= ~uint32_t(DEFERRED_UV1);
+  return mask;
+}
 
 namespace {
 
@@ -20,16 +31,6 @@ uint32_t LerpColor(uint32_t a, uint32_t b, float t) {
       .ToARGB();
 }
 
-// The renderer's attributes for this mesh: what it does not hold keeps the defaults of a new
-// vertex.
-uint32_t HeldAttributes(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask) {
-  if (!r.currentLitColors) mask &= ~uint32_t(DEFERRED_DIFFUSE);
-  if (!r.currentSpecularValues) mask &= ~uint32_t(DEFERRED_SPECULAR);
-  if (!face.stage0) mask &= ~uint32_t(DEFERRED_UV0);
-  if (!face.stage1) mask &= ~uint32_t(DEFERRED_UV1);
-  return mask;
-}
-
 DeferredFace OpenFace(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
                       const CMaterial* material, uint32_t faceTag) {
   DeferredFace queued;
@@ -42,10 +43,12 @@ DeferredFace OpenFace(const CMeshRender& r, const MeshFaceCursor& face, uint32_t
   return queued;
 }
 
-// Corner k of the face as projected, with the attributes of mask. Unpacking and packing again
-// gives back every stored word, so the colour words are copied.
-DeferredVertex CornerVertex(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
+// Corner k of the face as projected, with the attributes of the set. Unpacking and packing
+// again gives back every stored word, so the colour words are copied.
+template <typename Attributes>
+DeferredVertex CornerVertex(const CMeshRender& r, const MeshFaceCursor& face, Attributes set,
                             int k) {
+  const uint32_t mask = set.Set();
   const CVector4& p = r.screenPositions[face.positions[k]];
   DeferredVertex v;
   v.x = p.x;
@@ -65,11 +68,12 @@ DeferredVertex CornerVertex(const CMeshRender& r, const MeshFaceCursor& face, ui
   return v;
 }
 
+template <typename Attributes>
 struct DeferredClipper {
   CMeshRender& r;
   const CCamera& camera;
   const MeshFaceCursor& face;
-  uint32_t mask;
+  Attributes set;
   float d;
   DeferredFace& out;
 
@@ -79,7 +83,7 @@ struct DeferredClipper {
     ++out.vertexCount;
   }
 
-  void Corner(int k) { Count(CornerVertex(r, face, mask, k)); }
+  void Corner(int k) { Count(CornerVertex(r, face, set, k)); }
 
   // The point of the edge between corner a (inside) and corner b on the plane, t from a.
   void Intersection(int a, int b) {
@@ -89,6 +93,7 @@ struct DeferredClipper {
     const float x = Lerp(A.x, B.x, t);
     const float y = Lerp(A.y, B.y, t);
     const float w = 1.0f / d;
+    const uint32_t mask = set.Set();
     DeferredVertex v;
     v.x = camera.centreX + w * (camera.focalX * x);
     v.y = camera.centreY + w * (y * camera.focalY);
@@ -114,18 +119,17 @@ struct DeferredClipper {
   }
 };
 
-}  // namespace
-
-void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
-                      uint32_t mask, const CMaterial* material, uint32_t faceTag) {
+template <typename Attributes>
+void ClipWith(Attributes held, CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
+              uint32_t mask, const CMaterial* material, uint32_t faceTag) {
   const uint32_t flags = *face.flags;
   // A face crossing both planes is cut at the near plane only; its part beyond the far plane is
   // queued as projected.
   const bool nearPlane = flags & kNearCode;
   const uint8_t outside = nearPlane ? kNearCode : kFarCode;
   DeferredFace queued = OpenFace(r, face, mask, material, faceTag);
-  mask = HeldAttributes(r, face, mask);
-  DeferredClipper clip{r, camera, face, mask, nearPlane ? camera.near : camera.far, queued};
+  DeferredClipper<Attributes> clip{
+      r, camera, face, held, nearPlane ? camera.near : camera.far, queued};
 
   auto out = [&](int k) { return (r.vertexCodes[face.positions[k]] & outside) != 0; };
   for (int c = 0, p = 2; c < 3; p = c++) {
@@ -144,10 +148,39 @@ void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCurso
   r.deferredFaces.push_back(queued);
 }
 
+using ClipFunction = void (*)(CMeshRender&, const CCamera&, const MeshFaceCursor&, uint32_t,
+                              const CMaterial*, uint32_t);
+template <size_t... kSets>
+constexpr std::array<ClipFunction, 16> ClipTable(std::index_sequence<kSets...>) {
+  return {&ClipDeferredFace<uint32_t(kSets)>...};
+}
+
+}  // namespace
+
+template <uint32_t kHeld>
+void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
+                      uint32_t mask, const CMaterial* material, uint32_t faceTag) {
+  static_assert(kHeld < 16, "DEFERRED_* bits only");
+  ClipWith(FixedAttributes<kHeld>{}, r, camera, face, mask, material, faceTag);
+}
+
+void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
+                      uint32_t mask, const CMaterial* material, uint32_t faceTag) {
+  static constexpr std::array<ClipFunction, 16> kClips = ClipTable(std::make_index_sequence<16>{});
+  kClips[HeldAttributes(r, face, mask) & 0xF](r, camera, face, mask, material, faceTag);
+}
+
+void ClipDeferredFaceTestingEach(CMeshRender& r, const CCamera& camera,
+                                 const MeshFaceCursor& face, uint32_t mask,
+                                 const CMaterial* material, uint32_t faceTag) {
+  ClipWith(RuntimeAttributes{HeldAttributes(r, face, mask)}, r, camera, face, mask, material,
+           faceTag);
+}
+
 void QueueDeferredFace(CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
                        const CMaterial* material, uint32_t faceTag) {
   DeferredFace queued = OpenFace(r, face, mask, material, faceTag);
-  const uint32_t held = HeldAttributes(r, face, mask);
+  const RuntimeAttributes held{HeldAttributes(r, face, mask)};
   queued.vertexCount = 3;
   float key = 0.0f;
   for (int k = 0; k < 3; ++k) {

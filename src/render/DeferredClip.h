@@ -30,14 +30,39 @@ struct MeshFaceCursor {
   }
 };
 
+// The attributes a routine writes (DEFERRED_* bits): fixed when the routine is compiled, one
+// routine per set, so that no vertex tests what it carries; or read at run time, the form the
+// fixed sets replaced, kept as the benchmarks' baseline.
+template <uint32_t kSet>
+struct FixedAttributes {
+  constexpr uint32_t Set() const { return kSet; }
+};
+struct RuntimeAttributes {
+  uint32_t set;
+  uint32_t Set() const { return set; }
+};
+
+// The attributes of mask that the renderer holds for the face: lit colours, specular values, and
+// the stages the cursor walks.
+uint32_t HeldAttributes(const CMeshRender& renderer, const MeshFaceCursor& face, uint32_t mask);
+
 // Cuts the face under the cursor against one plane (the near plane when its flag byte has 0x10,
 // else the far plane), projects the new corners in perspective and appends the polygon to the
-// renderer's deferred lists as one DeferredFace with the attributes of mask (DEFERRED_* bits):
-// colours from the renderer's lit colours, specular from its specular values, stage 0 and 1 from
-// the cursor. The depth key is the mean rhw of the polygon's vertices. A face that keeps no
-// vertex is not queued. The cursor is not moved.
+// renderer's deferred lists as one DeferredFace of the member's attribute set mask, its vertices
+// written with the attributes of kHeld (the held part of mask: DEFERRED_* bits): colours from
+// the renderer's lit colours, specular from its specular values, stage 0 and 1 from the cursor.
+// The depth key is the mean rhw of the polygon's vertices. A face that keeps no vertex is not
+// queued. The cursor is not moved. One instantiation per set, 0 to 15.
+template <uint32_t kHeld>
 void ClipDeferredFace(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
                       uint32_t mask, const CMaterial* material, uint32_t faceTag);
+// The same for a caller without a fixed set: the held set is chosen once per face.
+void ClipDeferredFace(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
+                      uint32_t mask, const CMaterial* material, uint32_t faceTag);
+// The one routine that tests each attribute at every vertex: the benchmarks' baseline.
+void ClipDeferredFaceTestingEach(CMeshRender& renderer, const CCamera& camera,
+                                 const MeshFaceCursor& face, uint32_t mask,
+                                 const CMaterial* material, uint32_t faceTag);
 
 // Appends the face under the cursor whole (three corners as projected) to the renderer's
 // deferred lists with the attributes of mask; its depth key is the corners' rhw summed in order,

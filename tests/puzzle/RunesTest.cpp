@@ -15,6 +15,7 @@
 #include "PuzzleFixture.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
+#include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "puzzle/PuzzleFactory.h"
 #include "puzzle/Runes.h"
@@ -557,7 +558,9 @@ TEST_F(RunesTest, SaveAndRestoreKeepTheCountersAndTheFirstFlags) {
   EXPECT_FALSE(runes->m_bFirst[1]);
   CRestore::Close();
 
-  // Damaged sections: a counter of 0 would never end the match; missing keys warn.
+  // Damaged sections: a counter of 0 would never end the match; missing keys warn in the trace
+  // (no box).
+  platform::TakeBoxRecords();
   SaveAndOpen([] {
     CSaver::WriteSection("Puzzle");
     CSaver::WriteUInt("Type", 3);
@@ -569,11 +572,13 @@ TEST_F(RunesTest, SaveAndRestoreKeepTheCountersAndTheFirstFlags) {
   EXPECT_EQ(runes->m_Rules.victories, 1u);
   EXPECT_EQ(runes->m_Rules.defeats, 3u);
   EXPECT_TRUE(runes->m_bFirst[0] && runes->m_bFirst[1]);
+  for (const platform::BoxRecord& box : platform::TakeBoxRecords())
+    EXPECT_EQ(box.text.find(u"Restore"), std::u16string::npos) << "a restore warning in a box";
   const std::string trace = TraceText();
-  EXPECT_NE(trace.find("CRunes::Restore() : \xE9"
+  EXPECT_NE(trace.find("** WARNING: CRunes::Restore() : \xE9"
                        "chec restauration cl\xE9 'Defaites'"),
             std::string::npos);
-  EXPECT_NE(trace.find("CRunes::Restore() : \xE9"
+  EXPECT_NE(trace.find("** WARNING: CRunes::Restore() : \xE9"
                        "chec restauration cl\xE9 'First'"),
             std::string::npos);
 }

@@ -15,8 +15,10 @@
 #include "common/Restore.h"
 #include "common/Saver.h"
 #include "framework/Screenshot.h"
+#include "platform/MessageBox.h"
 #include "puzzle/PuzzleFactory.h"
 #include "puzzle/Taquin.h"
+#include "ui/widgets/GestionInt.h"
 #include "zbf3/Zbf3Tool.h"
 
 namespace {
@@ -281,10 +283,39 @@ struct PointerInput : NullInput {
   int x = 0, y = 0;
 };
 
+// The program's shell, with the pointer's last shown state noted.
+class PointerShell : public ui::IInterfaceShell {
+ public:
+  explicit PointerShell(ui::IInterfaceShell& inner) : m_inner(inner) {}
+  GTask* FindTaskById(int32_t id) override { return m_inner.FindTaskById(id); }
+  GTask* FindModalTaskById(int32_t id) override { return m_inner.FindModalTaskById(id); }
+  uint8_t AddTask(GTask* task, bool super, bool modal, bool exitOnFailure) override {
+    return m_inner.AddTask(task, super, modal, exitOnFailure);
+  }
+  void RemTask(GTask* task) override { m_inner.RemTask(task); }
+  bool HasMouseTask() override { return m_inner.HasMouseTask(); }
+  bool IsWaitCursor() override { return m_inner.IsWaitCursor(); }
+  void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
+  void GetMousePosition(int32_t& x, int32_t& y) override { m_inner.GetMousePosition(x, y); }
+  int32_t CursorHeight() override { return m_inner.CursorHeight(); }
+  void SetCursor(int32_t kind) override { m_inner.SetCursor(kind); }
+  void ShowMouse(bool on) override {
+    shown = on;
+    m_inner.ShowMouse(on);
+  }
+  int shown = -1;  // never asked
+
+ private:
+  ui::IInterfaceShell& m_inner;
+};
+
 TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {
   auto puzzle = Start();
   PointerInput pointer;
   SetInputSource(&pointer);
+  ui::IInterfaceShell& program = ui::InterfaceShell();
+  PointerShell shell(program);
+  ui::SetInterfaceShell(&shell);
   struct Case {
     int32_t cube;  // the nearest cube under the pointer, seen from the front (-z)
     bool canMove;
@@ -301,6 +332,7 @@ TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {
     ASSERT_NE(puzzle->m_pHovered, nullptr) << c.cube;
     EXPECT_EQ(puzzle->m_pHovered, puzzle->Box(c.cube, kBZN)) << puzzle->m_pHovered->name;
     EXPECT_TRUE(puzzle->m_bArrowShown);
+    EXPECT_EQ(shell.shown, 0) << "the arrow stands for the pointer";
     EXPECT_FALSE(puzzle->m_pArrows[4]->hidden) << "the arrow of direction 5 is \"_fleche05\"";
     EXPECT_TRUE(puzzle->m_pArrows[5]->hidden);
     EXPECT_EQ(puzzle->Cube(c.cube)->highlighted != 0, c.canMove) << c.cube;
@@ -314,6 +346,8 @@ TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {
   puzzle->Run();
   EXPECT_EQ(puzzle->m_pHovered, nullptr);
   EXPECT_FALSE(puzzle->m_bArrowShown);
+  EXPECT_EQ(shell.shown, 1);
+  ui::SetInterfaceShell(&program);
   SetInputSource(&nullInput);
 }
 
@@ -567,6 +601,30 @@ TEST_F(TaquinTest, ARestoredGridOutsideTheCellsKeepsTheStartAndItsPlaces) {
   EXPECT_EQ(std::memcmp(&start.cells, &taquin.m_Grid.cells, sizeof start.cells), 0);
   ExpectNear(World(taquin.Cube(32)), StartPlace(32), 0.01f, "positions not applied either");
   EXPECT_NE(TraceText().find("grille de l'archive invalide"), std::string::npos);
+}
+
+// A block without its keys leaves its values and says so in the trace, without a box.
+TEST_F(TaquinTest, MissingRestoreKeysAreTraceWarnings) {
+  auto puzzle = Start();
+  SaveAndOpen(*puzzle, [] {
+    CSaver::BeginBlock();
+    CSaver::WriteString("Class", "Elem3D");
+    CSaver::WriteUInt("ID", 1);
+    CSaver::EndBlock();
+  });
+  platform::TakeBoxRecords();
+  RecInterp interp;
+  std::unique_ptr<CPuzzle> restored = CPuzzleFactory::RestorePuzzle(interp);
+  ASSERT_NE(restored, nullptr);
+  for (const platform::BoxRecord& box : platform::TakeBoxRecords())
+    EXPECT_EQ(box.text.find(u"Restore"), std::u16string::npos) << "a restore warning in a box";
+  const std::string trace = TraceText();
+  for (const char* key : {"Nom", "Trans"})
+    EXPECT_NE(trace.find(std::string("** WARNING: CTaquin::Restore() : \xE9"
+                                     "chec restauration cl\xE9 '") +
+                         key + "'... "),
+              std::string::npos)
+        << key;
 }
 
 // On the reference device the cubes are drawn by the device, and the ending's depth goes into the

@@ -67,11 +67,14 @@ void CIntSave::AddRows() {
     case 640:
       g = {40, 200, 60, 60, 20, 16};
       break;
-    case 800:
+    default:
+      // The rows are laid out for 640 and 800 only. As the album does, another interface width
+      // (1024) is a warning in the trace, not the end of the game: a save must stay possible, on
+      // the rows of 800.
+      if (CGestionInt::Width() != 800)
+        Trace("** WARNING: CIntSave::AddRows - R\xE9solution inconnue !\n");
       g = {30, 240, 90, 90, 30, 20};
       break;
-    default:
-      FatalError("R\xE9solution inconnue !");
   }
   const char* font = CGestionInt::FontName().GetBuffer();
   auto cell = [&](int32_t n, int32_t width, const char16_t* text, uint8_t italic) {

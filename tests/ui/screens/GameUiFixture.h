@@ -69,7 +69,7 @@ class GameUiFixture : public UiFixture {
     UiFixture::SetUp();
     g_gameNow = 100.0;
     Widgets().timeSource = GameNow;
-    WriteScreens(displayWidth == 640 ? "640X480" : "800X600");
+    WriteScreens(displayWidth == 640 ? "640X480" : displayWidth == 1024 ? "1024X768" : "800X600");
   }
 
   // Icons are 40 x 40 in one colour per item; the other sprites 40 x 20.

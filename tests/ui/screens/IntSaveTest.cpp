@@ -179,4 +179,29 @@ TEST_F(IntSave640Test, ColumnsFollowTheScreenWidth) {
   EXPECT_EQ(CellWidget(*list, 3, 0)->GetHeight(), 20);
 }
 
+// The interface's widest screen lays the rows out as 800 does, with a warning in the trace: the
+// game goes on and the player can save.
+class IntSave1024Test : public IntSaveTest {
+ protected:
+  void SetUp() override {
+    displayWidth = 1024;
+    IntSaveTest::SetUp();
+  }
+};
+
+TEST_F(IntSave1024Test, ColumnsAreThoseOf800) {
+  ASSERT_EQ(CGestionInt::Width(), 1024);
+  WriteSave(2, false);
+  CIntSave screen("Save", 1, saves.c_str());
+  ASSERT_TRUE(screen.Init());
+  CWidgetListbox* list = screen.GetList();
+  const int32_t widths[] = {30, 240, 90, 90};
+  for (int32_t column = 0; column < 4; ++column)
+    EXPECT_EQ(CellWidget(*list, 1, column)->GetWidth(), widths[column]) << column;
+  EXPECT_EQ(CellWidget(*list, 1, 0)->GetHeight(), 30);
+  EXPECT_EQ(Cell(*list, 1, 1), u"La tour");
+  EXPECT_NE(Traced().find("** WARNING: CIntSave::AddRows - R\xE9solution inconnue !"),
+            std::string::npos);
+}
+
 }  // namespace
