@@ -8,7 +8,7 @@ Usage: sdl_play_test.py PROGRAM WORKDIR CASE
               new game
   idle        600 frames on the static home menu take at least 10 s (the presents are paced to
               the display's refresh) and use under 15 % of a core (the process's CPU time over
-              the same frames)
+              the same frames; checked on an optimised build, reported on a sanitizer build)
   fullscreen  --fullscreen on a 1280 x 720 screen fills its height with the picture, its
               proportions kept, centred between black bars
 
@@ -133,11 +133,14 @@ def read_rgb(name, w, h):
 
 def cursor_corner(pixels, x, y, reach=40):
     """The top-left corner of what differs from the plain background around (x, y): the tip of
-    the game's arrow cursor, whose hot spot is its tip."""
+    the game's arrow cursor, whose hot spot is its tip. None unless the game's cursor (the menu's
+    yellow arrow, not the host's black and white one) is there."""
     background = pixels[y - reach][x - reach]
     found = [(c, r) for r in range(y - reach, y + reach) for c in range(x - reach, x + reach)
              if max(abs(a - b) for a, b in zip(pixels[r][c], background)) > 40]
-    if not found:
+    yellow = [p for p in found if pixels[p[1]][p[0]][0] > 180 and pixels[p[1]][p[0]][1] > 140
+              and pixels[p[1]][p[0]][2] < 100]
+    if not yellow:
         return None
     return min(c for c, _ in found), min(r for _, r in found)
 
@@ -210,7 +213,11 @@ def case_idle(program_path):
     # moment the mark is seen).
     if frames / seconds > 62:
         raise Failure(f"{frames / seconds:.1f} frames a second: the presents are not paced")
-    if share >= 0.15:
+    # The share is a figure of the build players run: a sanitizer build's frames cost many times
+    # theirs, so there it is only reported.
+    if b"__asan_init" in open(program_path, "rb").read():
+        print("NOTE: a sanitizer build: the share of a core is not checked")
+    elif share >= 0.15:
         raise Failure(f"{100 * share:.1f} % of a core on a static menu")
 
 

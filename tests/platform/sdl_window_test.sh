@@ -24,6 +24,8 @@ if [ "${1:-}" = "--inner" ]; then
   [ "$width" = 800 ] && [ "$height" = 600 ] || { kill "$pid"; fail "window of ${width}x${height}, not the sample's 800x600"; }
   left=$(printf '%s\n' "$info" | awk '/Absolute upper-left X:/ {print $4}')
   top=$(printf '%s\n' "$info" | awk '/Absolute upper-left Y:/ {print $4}')
+  # The game's cursor follows the host pointer: put it where a headless run has it, the corner.
+  xdotool mousemove "$left" "$top" || true
   # Start-up fades the cover in from black: let it finish (slow under the sanitizers).
   sleep 10
   # What the screen shows where the window is (a rendered window need not keep its own copy).
