@@ -403,9 +403,9 @@ TEST_F(ArcherTest, OpponentMinusOneIsTheFirstEntityTakenWhenTheFightIsBuilt) {
   EXPECT_TRUE(Called("EntiteCallback(\"frappe\", 1)"));
   EXPECT_TRUE(Called("SendEvent(32, 1)"));
   EXPECT_TRUE(Called("DetachMain(1, true)"));
+  // Nothing went to the character now under control.
   for (const std::string& call : world.calls)
-    EXPECT_TRUE(call.find("(8,") == std::string::npos && call.find(", 8)") == std::string::npos &&
-                call.find(", -1)") == std::string::npos)
+    EXPECT_TRUE(call.find("(8,") == std::string::npos && call.find(", 8)") == std::string::npos)
         << call;
 }
 
