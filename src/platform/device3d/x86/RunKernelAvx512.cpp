@@ -15,7 +15,10 @@
 #include <type_traits>
 
 // The compiler's own AVX-512 headers start vectors from "undefined" values it then warns about.
+// (g++'s warning; clang knows only the second and would report the first as unknown.)
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define WENDRIK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
