@@ -300,7 +300,7 @@ TEST_F(ProjectedShadowTest, AShadowOnTheBottomEdgeLeavesTheTopRowsAlone) {
 
 TEST_F(ProjectedShadowTest, OutlinesMarkTheScreenAtTheViewsScale) {
   // The same shadow marks the same part of the view whatever the display's size.
-  for (const auto [width, height] : {std::pair{800, 600}, std::pair{640, 480}}) {
+  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{640, 480}}) {
     SCOPED_TRACE(width);
     CRender& r = Make(width, height);
     CCamera camera = Place(r);
