@@ -19,7 +19,10 @@
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
 
-WENDRIK_BENCH_BASELINE("BM_DrawTexGen1Lit against BM_MemcpySlotBytes");
+WENDRIK_BENCH_BASELINE(
+    "BM_DrawTexGen1Lit against BM_MemcpySlotBytes; BM_ClipDrawnFaces/fixed set against "
+    "BM_ClipDrawnFaces/tests each (baseline); BM_ClipDeferredFaces/fixed set against "
+    "BM_ClipDeferredFaces/tests each (baseline)");
 
 namespace {
 

@@ -681,13 +681,18 @@ TEST(ToolCommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
   ASSERT_EQ(Shell(dir, "'" LZPACK_COMMAND "' pack mask.tga mask.lz").code, 0);
   const struct {
     const char* tool;
-    const char* arguments;  // OUT stands for the output
+    const char* arguments;  // OUT stands for the output (a decoder names its ending after it)
   } writers[] = {
-      {DBTOOL_COMMAND, "build scene.txt OUT"}, {APC_COMMAND, "encode voice.wav OUT"},
-      {APC_COMMAND, "decode voice.apc OUT"},   {ZBF3_COMMAND, "encode depth.tga OUT"},
-      {ZBF3_COMMAND, "decode depth.zbf3 OUT"}, {ZBF3_COMMAND, "smc mask.tga OUT"},
-      {LZPACK_COMMAND, "pack mask.tga OUT"},   {LZPACK_COMMAND, "unpack mask.lz OUT"},
-      {LZPACK_COMMAND, "tgp mask.tga OUT"},    {TGAWRITE_COMMAND, "OUT --size 4x4"},
+      {DBTOOL_COMMAND, "build scene.txt OUT"},
+      {APC_COMMAND, "encode voice.wav OUT"},
+      {APC_COMMAND, "decode voice.apc OUT"},
+      {ZBF3_COMMAND, "encode depth.tga OUT"},
+      {ZBF3_COMMAND, "decode depth.zbf3 OUT.tga"},
+      {ZBF3_COMMAND, "smc mask.tga OUT"},
+      {LZPACK_COMMAND, "pack mask.tga OUT"},
+      {LZPACK_COMMAND, "unpack mask.lz OUT"},
+      {LZPACK_COMMAND, "tgp mask.tga OUT"},
+      {TGAWRITE_COMMAND, "OUT --size 4x4"},
       {WAVGEN_COMMAND, "OUT A4/30"},
   };
   const auto line = [](const char* tool, std::string arguments, const std::string& out) {
@@ -697,8 +702,14 @@ TEST(ToolCommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.Path() / "real");
   std::filesystem::create_symlink("real/out.bin", dir.Path() / "link");
-  const bool devices = ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
-                       ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  // The devices, also under the ending a decoder takes its output's format from.
+  bool devices = true;
+  for (const char* ending : {"", ".tga"})
+    devices =
+        devices &&
+        ::mknod((dir / ("full" + std::string(ending))).c_str(), S_IFCHR | 0666, makedev(1, 7)) ==
+            0 &&
+        ::mknod((dir / ("null" + std::string(ending))).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
   for (const auto& w : writers) {
     // The FIFO and the link take the same path in every tool: two tools show it.
     if (&w - writers < 2) {
@@ -718,13 +729,17 @@ TEST(ToolCommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
     }
     if (!devices) continue;  // mknod needs root
     SCOPED_TRACE(w.arguments);
+    const std::string after =
+        std::string(w.arguments).substr(std::string(w.arguments).find("OUT") + 3);
+    const std::string ending = after.substr(0, after.find(' '));
     Outcome run = Shell(dir, line(w.tool, w.arguments, "full"));
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("cannot write 'full': No space left on device"), std::string::npos)
+    EXPECT_NE(run.err.find("cannot write 'full" + ending + "': No space left on device"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(Shell(dir, line(w.tool, w.arguments, "null")).code, 0);
-    EXPECT_TRUE(std::filesystem::is_character_file(dir.Path() / "full"));
-    EXPECT_TRUE(std::filesystem::is_character_file(dir.Path() / "null"));
+    EXPECT_TRUE(std::filesystem::is_character_file(dir.Path() / ("full" + ending)));
+    EXPECT_TRUE(std::filesystem::is_character_file(dir.Path() / ("null" + ending)));
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() / "fifo"));
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
