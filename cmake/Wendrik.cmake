@@ -80,13 +80,17 @@ function(wendrik_test name)
     DISCOVERY_TIMEOUT 300)
 endfunction()
 
-# wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEEDS dir-or-file ...]): a fuzz target that
+# wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEEDS dir-or-file ...] [RUNS N]): a fuzz target that
 # defines LLVMFuzzerTestOneInput. With clang it is a libFuzzer binary; with another compiler it is
 # linked to our replay driver, which mutates the seeds deterministically. Either way ctest runs it
-# for WENDRIK_FUZZ_RUNS inputs. SEEDS may name folders or files created at build time by a
+# for WENDRIK_FUZZ_RUNS inputs (RUNS N for a target whose every input runs a whole game). SEEDS
+# may name folders or files created at build time by a
 # command given with SEED_COMMAND (run in the target's binary folder, output in ./seeds).
 function(wendrik_fuzz name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SEED_COMMAND;SEED_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;DEPENDS;SEED_COMMAND;SEED_DEPENDS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS ${WENDRIK_FUZZ_RUNS})
+  endif()
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE wendrik_options)
   foreach(dep IN LISTS ARG_DEPENDS)
@@ -117,7 +121,7 @@ function(wendrik_fuzz name)
   add_test(NAME fuzz.${name}
     COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" fuzz
       ${scratch} ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-      $<TARGET_FILE:fuzz_${name}> -runs=${WENDRIK_FUZZ_RUNS} -seed=1 -max_len=65536
+      $<TARGET_FILE:fuzz_${name}> -runs=${ARG_RUNS} -seed=1 -max_len=65536
       ${scratch} ${seed_dir})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()
