@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ForwardingShell.h"
 #include "PuzzleFixture.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -284,29 +285,14 @@ struct PointerInput : NullInput {
 };
 
 // The program's shell, with the pointer's last shown state noted.
-class PointerShell : public ui::IInterfaceShell {
+class PointerShell : public testsupport::ForwardingShell {
  public:
-  explicit PointerShell(ui::IInterfaceShell& inner) : m_inner(inner) {}
-  GTask* FindTaskById(int32_t id) override { return m_inner.FindTaskById(id); }
-  GTask* FindModalTaskById(int32_t id) override { return m_inner.FindModalTaskById(id); }
-  uint8_t AddTask(GTask* task, bool super, bool modal, bool exitOnFailure) override {
-    return m_inner.AddTask(task, super, modal, exitOnFailure);
-  }
-  void RemTask(GTask* task) override { m_inner.RemTask(task); }
-  bool HasMouseTask() override { return m_inner.HasMouseTask(); }
-  bool IsWaitCursor() override { return m_inner.IsWaitCursor(); }
-  void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
-  void GetMousePosition(int32_t& x, int32_t& y) override { m_inner.GetMousePosition(x, y); }
-  int32_t CursorHeight() override { return m_inner.CursorHeight(); }
-  void SetCursor(int32_t kind) override { m_inner.SetCursor(kind); }
+  using ForwardingShell::ForwardingShell;
   void ShowMouse(bool on) override {
     shown = on;
-    m_inner.ShowMouse(on);
+    ForwardingShell::ShowMouse(on);
   }
   int shown = -1;  // never asked
-
- private:
-  ui::IInterfaceShell& m_inner;
 };
 
 TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {

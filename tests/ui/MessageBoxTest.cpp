@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Clicks.h"
+#include "ForwardingShell.h"
 #include "UiFixture.h"
 #include "app/AppServices.h"
 #include "platform/MessageBox.h"
@@ -86,28 +87,14 @@ TEST_F(MessageBoxTest, KeysAndClicksAnswerTheBox) {
 }
 
 // The shell of the program with the cursor kinds asked of it noted.
-class CursorShell : public ui::IInterfaceShell {
+class CursorShell : public testsupport::ForwardingShell {
  public:
-  explicit CursorShell(ui::IInterfaceShell& inner) : m_inner(inner) {}
-  GTask* FindTaskById(int32_t id) override { return m_inner.FindTaskById(id); }
-  GTask* FindModalTaskById(int32_t id) override { return m_inner.FindModalTaskById(id); }
-  uint8_t AddTask(GTask* task, bool super, bool modal, bool exitOnFailure) override {
-    return m_inner.AddTask(task, super, modal, exitOnFailure);
-  }
-  void RemTask(GTask* task) override { m_inner.RemTask(task); }
-  bool HasMouseTask() override { return m_inner.HasMouseTask(); }
-  bool IsWaitCursor() override { return m_inner.IsWaitCursor(); }
-  void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
-  void GetMousePosition(int32_t& x, int32_t& y) override { m_inner.GetMousePosition(x, y); }
-  int32_t CursorHeight() override { return m_inner.CursorHeight(); }
+  using ForwardingShell::ForwardingShell;
   void SetCursor(int32_t kind) override {
     kinds.push_back(kind);
-    m_inner.SetCursor(kind);
+    ForwardingShell::SetCursor(kind);
   }
   std::vector<int32_t> kinds;
-
- private:
-  ui::IInterfaceShell& m_inner;
 };
 
 TEST_F(MessageBoxTest, RolloverSetsCursor104AndLeavingOrClosingSets103) {
