@@ -27,20 +27,7 @@ class SampleShell : public ShellFixture {
  public:
   SampleShell() {
     SetUp();
-    std::filesystem::copy(WENDRIK_SAMPLE_DIR, dir.Path() / "inst",
-                          std::filesystem::copy_options::recursive);
-    CFile::ClearRoots();
-    const std::string root = GameFolder("inst");
-    CConfig::InstallPath = root.c_str();
-    CFile::AddRoot(root.c_str());
-    // The fuzzer's own trace only: the sample's settings would open one in the installation.
-    std::string settings = dir.Read("inst/System/WENDRIK.INI");
-    for (size_t at; (at = settings.find("TracesFiles=1")) != std::string::npos;)
-      settings.replace(at, 13, "TracesFiles=0");
-    dir.Write("inst/System/WENDRIK.INI", settings);
-    CConfig::LoadConfig();
-    CConfig::CurrentUser = 1;
-    CApp::DiscLocked = 0;
+    InstallCopy(WENDRIK_SAMPLE_DIR);
     // Every input writes a trace as long as a game's start: none is kept.
     if (TraceFile.IsOpen()) TraceFile.Close();
     platform::SetBoxEcho(false);

@@ -18,6 +18,7 @@
 #include "app/AppCallbacks.h"
 #include "app/AppServices.h"
 #include "app/Config.h"
+#include "common/File.h"
 #include "common/Log.h"
 #include "framework/Application.h"
 #include "framework/GTask.h"
@@ -417,6 +418,23 @@ class ShellFixture : public ::testing::Test {
     for (char& c : path)
       if (c == '/') c = '\\';
     return path;
+  }
+  // A copy of an installation (the built sample) as the game's installation, drive C:, with its
+  // settings read, the trace left to the test's own file, for user 1 with the disc found.
+  void InstallCopy(const std::filesystem::path& installation) {
+    std::filesystem::copy(installation, dir.Path() / "inst",
+                          std::filesystem::copy_options::recursive);
+    CFile::ClearRoots();
+    const std::string root = GameFolder("inst");
+    CConfig::InstallPath = root.c_str();
+    CFile::AddRoot(root.c_str());
+    std::string settings = dir.Read("inst/System/WENDRIK.INI");
+    for (size_t at; (at = settings.find("TracesFiles=1")) != std::string::npos;)
+      settings.replace(at, 13, "TracesFiles=0");
+    dir.Write("inst/System/WENDRIK.INI", settings);
+    CConfig::LoadConfig();
+    CConfig::CurrentUser = 1;
+    CApp::DiscLocked = 0;
   }
   // The settings file of the installation, read into the configuration; the trace of the
   // reading is left out of Traced().

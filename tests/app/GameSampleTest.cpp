@@ -55,19 +55,7 @@ class SampleGameTest : public ShellFixture {
     const std::filesystem::path sample = WENDRIK_SAMPLE_DIR;
     ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
         << "the sample installation is built with the program: " << sample;
-    std::filesystem::copy(sample, dir.Path() / "inst", std::filesystem::copy_options::recursive);
-    CFile::ClearRoots();
-    const std::string root = GameFolder("inst");
-    CConfig::InstallPath = root.c_str();
-    CFile::AddRoot(root.c_str());
-    // The sample's settings, but the trace stays the test's own file.
-    std::string settings = dir.Read("inst/System/WENDRIK.INI");
-    for (size_t at; (at = settings.find("TracesFiles=1")) != std::string::npos;)
-      settings.replace(at, 13, "TracesFiles=0");
-    dir.Write("inst/System/WENDRIK.INI", settings);
-    CConfig::LoadConfig();
-    CConfig::CurrentUser = 1;
-    CApp::DiscLocked = 0;
+    InstallCopy(sample);
   }
   void TearDown() override {
     game.reset();
