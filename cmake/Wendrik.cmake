@@ -25,6 +25,9 @@ if(WENDRIK_SANITIZE)
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(wendrik_options INTERFACE Threads::Threads)
+# Each program loads only the shared libraries it calls: the video decoder's library alone brings
+# over a hundred, and loading them was most of a short test's run time.
+target_link_options(wendrik_options INTERFACE LINKER:--as-needed)
 
 # wendrik_module(NAME DEPENDS m1 m2 ...): the static library wendrik_NAME made of every source
 # under src/NAME (subfolders included), linking the modules it depends on.
