@@ -55,7 +55,7 @@ function(wendrik_module name)
 endfunction()
 
 # wendrik_test(NAME DEPENDS m1 ...): the GoogleTest executable test_NAME made of every .cpp in the
-# current folder, registered test by test with ctest. Tests run in their own temporary folder.
+# current folder, registered suite by suite with ctest. Tests run in their own temporary folder.
 function(wendrik_test name)
   # A build of the program's tests alone (WENDRIK_PROGRAM_TESTS) reads the folder for them only.
   if(NOT WENDRIK_TESTS)
@@ -72,21 +72,34 @@ function(wendrik_test name)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(test_${name} PRIVATE wendrik_${dep})
   endforeach()
-  # Labelled by module (ctest -L NAME runs one module); parameterised cases are named by their
-  # suffix alone, without a dump of the parameter's bytes. The property list is flattened, so the
-  # environment holds one variable: leak detection stays on for the unit tests. Listing the cases
-  # runs the test program, which a loaded build machine can hold up well beyond a minute.
-  gtest_discover_tests(test_${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${name} ENVIRONMENT WENDRIK_TEST=1
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 300)
+  # One ctest test per suite, "NAME.Suite" (ctest -R Suite runs it, -L NAME the module), its
+  # cases in one process: the list is read from the executable each time it is linked (listing
+  # runs the test program, which a loaded build machine can hold up well beyond a minute). The
+  # environment holds one variable: leak detection stays on for the unit tests.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+  add_custom_command(TARGET test_${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTEST_EXECUTABLE=$<TARGET_FILE:test_${name}>
+      -DCTEST_FILE=${ctest_file} -DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -DLABEL=${name}
+      -DENVIRONMENT=WENDRIK_TEST=1 -DDISCOVERY_TIMEOUT=300
+      -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
+    VERBATIM)
+  # Before the executable is built, ctest shows one failing test in place of its suites.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${ctest_file}]==])\n"
+    "  include([==[${ctest_file}]==])\n"
+    "else()\n"
+    "  add_test(${name}.NOT_BUILT test_${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEEDS dir-or-file ...] [RUNS N]): a fuzz target that
 # defines LLVMFuzzerTestOneInput. With clang it is a libFuzzer binary; with another compiler it is
 # linked to our replay driver, which mutates the seeds deterministically. Either way ctest runs it
-# for WENDRIK_FUZZ_RUNS inputs (RUNS N for a target whose every input runs a whole game). SEEDS
+# for WENDRIK_FUZZ_RUNS inputs, or RUNS N for a target whose every input costs far more than a
+# small reader's (a whole game, a whole puzzle grid, a file read back dozens of times): such a
+# seed run keeps to about ten seconds of the sanitizer build, like the others. SEEDS
 # may name folders or files created at build time by a
 # command given with SEED_COMMAND (run in the target's binary folder, output in ./seeds).
 function(wendrik_fuzz name)

@@ -69,12 +69,27 @@ std::string Cmd(const Tool& tool, const std::string& arguments) {
   return std::string("'") + tool.command + "' " + arguments;
 }
 
+// A tool's --help, run once for the tests that read it: it takes no file and writes none.
+const Outcome& Help(const Tool& tool) {
+  static std::map<const Tool*, Outcome> runs;
+  auto it = runs.find(&tool);
+  if (it == runs.end()) {
+    testsupport::TempDir dir;
+    it = runs.emplace(&tool, Shell(dir, Cmd(tool, "--help"))).first;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "stdout.txt" || name == "stderr.txt") << tool.name << " --help: " << name;
+    }
+  }
+  return it->second;
+}
+
 TEST(ToolCommandLine, EveryToolFollowsTheConventions) {
   for (const Tool& tool : kTools) {
     SCOPED_TRACE(tool.name);
     testsupport::TempDir dir;
     for (const char* help : {"--help", "-h"}) {
-      const Outcome run = Shell(dir, Cmd(tool, help));
+      const Outcome run = help[1] == '-' ? Help(tool) : Shell(dir, Cmd(tool, help));
       EXPECT_EQ(run.code, 0) << help;
       EXPECT_EQ(run.out.rfind("usage: " + std::string(tool.name), 0), 0u) << run.out;
       EXPECT_EQ(run.err, "");
@@ -88,9 +103,9 @@ TEST(ToolCommandLine, EveryToolFollowsTheConventions) {
       EXPECT_EQ(run.code, 2) << bad;
       EXPECT_EQ(run.out, "") << bad;
       EXPECT_NE(run.err.find("usage: "), std::string::npos) << bad << ": " << run.err;
+      if (bad[0] == '-')
+        EXPECT_NE(run.err.find("unknown option '--no-such-option'"), std::string::npos) << run.err;
     }
-    const Outcome unknown = Shell(dir, Cmd(tool, "--no-such-option"));
-    EXPECT_NE(unknown.err.find("unknown option '--no-such-option'"), std::string::npos);
 
     if (tool.missingInput) {
       const Outcome run = Shell(dir, Cmd(tool, tool.missingInput));
@@ -131,7 +146,9 @@ TEST(ToolCommandLine, OptionsMayFollowTheOperandsAndDashIsAStream) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "--odd-name.tga"));
 }
 
-TEST(ToolCommandLine, RefusedInputsWriteNothing) {
+// ToolFiles: inputs and outputs that are not what the tool takes them for. A suite of its own, so
+// that it runs beside the long convention checks rather than after them.
+TEST(ToolFiles, RefusedInputsWriteNothing) {
   testsupport::TempDir dir;
   const Tool& tga = kTools[2];
   const Tool& lz = kTools[1];
@@ -472,7 +489,7 @@ namespace {
 
 // Every tool's reading command given what is not a file of its kind: a folder, a FIFO (no writer:
 // the open must not wait for one), a device, a file past the size bound, a file cut short.
-TEST(ToolCommandLine, HostileInputsAreRefusedWithoutASignalOrAHang) {
+TEST(ToolFiles, HostileInputsAreRefusedWithoutASignalOrAHang) {
   struct Reader {
     const Tool* tool;
     const char* arguments;  // IN stands for the input
@@ -583,7 +600,7 @@ TEST(ToolCommandLine, TheDbtoolExampleBakesAPictureAndABlackOneIsWarnedOf) {
 }
 
 // Messages that say what is wrong, and outputs refused where their name promises another kind.
-TEST(ToolCommandLine, RefusalsSayWhy) {
+TEST(ToolFiles, RefusalsSayWhy) {
   struct Case {
     const char* tool;
     const char* arguments;
@@ -650,8 +667,7 @@ TEST(ToolCommandLine, TheReadmeAndEachHelpNameTheSameOptions) {
   };
   for (const Tool& tool : kTools) {
     SCOPED_TRACE(tool.name);
-    testsupport::TempDir dir;
-    const Outcome help = Shell(dir, Cmd(tool, "--help"));
+    const Outcome& help = Help(tool);
     ASSERT_EQ(help.code, 0);
     ASSERT_TRUE(items.count(tool.name)) << "the README has no item for " << tool.name;
     const std::set<std::string> helped = options(help.out), documented = options(items[tool.name]);
@@ -667,7 +683,7 @@ TEST(ToolCommandLine, TheReadmeAndEachHelpNameTheSameOptions) {
 // Every writing command, given an existing device or FIFO as its output, writes it in place: a
 // device that refuses the bytes (a full one) is exit 1 naming the file, and the node stays a
 // device. A link is followed and stays a link. The devices are nodes of the test's own folder.
-TEST(ToolCommandLine, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
+TEST(ToolFiles, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
   testsupport::TempDir dir;
   // The inputs, made by the tools themselves.
   dir.Write("scene.txt",

@@ -1,6 +1,7 @@
 #include "platform/audio/Multimedia.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -393,8 +394,11 @@ class Scheduler : public IVirtualClockDriver {
   int m_liveWorkers = 0;
 };
 
+// Made on first use (it then drives the virtual clock); never destroyed: its thread outlives
+// exit.
+std::atomic<Scheduler*> made{nullptr};
 Scheduler& TheScheduler() {
-  static Scheduler* scheduler = new Scheduler;  // never destroyed: its thread outlives exit
+  static Scheduler* scheduler = made = new Scheduler;
   return *scheduler;
 }
 
@@ -420,7 +424,9 @@ uint32_t timeSetEvent(uint32_t delayMs, uint32_t, TimerProc proc, uintptr_t user
 
 uint32_t timeKillEvent(uint32_t id) { return TheScheduler().Kill(id); }
 
-int LiveTimerCount() { return TheScheduler().LiveJobs(false); }
+// Counting makes no scheduler: a process that never used one has nothing alive.
+int LiveTimerCount() { return made ? made.load()->LiveJobs(false) : 0; }
+int LiveClockTickCount() { return made ? made.load()->LiveJobs(true) : 0; }
 
 uint32_t AddClockTick(uint32_t periodMs, std::function<void()> tick) {
   Job job;
@@ -490,7 +496,7 @@ uintptr_t BeginThread(ThreadStart start, unsigned, void* argument) {
 
 void EndThread() { throw ThreadExit{}; }
 
-int LiveThreadCount() { return TheScheduler().LiveWorkers(); }
+int LiveThreadCount() { return made ? made.load()->LiveWorkers() : 0; }
 
 CriticalSection* CreateCriticalSection() {
   if (AudioFault(AudioCall::CreateCriticalSection) != 0) return nullptr;

@@ -40,6 +40,8 @@ int LiveTimerCount();
 // and before them at equal times. Ended with RemoveClockTick, which waits like timeKillEvent.
 uint32_t AddClockTick(uint32_t periodMs, std::function<void()> tick);
 void RemoveClockTick(uint32_t id);
+// Clock ticks alive (an open null output keeps one; tests check that none is left behind).
+int LiveClockTickCount();
 
 // Events.
 class SyncEvent;
