@@ -105,6 +105,23 @@ TgaFixture Panel(uint16_t width, uint16_t height, uint32_t top, uint32_t bottom,
   return f;
 }
 
+void DrawOver(TgaFixture& picture, const TgaFixture& art, uint16_t scale) {
+  const long left = (long(picture.width) - long(art.width) * scale) / 2;
+  const long top = (long(picture.height) - long(art.height) * scale) / 2;
+  for (long y = 0; y < long(art.height) * scale; ++y) {
+    const long py = top + y;
+    if (py < 0 || py >= picture.height) continue;
+    for (long x = 0; x < long(art.width) * scale; ++x) {
+      const long px = left + x;
+      if (px < 0 || px >= picture.width) continue;
+      const uint8_t* from = &art.pixels[(size_t(y / scale) * art.width + size_t(x / scale)) * 4];
+      if (from[3] == 0) continue;
+      uint8_t* to = &picture.pixels[(size_t(py) * picture.width + size_t(px)) * 3];
+      for (int b = 0; b < 3; ++b) to[b] = from[b];
+    }
+  }
+}
+
 std::vector<uint8_t> WriteTga(const TgaFixture& f) {
   std::vector<uint8_t> out;
   out.push_back(uint8_t(f.imageId.size()));
