@@ -22,7 +22,7 @@ SENSITIVITY = 2.0  # counts of a mouse move per pixel: the input router halves t
 BOX_OK = (330, 326)  # the disc question (Intc8msb.txt) centred on 800 x 600: its first button
 BAR_ROWS = range(580, 589)  # the progress bar's rows at 800 x 600
 PANEL = (0x10, 0x18, 0x30)  # the cover's panel colour (data/CMakeLists.txt)
-VOICES = ["v%02d.apc" % i for i in range(12)]
+VOICES = ["v%02d.apc" % i for i in range(40)]
 
 
 def near(pixel, colour):
@@ -51,11 +51,12 @@ def main():
     with open(os.path.join(home, "c", "System", "WENDRIK.INI"), "w", encoding="latin-1") as f:
         f.write(settings)
 
-    # Three passes over twelve files take some forty frames: the cover is shot during the first
-    # pass, the question answered once the copy is over.
+    # Three passes over forty files take some 130 frames: the cover is shot during the first pass
+    # (the bar, 796 pixels for the 2885 voices the game expects, is then a few pixels long), the
+    # question answered once the copy is over.
     dx, dy = round(BOX_OK[0] / SENSITIVITY), round(BOX_OK[1] / SENSITIVITY)
-    script = "\n".join(["wait 2", "mouse move -4000 -4000", "wait 6", "screenshot copying",
-                        "wait 80", f"mouse move {dx} {dy}", "wait 2", "mouse down left",
+    script = "\n".join(["wait 2", "mouse move -4000 -4000", "wait 30", "screenshot copying",
+                        "wait 200", f"mouse move {dx} {dy}", "wait 2", "mouse down left",
                         "wait 1", "mouse up left", "wait 40"]) + "\n"
     script_path = os.path.join(work, "script.txt")
     with open(script_path, "w") as f:
@@ -101,11 +102,11 @@ def main():
         else:
             if not near(pixel(20, 20), PANEL) or not near(pixel(780, 300), PANEL):
                 failures.append(f"no cover behind the copy: {pixel(20, 20)}, {pixel(780, 300)}")
-            bar = pixel(3, BAR_ROWS[4])
-            if not (bar[0] > bar[1] and bar[0] > bar[2]):
-                failures.append(f"no red progress bar at its left end: {bar}")
-            if near(pixel(797, BAR_ROWS[4]), bar):
-                failures.append("the progress bar is full during the first pass")
+            bar, end = pixel(2, BAR_ROWS[4]), pixel(790, BAR_ROWS[4])
+            if not (bar[0] > 2 * bar[1] and bar[0] > 2 * bar[2]):
+                failures.append(f"no dark red progress bar at its left end: {bar}")
+            if not near(end, PANEL):
+                failures.append(f"the progress bar reaches the right end during the first pass: {end}")
 
     for failure in failures:
         print(failure)
