@@ -12,8 +12,17 @@ foreach(module tower study)
   string(TOUPPER ${module} name)
   set(db ${scene_dir}/${module}.db)
   wendrik_asset_db(scene_dbs ${sample_src}/scenes/${module}.txt ${db} "Sample game: scene ${module}")
-  wendrik_asset_background(quest2_outputs ${db} C01 ${sample_dir}/WARPS/${name}01 800x600
-    "Sample game: background ${name}01")
+  foreach(entry IN LISTS sample_warp_sizes)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 size)
+    list(LENGTH entry parts)
+    set(folder "")
+    if(parts GREATER 1)
+      list(GET entry 1 folder)
+    endif()
+    wendrik_asset_background(quest2_outputs ${db} C01 ${sample_dir}/WARPS/${folder}${name}01
+      ${size} "Sample game: background ${name}01 at ${size}")
+  endforeach()
   wendrik_asset_copy(quest2_outputs ${db} ${sample_dir}/DECOR/${name}.db
     "Sample game: decor module ${name}")
   wendrik_asset_shade(quest2_outputs ${db} ${sample_dir}/DECOR/${name} 64x64
@@ -169,10 +178,20 @@ wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/Textures/Taquin/taquin.t
   --size 64x64)
 wendrik_asset_db(quest2_outputs ${taquin_src}/ending.txt ${sample_dir}/Objets/Anims/Taquin.db
   "Sample game: the sliding-block puzzle's ending")
-wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin
-  800x600 "Sample game: the sliding-block puzzle's depth")
-wendrik_asset_copy(quest2_outputs ${taquin_art}/Taquin.zbf3 ${sample_dir}/WARPS/Taquin.zbf3
-  "Sample game: the sliding-block puzzle's depth in WARPS")
+foreach(entry IN LISTS sample_warp_sizes)
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 size)
+  list(LENGTH entry parts)
+  set(folder "")
+  if(parts GREATER 1)
+    list(GET entry 1 folder)
+  endif()
+  wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin
+    ${taquin_art}/${size}/Taquin ${size} "Sample game: the sliding-block puzzle's depth at ${size}")
+  wendrik_asset_copy(quest2_outputs ${taquin_art}/${size}/Taquin.zbf3
+    ${sample_dir}/WARPS/${folder}Taquin.zbf3
+    "Sample game: the sliding-block puzzle's depth in WARPS at ${size}")
+endforeach()
 wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/Sounds/Taquin/Trigger.wav
   "Sample game: the sliding-block puzzle's push sound" --rate 22050 "C3/60 G2/90")
 # Both pictures are a dark wooden panel under the grey blocks and the yellow buttons.
