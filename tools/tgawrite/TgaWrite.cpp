@@ -106,15 +106,14 @@ TgaFixture Panel(uint16_t width, uint16_t height, uint32_t top, uint32_t bottom,
 }
 
 void DrawOver(TgaFixture& picture, const TgaFixture& art, uint16_t scale) {
-  const long left = (long(picture.width) - long(art.width) * scale) / 2;
-  const long top = (long(picture.height) - long(art.height) * scale) / 2;
-  for (long y = 0; y < long(art.height) * scale; ++y) {
-    const long py = top + y;
-    if (py < 0 || py >= picture.height) continue;
-    for (long x = 0; x < long(art.width) * scale; ++x) {
-      const long px = left + x;
-      if (px < 0 || px >= picture.width) continue;
-      const uint8_t* from = &art.pixels[(size_t(y / scale) * art.width + size_t(x / scale)) * 4];
+  const long width = long(art.width) * scale, height = long(art.height) * scale;
+  const long left = (long(picture.width) - width) / 2;
+  const long top = (long(picture.height) - height) / 2;
+  // Only the picture's pixels under the art are visited, however large the art is drawn.
+  for (long py = std::max(0L, top); py < std::min(long(picture.height), top + height); ++py) {
+    for (long px = std::max(0L, left); px < std::min(long(picture.width), left + width); ++px) {
+      const size_t ax = size_t((px - left) / scale), ay = size_t((py - top) / scale);
+      const uint8_t* from = &art.pixels[(ay * art.width + ax) * 4];
       if (from[3] == 0) continue;
       uint8_t* to = &picture.pixels[(size_t(py) * picture.width + size_t(px)) * 3];
       for (int b = 0; b < 3; ++b) to[b] = from[b];
