@@ -84,6 +84,18 @@ function(wendrik_asset_picture list tga comment)
   set(${list} ${${list}} ${tga} PARENT_SCOPE)
 endfunction()
 
+# A plain picture (a title card, a cover) with the text picture ART drawn centred on it: further
+# arguments go to tgawrite (--fill, --frame, --size, --scale).
+function(wendrik_asset_card list tga art comment)
+  get_filename_component(folder ${tga} DIRECTORY)
+  add_custom_command(OUTPUT ${tga}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND tgawrite ${tga} --over ${art} ${ARGN}
+    DEPENDS ${art} tgawrite
+    COMMENT "${comment}")
+  set(${list} ${${list}} ${tga} PARENT_SCOPE)
+endfunction()
+
 # A sprite bank packed by spr from its frames (TGA pictures, in order), every frame with the hot
 # spot HOT ("x,y").
 function(wendrik_asset_sprites list bank hot comment)
@@ -138,12 +150,17 @@ function(wendrik_asset_frame list db camera tga size comment)
 endfunction()
 
 # A video made by vid from its frames (TGA pictures, in order, the further arguments) shown FPS a
-# second at SIZE (WxH), with the sound WAV.
+# second at SIZE (WxH), with the sound WAV (NONE: a silent video).
 function(wendrik_asset_video list bik size fps wav comment)
   get_filename_component(folder ${bik} DIRECTORY)
+  set(sound --wav ${wav})
+  if(wav STREQUAL "NONE")
+    set(sound "")
+    set(wav "")
+  endif()
   add_custom_command(OUTPUT ${bik}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND vid make ${bik} --size ${size} --fps ${fps} --tga ${ARGN} --wav ${wav}
+    COMMAND vid make ${bik} --size ${size} --fps ${fps} --tga ${ARGN} ${sound}
     DEPENDS ${ARGN} ${wav} vid
     COMMENT "${comment}")
   set(${list} ${${list}} ${bik} PARENT_SCOPE)

@@ -12,22 +12,36 @@ foreach(module tower study)
   string(TOUPPER ${module} name)
   set(db ${scene_dir}/${module}.db)
   wendrik_asset_db(scene_dbs ${sample_src}/scenes/${module}.txt ${db} "Sample game: scene ${module}")
-  wendrik_asset_background(quest2_outputs ${db} C01 ${sample_dir}/WARPS/${name}01 800x600
-    "Sample game: background ${name}01")
+  foreach(entry IN LISTS sample_warp_sizes)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 size)
+    list(LENGTH entry parts)
+    set(folder "")
+    if(parts GREATER 1)
+      list(GET entry 1 folder)
+    endif()
+    wendrik_asset_background(quest2_outputs ${db} C01 ${sample_dir}/WARPS/${folder}${name}01
+      ${size} "Sample game: background ${name}01 at ${size}")
+  endforeach()
   wendrik_asset_copy(quest2_outputs ${db} ${sample_dir}/DECOR/${name}.db
     "Sample game: decor module ${name}")
   wendrik_asset_shade(quest2_outputs ${db} ${sample_dir}/DECOR/${name} 64x64
     "Sample game: shade map of ${name}")
 endforeach()
 
-# The quest's scripts, and its picture shown while it loads (test bands at both screen sizes).
+# The quest's scripts, and its picture shown while it loads (its number and name over the emblem,
+# at both screen sizes).
 foreach(file Q02H_C.snr Q02C01_C.snr)
   wendrik_asset_copy(quest2_outputs ${scenario_src}/${file} ${sample_dir}/Scenario/${file}
     "Sample game: scenario ${file}")
 endforeach()
-foreach(size 640x480 800x600)
-  wendrik_asset_picture(quest2_outputs ${sample_dir}/SCREENS/${size}/InterQ02.tga
-    "Sample game: picture of quest 2 at ${size}" --size ${size})
+foreach(entry 640x480:4 800x600:5)
+  string(REPLACE ":" ";" pair ${entry})
+  list(GET pair 0 size)
+  list(GET pair 1 scale)
+  wendrik_asset_card(quest2_outputs ${sample_dir}/SCREENS/${size}/InterQ02.tga
+    ${card_src}/quest2.txt "Sample game: picture of quest 2 at ${size}" --size ${size}
+    --fill 101830 --frame 6,886838 --scale ${scale})
 endforeach()
 
 # The chapter's lines: its catalog and its dialogue script (checked by din against it).
@@ -73,7 +87,7 @@ set(key_art ${CMAKE_CURRENT_BINARY_DIR}/interface/clefer.tga)
 wendrik_asset_art(quest2_art ${key_art} ${sample_src}/interface/art/clefer.txt
   "Sample game: interface picture clefer")
 foreach(bank iic0010 iic0010n iic2250001n)
-  foreach(resolution 640X480 800X600)
+  foreach(resolution ${sample_interface_sizes})
     wendrik_asset_sprites(quest2_outputs ${sample_dir}/INTERFACE/${resolution}/${bank}.spr 0,0
       "Sample game: interface sprite ${bank} at ${resolution}" ${key_art})
   endforeach()
@@ -110,7 +124,7 @@ foreach(entry IN LISTS master_banks)
     endif()
     list(APPEND tgas ${tga})
   endforeach()
-  foreach(resolution 640X480 800X600)
+  foreach(resolution ${sample_interface_sizes})
     wendrik_asset_sprites(quest2_outputs ${sample_dir}/INTERFACE/${resolution}/${bank}.spr 0,0
       "Sample game: puzzle sprites ${bank} at ${resolution}" ${tgas})
   endforeach()
@@ -143,10 +157,10 @@ wendrik_asset_wave(cine03_sound ${cine03_work}/cine03.wav "Sample game: tune of 
   "E4/500,G4/500,B4/500,E5/500")
 wendrik_asset_video(quest2_outputs ${movies_dir}/Cine03.bik 800x432 4 ${cine03_work}/cine03.wav
   "Sample game: the cinematic of quest 2" ${cine03_frames})
-foreach(file Cine03.cat Cine03.tmc)
-  wendrik_asset_copy(quest2_outputs ${sample_src}/Movies/${file} ${movies_dir}/${file}
-    "Sample game: subtitles ${file} of the cinematic of quest 2")
-endforeach()
+wendrik_asset_copy(quest2_outputs ${sample_src}/Movies/Cine03.tmc ${movies_dir}/Cine03.tmc
+  "Sample game: subtitle timing of the cinematic of quest 2")
+wendrik_asset_copy(quest2_outputs ${catalog_src}/Cine03.cat ${catalog_dir}/Cine03.cat
+  "Sample game: subtitles of the cinematic of quest 2")
 
 # The sliding-block puzzle ("Taquin"): its scene and its ending (dbtool texts written from the
 # grid, puzzles/taquin), the ending's depth baked through the ending's camera, its picture and
@@ -164,10 +178,20 @@ wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/Textures/Taquin/taquin.t
   --size 64x64)
 wendrik_asset_db(quest2_outputs ${taquin_src}/ending.txt ${sample_dir}/Objets/Anims/Taquin.db
   "Sample game: the sliding-block puzzle's ending")
-wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin ${taquin_art}/Taquin
-  800x600 "Sample game: the sliding-block puzzle's depth")
-wendrik_asset_copy(quest2_outputs ${taquin_art}/Taquin.zbf3 ${sample_dir}/WARPS/Taquin.zbf3
-  "Sample game: the sliding-block puzzle's depth in WARPS")
+foreach(entry IN LISTS sample_warp_sizes)
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 size)
+  list(LENGTH entry parts)
+  set(folder "")
+  if(parts GREATER 1)
+    list(GET entry 1 folder)
+  endif()
+  wendrik_asset_background(quest2_art ${sample_dir}/Objets/Anims/Taquin.db Fin
+    ${taquin_art}/${size}/Taquin ${size} "Sample game: the sliding-block puzzle's depth at ${size}")
+  wendrik_asset_copy(quest2_outputs ${taquin_art}/${size}/Taquin.zbf3
+    ${sample_dir}/WARPS/${folder}Taquin.zbf3
+    "Sample game: the sliding-block puzzle's depth in WARPS at ${size}")
+endforeach()
 wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/Sounds/Taquin/Trigger.wav
   "Sample game: the sliding-block puzzle's push sound" --rate 22050 "C3/60 G2/90")
 # Both pictures are a dark wooden panel under the grey blocks and the yellow buttons.
@@ -186,7 +210,7 @@ foreach(pair TqBas:bas TqHaut:haut TqReset:reset TqSortie:sortie TqGauche:gauche
     wendrik_asset_art(quest2_art ${taquin_art}/${frame}.tga ${taquin_src}/${frame}.txt
       "Sample game: puzzle picture ${frame}")
   endforeach()
-  foreach(resolution 640X480 800X600)
+  foreach(resolution ${sample_interface_sizes})
     wendrik_asset_sprites(quest2_outputs ${sample_dir}/INTERFACE/${resolution}/${bank}.spr 0,0
       "Sample game: puzzle sprites ${bank} at ${resolution}"
       ${taquin_art}/${art}.tga ${taquin_art}/${art}l.tga)
@@ -217,7 +241,7 @@ foreach(side t a)
     set(name s_runes_${side}_${kind})
     wendrik_asset_art(quest2_art ${runes_art}/${name}.tga ${runes_src}/${name}.txt
       "Sample game: cursor picture ${name}")
-    foreach(resolution 640X480 800X600)
+    foreach(resolution ${sample_interface_sizes})
       wendrik_asset_sprites(quest2_outputs ${sample_dir}/INTERFACE/${resolution}/${name}.spr 12,12
         "Sample game: cursor ${name} at ${resolution}" ${runes_art}/${name}.tga)
     endforeach()

@@ -228,10 +228,10 @@ def main():
     if "CInterp::CInterp(): archive corrompue" not in trace:
         failures.append("the game did not refuse the save that holds no game")
 
-    # The album. The vignette picture is the framed evening sky the sample's build draws at its
+    # The album. The vignette picture is the framed patch of evening sky the sample's build draws at its
     # size (data/CMakeLists.txt, album_look_BDVignette).
     vignette_path = os.path.join(work, "vignette.tga")
-    subprocess.run([tgawrite, vignette_path, "--fill", "88A8C8,507090", "--frame", "3,382818",
+    subprocess.run([tgawrite, vignette_path, "--fill", "7090B0", "--frame", "3,382818",
                     "--size", "%dx%d" % VIGNETTE_SIZE], check=True)
     vignette = read_tga(vignette_path)[2]
     to_page_2 = Script().click(ALBUM, 10).click(NEXT_PAGE, 6)

@@ -6,8 +6,8 @@ without them) and its home screen: headless, played to their end, the capture ho
 tunes before the home screen's music; skipped by an input script (Escape on the first, Space on
 the second), the music comes at once and the program runs its frames; stopped in the middle of
 the second one, the screenshot
-is the logo's colour bars filling its 640 x 480 picture, centred on the sample's 800 x 600 screen
-with black round it. Then the same stop in a window under a
+is the logo's title card (a framed panel with the game's emblem and name) filling its 640 x 480
+picture, centred on the sample's 800 x 600 screen with black round it. Then the same stop in a window under a
 virtual X display, when one can be had.
 
 Usage: sample_logos_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
@@ -21,8 +21,9 @@ from sample_sound_test import MUSIC, RATE, heard, is_music, peak, run, wav_data
 LOGO_SECONDS = 1.2  # each logo: 12 frames at 10 frames a second
 FADE_SECONDS = 2.0  # the home screen's music fades in; then its samples come unchanged
 FRAMES = 240  # after the logos: the music's fade-in and a second at full volume
-# The eight colour bars of the logos, as the 15-bit words of the screenshot.
-BARS = {0x7FFF, 0x7FE0, 0x03FF, 0x03E0, 0x7C1F, 0x7C00, 0x001F, 0x0000}
+# The second logo's title card (data/CMakeLists.txt): its frame, its panel and the yellow of its
+# title, as (r, g, b) of 8 bits.
+CARD_FRAME, CARD_PANEL, CARD_TITLE = (0x88, 0x68, 0x38), (0x10, 0x18, 0x30), (0xF0, 0xD0, 0x20)
 
 
 def read_shot(path):
@@ -41,17 +42,33 @@ SCREEN = (800, 600)  # the sample's screen (its settings' [Display] Width and He
 LOGO = (80, 60, 640, 480)  # left, top, width, height of the logo's picture on it
 
 
-def check_bars(name, path):
+def rgb(word):
+    r, g, b = (word >> 10) & 31, (word >> 5) & 31, word & 31
+    return (r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2)
+
+
+def near(word, colour):
+    return all(abs(a - b) <= 8 for a, b in zip(rgb(word), colour))
+
+
+def check_card(name, path):
+    """The logo's title card fills its place: its frame round it, its panel inside, its yellow
+    title in its middle, black round it on the screen."""
     width, height, rows = read_shot(path)
     left, top, w, h = LOGO
-    logo = [row[left:left + w] for row in rows[top:top + h]]
-    colours = set(word for row in logo for word in row)
     border = set(word for y, row in enumerate(rows) for x, word in enumerate(row)
                  if not (top <= y < top + h and left <= x < left + w))
-    if (width, height) != SCREEN or colours != BARS or any(row != logo[0] for row in logo) \
-            or border - {0}:
-        print(f"{name}: not the logo's bars filling their place: {width}x{height}, "
-              f"colours {sorted(hex(c) for c in colours)}, round them {sorted(hex(c) for c in border)}")
+    middle = [word for row in rows[top + h // 4:top + 3 * h // 4]
+              for word in row[left + w // 4:left + 3 * w // 4]]
+    frame = [rows[top + 2][left + w // 2], rows[top + h - 3][left + w // 2],
+             rows[top + h // 2][left + 2], rows[top + h // 2][left + w - 3]]
+    panel = [rows[top + 20][left + 20], rows[top + h - 21][left + w - 21]]
+    if (width, height) != SCREEN or border - {0} or not all(near(p, CARD_FRAME) for p in frame) \
+            or not all(near(p, CARD_PANEL) for p in panel) \
+            or not any(near(p, CARD_TITLE) for p in middle):
+        print(f"{name}: not the logo's title card filling its place: {width}x{height}, "
+              f"frame {[rgb(p) for p in frame]}, panel {[rgb(p) for p in panel]}, "
+              f"round it {sorted(hex(c) for c in border)}")
         return False
     return True
 
@@ -130,7 +147,7 @@ def main():
     stop = script("stop.txt", "key tap escape\nwait 1000\nquit\n")
     shot = os.path.join(work, "headless.tga")
     run(headless + ["--input", stop, "--screenshot", shot], env)
-    if not check_bars("headless screenshot", shot):
+    if not check_card("headless screenshot", shot):
         return 1
 
     if not shutil.which("xvfb-run") or not shutil.which("xauth"):
@@ -143,7 +160,7 @@ def main():
     shot = os.path.join(work, "window.tga")
     run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", wendrik, "--audio", "null", "--frames",
          "30", "--data", sample, "--input", stop, "--screenshot", shot], env)
-    if not check_bars("window screenshot", shot):
+    if not check_card("window screenshot", shot):
         return 1
     return 0
 

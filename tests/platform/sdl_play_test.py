@@ -26,7 +26,7 @@ import time
 SELF = os.path.abspath(__file__)
 TITLE = "^Demo_Wendrik$"
 WIDTH, HEIGHT = 800, 600
-# The home menu's blue and the button "Nouvelle partie" (from the sample's IntAccueil template).
+# The home menu's blue and the button "New game" (from the sample's IntAccueil template).
 NEW_GAME = (400, 160)
 
 

@@ -396,11 +396,34 @@ TEST(ToolCommandLine, TgawriteDrawsAFramedBlend) {
   EXPECT_EQ(pixel(file, 800, 7, 300), 0u);
   EXPECT_NE(pixel(file, 800, 8, 300), 0u);
 
+  // --over: an art picture drawn centred on the panel, each pixel a block of --scale pixels, its
+  // transparent pixels leaving the panel; what would fall outside is cut.
+  dir.Write("mark.txt", "r.\n.y\n");
+  ASSERT_EQ(Shell(dir, Cmd(tga, "mark.tga --fill 000000 --size 8x6 --over mark.txt --scale 2")).code,
+            0);
+  file = read("mark.tga", width, height);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint32_t want = 0;
+      if (x >= 2 && x < 4 && y >= 1 && y < 3) want = 0xE02020;
+      if (x >= 4 && x < 6 && y >= 3 && y < 5) want = 0xF0D020;
+      EXPECT_EQ(pixel(file, 8, x, y), want) << x << "," << y;
+    }
+  ASSERT_EQ(Shell(dir, Cmd(tga, "cut.tga --fill 000000 --size 3x3 --over mark.txt --scale 3")).code,
+            0);
+  file = read("cut.tga", width, height);
+  EXPECT_EQ(pixel(file, 3, 0, 0), 0xE02020u);
+  EXPECT_EQ(pixel(file, 3, 2, 0), 0u);
+  EXPECT_EQ(pixel(file, 3, 2, 2), 0xF0D020u);
+
   struct Refusal {
     const char* arguments;
     const char* message;
   };
   const Refusal refusals[] = {
+      {"--fill 123456 --over mark.txt --scale 0", "--scale '0' is not 1 to 64"},
+      {"--fill 123456 --scale 2", "--scale goes with --over"},
+      {"--over mark.txt", "--over and --scale go with --fill"},
       {"--fill 12345", "--fill '12345' is not RRGGBB or RRGGBB,RRGGBB"},
       {"--fill 123456,", "--fill '123456,' is not RRGGBB"},
       {"--fill 123456,00000g", "is not RRGGBB"},

@@ -214,6 +214,7 @@ TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
       {"IntMessageBoxFinPartie.txt", Place::kByTheGame, {}},
       {"IntMessageBoxSave.txt", Place::kByTheGame, {}},
       {"IntMessageBoxFinOptions.txt", Place::kByTheGame, {}},
+      {"Intc8msb.txt", Place::kByTheGame, {2, 3, 4}},
       {"Intc8je2.txt", Place::kByTheGame, {10009, 10100, 10101, 10102, 10103, 10104, 10001, 10002}},
       {"IntTaquin.txt", Place::kOverPicture, {999000, 999001, 999003, 999004, 999100, 999200}},
       {"IntMaster.txt", Place::kOverPicture, lock},

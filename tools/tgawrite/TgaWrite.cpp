@@ -105,6 +105,22 @@ TgaFixture Panel(uint16_t width, uint16_t height, uint32_t top, uint32_t bottom,
   return f;
 }
 
+void DrawOver(TgaFixture& picture, const TgaFixture& art, uint16_t scale) {
+  const long width = long(art.width) * scale, height = long(art.height) * scale;
+  const long left = (long(picture.width) - width) / 2;
+  const long top = (long(picture.height) - height) / 2;
+  // Only the picture's pixels under the art are visited, however large the art is drawn.
+  for (long py = std::max(0L, top); py < std::min(long(picture.height), top + height); ++py) {
+    for (long px = std::max(0L, left); px < std::min(long(picture.width), left + width); ++px) {
+      const size_t ax = size_t((px - left) / scale), ay = size_t((py - top) / scale);
+      const uint8_t* from = &art.pixels[(ay * art.width + ax) * 4];
+      if (from[3] == 0) continue;
+      uint8_t* to = &picture.pixels[(size_t(py) * picture.width + size_t(px)) * 3];
+      for (int b = 0; b < 3; ++b) to[b] = from[b];
+    }
+  }
+}
+
 std::vector<uint8_t> WriteTga(const TgaFixture& f) {
   std::vector<uint8_t> out;
   out.push_back(uint8_t(f.imageId.size()));

@@ -46,6 +46,10 @@ TgaFixture ColourCells(uint16_t width, uint16_t height, uint16_t columns, uint16
 TgaFixture Panel(uint16_t width, uint16_t height, uint32_t top, uint32_t bottom,
                  uint16_t frameWidth, uint32_t frameColour);
 
+// Draws the opaque pixels of `art` (32-bit with alpha, top row first) onto `picture` (24-bit, top
+// row first), each as a `scale` x `scale` block, the whole centred; what falls outside is cut.
+void DrawOver(TgaFixture& picture, const TgaFixture& art, uint16_t scale);
+
 // Run-length packets for a stream of pixels of the given size.
 std::vector<uint8_t> EncodeRunLength(const uint8_t* pixels, size_t count, size_t pixelBytes);
 

@@ -18,7 +18,8 @@ const toolcli::Command kCommand{
     "       tgawrite OUT --art TEXT\n"
     "       tgawrite OUT --radial GREY [--size NxN]\n"
     "       tgawrite OUT --cells TEXT [--grid CxR] [--size WxH]\n"
-    "       tgawrite OUT --fill RRGGBB[,RRGGBB] [--frame N,RRGGBB] [--size WxH]\n",
+    "       tgawrite OUT --fill RRGGBB[,RRGGBB] [--frame N,RRGGBB] [--size WxH] [--over TEXT\n"
+    "                [--scale N]]\n",
     "Writes a test picture of diagonal bands as a TGA file (OUT may be '-' for standard\n"
     "output). Types: 1 colour-mapped, 2 true colour, 9 and 10 their run-length forms.\n"
     "Types 1 and 9 take depth 8 only; types 2 and 10 take 15, 16, 24 or 32 (default 24).\n"
@@ -38,7 +39,8 @@ const toolcli::Command kCommand{
     "one colour RRGGBB (hexadecimal), or two separated by a comma, the first on the top row\n"
     "going evenly down to the second on the bottom row. --frame N,RRGGBB draws a border N\n"
     "pixels wide of that colour round it (a framed panel); N leaves at least one pixel inside.\n"
-    "24-bit true colour.\n",
+    "--over draws an art text (as --art) on it, centred, each of its pixels a block of N x N\n"
+    "(--scale, 1 to 64, default 1); its transparent pixels leave the panel. 24-bit true colour.\n",
     {{"--type", "T"},
      {"--depth", "D"},
      {"--size", "WxH"},
@@ -48,7 +50,9 @@ const toolcli::Command kCommand{
      {"--cells", "TEXT"},
      {"--grid", "CxR"},
      {"--fill", "RRGGBB[,RRGGBB]"},
-     {"--frame", "N,RRGGBB"}}};
+     {"--frame", "N,RRGGBB"},
+     {"--over", "TEXT"},
+     {"--scale", "N"}}};
 
 constexpr uint64_t kMaxPixelBytes = uint64_t(256) << 20;
 
@@ -206,7 +210,8 @@ int ReadSize(const toolcli::Args& args, unsigned long depth, uint16_t& width, ui
 int WriteFill(const toolcli::Args& args) {
   for (const char* other : {"--type", "--depth", "--bottom-up", "--art", "--radial", "--cells"})
     if (args.Has(other))
-      return toolcli::UsageError(kCommand, "--fill takes no other option but --frame and --size");
+      return toolcli::UsageError(kCommand,
+                                 "--fill takes no other option but --frame, --size, --over and --scale");
   const std::string fill = args.Value("--fill");
   const size_t comma = fill.find(',');
   uint32_t top = 0, bottom = 0;
@@ -230,11 +235,26 @@ int WriteFill(const toolcli::Args& args) {
                                                " leaves nothing inside " + std::to_string(width) +
                                                "x" + std::to_string(height));
   }
+  unsigned long scale = 1;
+  if (args.Has("--scale")) {
+    if (!args.Has("--over")) return toolcli::UsageError(kCommand, "--scale goes with --over");
+    if (!ParseWhole(args.Value("--scale"), 64, scale) || scale == 0)
+      return toolcli::UsageError(
+          kCommand, "--scale " + toolcli::Quote(args.Value("--scale")) + " is not 1 to 64");
+  }
   std::string error;
-  if (!toolcli::WriteOutput(args.operands[0],
-                            tgawrite::WriteTga(tgawrite::Panel(width, height, top, bottom,
-                                                               uint16_t(frameWidth), frameColour)),
-                            error))
+  tgawrite::TgaFixture panel =
+      tgawrite::Panel(width, height, top, bottom, uint16_t(frameWidth), frameColour);
+  if (args.Has("--over")) {
+    std::string text;
+    tgawrite::TgaFixture art;
+    if (!toolcli::ReadInput(args.Value("--over"), text, error))
+      return toolcli::Fail("tgawrite", error);
+    if (!DrawArt(text, art, error))
+      return toolcli::Fail("tgawrite", toolcli::Quote(args.Value("--over")) + ": " + error);
+    tgawrite::DrawOver(panel, art, uint16_t(scale));
+  }
+  if (!toolcli::WriteOutput(args.operands[0], tgawrite::WriteTga(panel), error))
     return toolcli::Fail("tgawrite", error);
   return 0;
 }
@@ -291,6 +311,8 @@ int main(int argc, char** argv) {
   if (args.Has("--grid")) return toolcli::UsageError(kCommand, "--grid goes with --cells");
   if (args.Has("--fill")) return WriteFill(args);
   if (args.Has("--frame")) return toolcli::UsageError(kCommand, "--frame goes with --fill");
+  if (args.Has("--over") || args.Has("--scale"))
+    return toolcli::UsageError(kCommand, "--over and --scale go with --fill");
   tgawrite::TgaFixture f;
   if (args.Has("--art")) {
     if (args.Has("--type") || args.Has("--depth") || args.Has("--size") || args.Has("--bottom-up"))
