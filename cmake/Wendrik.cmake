@@ -1,5 +1,15 @@
 # Shared build settings and helpers for the modules, tools, tests, benchmarks and fuzz targets.
 
+# Unity build: every target made after this compiles its sources in batches of
+# WENDRIK_UNITY_BATCH, each batch one compiler run, so the headers a module's sources share are
+# read and their inline code generated once a batch instead of once a file. Names with internal
+# linkage must therefore be unique within a target. A source with its own compile options (the
+# directed-rounding routines) is compiled alone. -DWENDRIK_UNITY=OFF compiles file by file.
+if(WENDRIK_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${WENDRIK_UNITY_BATCH})
+endif()
+
 add_library(wendrik_options INTERFACE)
 target_compile_options(wendrik_options INTERFACE
   -Wall -Wextra
@@ -28,6 +38,28 @@ target_link_libraries(wendrik_options INTERFACE Threads::Threads)
 # Each program loads only the shared libraries it calls: the video decoder's library alone brings
 # over a hundred, and loading them was most of a short test's run time.
 target_link_options(wendrik_options INTERFACE LINKER:--as-needed)
+
+# wendrik_test_compile_settings(MODULES m1 ... [WHOLE_FILES m1 ...]): after the test folders are
+# read. The test executables share one precompiled header (the test framework and the standard
+# headers nearly every test includes), made once by the test support library: a precompiled
+# header holds the macros it was made with, and no test target gives those another value. The
+# test executables of the modules named after WHOLE_FILES still compile file by file: their
+# sources share names with internal linkage.
+function(wendrik_test_compile_settings)
+  cmake_parse_arguments(ARG "" "" "MODULES;WHOLE_FILES" ${ARGN})
+  target_precompile_headers(wendrik_testsupport PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+    <set> <stdexcept> <string> <utility> <vector>)
+  foreach(module IN LISTS ARG_MODULES)
+    if(TARGET test_${module})
+      target_precompile_headers(test_${module} REUSE_FROM wendrik_testsupport)
+      if(module IN_LIST ARG_WHOLE_FILES)
+        set_target_properties(test_${module} PROPERTIES UNITY_BUILD OFF)
+      endif()
+    endif()
+  endforeach()
+endfunction()
 
 # wendrik_module(NAME DEPENDS m1 m2 ...): the static library wendrik_NAME made of every source
 # under src/NAME (subfolders included), linking the modules it depends on.

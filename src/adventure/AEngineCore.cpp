@@ -9,7 +9,7 @@
 #include "interp/Engines.h"
 
 namespace {
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -61,7 +61,7 @@ int32_t CAEngine::Run() {
   m_bDialOn = m_bDialOff = m_bAutoSave = 0;
   bool nextBrowse = false;
   // A line still running keeps the browse input from the events.
-  const bool browse = m_bBrowse && m_nPendingEntry == kUndef;
+  const bool browse = m_bBrowse && m_nPendingEntry == kUndefined;
   CPerso* player = GetPersoInArea(static_cast<uint32_t>(GetPlayerID()), m_nArea);
   const int32_t result = m_SrvEvt.Dispatch(player, m_pDialScript.get(), static_cast<float>(elapsed),
                                            m_bAction != 0, browse, m_nSelected, m_bSkip != 0);
@@ -94,7 +94,7 @@ void CAEngine::PostMessage(int32_t kind, uint32_t value1, uint32_t value2, uint3
 
 void CAEngine::Comment(uint32_t text, int32_t speaker) {
   uint32_t colour = 0xffffff;
-  if (static_cast<uint32_t>(speaker) != kUndef) {
+  if (static_cast<uint32_t>(speaker) != kUndefined) {
     if (speaker == GetPlayerID()) {
       colour = 0x88ffff;
     } else {
@@ -257,7 +257,7 @@ void CAEngine::ChangePersos(uint32_t from, uint32_t to) {
       continue;
     }
     perso->SyncState();
-    if (perso->m_nFX != kUndef) m_pWorld->ReleaseVFX(perso->m_nFX);
+    if (perso->m_nFX != kUndefined) m_pWorld->ReleaseVFX(perso->m_nFX);
     for (CNode* n = perso->m_LinkedFX.GetHead(); n; n = n->GetNext())
       m_pWorld->ReleaseVFX(static_cast<uint32_t>(n->m_nId));
     if (!m_pWorld->ReleaseEntite(0, perso->m_nId))
@@ -271,7 +271,7 @@ void CAEngine::ChangePersos(uint32_t from, uint32_t to) {
     auto* perso = static_cast<CPerso*>(l);
     if (!perso->Load(to)) continue;
     perso->Update();
-    if (perso->m_nFX != kUndef && m_pWorld->LoadVFX(perso->m_nFX, perso->m_nId, 0) &&
+    if (perso->m_nFX != kUndefined && m_pWorld->LoadVFX(perso->m_nFX, perso->m_nId, 0) &&
         perso->m_bFXStarted)
       m_pWorld->StartVFX(perso->m_nFX);
     for (CNode* n = perso->m_LinkedFX.GetHead(); n; n = n->GetNext()) {
@@ -326,12 +326,12 @@ void CAEngine::ChangeLieu() {
   const uint32_t from = m_nArea;
 
   UpdateDialogue(true);
-  if (m_nSubTitle != kUndef) {
+  if (m_nSubTitle != kUndefined) {
     if (m_pSound->StreamManagerUp()) {
       if (m_pSound->ChannelState(0) == IAdvSound::kPlaying) m_pSound->StopChannel(0, false);
       ReleaseStreamChannel(*m_pSound, 0);
     }
-    m_nSubTitle = kUndef;
+    m_nSubTitle = kUndefined;
   }
 
   ChangePersos(from, area);

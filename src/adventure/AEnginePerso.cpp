@@ -21,7 +21,7 @@ void Console(const std::string& line) {
     platform::OutputConsole(text.c_str());
 }
 
-const char* TrueFalse(bool on) { return on ? "true" : "false"; }
+const char* PersoTrueFalse(bool on) { return on ? "true" : "false"; }
 
 }  // namespace
 
@@ -41,8 +41,8 @@ CPerso* CAEngine::GetPersoInArea(uint32_t id, uint32_t area) {
 bool CAEngine::LoadPerso(int32_t scope, uint32_t id, uint32_t box, uint32_t area, uint32_t leftHand,
                          uint32_t rightHand, bool enabled, bool visible, bool decorCollisions) {
   Trace("INFO: CAEgine::LoadPerso (%u, %u, %u, %u, %u, %u, %s, %s, %s)\n",
-        static_cast<uint32_t>(scope), id, box, area, leftHand, rightHand, TrueFalse(enabled),
-        TrueFalse(visible), TrueFalse(decorCollisions));
+        static_cast<uint32_t>(scope), id, box, area, leftHand, rightHand, PersoTrueFalse(enabled),
+        PersoTrueFalse(visible), PersoTrueFalse(decorCollisions));
   Console("Debut LoadPerso ");
   if (!FindAreaNode(m_PersoLinkers, area)) Console("ce lien n'existe pas encore ");
   CLinkerList& root = GetOrMakeAreaNode(m_PersoLinkers, area)->m_Root;

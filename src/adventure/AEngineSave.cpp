@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 
 bool ReadUInt(const char* key, uint32_t& out) {
   ParseValue v[1] = {};
@@ -52,7 +52,7 @@ bool SaveFamily(const char* className, CNodeList& family) {
   return ok;
 }
 
-std::vector<CLinker*> Collect(CAreaNode* node) {
+std::vector<CLinker*> CollectSaved(CAreaNode* node) {
   std::vector<CLinker*> linkers;
   if (!node) return linkers;
   node->m_Root.ResetWalk();
@@ -192,7 +192,7 @@ bool CAEngine::RestorePersos() {
         continue;
       }
       if (perso->IsLoaded()) {
-        if (perso->m_nFX != kUndef) m_pWorld->ReleaseVFX(perso->m_nFX);
+        if (perso->m_nFX != kUndefined) m_pWorld->ReleaseVFX(perso->m_nFX);
         for (CNode* n = perso->m_LinkedFX.GetHead(); n; n = n->GetNext())
           m_pWorld->ReleaseVFX(static_cast<uint32_t>(n->m_nId));
         if (!m_pWorld->ReleaseEntite(0, perso->m_nId))
@@ -293,7 +293,7 @@ bool CAEngine::RestoreDecSounds() {
 
 bool CAEngine::RestorePass2() {
   Trace("INFO: CAEngine::RestorePass2()...\n");
-  for (CLinker* l : Collect(FindAreaNode(m_PersoLinkers, CurrentArea())))
+  for (CLinker* l : CollectSaved(FindAreaNode(m_PersoLinkers, CurrentArea())))
     RestorePersoFX(static_cast<CPerso*>(l));
   m_AddedItems.DeleteAll();
   m_RemovedItems.DeleteAll();
@@ -308,7 +308,7 @@ void CAEngine::RestorePersoFX(CPerso* perso) {
   Trace("INFO: CAEngine::RestorePass2() : restore perso #%u...\n", id);
   perso->Update();
 
-  if (perso->m_nFX != kUndef) {
+  if (perso->m_nFX != kUndefined) {
     if (!m_pWorld->VFXExists(perso->m_nFX)) m_pWorld->LoadVFX(perso->m_nFX, perso->m_nId, 0);
     if (perso->m_bFXStarted)
       m_pWorld->StartVFX(perso->m_nFX);

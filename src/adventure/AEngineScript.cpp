@@ -3,7 +3,7 @@
 #include "adventure/AEngine.h"
 
 namespace {
-int32_t I(uint32_t value) { return static_cast<int32_t>(value); }
+int32_t AsInt(uint32_t value) { return static_cast<int32_t>(value); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -94,7 +94,7 @@ uint32_t CAEngineScript::CurrentSubTitle() { return m_Engine.m_nSubTitle; }
 // The dialogue entry whose line is still to be heard; undefined once its time is over.
 uint32_t CAEngineScript::CurrentComment() { return m_Engine.m_nPendingEntry; }
 void CAEngineScript::Comment(uint32_t text, uint32_t speaker) {
-  m_Engine.Comment(text, I(speaker));
+  m_Engine.Comment(text, AsInt(speaker));
 }
 void CAEngineScript::ActivateBaseDoc(uint32_t document) { m_Engine.ActivateBaseDoc(document); }
 void CAEngineScript::ActivateBaseJeu(uint32_t entry, uint32_t event, uint32_t subEvent,
@@ -149,7 +149,7 @@ bool CAEngineScript::MoveToBox(uint32_t character, uint32_t box) {
   return m_Engine.MoveToBox(character, box);
 }
 bool CAEngineScript::MoveToObj(uint32_t entity, uint32_t target) {
-  return m_Engine.m_pWorld->MoveEntiteToEntite(I(entity), I(target), true);
+  return m_Engine.m_pWorld->MoveEntiteToEntite(AsInt(entity), AsInt(target), true);
 }
 bool CAEngineScript::EnableColliEnt(uint32_t character, bool enable) {
   return m_Engine.EnableColliEnt(character, enable);
@@ -168,34 +168,34 @@ bool CAEngineScript::EnableObjetDecor(int32_t scope, uint32_t object, uint32_t a
 // Inventories
 
 bool CAEngineScript::HasItemInvent(uint32_t character, uint32_t inventory, uint32_t item) {
-  return m_Engine.HasItemInvent(character, I(inventory), I(item));
+  return m_Engine.HasItemInvent(character, AsInt(inventory), AsInt(item));
 }
 bool CAEngineScript::HasInvent(uint32_t character, uint32_t inventory) {
-  return m_Engine.HasInvent(character, I(inventory));
+  return m_Engine.HasInvent(character, AsInt(inventory));
 }
 bool CAEngineScript::RemItemInvent(uint32_t character, uint32_t inventory, uint32_t item) {
-  return m_Engine.RemItemInvent(character, I(inventory), I(item));
+  return m_Engine.RemItemInvent(character, AsInt(inventory), AsInt(item));
 }
 bool CAEngineScript::PutItemPlayer(uint32_t inventory, uint32_t item, bool quiet) {
-  return m_Engine.PutItemPlayer(I(inventory), I(item), quiet);
+  return m_Engine.PutItemPlayer(AsInt(inventory), AsInt(item), quiet);
 }
 bool CAEngineScript::RemItemPlayer(uint32_t inventory, uint32_t item) {
-  return m_Engine.RemItemPlayer(I(inventory), I(item));
+  return m_Engine.RemItemPlayer(AsInt(inventory), AsInt(item));
 }
 bool CAEngineScript::AddItem(uint32_t character, uint32_t inventory) {
-  return m_Engine.AddInvent(character, I(inventory));
+  return m_Engine.AddInvent(character, AsInt(inventory));
 }
 bool CAEngineScript::DelItem(uint32_t character, uint32_t inventory) {
-  return m_Engine.DelInvent(character, I(inventory));
+  return m_Engine.DelInvent(character, AsInt(inventory));
 }
 bool CAEngineScript::AddItemInvent(uint32_t character, uint32_t inventory, uint32_t item) {
-  return m_Engine.AddItemInvent(character, I(inventory), I(item));
+  return m_Engine.AddItemInvent(character, AsInt(inventory), AsInt(item));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Camera, doors, exits
 
-void CAEngineScript::Track(uint32_t entity) { m_Engine.m_pWorld->Track(I(entity)); }
+void CAEngineScript::Track(uint32_t entity) { m_Engine.m_pWorld->Track(AsInt(entity)); }
 bool CAEngineScript::DoorLocked(uint32_t door, uint32_t area) {
   return m_Engine.DoorLocked(door, area);
 }

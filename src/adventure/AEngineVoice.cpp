@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 constexpr uint32_t kVoice = 0;
 constexpr uint32_t kMusic = 1;
 // Reading time of a subtitle without a voice, per UTF-16 unit.
@@ -74,7 +74,7 @@ void CAEngine::PlayVoice(float& countdown) {
   CStrn voice;
   uint32_t colour = m_nSubTitleColour;
   const bool hasEntry =
-      m_nSubTitle != kUndef && m_pDialScript &&
+      m_nSubTitle != kUndefined && m_pDialScript &&
       m_pDialScript->GetEntry(static_cast<int32_t>(m_nSubTitle), flag, voice, colour);
   // Voice names come from the data and name files under the voices folder: bare names only.
   bool usable = hasEntry && !voice.IsEmpty();
@@ -94,7 +94,7 @@ void CAEngine::PlayVoice(float& countdown) {
     m_pSound->StopChannel(kVoice, false);
     ReleaseStreamChannel(*m_pSound, kVoice);
   }
-  if (m_nSubTitle == kUndef) return;
+  if (m_nSubTitle == kUndefined) return;
   if (m_pSound->ChannelState(kVoice) != IAdvSound::kNoChannel) m_pSound->ReleaseChannel(kVoice);
   if (!hasEntry) {
     Trace(
@@ -130,12 +130,12 @@ void CAEngine::PlayVoice(float& countdown) {
 
 void CAEngine::UpdateDialogue(bool force) {
   auto endLine = [this] {
-    PostMessage(CAEngineMsg::kSubTitle, kUndef);
-    m_nPendingEntry = kUndef;
+    PostMessage(CAEngineMsg::kSubTitle, kUndefined);
+    m_nPendingEntry = kUndefined;
     PostMessage(CAEngineMsg::kContinueDial);
   };
   if (m_pSound->StreamManagerUp() && m_pDialScript && !m_bNoVoice) {
-    if (m_nPendingEntry == kUndef) return;
+    if (m_nPendingEntry == kUndefined) return;
     if (m_pSound->ChannelState(kVoice) != IAdvSound::kPlaying) {
       endLine();
       return;
@@ -157,7 +157,7 @@ void CAEngine::UpdateDialogue(bool force) {
     } else if (m_fVoiceCountdown >= 2.0f) {
       length = 1;
     }
-    if (speaker != static_cast<int32_t>(kUndef) && speaker != -1) {
+    if (speaker != static_cast<int32_t>(kUndefined) && speaker != -1) {
       static const char* const kLogs[] = {"send event dial de 1sec a %d \n",
                                           "send event dial de 2sec a %d \n",
                                           "send event dial de 5sec a %d \n"};
@@ -166,7 +166,7 @@ void CAEngine::UpdateDialogue(bool force) {
     }
     return;
   }
-  if (m_nPendingEntry == kUndef) return;
+  if (m_nPendingEntry == kUndefined) return;
   CStrnW text;
   uint32_t colour = 0;
   GetSubTitle(text, colour);
@@ -177,7 +177,7 @@ void CAEngine::UpdateDialogue(bool force) {
 
 bool CAEngine::GetSubTitle(CStrnW& text, uint32_t& colour) {
   text = u"";
-  if (m_nSubTitle == kUndef || !m_pCatalog || !m_bSubTitles) return false;
+  if (m_nSubTitle == kUndefined || !m_pCatalog || !m_bSubTitles) return false;
   colour = m_nSubTitleColour;
   if (!m_pCatalog->GetString(static_cast<int32_t>(m_nSubTitle), text))
     text.Format(u"[ subtitle #%u not found ]", m_nSubTitle);

@@ -4,7 +4,7 @@
 #include "common/Saver.h"
 
 namespace {
-const char* TrueFalse(bool on) { return on ? "true" : "false"; }
+const char* DoorTrueFalse(bool on) { return on ? "true" : "false"; }
 }  // namespace
 
 CAdvDoor::CAdvDoor(int32_t scope, uint32_t id, uint32_t area, IAdvWorld* world)
@@ -44,7 +44,7 @@ bool CAdvDoor::Lock(bool on) {
     Trace(
         "** WARNING: \xE9"
         "chec CAdvDoor[ %u ]::Lock(%s) : aucun lieu charg\xE9...\n",
-        Id(), TrueFalse(on));
+        Id(), DoorTrueFalse(on));
     return false;
   }
   if (where == 0) return m_pWorld->LockDoor(Id(), on);
@@ -60,7 +60,7 @@ bool CAdvDoor::ChangeState(bool open, bool animated) {
     Trace(
         "** WARNING: \xE9"
         "chec CAdvDoor[ %u ]::%s(%s) : aucun lieu charg\xE9...\n",
-        Id(), open ? "Open" : "Close", TrueFalse(animated));
+        Id(), open ? "Open" : "Close", DoorTrueFalse(animated));
     return false;
   }
   if (where == 0) return m_pWorld->ChangeDoorState(Id(), open, animated);

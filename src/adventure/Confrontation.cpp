@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 
 // The probe measures the frame rate over the first frames of the program run, whichever
 // confrontation runs them.
@@ -113,7 +113,7 @@ CConfrontation::CConfrontation(CAEngine& engine, const CConfDesc& desc, CInterp*
     a->zone = I(blocks[i]->trigger);
     a->delay = blocks[i]->delay;
     a->speed = blocks[i]->vitesse;
-    a->reach = blocks[i]->dist == kUndef ? 0 : I(blocks[i]->dist);
+    a->reach = blocks[i]->dist == kUndefined ? 0 : I(blocks[i]->dist);
     m_pAttack[i] = a;
   }
 }
@@ -459,7 +459,7 @@ void CConfrontation::WatchStrike(bool walkCloser) {
   }
   m_bWalking = 0;
   m_World.OrienteEntiteVersEntite(m_nFoe, m_nHero, true, true);
-  if (strike->entity != I(kUndef) && strike->entity != 0)
+  if (strike->entity != I(kUndefined) && strike->entity != 0)
     m_World.AttachMain(m_nFoe, strike->entity, true);
   m_World.ForcePause(m_nFoe, -1, true);
   strike->step = 0;

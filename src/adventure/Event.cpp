@@ -9,7 +9,7 @@
 #include "common/Saver.h"
 
 namespace {
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 // Without a voice, a line holds control this long after it was queued.
 constexpr float kVoicelessLine = 5.0f;
 }  // namespace
@@ -30,7 +30,7 @@ void ReleaseStreamChannel(IAdvSound& sound, uint32_t channel) {
 // CEvtCondition
 
 CEvtCondition::CEvtCondition(int32_t zone, int32_t target, int32_t extra, int32_t mode)
-    : m_nZone(zone), m_nTarget(target), m_nExtra(extra), m_nMode(mode), m_nModule(kUndef) {}
+    : m_nZone(zone), m_nTarget(target), m_nExtra(extra), m_nMode(mode), m_nModule(kUndefined) {}
 
 bool CEvtCondition::Test(IAdvWorld& world, int32_t entity) const {
   if (m_nMode == 0) return world.EntiteInTrigger(entity, static_cast<uint32_t>(m_nZone));
@@ -46,7 +46,7 @@ bool CEvtCondition::Test(IAdvWorld& world, int32_t entity) const {
 }
 
 uint32_t CEvtCondition::Module(IAdvWorld& world) {
-  if (m_nModule == kUndef) {
+  if (m_nModule == kUndefined) {
     // A target not loaded yet (an object a script brings in later) has no module to keep: the
     // question is asked again until it is there, else the event could never run.
     if (m_nMode == 1 && !world.FindEntite(m_nTarget)) return world.EntiteModule(m_nTarget);
@@ -71,7 +71,7 @@ CEvent::CEvent(IAdvWorld& world, const CEventDesc& d)
       m_nParamF(d.paramF),
       m_nSoundVolume(d.soundVolume),
       m_nEffect(d.effect),
-      m_nBaseJeu(static_cast<int32_t>(kUndef)),
+      m_nBaseJeu(static_cast<int32_t>(kUndefined)),
       m_bOwnCursor(d.ownCursor ? 1 : 0),
       m_nCursor(d.cursor),
       m_bParamH(d.paramH),
@@ -88,14 +88,14 @@ CEvent::CEvent(IAdvWorld& world, const CEventDesc& d)
           "chec CEvent[%u]::CEvent() : nom de son refus\xE9 (\"%s\")...\n",
           Id(), d.soundName);
   }
-  if (m_nEffect != kUndef) {
+  if (m_nEffect != kUndefined) {
     if (!m_World.LoadVFX(m_nEffect)) {
       Trace(
           "** WARNING: CEvent[%u]::CEvent() : \xE9"
           "chec cr\xE9"
           "ation FX #%u...\n",
           Id(), m_nEffect);
-      m_nEffect = kUndef;
+      m_nEffect = kUndefined;
     }
     m_EffectFrame = "mainD";
   }
@@ -105,7 +105,7 @@ CEvent::~CEvent() {
   // The entities (the hero above all) must not keep pointing at a destroyed event.
   m_World.ForgetEvent(this);
   delete m_pCondition;
-  if (m_nEffect != kUndef) m_World.ReleaseVFX(m_nEffect);
+  if (m_nEffect != kUndefined) m_World.ReleaseVFX(m_nEffect);
   m_Messages.DeleteAll();
 }
 
@@ -191,7 +191,7 @@ void CEvent::End(CDialScript* script, bool force) {
   } else if (m_fSubTitleTimer < kVoicelessLine) {
     return;
   }
-  PostMsg(m_Messages, CAEngineMsg::kSubTitle, kUndef);
+  PostMsg(m_Messages, CAEngineMsg::kSubTitle, kUndefined);
   m_bSubTitleShowing = 0;
 }
 
@@ -219,7 +219,7 @@ void CEvent::WarnRefusedState(const char* owner, const char* state) {
 }
 
 void CEvent::ShowLine() {
-  if (static_cast<uint32_t>(m_nSubTitle) == kUndef) return;
+  if (static_cast<uint32_t>(m_nSubTitle) == kUndefined) return;
   PostMsg(m_Messages, CAEngineMsg::kSubTitle, static_cast<uint32_t>(m_nSubTitle), 0xffffff);
   m_fSubTitleTimer = 0.0f;
   m_bSubTitleShowing = 1;
@@ -233,9 +233,9 @@ void CEvent::PlayOnce() {
 }
 
 void CEvent::PostNotices(int32_t entity) {
-  if (static_cast<uint32_t>(m_nBaseDocNotice) != kUndef)
+  if (static_cast<uint32_t>(m_nBaseDocNotice) != kUndefined)
     PostMsg(m_Messages, CAEngineMsg::kBaseDoc, static_cast<uint32_t>(m_nBaseDocNotice));
-  if (static_cast<uint32_t>(m_nBaseJeuNotice) != kUndef)
+  if (static_cast<uint32_t>(m_nBaseJeuNotice) != kUndefined)
     m_Messages.Insert(new CAEngineMsg(
         CAEngineMsg::kBaseJeu, static_cast<uint32_t>(m_nBaseJeuNotice), MakeBaseJeuEntry(entity)));
 }

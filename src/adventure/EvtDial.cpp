@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 // Automaton events of the interlocutor: stop (and stop talking), back to its own behaviour.
 constexpr uint32_t kStop = 19;
 constexpr uint32_t kBackToAutonomy = 18;
@@ -690,21 +690,21 @@ bool CSrvEvt::CreateSubDial(int32_t level, uint32_t dialId, uint32_t area,
   CSubDial* sub = nullptr;
   switch (entry.kind) {
     case CSubDial::kStand:
-      sub = new CSDStand(m_World, entry.id, CSubDial::kStand, who, exchanges, "", 0, kUndef, doc,
+      sub = new CSDStand(m_World, entry.id, CSubDial::kStand, who, exchanges, "", 0, kUndefined, doc,
                          jeu, entry.brk, entry.status);
       break;
     case CSubDial::kRetour:
-      sub = new CSDRetour(m_World, entry.id, CSubDial::kRetour, who, exchanges, "", 0, kUndef,
-                          static_cast<int32_t>(kUndef), static_cast<int32_t>(kUndef), false,
+      sub = new CSDRetour(m_World, entry.id, CSubDial::kRetour, who, exchanges, "", 0, kUndefined,
+                          static_cast<int32_t>(kUndefined), static_cast<int32_t>(kUndefined), false,
                           entry.status);
       break;
     case CSubDial::kFin:
-      sub = new CSDFin(m_World, entry.id, CSubDial::kFin, who, exchanges, "", 0, kUndef,
-                       static_cast<int32_t>(kUndef), static_cast<int32_t>(kUndef), false,
+      sub = new CSDFin(m_World, entry.id, CSubDial::kFin, who, exchanges, "", 0, kUndefined,
+                       static_cast<int32_t>(kUndefined), static_cast<int32_t>(kUndefined), false,
                        entry.status);
       break;
     case CSubDial::kSujet:
-      sub = new CSDSujet(m_World, entry.id, CSubDial::kSujet, who, exchanges, "", 0, kUndef, doc,
+      sub = new CSDSujet(m_World, entry.id, CSubDial::kSujet, who, exchanges, "", 0, kUndefined, doc,
                          jeu, entry.brk, entry.status);
       break;
     case CSubDial::kGive:

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
-constexpr uint32_t kPickCode = 10;  // automaton event of height 0; 11 to 13 for the others
+using interp::kUndefined;
+constexpr uint32_t kPickEventCode = 10;  // automaton event of height 0; 11 to 13 for the others
 constexpr uint32_t kActionDone = 9;
 // Targets whose own entity goes out of the scene with the picked object.
 constexpr int32_t kTwinTargets[] = {3700, 3701};
 
-bool Defined(int32_t id) { return static_cast<uint32_t>(id) != kUndef; }
+bool IsDefined(int32_t id) { return static_cast<uint32_t>(id) != kUndefined; }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ int32_t CEvtPick::Step(CLinker*, int32_t*) {
 }
 
 int32_t CEvtPick::StepIdle(int32_t, int32_t) {
-  if (Defined(m_nObject) && !m_World.EntiteActive(m_nObject)) m_World.Enable(m_nObject, true);
+  if (IsDefined(m_nObject) && !m_World.EntiteActive(m_nObject)) m_World.Enable(m_nObject, true);
   return 0;
 }
 
@@ -139,16 +139,16 @@ int32_t CEvtPick::PickStep(CLinker* player, bool action) {
     } else if (!m_Callbacks.Register(actor, WayOut(m_nHeight), Id())) {
       Refused("CEvtPick", WayOut(m_nHeight));
     } else {
-      m_World.QueueEvent(actor, kPickCode + static_cast<uint32_t>(m_nHeight));
+      m_World.QueueEvent(actor, kPickEventCode + static_cast<uint32_t>(m_nHeight));
       m_nStatus = kWaitFirst;
     }
     ShowLine();
-    if (m_nEffect != kUndef) m_World.MoveVFXToEntite(m_nEffect, actor, m_EffectFrame, 1);
+    if (m_nEffect != kUndefined) m_World.MoveVFXToEntite(m_nEffect, actor, m_EffectFrame, 1);
   }
   if (m_nStatus != kStatusIdle && m_nStatus != kStatusDone) result = kResultKeep;
   if (m_nStatus == kFirstReached) {
     PlayOnce();
-    if (m_nEffect != kUndef) m_World.StartVFX(m_nEffect);
+    if (m_nEffect != kUndefined) m_World.StartVFX(m_nEffect);
     if (!m_bRepeat)
       PostMsg(m_Messages, CAEngineMsg::kDisablePerso, static_cast<uint32_t>(m_nObject));
     for (int32_t twin : kTwinTargets)
@@ -159,13 +159,13 @@ int32_t CEvtPick::PickStep(CLinker* player, bool action) {
     m_nStatus = m_bNoAnimation ? kSecondReached : kWaitSecond;
   }
   if (m_nStatus == kSecondReached) {
-    if (m_nEffect != kUndef) {
+    if (m_nEffect != kUndefined) {
       m_World.StopVFX(m_nEffect);
       m_World.UnlinkVFX(m_nEffect);
     }
-    if (Defined(m_nBaseDocNotice))
+    if (IsDefined(m_nBaseDocNotice))
       PostMsg(m_Messages, CAEngineMsg::kBaseDoc, static_cast<uint32_t>(m_nBaseDocNotice));
-    if (Defined(m_nBaseJeuNotice)) {
+    if (IsDefined(m_nBaseJeuNotice)) {
       std::unique_ptr<CBaseJeuRecord> record = MakeBaseJeuEntry(actor);
       record->m_nReserved = static_cast<uint32_t>(m_nObject);
       m_World.EntiteFrame(m_nObject, record->m_Default);
@@ -189,7 +189,7 @@ CEvtExplore::CEvtExplore(IAdvWorld& world, const CEventDesc& desc, int32_t objec
 
 int32_t CEvtExplore::Run(CLinker* player, CDialScript*, float, bool action, bool, int32_t*, bool) {
   // Once the object's closing step is due, the stop of the hero no longer undoes it.
-  if (Requests(Defined(m_nObject) && m_nStatus >= kObjectClosing)) return 0;
+  if (Requests(IsDefined(m_nObject) && m_nStatus >= kObjectClosing)) return 0;
   if (IsEnabled() && (m_nStatus != kStatusDone || m_bSubTitleShowing))
     return RunSpec(player, action);
   return 0;
@@ -211,7 +211,7 @@ int32_t CEvtExplore::RunSpec(CLinker* player, bool action) {
   if (m_nStatus == kStatusIdle) {
     const int32_t cursor = m_World.CursorEntity();
     if (cursor != -1 && cursor != TargetId()) return 0;
-    if (Defined(m_nObject) && !m_World.EntiteActive(m_nObject)) return 0;
+    if (IsDefined(m_nObject) && !m_World.EntiteActive(m_nObject)) return 0;
     if (!m_World.InPause(actor)) return 0;
     if (HoldsAnItem(player, actor)) return 0;
     if (!m_pCondition || !m_pCondition->Test(m_World, actor)) return 0;
@@ -220,7 +220,7 @@ int32_t CEvtExplore::RunSpec(CLinker* player, bool action) {
     if (!m_Callbacks.Register(actor, WayIn(m_nHeight), Id())) {
       Refused("CEvtExplore", WayIn(m_nHeight));
     } else {
-      m_World.QueueEvent(actor, kPickCode + static_cast<uint32_t>(m_nHeight));
+      m_World.QueueEvent(actor, kPickEventCode + static_cast<uint32_t>(m_nHeight));
       CStrn state;
       const bool known = m_World.EntiteState(actor, state);
       if (!known) {
@@ -238,7 +238,7 @@ int32_t CEvtExplore::RunSpec(CLinker* player, bool action) {
   }
   if (m_nStatus == kFirstReached) {
     ShowLine();
-    if (!Defined(m_nObject)) {
+    if (!IsDefined(m_nObject)) {
       PutItems();
       PostNotices(actor);
       m_nStatus = m_bRepeat ? kStatusIdle : kStatusDone;
@@ -250,7 +250,7 @@ int32_t CEvtExplore::RunSpec(CLinker* player, bool action) {
   }
   if (m_nStatus == kSecondReached) {
     PlayOnce();
-    if (m_nEffect != kUndef) m_World.StartVFX(m_nEffect);
+    if (m_nEffect != kUndefined) m_World.StartVFX(m_nEffect);
     if (!m_bRepeat)
       PostMsg(m_Messages, CAEngineMsg::kDisablePerso, static_cast<uint32_t>(m_nObject));
     PutItems();
@@ -258,7 +258,7 @@ int32_t CEvtExplore::RunSpec(CLinker* player, bool action) {
     result = 2;
   }
   if (m_nStatus == kObjectClosing) {
-    if (m_nEffect != kUndef) {
+    if (m_nEffect != kUndefined) {
       m_World.StopVFX(m_nEffect);
       m_World.UnlinkVFX(m_nEffect);
     }
@@ -295,7 +295,7 @@ bool CEvtActGen::Callback(int32_t) {
 
 int32_t CEvtActGen::Step(CLinker* player, int32_t*) {
   const int32_t hero = ActorId(player);
-  const int32_t actor = Defined(m_nActor) ? m_nActor : hero;
+  const int32_t actor = IsDefined(m_nActor) ? m_nActor : hero;
   if (m_nStatus == kStatusIdle) {
     if (!m_pCondition || !m_pCondition->Test(m_World, actor)) return 0;
     m_World.SetCurrentEvent(hero, this);
@@ -356,7 +356,7 @@ bool CSrvEvt::CreateEvtPick(int32_t scope, const CEvtDesc& entry) {
 
 bool CSrvEvt::CreateEvtExplore(int32_t scope, const CEvtDesc& entry) {
   // The explore event has no start with an object: such an event could never act.
-  if (entry.entite != kUndef) {
+  if (entry.entite != kUndefined) {
     Trace(
         "** WARNING: \xE9"
         "chec CSrvEvt::CreateEvtExplore() : evt #%u avec objet #%u refus\xE9...\n",

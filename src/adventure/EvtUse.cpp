@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
-bool Defined(int32_t id) { return static_cast<uint32_t>(id) != kUndef; }
+using interp::kUndefined;
+bool Defined(int32_t id) { return static_cast<uint32_t>(id) != kUndefined; }
 uint32_t U32(int32_t v) { return static_cast<uint32_t>(v); }
 
 }  // namespace
@@ -33,15 +33,15 @@ CEvtAction::CEvtAction(IAdvWorld& world, const CEventDesc& desc, const CActionDe
       m_bSubTitleFirst(action.subTitleFirst ? 1 : 0),
       m_Callbacks(world, [this](int32_t id) { return Callback(id); }),
       m_pOwner(owner) {
-  if (m_bEffectOnAccessory && !HasAccessory() && m_nEffect != kUndef) {
+  if (m_bEffectOnAccessory && !HasAccessory() && m_nEffect != kUndefined) {
     Trace("** WARNING: %s[ %u ]::%s() : FX sur accessoire inexistant...\n", owner, Id(), owner);
     m_World.ReleaseVFX(m_nEffect);
-    m_nEffect = kUndef;
+    m_nEffect = kUndefined;
   }
 }
 
 bool CEvtAction::HasAccessory() const { return Defined(m_nAccessory); }
-bool CEvtAction::HasEffect() const { return m_nEffect != kUndef; }
+bool CEvtAction::HasEffect() const { return m_nEffect != kUndefined; }
 
 void CEvtAction::File(int32_t hero, const CStrn& state, int32_t offset, CStateCallbacks::Way way) {
   if (!m_Callbacks.Register(hero, state, static_cast<int32_t>(Id()) + offset, way))
@@ -421,8 +421,8 @@ bool CSrvEvt::CreateEvtTir(int32_t scope, const CEvtDesc& entry) {
 
 bool CSrvEvt::CreateEvtGive(int32_t scope, const CEvtDesc& entry) {
   const auto pairs = ItemPairs(entry);
-  const int32_t item = pairs.empty() ? static_cast<int32_t>(kUndef) : pairs[0].first;
-  const int32_t inventory = pairs.empty() ? static_cast<int32_t>(kUndef) : pairs[0].second;
+  const int32_t item = pairs.empty() ? static_cast<int32_t>(kUndefined) : pairs[0].first;
+  const int32_t inventory = pairs.empty() ? static_cast<int32_t>(kUndefined) : pairs[0].second;
   return RegisterEntry(new CEvtGive(m_World, BaseDesc(scope, entry), item, inventory, entry.height),
                        entry);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* TrueFalse(bool on) { return on ? "true" : "false"; }
+const char* PersoFlagText(bool on) { return on ? "true" : "false"; }
 
 // Enters the next object of the current block when it is of that class; otherwise the reader
 // stays where it was, so that the caller's skip still ends the right block.
@@ -239,7 +239,7 @@ bool CPerso::HasLinkedFX(uint32_t effect) const {
 }
 
 bool CPerso::StartFX(uint32_t effect, bool own) {
-  Trace("INFO: CPerso[%u]::StartFX(%u, %s) => effet %s\n", Id(), effect, TrueFalse(own),
+  Trace("INFO: CPerso[%u]::StartFX(%u, %s) => effet %s\n", Id(), effect, PersoFlagText(own),
         own ? "perso" : "auto");
   if (own) {
     if (!m_pWorld->VFXExists(effect)) {
@@ -271,7 +271,7 @@ bool CPerso::StartFX(uint32_t effect, bool own) {
 }
 
 bool CPerso::StopFX(uint32_t effect, bool own) {
-  Trace("INFO: CPerso[%u]::StopFX(%u, %s) => effet %s\n", Id(), effect, TrueFalse(own),
+  Trace("INFO: CPerso[%u]::StopFX(%u, %s) => effet %s\n", Id(), effect, PersoFlagText(own),
         own ? "perso" : "auto");
   if (own) {
     if (m_pWorld->VFXExists(effect) && !m_pWorld->StopVFX(effect)) {

@@ -10,13 +10,13 @@
 #include "common/Saver.h"
 
 namespace {
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 }
 
 CSrvEvt::CSrvEvt(IAdvWorld& world, IAdvSound& sound, CNodeList& queue)
-    : m_nQuest(kUndef),
-      m_nChapter(kUndef),
-      m_nArea(kUndef),
+    : m_nQuest(kUndefined),
+      m_nChapter(kUndefined),
+      m_nArea(kUndefined),
       m_World(world),
       m_Sound(sound),
       m_Queue(queue) {
@@ -38,8 +38,8 @@ CSrvEvt::~CSrvEvt() {
 
 bool CSrvEvt::Register(CEvent* event, uint32_t zone, uint32_t distance, int32_t target,
                        int32_t extra) {
-  if (zone != kUndef || distance != kUndef) {
-    if (zone != kUndef)
+  if (zone != kUndefined || distance != kUndefined) {
+    if (zone != kUndefined)
       event->SetCondition(new CEvtCondition(static_cast<int32_t>(zone), target, extra, 0));
     else
       event->SetCondition(new CEvtCondition(static_cast<int32_t>(distance), target, extra, 1));
@@ -80,7 +80,7 @@ int32_t CSrvEvt::Dispatch(CLinker* player, CDialScript* script, float elapsed, b
   int32_t result = 0;
   for (CEvent* event : events) {
     int32_t actor = 0;
-    if (!event->GetActor(actor) || static_cast<uint32_t>(actor) == kUndef) {
+    if (!event->GetActor(actor) || static_cast<uint32_t>(actor) == kUndefined) {
       // An event that names no actor of its own waits for the player's character.
       if (!player) continue;
       actor = static_cast<int32_t>(player->Id());

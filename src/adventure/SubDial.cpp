@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr uint32_t kUndef = interp::kUndefined;
+using interp::kUndefined;
 constexpr uint32_t kOtherColour = 0x88ff88;
 constexpr uint32_t kStopTalking = 19;  // automaton event: the interlocutor stops its line
 constexpr uint32_t kPickCode = 10;
 
-bool Defined(int32_t id) { return static_cast<uint32_t>(id) != kUndef; }
+bool IsSet(int32_t id) { return static_cast<uint32_t>(id) != kUndefined; }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ CSubDial::CSubDial(IAdvWorld& world, uint32_t id, int32_t type, int32_t interloc
   m_nInterlocutor = interlocutor;
   m_bFlag = active ? 1 : 0;
   m_Exchanges.Splice(&exchanges);
-  if (m_nEffect != kUndef) {
+  if (m_nEffect != kUndefined) {
     if (m_World.LoadVFX(m_nEffect)) {
       m_EffectFrame = "mainD";
     } else {
@@ -41,13 +41,13 @@ CSubDial::CSubDial(IAdvWorld& world, uint32_t id, int32_t type, int32_t interloc
           "chec cr\xE9"
           "ation FX #%u...\n",
           id, m_nEffect);
-      m_nEffect = kUndef;
+      m_nEffect = kUndefined;
     }
   }
 }
 
 CSubDial::~CSubDial() {
-  if (m_nEffect != kUndef) m_World.ReleaseVFX(m_nEffect);
+  if (m_nEffect != kUndefined) m_World.ReleaseVFX(m_nEffect);
   m_Messages.DeleteAll();
   m_Exchanges.DeleteAll();
 }
@@ -119,7 +119,7 @@ bool CSubDial::Step(int32_t actor, float, bool browse, bool skip) {
 }
 
 bool CSubDial::Finish(int32_t actor) {
-  if (Defined(m_nBaseJeu)) {
+  if (IsSet(m_nBaseJeu)) {
     auto record = std::make_unique<CBaseJeuRecord>(
         m_nDialId, (static_cast<uint32_t>(Type()) << 16) | (Id() & 0xffff));
     record->m_nCharacter = actor;
@@ -130,7 +130,7 @@ bool CSubDial::Finish(int32_t actor) {
     m_Messages.Insert(new CAEngineMsg(CAEngineMsg::kBaseJeu, static_cast<uint32_t>(m_nBaseJeu),
                                       std::move(record)));
   }
-  if (Defined(m_nBaseDoc))
+  if (IsSet(m_nBaseDoc))
     PostMsg(m_Messages, CAEngineMsg::kBaseDoc, static_cast<uint32_t>(m_nBaseDoc));
   ++m_nCount;
   m_nStatus = kFinished;
@@ -242,7 +242,7 @@ bool CSDGive::Begin(int32_t actor) {
                          CStateCallbacks::kObjMan);
   }
   m_bAnimDone = 0;
-  if (m_nEffect != kUndef) {
+  if (m_nEffect != kUndefined) {
     m_World.MoveVFXToEntite(m_nEffect, actor, m_EffectFrame, 1);
     m_World.StartVFX(m_nEffect);
     m_bFXDone = 0;
@@ -271,10 +271,10 @@ CSDUse::CSDUse(IAdvWorld& world, uint32_t id, int32_t interlocutor, CNodeList& e
       m_nAccessory(anim.accessory),
       m_bFXOnAccessory(anim.fxOnAccessory ? 1 : 0),
       m_Callbacks(world, [this](int32_t cb) { return Callback(cb); }) {
-  if (anim.fxFrame && *anim.fxFrame && m_nEffect != kUndef) m_EffectFrame = anim.fxFrame;
-  if (m_bFXOnAccessory && !Defined(m_nAccessory) && m_nEffect != kUndef) {
+  if (anim.fxFrame && *anim.fxFrame && m_nEffect != kUndefined) m_EffectFrame = anim.fxFrame;
+  if (m_bFXOnAccessory && !IsSet(m_nAccessory) && m_nEffect != kUndefined) {
     m_World.ReleaseVFX(m_nEffect);
-    m_nEffect = kUndef;
+    m_nEffect = kUndefined;
     Trace("** WARNING: CSDUse[ %u ]::CSDUse() : FX sur accessoire inexistant...\n", id);
   }
 }
@@ -286,11 +286,11 @@ bool CSDUse::Begin(int32_t actor) {
   auto file = [&](const CStrn& state, int32_t moment) {
     m_Callbacks.Register(-1, state, id + moment, CStateCallbacks::kObjMan);
   };
-  if (!m_AnimState.IsEmpty() && Defined(m_nCode)) {
+  if (!m_AnimState.IsEmpty() && IsSet(m_nCode)) {
     file(m_AnimState, kAnim);
     m_World.SendEvent(static_cast<uint32_t>(m_nCode), -1);
     for (uint8_t& moment : m_bMoments) moment = 0;
-    if (Defined(m_nAccessory)) {
+    if (IsSet(m_nAccessory)) {
       if (!m_LinkState.IsEmpty())
         file(m_LinkState, kLink);
       else
@@ -298,7 +298,7 @@ bool CSDUse::Begin(int32_t actor) {
       if (!m_UnlinkState.IsEmpty()) file(m_UnlinkState, kUnlink);
     }
   }
-  if (m_nEffect != kUndef) {
+  if (m_nEffect != kUndefined) {
     m_World.MoveVFXToEntite(m_nEffect, m_bFXOnAccessory ? m_nAccessory : actor, m_EffectFrame, 1);
     if (!m_FXBegin.IsEmpty())
       file(m_FXBegin, kFXBegin);

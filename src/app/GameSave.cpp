@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kDiscLabel[] = "WENDRIK";
+const char kSaveDiscLabel[] = "WENDRIK";
 
 }  // namespace
 
@@ -210,7 +210,7 @@ void CGame::GenerateEndGameTagFile() {
 }
 
 bool CGame::CheckCD(int32_t disc) {
-  if (CApp::IsDataDiscPresent(kDiscLabel)) return true;
+  if (CApp::IsDataDiscPresent(kSaveDiscLabel)) return true;
 
   const std::string number = std::to_string(disc) + "\n";
   CStrnW text = m_sInsertDisc1;
@@ -229,7 +229,7 @@ bool CGame::CheckCD(int32_t disc) {
 
   bool found = false;
   bool gaveUp = false;
-  while (!(found = CApp::IsDataDiscPresent(kDiscLabel))) {
+  while (!(found = CApp::IsDataDiscPresent(kSaveDiscLabel))) {
     if (m_pMouse) m_pMouse->visible = true;
     const int answer = AppGestionInt().MessageBoxModal("c8msb", text.GetBuffer(), 0x82);
     if (m_pMouse) m_pMouse->visible = false;

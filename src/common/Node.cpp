@@ -7,7 +7,7 @@
 
 namespace {
 
-char* CopyName(const char* name) {
+char* CopyNodeName(const char* name) {
   if (!name) return nullptr;
   size_t n = std::strlen(name) + 1;
   char* copy = new char[n];
@@ -36,14 +36,14 @@ bool NamesMatch(const char* a, const char* b, size_t n, bool ignoreCase) {
 // CNode
 
 CNode::CNode(const char* name, int32_t id, int32_t priority)
-    : m_pName(CopyName(name)), m_nId(id), m_nPriority(priority) {}
+    : m_pName(CopyNodeName(name)), m_nId(id), m_nPriority(priority) {}
 
 CNode::CNode(int32_t id, int32_t priority) : m_nId(id), m_nPriority(priority) {}
 
 CNode::~CNode() { delete[] m_pName; }
 
 void CNode::SetName(const char* name) {
-  char* copy = CopyName(name);  // before releasing: name may be our own
+  char* copy = CopyNodeName(name);  // before releasing: name may be our own
   delete[] m_pName;
   m_pName = copy;
 }

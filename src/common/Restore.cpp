@@ -56,20 +56,20 @@ bool IsSection(const char* line) { return line[0] == '['; }
 bool IsBlockStart(const char* line) { return line[0] == '{'; }
 bool IsBlockEnd(const char* line) { return line[0] == '}'; }
 
-bool IsBlank(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsRestoreBlank(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The next cleaned line of the open archive into line (kLineSize characters).
 bool ReadLine(char* line) { return S().parser && S().parser->ReadLine(line, CRestore::kLineSize); }
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* RestoredBoolText(bool value) { return value ? "true" : "false"; }
 
 // Decimal digits from text, held within 32 bits.
 uint32_t Decimal(const char* text, bool& negative) {
   negative = *text == '-';
   if (negative) ++text;
   uint64_t value = 0;
-  for (; IsDigit(*text); ++text) {
+  for (; IsDecimalDigit(*text); ++text) {
     value = value * 10 + uint64_t(*text - '0');
     if (value > UINT32_MAX) value = UINT32_MAX;
   }
@@ -79,7 +79,7 @@ uint32_t Decimal(const char* text, bool& negative) {
 // Whether the decimal digits of text go beyond 32 bits.
 bool DecimalOverflows(const char* text) {
   uint64_t value = 0;
-  for (; IsDigit(*text); ++text) {
+  for (; IsDecimalDigit(*text); ++text) {
     value = value * 10 + uint64_t(*text - '0');
     if (value > UINT32_MAX) return true;
   }
@@ -110,7 +110,7 @@ void CRestore::SetImageServices(NewImageFn newImage, DeleteImageFn deleteImage,
 
 bool CRestore::Exists(const char* folder, uint32_t user, uint32_t slot, bool isAutomatic) {
   Trace("INFO: CRestore::Exists(\"%s\", %u, %u, '%c', %s,)...\n", folder, user, slot,
-        CSaver::kArchiveLetter, BoolText(isAutomatic));
+        CSaver::kArchiveLetter, RestoredBoolText(isAutomatic));
   if (!FindUserFolder(folder, user)) return false;
   char name[1024];
   CSaver::ArchiveName(name, sizeof name, folder, user, slot, isAutomatic);
@@ -123,7 +123,7 @@ bool CRestore::Exists(const char* folder, uint32_t user, uint32_t slot, bool isA
 bool CRestore::Open(const char* folder, uint32_t user, uint32_t slot, bool isAutomatic) {
   State& s = S();
   const char c = CSaver::kArchiveLetter;
-  const char* automatic = BoolText(isAutomatic);
+  const char* automatic = RestoredBoolText(isAutomatic);
   Trace("INFO: CRestore::Open(\"%s\", %u, %u, '%c', %s,)...\n", folder, user, slot, c, automatic);
   if (s.parser) {
     Trace(
@@ -359,16 +359,16 @@ bool CRestore::ParseValues(const char* text, const char* format, ParseValue* val
   const char* p = text;
   for (int32_t i = 0; i < letters; ++i) {
     const char* end = p;
-    while (*end && !IsBlank(*end)) ++end;
+    while (*end && !IsRestoreBlank(*end)) ++end;
     size_t length = size_t(end - p);
     bool negative = false;
     switch (format[i]) {
       case 'u':
-        if (!IsDigit(*p)) return false;
+        if (!IsDecimalDigit(*p)) return false;
         values[i].n = Decimal(p, negative);
         break;
       case 'd': {
-        if (!IsDigit(*p) && *p != '-') return false;
+        if (!IsDecimalDigit(*p) && *p != '-') return false;
         uint32_t magnitude = Decimal(p, negative);
         int64_t v = negative ? -int64_t(magnitude) : int64_t(magnitude);
         // Unsigned words written for signed fields (-1 saved as 4294967295) come back as the
@@ -404,7 +404,7 @@ bool CRestore::ParseValues(const char* text, const char* format, ParseValue* val
     }
     ++count;
     p = end;
-    while (*p && IsBlank(*p)) ++p;
+    while (*p && IsRestoreBlank(*p)) ++p;
     if (!*p) return count == letters;
   }
   return true;
@@ -412,12 +412,12 @@ bool CRestore::ParseValues(const char* text, const char* format, ParseValue* val
 
 bool CRestore::SplitKeyValue(const char* line, CStrn& key, CStrn& value) {
   const char* p = line;
-  while (*p && IsBlank(*p)) ++p;
+  while (*p && IsRestoreBlank(*p)) ++p;
   if (!*p) return false;
   const char* end = p;
-  while (*end && !IsBlank(*end)) ++end;
+  while (*end && !IsRestoreBlank(*end)) ++end;
   key = CStrn(p, int32_t(end - p));
-  while (*end && IsBlank(*end)) ++end;
+  while (*end && IsRestoreBlank(*end)) ++end;
   value = end;
   return true;
 }

@@ -55,7 +55,7 @@ std::string HostPathOf(const std::string& name, int32_t channel) {
 }
 
 // Writes one line (CR LF added); a failure is remembered until Close.
-bool WriteLine(const std::string& line) {
+bool WriteSavedLine(const std::string& line) {
   if (!isOpen || !archiveFile.IsOpen()) return false;
   std::string bytes = line + "\r\n";
   bool ok = archiveFile.Write(bytes.data(), uint32_t(bytes.size()));
@@ -71,7 +71,7 @@ bool WriteKey(const char* key, const std::string& values) {
   if (line.size() > CSaver::kMaxLine)
     Trace("** WARNING: CSaver : ligne de la cl\xE9 \"%s\" trop longue (%u caract\xE8res)...\n", key,
           unsigned(line.size()));
-  return WriteLine(line);
+  return WriteSavedLine(line);
 }
 
 void DeleteTemp(const std::string& name, int32_t channel) {
@@ -203,15 +203,15 @@ bool CSaver::Create(const char* folder, uint32_t user, uint32_t slot, CImage* im
   indent = 0;
   int dayOfWeek, day, month, year, hour, minute, second;
   GetUtcTime(dayOfWeek, day, month, year, hour, minute, second);
-  WriteLine("TOC_ARC_FILE\r\n");
-  WriteLine("[HEAD]\r\n");
-  WriteLine(Format("    %s\t%u", "VERSION", version));
-  WriteLine(Format("    %s\t%u", "REVISION", revision));
-  WriteLine(Format("    %s\t\t%u %u %u %u %u %u %u", "UTC", unsigned(dayOfWeek), unsigned(day),
+  WriteSavedLine("TOC_ARC_FILE\r\n");
+  WriteSavedLine("[HEAD]\r\n");
+  WriteSavedLine(Format("    %s\t%u", "VERSION", version));
+  WriteSavedLine(Format("    %s\t%u", "REVISION", revision));
+  WriteSavedLine(Format("    %s\t\t%u %u %u %u %u %u %u", "UTC", unsigned(dayOfWeek), unsigned(day),
                    unsigned(month), unsigned(year), unsigned(hour), unsigned(minute),
                    unsigned(second)));
-  WriteLine(Format("    %s\t%u", "USER", user));
-  if (!isAutomatic) WriteLine(Format("    %s\t%u", "SLOT", slot));
+  WriteSavedLine(Format("    %s\t%u", "USER", user));
+  if (!isAutomatic) WriteSavedLine(Format("    %s\t%u", "SLOT", slot));
 
   if (!WritePicture(image)) {
     Trace(
@@ -227,12 +227,12 @@ bool CSaver::Create(const char* folder, uint32_t user, uint32_t slot, CImage* im
 bool CSaver::WriteSection(const char* name) {
   if (!isOpen) return false;
   indent = 4;
-  return WriteLine(Format("\r\n[%s]\r\n", name));
+  return WriteSavedLine(Format("\r\n[%s]\r\n", name));
 }
 
 bool CSaver::BeginBlock() {
   if (!isOpen) return false;
-  bool ok = WriteLine("\r\n" + Indentation() + "{");
+  bool ok = WriteSavedLine("\r\n" + Indentation() + "{");
   indent += 4;
   return ok;
 }
@@ -242,7 +242,7 @@ bool CSaver::EndBlock() {
   VX_ASSERT(indent >= 4);
   if (indent < 4) return false;
   indent -= 4;
-  return WriteLine(Indentation() + "}");
+  return WriteSavedLine(Indentation() + "}");
 }
 
 bool CSaver::WriteUInt(const char* key, uint32_t value) {

@@ -17,7 +17,7 @@ CDecArea* g_pDecArea = nullptr;
 
 namespace {
 
-const char* OnOff(bool on) { return on ? "true" : "false"; }
+const char* AreaOnOff(bool on) { return on ? "true" : "false"; }
 
 // A key line's value as a number, 0 when the line is shorter.
 uint32_t Number(const CParseKey* line, int32_t index) {
@@ -241,7 +241,7 @@ bool CDecArea::EnableExitToMod(int32_t id, bool on) const {
     Trace(
         "** WARNING: \xE9"
         "chec CDecArea::EnableExitToMod (%u, %s) : trigger inexistant...\n",
-        uint32_t(id), OnOff(on));
+        uint32_t(id), AreaOnOff(on));
     return false;
   }
   exit->SetActive(on);

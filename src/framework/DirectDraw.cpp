@@ -38,7 +38,7 @@ namespace {
 int listUsers = 0;
 bool driversEnumerated = false;
 
-CDirectXListsUser listsUser;
+CDirectXListsUser drawListsUser;
 
 // The row step in pixels of a surface whose rows are `bytes` apart. A step that is not a whole
 // number of pixels cannot be described by the image's pitch: such a surface is refused rather

@@ -18,7 +18,7 @@ WindowMessageFunction WindowMessageHook = nullptr;
 
 namespace {
 
-CDirectXListsUser listsUser;
+CDirectXListsUser windowListsUser;
 
 // Style bits of a captioned, sizeable window with its boxes (cleared for both modes), and the
 // popup bit (cleared for a window).

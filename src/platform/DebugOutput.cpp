@@ -8,21 +8,21 @@
 namespace platform {
 
 namespace {
-struct State {
+struct DebugState {
   std::mutex mutex;
   DebugSink sink = DebugSink::Stderr;
   std::FILE* file = nullptr;
   std::string capture;
   bool console = true;
-  ~State() {
+  ~DebugState() {
     if (file) std::fclose(file);
   }
 };
-State& S() {
-  static State s;
+DebugState& Debug() {
+  static DebugState s;
   return s;
 }
-void CloseFile(State& s) {
+void CloseDebugFile(DebugState& s) {
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
 }
@@ -30,7 +30,7 @@ void CloseFile(State& s) {
 
 void OutputDebugString(const char* text) {
   if (!text) return;
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
   switch (s.sink) {
     case DebugSink::Null: break;
@@ -46,54 +46,54 @@ void OutputDebugString(const char* text) {
 
 void OutputConsole(const char* text) {
   if (!text) return;
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
   if (s.console) std::fputs(text, stdout);
 }
 
 void SetConsoleOutput(bool on) {
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
   s.console = on;
 }
 
 void SetDebugSinkStderr() {
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
-  CloseFile(s);
+  CloseDebugFile(s);
   s.sink = DebugSink::Stderr;
 }
 
 void SetDebugSinkNull() {
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
-  CloseFile(s);
+  CloseDebugFile(s);
   s.sink = DebugSink::Null;
 }
 
 bool SetDebugSinkFile(const std::string& hostPath) {
   std::FILE* f = std::fopen(hostPath.c_str(), "wb");
   if (!f) return false;
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
-  CloseFile(s);
+  CloseDebugFile(s);
   s.file = f;
   s.sink = DebugSink::File;
   return true;
 }
 
 void SetDebugSinkCapture() {
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
-  CloseFile(s);
+  CloseDebugFile(s);
   s.capture.clear();
   s.sink = DebugSink::Capture;
 }
 
-DebugSink GetDebugSink() { return S().sink; }
+DebugSink GetDebugSink() { return Debug().sink; }
 
 std::string TakeDebugCapture() {
-  State& s = S();
+  DebugState& s = Debug();
   std::lock_guard lock(s.mutex);
   std::string out;
   out.swap(s.capture);

@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-std::atomic<IDirectXSystem*> installed{nullptr};
+std::atomic<IDirectXSystem*> installedSystem{nullptr};
 
 int MinimumVersion(DirectXStep step) {
   switch (step) {
@@ -54,7 +54,7 @@ std::optional<int> ParseDirectXVersion(const std::string& text) {
 }
 
 IDirectXSystem& DirectXSystem() {
-  if (IDirectXSystem* s = installed.load()) return *s;
+  if (IDirectXSystem* s = installedSystem.load()) return *s;
   static InstalledDirectX system([] {
     const char* env = std::getenv("WENDRIK_DIRECTX");
     if (!env || !*env) return kDefaultDirectXVersion;
@@ -68,6 +68,6 @@ IDirectXSystem& DirectXSystem() {
   return system;
 }
 
-void SetDirectXSystem(IDirectXSystem* system) { installed = system; }
+void SetDirectXSystem(IDirectXSystem* system) { installedSystem = system; }
 
 }  // namespace platform

@@ -15,13 +15,13 @@
 namespace platform {
 
 namespace {
-struct State {
+struct DriveState {
   std::mutex mutex;
   std::map<char, Drive> drives;
   uint32_t errorMode = 0;
 };
-State& S() {
-  static State s;
+DriveState& Drives() {
+  static DriveState s;
   return s;
 }
 
@@ -29,7 +29,7 @@ char NormaliseLetter(char letter) { return FoldUpper(letter); }
 
 bool ValidLetter(char letter) { return letter >= 'A' && letter <= 'Z'; }
 
-std::string Trim(const std::string& s) {
+std::string TrimLabel(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(" \t\r\n");
@@ -48,38 +48,38 @@ void SetDrive(const Drive& drive) {
   Drive d = drive;
   d.letter = NormaliseLetter(d.letter);
   if (!ValidLetter(d.letter)) return;
-  std::lock_guard lock(S().mutex);
-  S().drives[d.letter] = d;
+  std::lock_guard lock(Drives().mutex);
+  Drives().drives[d.letter] = d;
 }
 
 void RemoveDrive(char letter) {
-  std::lock_guard lock(S().mutex);
-  S().drives.erase(NormaliseLetter(letter));
+  std::lock_guard lock(Drives().mutex);
+  Drives().drives.erase(NormaliseLetter(letter));
 }
 
 void ClearDrives() {
-  std::lock_guard lock(S().mutex);
-  S().drives.clear();
+  std::lock_guard lock(Drives().mutex);
+  Drives().drives.clear();
 }
 
 std::optional<Drive> GetDrive(char letter) {
-  std::lock_guard lock(S().mutex);
-  auto it = S().drives.find(NormaliseLetter(letter));
-  if (it == S().drives.end()) return std::nullopt;
+  std::lock_guard lock(Drives().mutex);
+  auto it = Drives().drives.find(NormaliseLetter(letter));
+  if (it == Drives().drives.end()) return std::nullopt;
   return it->second;
 }
 
 std::vector<Drive> ListDrives() {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Drives().mutex);
   std::vector<Drive> out;
-  for (auto& [letter, drive] : S().drives) out.push_back(drive);
+  for (auto& [letter, drive] : Drives().drives) out.push_back(drive);
   return out;
 }
 
 bool InsertMedium(char letter, const std::string& hostFolder, const std::string& label) {
-  std::lock_guard lock(S().mutex);
-  auto it = S().drives.find(NormaliseLetter(letter));
-  if (it == S().drives.end()) return false;
+  std::lock_guard lock(Drives().mutex);
+  auto it = Drives().drives.find(NormaliseLetter(letter));
+  if (it == Drives().drives.end()) return false;
   it->second.hostFolder = hostFolder;
   it->second.label = label;
   it->second.mediumPresent = true;
@@ -87,9 +87,9 @@ bool InsertMedium(char letter, const std::string& hostFolder, const std::string&
 }
 
 bool EjectMedium(char letter) {
-  std::lock_guard lock(S().mutex);
-  auto it = S().drives.find(NormaliseLetter(letter));
-  if (it == S().drives.end()) return false;
+  std::lock_guard lock(Drives().mutex);
+  auto it = Drives().drives.find(NormaliseLetter(letter));
+  if (it == Drives().drives.end()) return false;
   it->second.mediumPresent = false;
   it->second.label.clear();
   return true;
@@ -101,7 +101,7 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
   while (start <= text.size()) {
     size_t end = text.find_first_of("\n;", start);
     if (end == std::string::npos) end = text.size();
-    std::string line = Trim(text.substr(start, end - start));
+    std::string line = TrimLabel(text.substr(start, end - start));
     start = end + 1;
     ++lineNumber;
     if (line.empty() || line[0] == '#') continue;
@@ -111,13 +111,13 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
     };
     size_t eq = line.find('=');
     if (eq == std::string::npos) return fail("'=' expected");
-    std::string head = Trim(line.substr(0, eq));
-    std::string folder = Trim(line.substr(eq + 1));
+    std::string head = TrimLabel(line.substr(0, eq));
+    std::string folder = TrimLabel(line.substr(eq + 1));
     if (head.size() < 2 || head[1] != ':' || !ValidLetter(NormaliseLetter(head[0])))
       return fail("a drive letter such as D: expected");
     Drive d;
     d.letter = NormaliseLetter(head[0]);
-    std::string rest = Trim(head.substr(2));
+    std::string rest = TrimLabel(head.substr(2));
     size_t sp = rest.find_first_of(" \t");
     std::string type = rest.substr(0, sp);
     if (size_t comma = type.find(','); comma != std::string::npos) {
@@ -126,7 +126,7 @@ bool ParseDriveTable(const std::string& text, std::vector<Drive>& drives, std::s
       d.direct = true;
       type.resize(comma);
     }
-    d.label = sp == std::string::npos ? std::string() : Trim(rest.substr(sp));
+    d.label = sp == std::string::npos ? std::string() : TrimLabel(rest.substr(sp));
     if (EqualNoCase(type, "fixed"))
       d.type = DriveType::Fixed;
     else if (EqualNoCase(type, "cdrom"))
@@ -170,9 +170,9 @@ bool InitDrives(const std::string& installFolder, std::string& error) {
 }
 
 uint32_t GetLogicalDrives() {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Drives().mutex);
   uint32_t mask = 0;
-  for (auto& [letter, drive] : S().drives) mask |= 1u << (letter - 'A');
+  for (auto& [letter, drive] : Drives().drives) mask |= 1u << (letter - 'A');
   return mask;
 }
 
@@ -194,8 +194,8 @@ bool GetVolumeInformation(const char* root, std::string& label) {
   while (!drive->mediumPresent) {
     uint32_t mode;
     {
-      std::lock_guard lock(S().mutex);
-      mode = S().errorMode;
+      std::lock_guard lock(Drives().mutex);
+      mode = Drives().errorMode;
     }
     int answer = IDCANCEL;
     if (!(mode & SEM_FAILCRITICALERRORS)) {
@@ -221,9 +221,9 @@ bool GetVolumeInformation(const char* root, std::string& label) {
 }
 
 uint32_t SetErrorMode(uint32_t mode) {
-  std::lock_guard lock(S().mutex);
-  uint32_t old = S().errorMode;
-  S().errorMode = mode;
+  std::lock_guard lock(Drives().mutex);
+  uint32_t old = Drives().errorMode;
+  Drives().errorMode = mode;
   return old;
 }
 

@@ -28,9 +28,9 @@ struct HostFile {
 
 namespace {
 
-thread_local uint32_t lastError = ERROR_SUCCESS;
+thread_local uint32_t fileLastError = ERROR_SUCCESS;
 
-struct Registry {
+struct FileRegistry {
   std::mutex mutex;
   // The opens of each file (device, inode), for the share check.
   std::map<std::pair<dev_t, ino_t>, std::vector<HostFile*>> opens;
@@ -43,24 +43,24 @@ struct Registry {
 };
 // Never destroyed: files still open at exit (the trace file) are closed by static destructors
 // that may run after this one would have.
-Registry& R() {
-  static Registry* r = new Registry;
+FileRegistry& R() {
+  static FileRegistry* r = new FileRegistry;
   return *r;
 }
 
-bool Fail(uint32_t error) {
-  lastError = error;
+bool FileFail(uint32_t error) {
+  fileLastError = error;
   return false;
 }
 
 // True when an injected fault takes this call; the thread's error is then set.
 bool Faulted(FileCall call) {
-  Registry& r = R();
+  FileRegistry& r = R();
   std::lock_guard lock(r.mutex);
   bool fired = false;
   for (auto it = r.faults.begin(); it != r.faults.end();) {
     if (it->call == call && --it->remaining == 0) {
-      if (!fired) lastError = it->error;
+      if (!fired) fileLastError = it->error;
       fired = true;
       it = r.faults.erase(it);
     } else {
@@ -126,7 +126,7 @@ HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned shar
                      FileCreation creation, bool inheritable) {
   if (Faulted(FileCall::Create)) return nullptr;
   if (hostPath.empty() || !(access & (kGenericRead | kGenericWrite))) {
-    Fail(hostPath.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    FileFail(hostPath.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   int flags = (access & kGenericWrite) ? ((access & kGenericRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
@@ -146,18 +146,18 @@ HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned shar
   bool existed = creation != FileCreation::CreateNew && ::access(hostPath.c_str(), F_OK) == 0;
   int fd = ::open(hostPath.c_str(), flags, 0666);
   if (fd < 0) {
-    Fail(ErrorFromErrno(errno, hostPath));
+    FileFail(ErrorFromErrno(errno, hostPath));
     return nullptr;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    Fail(ERROR_ACCESS_DENIED);
+    FileFail(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   auto* file = new HostFile{fd, st.st_dev, st.st_ino, access, share};
   {
-    Registry& r = R();
+    FileRegistry& r = R();
     std::lock_guard lock(r.mutex);
     auto& opens = r.opens[{st.st_dev, st.st_ino}];
     for (HostFile* other : opens) {
@@ -165,7 +165,7 @@ HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned shar
         ::close(fd);
         delete file;
         if (opens.empty()) r.opens.erase({st.st_dev, st.st_ino});
-        Fail(ERROR_SHARING_VIOLATION);
+        FileFail(ERROR_SHARING_VIOLATION);
         return nullptr;
       }
     }
@@ -174,10 +174,10 @@ HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned shar
   if (creation == FileCreation::CreateAlways && existed && ::ftruncate(fd, 0) != 0) {
     uint32_t error = ErrorFromErrno(errno, hostPath);
     CloseFile(file);
-    Fail(error);
+    FileFail(error);
     return nullptr;
   }
-  lastError =
+  fileLastError =
       existed && (creation == FileCreation::CreateAlways || creation == FileCreation::OpenAlways)
           ? ERROR_ALREADY_EXISTS
           : ERROR_SUCCESS;
@@ -187,48 +187,48 @@ HostFile* CreateFile(const std::string& hostPath, unsigned access, unsigned shar
 bool ReadFile(HostFile* file, void* buffer, uint32_t count, uint32_t* transferred) {
   uint32_t done = 0;
   if (transferred) *transferred = 0;
-  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file) return FileFail(ERROR_INVALID_HANDLE);
   if (Faulted(FileCall::Read)) return false;
-  if (!(file->access & kGenericRead)) return Fail(ERROR_ACCESS_DENIED);
+  if (!(file->access & kGenericRead)) return FileFail(ERROR_ACCESS_DENIED);
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
     ssize_t n = ::read(file->fd, out + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (transferred) *transferred = done;
-      return Fail(ErrorFromErrno(errno, {}));
+      return FileFail(ErrorFromErrno(errno, {}));
     }
     if (n == 0) break;  // end of file
     done += uint32_t(n);
   }
   if (transferred) *transferred = done;
-  lastError = ERROR_SUCCESS;
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
 bool WriteFile(HostFile* file, const void* buffer, uint32_t count, uint32_t* transferred) {
   uint32_t done = 0;
   if (transferred) *transferred = 0;
-  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file) return FileFail(ERROR_INVALID_HANDLE);
   if (Faulted(FileCall::Write)) return false;
-  if (!(file->access & kGenericWrite)) return Fail(ERROR_ACCESS_DENIED);
+  if (!(file->access & kGenericWrite)) return FileFail(ERROR_ACCESS_DENIED);
   const auto* in = static_cast<const char*>(buffer);
   while (done < count) {
     ssize_t n = ::write(file->fd, in + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (transferred) *transferred = done;
-      return Fail(ErrorFromErrno(errno, {}));
+      return FileFail(ErrorFromErrno(errno, {}));
     }
     done += uint32_t(n);
   }
   if (transferred) *transferred = done;
-  lastError = ERROR_SUCCESS;
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
 bool SetFilePointer(HostFile* file, int64_t offset, int origin, uint64_t* newPosition) {
-  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file) return FileFail(ERROR_INVALID_HANDLE);
   if (Faulted(FileCall::Seek)) return false;
   int64_t base;
   switch (origin) {
@@ -244,33 +244,33 @@ bool SetFilePointer(HostFile* file, int64_t offset, int origin, uint64_t* newPos
       break;
     }
     default:
-      return Fail(ERROR_INVALID_PARAMETER);
+      return FileFail(ERROR_INVALID_PARAMETER);
   }
-  if (base < 0) return Fail(ErrorFromErrno(errno, {}));
+  if (base < 0) return FileFail(ErrorFromErrno(errno, {}));
   if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset))
-    return Fail(ERROR_NEGATIVE_SEEK);
+    return FileFail(ERROR_NEGATIVE_SEEK);
   int64_t target = base + offset;
-  if (::lseek(file->fd, target, SEEK_SET) < 0) return Fail(ErrorFromErrno(errno, {}));
+  if (::lseek(file->fd, target, SEEK_SET) < 0) return FileFail(ErrorFromErrno(errno, {}));
   if (newPosition) *newPosition = uint64_t(target);
-  lastError = ERROR_SUCCESS;
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
 bool GetFileSize(HostFile* file, uint64_t* size) {
-  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file) return FileFail(ERROR_INVALID_HANDLE);
   struct stat st;
-  if (::fstat(file->fd, &st) != 0) return Fail(ErrorFromErrno(errno, {}));
+  if (::fstat(file->fd, &st) != 0) return FileFail(ErrorFromErrno(errno, {}));
   if (size) *size = uint64_t(st.st_size);
-  lastError = ERROR_SUCCESS;
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
 bool CloseFile(HostFile* file) {
-  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!file) return FileFail(ERROR_INVALID_HANDLE);
   bool injected = Faulted(FileCall::Close);
-  uint32_t injectedError = lastError;
+  uint32_t injectedError = fileLastError;
   {
-    Registry& r = R();
+    FileRegistry& r = R();
     std::lock_guard lock(r.mutex);
     auto it = r.opens.find({file->device, file->inode});
     if (it != r.opens.end()) {
@@ -281,27 +281,27 @@ bool CloseFile(HostFile* file) {
   int rc = ::close(file->fd);
   int e = errno;
   delete file;
-  if (injected) return Fail(injectedError);
-  if (rc != 0 && e != EINTR) return Fail(ErrorFromErrno(e, {}));
-  lastError = ERROR_SUCCESS;
+  if (injected) return FileFail(injectedError);
+  if (rc != 0 && e != EINTR) return FileFail(ErrorFromErrno(e, {}));
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
 bool MoveFileReplace(const std::string& fromHostPath, const std::string& toHostPath) {
   if (Faulted(FileCall::Move)) return false;
   int fd = ::open(fromHostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrorFromErrno(errno, fromHostPath));
+  if (fd < 0) return FileFail(ErrorFromErrno(errno, fromHostPath));
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return Fail(ERROR_ACCESS_DENIED);
+    return FileFail(ERROR_ACCESS_DENIED);
   }
   int synced = ::fsync(fd);
   int e = errno;
   ::close(fd);
-  if (synced != 0 && e != EINVAL && e != EROFS) return Fail(ErrorFromErrno(e, fromHostPath));
+  if (synced != 0 && e != EINVAL && e != EROFS) return FileFail(ErrorFromErrno(e, fromHostPath));
   if (::rename(fromHostPath.c_str(), toHostPath.c_str()) != 0)
-    return Fail(ErrorFromErrno(errno, toHostPath));
+    return FileFail(ErrorFromErrno(errno, toHostPath));
   // The new name itself reaches the disk with its folder.
   auto slash = toHostPath.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : toHostPath.substr(0, slash ? slash : 1);
@@ -310,16 +310,16 @@ bool MoveFileReplace(const std::string& fromHostPath, const std::string& toHostP
     ::fsync(dir);
     ::close(dir);
   }
-  lastError = ERROR_SUCCESS;
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
 bool DeleteFile(const std::string& hostPath) {
   if (Faulted(FileCall::Delete)) return false;
   struct stat st;
-  if (::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  if (::unlink(hostPath.c_str()) != 0) return Fail(ErrorFromErrno(errno, hostPath));
-  lastError = ERROR_SUCCESS;
+  if (::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FileFail(ERROR_ACCESS_DENIED);
+  if (::unlink(hostPath.c_str()) != 0) return FileFail(ErrorFromErrno(errno, hostPath));
+  fileLastError = ERROR_SUCCESS;
   return true;
 }
 
@@ -412,7 +412,7 @@ bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std:
   std::string reason;
   if (!ResolveOutputTarget(hostPath, target, reason)) {
     error = "cannot write '" + hostPath + "': " + reason;
-    lastError = ERROR_ACCESS_DENIED;
+    fileLastError = ERROR_ACCESS_DENIED;
     return false;
   }
   const std::string temp = target.inPlace ? target.path : target.path + ".tmp~";
@@ -422,7 +422,7 @@ bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std:
   int hostCode = 0;
   const auto succeeded = [&code, &hostCode](bool ok) {
     if (!ok && code == 0) {
-      code = lastError;
+      code = fileLastError;
       hostCode = errno;
     }
     return ok;
@@ -453,12 +453,12 @@ bool ReplaceHostFile(const std::string& hostPath, const std::string& bytes, std:
     error = "cannot write '" + hostPath +
             "': " + (hostCode ? std::string(std::strerror(hostCode)) + " " : std::string()) +
             "(error " + std::to_string(code) + ")";
-    lastError = code;
+    fileLastError = code;
   }
   return ok;
 }
 
-uint32_t GetLastFileError() { return lastError; }
+uint32_t GetLastFileError() { return fileLastError; }
 
 void InjectFileFault(FileCall call, int nth, uint32_t error) {
   std::lock_guard lock(R().mutex);

@@ -17,18 +17,18 @@
 namespace platform {
 
 namespace {
-std::mutex mutex;
+std::mutex instanceMutex;
 std::string folder;
 }  // namespace
 
 void SetRuntimeFolder(const std::string& hostFolder) {
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(instanceMutex);
   folder = hostFolder;
 }
 
 std::string GetRuntimeFolder() {
   {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(instanceMutex);
     if (!folder.empty()) return folder;
   }
   if (const char* v = std::getenv("WENDRIK_RUNTIME_DIR"); v && *v) return v;

@@ -9,22 +9,22 @@
 namespace platform {
 
 namespace {
-struct State {
+struct BoxState {
   std::mutex mutex;
   std::deque<int> answers;
   std::vector<BoxRecord> records;
   bool echo = true;
   BoxPresenter presenter;
 };
-State& S() {
-  static State s;
+BoxState& Boxes() {
+  static BoxState s;
   return s;
 }
 }  // namespace
 
 int ShowMessageBox(const std::u16string& text, const std::u16string& caption, BoxIcon icon,
                    BoxButtons buttons) {
-  State& s = S();
+  BoxState& s = Boxes();
   BoxRecord record{text, caption, icon, buttons, IDOK};
   BoxPresenter presenter;
   {
@@ -50,25 +50,25 @@ int ShowMessageBox(const std::u16string& text, const std::u16string& caption, Bo
 }
 
 void PushBoxAnswer(int answer) {
-  std::lock_guard lock(S().mutex);
-  S().answers.push_back(answer);
+  std::lock_guard lock(Boxes().mutex);
+  Boxes().answers.push_back(answer);
 }
 
 std::vector<BoxRecord> TakeBoxRecords() {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Boxes().mutex);
   std::vector<BoxRecord> out;
-  out.swap(S().records);
+  out.swap(Boxes().records);
   return out;
 }
 
 void SetBoxEcho(bool echoToStderr) {
-  std::lock_guard lock(S().mutex);
-  S().echo = echoToStderr;
+  std::lock_guard lock(Boxes().mutex);
+  Boxes().echo = echoToStderr;
 }
 
 void SetBoxPresenter(BoxPresenter presenter) {
-  std::lock_guard lock(S().mutex);
-  S().presenter = std::move(presenter);
+  std::lock_guard lock(Boxes().mutex);
+  Boxes().presenter = std::move(presenter);
 }
 
 }  // namespace platform

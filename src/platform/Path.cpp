@@ -19,13 +19,13 @@ namespace platform {
 
 namespace {
 
-struct State {
+struct PathState {
   std::mutex mutex;
   std::string overlay;           // empty: the default
   std::string current = "C:\\";  // Windows form
 };
-State& S() {
-  static State s;
+PathState& Paths() {
+  static PathState s;
   return s;
 }
 
@@ -249,14 +249,14 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
 }
 
 void SetOverlayFolder(const std::string& hostFolder) {
-  std::lock_guard lock(S().mutex);
-  S().overlay = hostFolder;
+  std::lock_guard lock(Paths().mutex);
+  Paths().overlay = hostFolder;
 }
 
 std::string GetOverlayFolder() {
   {
-    std::lock_guard lock(S().mutex);
-    if (!S().overlay.empty()) return S().overlay;
+    std::lock_guard lock(Paths().mutex);
+    if (!Paths().overlay.empty()) return Paths().overlay;
   }
   return DefaultOverlay();
 }
@@ -269,15 +269,15 @@ bool SetCurrentDirectory(const char* path) {
   Resolved r = ResolveRead(canonical);
   if (r.error) return Fail(r.error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : r.error);
   if (!r.isDirectory) return Fail(ERROR_PATH_NOT_FOUND);
-  std::lock_guard lock(S().mutex);
-  S().current = canonical;
+  std::lock_guard lock(Paths().mutex);
+  Paths().current = canonical;
   SetLastError(ERROR_SUCCESS);
   return true;
 }
 
 std::string GetCurrentDirectory() {
-  std::lock_guard lock(S().mutex);
-  return S().current;
+  std::lock_guard lock(Paths().mutex);
+  return Paths().current;
 }
 
 namespace {

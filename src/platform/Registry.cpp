@@ -59,7 +59,7 @@ struct Open {
   uint32_t access;
 };
 
-struct State {
+struct RegistryState {
   std::recursive_mutex mutex;
   std::string file;  // empty: the default
   bool loaded = false;
@@ -68,13 +68,13 @@ struct State {
   std::map<RegKey, Open> open;
   RegKey next = 1;
 };
-State& S() {
-  static State s;
+RegistryState& Reg() {
+  static RegistryState s;
   return s;
 }
 
 std::string FilePath() {
-  if (!S().file.empty()) return S().file;
+  if (!Reg().file.empty()) return Reg().file;
   if (const char* v = std::getenv("WENDRIK_REGISTRY"); v && *v) return v;
   std::string overlay = GetOverlayFolder();
   return overlay.empty() ? std::string() : overlay + "/registry.txt";
@@ -160,10 +160,10 @@ void Write(std::string& out, const Node& root, const std::string& rootPath) {
 bool Save() {
   std::string path = FilePath();
   if (path.empty()) return true;
-  if (S().storeRefused) return false;
+  if (Reg().storeRefused) return false;
   std::string out;
-  Write(out, *S().currentUser, "HKEY_CURRENT_USER");
-  Write(out, *S().localMachine, "HKEY_LOCAL_MACHINE");
+  Write(out, *Reg().currentUser, "HKEY_CURRENT_USER");
+  Write(out, *Reg().localMachine, "HKEY_LOCAL_MACHINE");
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::string error;
@@ -207,7 +207,7 @@ bool ParseValue(std::string_view line, Value& v) {
 }
 
 void Load() {
-  State& s = S();
+  RegistryState& s = Reg();
   if (s.loaded) return;
   s.loaded = true;
   s.currentUser = std::make_shared<Node>();
@@ -258,7 +258,7 @@ void Load() {
 // The node and access of an open key; null when the handle is unknown.
 Open* Lookup(RegKey key) {
   Load();
-  State& s = S();
+  RegistryState& s = Reg();
   static Open roots[2];
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
     Open& r = roots[key == HKEY_LOCAL_MACHINE];
@@ -271,7 +271,7 @@ Open* Lookup(RegKey key) {
 
 uint32_t OpenOrCreate(RegKey parent, const char* subKey, uint32_t access, RegKey& result,
                       bool create, bool* created) {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   result = 0;
   Open* p = Lookup(parent);
   if (!p) return ERROR_INVALID_HANDLE;
@@ -283,8 +283,8 @@ uint32_t OpenOrCreate(RegKey parent, const char* subKey, uint32_t access, RegKey
   auto node = Descend(p->node, subKey, create, created);
   if (!node) return ERROR_FILE_NOT_FOUND;
   if (created && *created && !Save()) return ERROR_CANTWRITE;
-  result = S().next++;
-  S().open[result] = Open{node, access};
+  result = Reg().next++;
+  Reg().open[result] = Open{node, access};
   return ERROR_SUCCESS;
 }
 
@@ -301,14 +301,14 @@ uint32_t RegCreateKeyEx(RegKey parent, const char* subKey, uint32_t access, RegK
 }
 
 uint32_t RegCloseKey(RegKey key) {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
-  return S().open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return Reg().open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 uint32_t RegQueryValueEx(RegKey key, const char* name, uint32_t* type, uint8_t* data,
                          uint32_t* size) {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   Open* k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (k->node->deleted) return ERROR_KEY_DELETED;
@@ -331,7 +331,7 @@ uint32_t RegQueryValueEx(RegKey key, const char* name, uint32_t* type, uint8_t* 
 
 uint32_t RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_t* data,
                        uint32_t size) {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   Open* k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (k->node->deleted) return ERROR_KEY_DELETED;
@@ -352,7 +352,7 @@ uint32_t RegSetValueEx(RegKey key, const char* name, uint32_t type, const uint8_
 }
 
 uint32_t RegDeleteValue(RegKey key, const char* name) {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   Open* k = Lookup(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (k->node->deleted) return ERROR_KEY_DELETED;
@@ -371,7 +371,7 @@ uint32_t RegDeleteValue(RegKey key, const char* name) {
 }
 
 uint32_t RegDeleteKey(RegKey parent, const char* subKey) {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   Open* p = Lookup(parent);
   if (!p) return ERROR_INVALID_HANDLE;
   if (!subKey || !*subKey) return ERROR_ACCESS_DENIED;
@@ -399,14 +399,14 @@ uint32_t RegDeleteKey(RegKey parent, const char* subKey) {
 }
 
 void SetRegistryFile(const std::string& hostPath) {
-  std::lock_guard lock(S().mutex);
-  S().file = hostPath;
-  S().loaded = false;
-  S().open.clear();
+  std::lock_guard lock(Reg().mutex);
+  Reg().file = hostPath;
+  Reg().loaded = false;
+  Reg().open.clear();
 }
 
 std::string GetRegistryFile() {
-  std::lock_guard lock(S().mutex);
+  std::lock_guard lock(Reg().mutex);
   return FilePath();
 }
 

@@ -25,7 +25,7 @@ CPuzzleShell& Shell() {
 
 namespace {
 
-const char* NameOf(const GTask& task) { return task.GetName() ? task.GetName() : ""; }
+const char* TaskNameOf(const GTask& task) { return task.GetName() ? task.GetName() : ""; }
 
 }  // namespace
 
@@ -84,10 +84,10 @@ bool CPuzzle::Init() {
     CopyImage(m_Background, picture);
   }
   if (m_bLoadScene) {
-    Trace("INFO : %s : LoadDB()\n", NameOf(*this));
+    Trace("INFO : %s : LoadDB()\n", TaskNameOf(*this));
     CStrn path = shell.objetsPath;
     path += "Meshes\\";
-    path += NameOf(*this);
+    path += TaskNameOf(*this);
     path += ".db";
     bool read = false;
     try {
@@ -97,7 +97,7 @@ bool CPuzzle::Init() {
     }
     if (!read) return false;
     BuildScene();
-    Trace("INFO : %s : InitRenderer()\n", NameOf(*this));
+    Trace("INFO : %s : InitRenderer()\n", TaskNameOf(*this));
     InitRenderer();
   }
   m_bInitialised = 1;
@@ -107,7 +107,7 @@ bool CPuzzle::Init() {
 bool CPuzzle::InitSubtitles() {
   if (puzzle::Shell().subtitles && !m_pCatalog) {
     CStrn file = m_CatalogPath;
-    file += NameOf(*this);
+    file += TaskNameOf(*this);
     file += ".cat";
     m_pCatalog = std::make_unique<CCatalog>(file.GetBuffer());
     bool loaded = false;
@@ -123,7 +123,7 @@ bool CPuzzle::InitSubtitles() {
   }
   if (!m_pDialScript) {
     CStrn file = m_DialPath;
-    file += NameOf(*this);
+    file += TaskNameOf(*this);
     file += ".din";
     m_pDialScript = std::make_unique<CDialScript>(file.GetBuffer());
     try {
@@ -144,7 +144,7 @@ bool CPuzzle::InitSubtitles() {
 
 bool CPuzzle::Load() {
   CStrn path = folder;
-  path += NameOf(*this);
+  path += TaskNameOf(*this);
   path += "F";
   if (LoadImageFile(path, m_ClosingImage, kImageCreate | kImageToScreen, false)) return true;
   Trace(

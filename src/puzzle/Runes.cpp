@@ -19,7 +19,7 @@ namespace {
 
 using runes::ZoneSlot;
 
-bool StartsWith(const std::string& text, const char* prefix) {
+bool RuneStartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
@@ -109,7 +109,7 @@ void CRunes::FirstInit() {
   for (CPuzzleObject& object : m_Objects) {
     if (!object.mesh) continue;
     object.highlighted = 0;
-    if (StartsWith(object.name, "_")) {
+    if (RuneStartsWith(object.name, "_")) {
       object.hidden = 1;
       continue;
     }
@@ -156,7 +156,7 @@ void CRunes::TakeModels() {
   m_pHovered = nullptr;
   for (size_t i = 0; i < m_Objects.size();) {
     const std::string& name = m_Objects[i].name;
-    if (!StartsWith(name, "_R_")) {
+    if (!RuneStartsWith(name, "_R_")) {
       ++i;
       continue;
     }
@@ -280,7 +280,7 @@ CPuzzleObject* CRunes::PickObject() {
     }
   };
   for (CPuzzleObject& object : m_Objects)
-    if (!StartsWith(object.name, "_D")) consider(object);
+    if (!RuneStartsWith(object.name, "_D")) consider(object);
   for (auto& rune : m_Cells)
     if (rune) consider(rune->object);
   return best;

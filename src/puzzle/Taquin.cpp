@@ -25,9 +25,9 @@ using puzzle::Distance;
 using puzzle::FromWorld;
 using puzzle::ToWorld;
 
-const char* NameOf(const GTask& task) { return task.GetName() ? task.GetName() : ""; }
+const char* TaquinNameOf(const GTask& task) { return task.GetName() ? task.GetName() : ""; }
 
-bool StartsWith(const std::string& text, const char* prefix) {
+bool TaquinStartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
@@ -215,7 +215,7 @@ bool CTaquin::Init() {
       object.Frame().GetPosition(start.position, RootFrame);
       object.Frame().GetRotation(start.rotation, RootFrame);
       object.highlighted = 0;
-      if (StartsWith(object.name, "c")) {
+      if (TaquinStartsWith(object.name, "c")) {
         object.hidden = 0;
         Trace("Sauvegarde mat\xE9riaux %s\n", object.name.c_str());
         for (uint32_t m = 0; m < object.mesh->materials.size(); ++m)
@@ -267,7 +267,7 @@ bool CTaquin::LoadEnding() {
   m_Ending.Clear();
   CStrn path = puzzle::Shell().objetsPath;
   path += "Anims\\";
-  path += NameOf(*this);
+  path += TaquinNameOf(*this);
   path += ".db";
   bool read = false;
   try {
@@ -305,7 +305,7 @@ bool CTaquin::LoadEnding() {
 }
 
 void CTaquin::LoadEndingDepth() {
-  const char* name = NameOf(*this);
+  const char* name = TaquinNameOf(*this);
   Trace("INFO: CWarp[ %s ]::LoadPacked ()...\n", name);
   CStrn path = puzzle::Shell().warpsPath;
   path += name;
@@ -448,7 +448,7 @@ bool CTaquin::OnLButtonUp(int x, int y, uint32_t modifiers) {
 
 bool CTaquin::Push() {
   if (m_nPlayState != kPlay || !m_bArrowShown || !m_pHovered) return false;
-  if (!StartsWith(m_pHovered->name, "B")) return false;
+  if (!TaquinStartsWith(m_pHovered->name, "B")) return false;
   int direction = 0;
   int32_t cube = 0;
   if (!CTaquinGrid::ParseFaceBox(m_pHovered->name.c_str(), direction, cube)) return false;
@@ -492,7 +492,7 @@ void CTaquin::PickObject() {
   if (!CursorSegment(p0, p1)) return;
   float nearest = 3.4028235e38f;
   for (CPuzzleObject& object : m_Objects) {
-    if (!object.mesh || StartsWith(object.name, "c")) continue;
+    if (!object.mesh || TaquinStartsWith(object.name, "c")) continue;
     // The arrow stands where the pointer meets the face it marks: picked, it would take the
     // pointer from that face every other frame, and a click there would push nothing.
     if (std::find(std::begin(m_pArrows), std::end(m_pArrows), &object) != std::end(m_pArrows))
@@ -523,7 +523,7 @@ bool CTaquin::PlaceArrow(int direction) {
   std::snprintf(name, sizeof name, "cube%.2s", boxName.size() >= 5 ? boxName.c_str() + 3 : "");
   Trace("Cube name : %s\n", boxName.c_str());
   CPuzzleObject* cube = FindObject(name);
-  if (!cube || !StartsWith(cube->name, "cube")) return false;
+  if (!cube || !TaquinStartsWith(cube->name, "cube")) return false;
   CVector p0, p1;
   if (!CursorSegment(p0, p1)) return false;
   CFrame& frame = cube->Frame();
@@ -783,7 +783,7 @@ void CTaquin::DrawSceneSoft(CImage& target, CImage*, uint32_t) {
                       size_t(w) * 4);
     }
     for (CPuzzleObject& object : m_Ending.objects) {
-      if (!object.mesh || object.hidden || !StartsWith(object.name, "c")) continue;
+      if (!object.mesh || object.hidden || !TaquinStartsWith(object.name, "c")) continue;
       SubmitObjectSoft(*camera, object);
     }
     EndSoftFrame();
@@ -820,7 +820,7 @@ void CTaquin::DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
     const bool filled = m_bUseEndingDepth && FillDeviceDepth();
     if (!BeginD3DFrame(target, !filled)) return;
     for (CPuzzleObject& object : m_Ending.objects) {
-      if (!object.mesh || object.hidden || !StartsWith(object.name, "c")) continue;
+      if (!object.mesh || object.hidden || !TaquinStartsWith(object.name, "c")) continue;
       SubmitObjectD3D(*camera, object);
     }
     EndD3DFrame();

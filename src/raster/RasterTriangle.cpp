@@ -9,7 +9,7 @@
 namespace {
 
 constexpr float kEmptySlope = FLT_MAX;
-constexpr float kDepthUnits = 2147483648.0f;  // 2^31 per unit of rhw
+constexpr float kTriangleDepthUnits = 2147483648.0f;  // 2^31 per unit of rhw
 
 bool Perspective(uint32_t flags) { return (flags & RASTER_PERSPECTIVE) && (flags & RASTER_RHW); }
 
@@ -22,7 +22,7 @@ void PrepareVertex(RasterVertex& v, uint32_t flags, float uScale, float vScale) 
     v.u *= v.rhw;
     v.v *= v.rhw;
   } else {
-    v.rhw *= kDepthUnits;
+    v.rhw *= kTriangleDepthUnits;
   }
   if (flags & RASTER_GOURAUDMONO) {
     if (v.c2 > 1.0f) v.c2 = 1.0f;
@@ -209,7 +209,7 @@ void WalkEdges(RasterEdge*, RasterEdge*, int32_t) {
     ctx.dzdx = (right->dz - left->dz) * inv;
     ctx.dzdx32 = 32.0f * ctx.dzdx;
     ctx.dzdxFixed =
-        uint32_t(Perspective(flags) ? RasterTrunc(ctx.dzdx * kDepthUnits) : RasterTrunc(ctx.dzdx));
+        uint32_t(Perspective(flags) ? RasterTrunc(ctx.dzdx * kTriangleDepthUnits) : RasterTrunc(ctx.dzdx));
   }
   if (flags & RASTER_TEXTURE) {
     ctx.dudx = (right->du - left->du) * inv;

@@ -47,8 +47,8 @@ constexpr int kKeyQuadraticDown = 71;
 constexpr int kKeyQuadraticUp = 79;
 
 // The rule of the background's 16-bit depth: d = A - w x C, w the reciprocal depth.
-constexpr double kDepthA = 1.0101009607315063;
-constexpr double kDepthC = 101.01010131835938;
+constexpr double kRenderDepthA = 1.0101009607315063;
+constexpr double kRenderDepthC = 101.01010131835938;
 constexpr double kDepthUnits = 2147483648.0;  // rasterizer depth per unit of reciprocal depth
 
 uint32_t Grey(uint32_t g) { return g << 24 | g << 16 | g << 8 | g; }
@@ -391,7 +391,7 @@ void CRender::ConvertSoftDepth() {
   static const std::vector<uint32_t> table = [] {
     std::vector<uint32_t> t(65536);
     for (uint32_t d = 0; d < 65536; ++d) {
-      const double w = (kDepthA - double(d) / 65535.0) / kDepthC;
+      const double w = (kRenderDepthA - double(d) / 65535.0) / kRenderDepthC;
       t[d] = uint32_t(std::clamp(w * kDepthUnits, 0.0, 4294967295.0));
     }
     return t;

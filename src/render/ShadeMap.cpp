@@ -13,7 +13,7 @@ namespace {
 
 // The densest packed token gives 257 bytes for three bytes and two control bits: data that
 // claim much more than this could never unpack to the size, so no block is made for them.
-constexpr size_t kMaxUnpackRatio = 128;
+constexpr size_t kMaxShadeUnpackRatio = 128;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ std::unique_ptr<uint8_t[]> CShadeMap::Unpack() const {
   // bytes (the last cells would have no bits) are refused like a failed unpacking.
   const int64_t cells = int64_t(m_nWidth) * int64_t(m_nHeight);
   const bool usable = m_nWidth >= 0 && m_nHeight >= 0 && cells <= INT32_MAX && cells % 8 == 0 &&
-                      uint64_t(cells / 8) <= uint64_t(m_nDataSize) * kMaxUnpackRatio + 1024;
+                      uint64_t(cells / 8) <= uint64_t(m_nDataSize) * kMaxShadeUnpackRatio + 1024;
   if (usable) {
     const size_t size = size_t(cells / 8);
     std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[size ? size : 1]());

@@ -111,8 +111,8 @@ class CWarp : public CNode {
   CMipImage* m_pShadowDepth;
   CPixelFormat m_pfColour;
   CPixelFormat m_pfZB;
-  int32_t m_nWidth;
-  int32_t m_nHeight;
+  [[maybe_unused]] int32_t m_nWidth;
+  [[maybe_unused]] int32_t m_nHeight;
   const CStrn* m_pFolder;
   CVector m_vPosCam;
   CVector m_vTargetCam;

@@ -10,8 +10,8 @@ using sound_detail::Fail;
 
 namespace {
 void NegateY(float* v) { v[1] = -v[1]; }
-bool ValidBuffer(const BufferRecord* b) { return b && b->tag == SND_TAG_BUFFER && b->buffer; }
-bool ValidSound(const SoundRecord* s) { return s && s->tag == SND_TAG_SOUND; }
+bool ValidBuffer3D(const BufferRecord* b) { return b && b->tag == SND_TAG_BUFFER && b->buffer; }
+bool ValidSound3D(const SoundRecord* s) { return s && s->tag == SND_TAG_SOUND; }
 }  // namespace
 
 int SoundManager::SetCoordinateSystem(int kind, void (*convert)(float* vector)) {
@@ -151,7 +151,7 @@ int SoundManager::SetListenerPosition(const D3DVector* position) {
 int SoundManager::ApplyBuffer3D(BufferRecord* buffer, Params3D* params) {
   ClearError();
   if (!Valid3D(nullptr, 0)) return 0;
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidBuffer3D(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (!params || params->tag != SND_TAG_PARAMS3D) return Fail(SND_ERR_BAD_ARGUMENT, 2);
   if (m_mode & SND_MODE_EMULATED_3D) {
     buffer->emulated = *params;
@@ -176,7 +176,7 @@ int SoundManager::ApplySound3D(int instance, Params3D* params) {
 int SoundManager::Play3D(SoundRecord* sound, Params3D* params, uint32_t playFlags) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidSound(sound)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidSound3D(sound)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (!params || params->tag != SND_TAG_PARAMS3D) return Fail(SND_ERR_BAD_ARGUMENT, 2);
   if (!(m_mode & SND_MODE_3D)) return Fail(SND_ERR_NOT_3D, 0);
   DebugPrint("Playing 3D sound %s", sound->name.c_str());
@@ -195,7 +195,7 @@ int SoundManager::Play3D(SoundRecord* sound, Params3D* params, uint32_t playFlag
 int SoundManager::PlaySound3D(SoundRecord* sound, Params3D* params, uint32_t playFlags,
                               int* instance) {
   ClearError();
-  if (!ValidSound(sound)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidSound3D(sound)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (!params || params->tag != SND_TAG_PARAMS3D) return Fail(SND_ERR_BAD_ARGUMENT, 2);
   if (!instance) return Fail(SND_ERR_BAD_ARGUMENT, 4);
   if (!(m_mode & SND_MODE_3D)) return Fail(SND_ERR_NOT_3D, 0);

@@ -9,8 +9,8 @@ using sound_detail::ClearError;
 using sound_detail::Fail;
 
 namespace {
-bool ValidSound(const SoundRecord* s) { return s && s->tag == SND_TAG_SOUND; }
-bool ValidBuffer(const BufferRecord* b) { return b && b->tag == SND_TAG_BUFFER && b->buffer; }
+bool ValidPlayingSound(const SoundRecord* s) { return s && s->tag == SND_TAG_SOUND; }
+bool ValidPlayingBuffer(const BufferRecord* b) { return b && b->tag == SND_TAG_BUFFER && b->buffer; }
 }  // namespace
 
 int32_t SoundManager::VolumeToAttenuation(int low, int high, int value) {
@@ -38,7 +38,7 @@ int SoundManager::ResetPlayParams() { return SetPlayParams(0, 100, 0, 0); }
 int SoundManager::SetBufferVolume(BufferRecord* buffer, int volume) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (volume < 0 || volume > 100) return Fail(SND_ERR_BAD_ARGUMENT, 2);
   int32_t result = buffer->buffer->SetVolume(VolumeToAttenuation(0, 100, volume));
   if (Failed(result)) return Fail(SND_ERR_VOLUME, uint32_t(result));
@@ -48,7 +48,7 @@ int SoundManager::SetBufferVolume(BufferRecord* buffer, int volume) {
 int SoundManager::SetBufferPan(BufferRecord* buffer, int pan) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (pan < -100 || pan > 100) return Fail(SND_ERR_BAD_ARGUMENT, 2);
   if (m_reverseStereo) pan = -pan;
   int32_t value = 0;
@@ -62,7 +62,7 @@ int SoundManager::SetBufferPan(BufferRecord* buffer, int pan) {
 int SoundManager::SetBufferFrequency(BufferRecord* buffer, int hertz) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   uint32_t value = 0;
   if (hertz != 0) value = uint32_t(hertz < 100 ? 100 : hertz > 100000 ? 100000 : hertz);
   int32_t result = buffer->buffer->SetFrequency(value);
@@ -73,7 +73,7 @@ int SoundManager::SetBufferFrequency(BufferRecord* buffer, int hertz) {
 int SoundManager::SetBufferPosition(BufferRecord* buffer, int offset) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (buffer->owner) {
     int size = int(buffer->owner->description.dwBufferBytes);
     if (offset >= size) offset = size - 1;
@@ -86,7 +86,7 @@ int SoundManager::SetBufferPosition(BufferRecord* buffer, int offset) {
 int SoundManager::StopBuffer(BufferRecord* buffer) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   int32_t result = buffer->buffer->Stop();
   if (Failed(result)) return Fail(SND_ERR_STOP, uint32_t(result));
   buffer->state &= ~SND_BUF_PAUSED;
@@ -98,7 +98,7 @@ int SoundManager::StopBuffer(BufferRecord* buffer) {
 int SoundManager::PauseBuffer(BufferRecord* buffer) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   int32_t result = buffer->buffer->Stop();
   if (Failed(result)) return Fail(SND_ERR_PAUSE, uint32_t(result));
   buffer->state |= SND_BUF_PAUSED;
@@ -108,7 +108,7 @@ int SoundManager::PauseBuffer(BufferRecord* buffer) {
 int SoundManager::ContinueBuffer(BufferRecord* buffer) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   if (!(buffer->state & SND_BUF_PAUSED)) return Fail(SND_ERR_CONTINUE, 0);
   bool loop = (buffer->state & (SND_BUF_LOOPING | SND_BUF_STREAM_RING)) != 0;
   int32_t result = buffer->buffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0);
@@ -120,7 +120,7 @@ int SoundManager::ContinueBuffer(BufferRecord* buffer) {
 int SoundManager::PlayBuffer(BufferRecord* buffer, uint32_t playFlags, uint32_t keepFlags) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingBuffer(buffer)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   buffer->state |= playFlags;
   if (playFlags & SND_BUF_PLAY_PARAMS) {
     SetBufferPan(buffer, m_playPan);
@@ -146,7 +146,7 @@ int SoundManager::PlayBuffer(BufferRecord* buffer, uint32_t playFlags, uint32_t 
 int SoundManager::Play2D(SoundRecord* sound, uint32_t playFlags) {
   ClearError();
   if (!m_open) return Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidSound(sound)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingSound(sound)) return Fail(SND_ERR_BAD_ARGUMENT, 1);
   DebugPrint("Playing 2D sound %s", sound->name.c_str());
   BufferRecord* buffer = AcquireBuffer(sound, 0x02);
   if (!buffer) return 0;
@@ -253,7 +253,7 @@ template <typename Op>
 int ForEachBuffer(SoundManager& sm, SoundRecord* sound, Op op) {
   sound_detail::ClearError();
   if (!sm.m_open) return sound_detail::Fail(SND_ERR_NOT_OPEN, 0);
-  if (!ValidSound(sound)) return sound_detail::Fail(SND_ERR_BAD_ARGUMENT, 1);
+  if (!ValidPlayingSound(sound)) return sound_detail::Fail(SND_ERR_BAD_ARGUMENT, 1);
   for (int32_t index : sound->slots) {
     if (index < 0 || size_t(index) >= sm.m_buffers.size() || !sm.m_buffers[size_t(index)]) continue;
     if (!op(sm.m_buffers[size_t(index)].get())) return 0;

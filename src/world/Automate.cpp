@@ -11,12 +11,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsAutomateBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string Trimmed(const std::string& line) {
+std::string AutomateTrimmed(const std::string& line) {
   size_t first = 0, last = line.size();
-  while (first < last && IsBlank(line[first])) ++first;
-  while (last > first && IsBlank(line[last - 1])) --last;
+  while (first < last && IsAutomateBlank(line[first])) ++first;
+  while (last > first && IsAutomateBlank(line[last - 1])) --last;
   return line.substr(first, last - first);
 }
 
@@ -27,7 +27,7 @@ std::vector<std::string> Lines(const std::string& text) {
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    lines.push_back(Trimmed(text.substr(pos, end - pos)));
+    lines.push_back(AutomateTrimmed(text.substr(pos, end - pos)));
     pos = end + 1;
   }
   return lines;
@@ -45,7 +45,7 @@ bool ReadWord(const std::string& line, std::string& word, size_t& pos) {
   word.clear();
   if (pos >= line.size()) return true;
   size_t start = pos;
-  while (start < line.size() && IsBlank(line[start])) ++start;
+  while (start < line.size() && IsAutomateBlank(line[start])) ++start;
   if (start >= line.size()) return true;
   if (line[start] == '"') {
     const size_t close = line.find('"', start + 1);
@@ -55,7 +55,7 @@ bool ReadWord(const std::string& line, std::string& word, size_t& pos) {
     return true;
   }
   size_t end = start;
-  while (end < line.size() && !IsBlank(line[end])) ++end;
+  while (end < line.size() && !IsAutomateBlank(line[end])) ++end;
   word = line.substr(start, end - start);
   pos = end;
   return true;

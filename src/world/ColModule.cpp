@@ -48,7 +48,7 @@ CVector WorldPosition(CFrame& frame) {
   return p;
 }
 
-float Length(const CVector& v) { return std::sqrt(v.SquaredLength()); }
+float VectorLength(const CVector& v) { return std::sqrt(v.SquaredLength()); }
 
 bool Finite(const CVector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -206,7 +206,7 @@ bool CColBase::TestSegment(CFrame& from, CFrame& to, float* nearest) {
       if (!c.flags) continue;
       if (!nearest) return false;
       blocked = true;
-      const float d = Length(c.point - la);
+      const float d = VectorLength(c.point - la);
       if (d < *nearest) *nearest = d;
     }
   }
@@ -254,7 +254,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
   frame.Translate(&frame, {0, -kLift, 0});
   const CVector T{previous.x, previous.y - kLift, previous.z};
   const CVector P = WorldPosition(frame);
-  const float d = Length(P - T);
+  const float d = VectorLength(P - T);
   uint32_t passes = 1;
   CVector step{0, 0, 0};
   if (d >= 0.75f * radius && std::isfinite(d) && radius > 0.0f) {
@@ -305,7 +305,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       }
       if (kept) {
         const CVector diff = keptL - keptH;
-        const float len = Length(diff);
+        const float len = VectorLength(diff);
         if (len > 0.0f) {
           CVector u;
           diff.Normalized(u);
@@ -333,7 +333,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
             IntersectSphereFace(L, localR, *c.element->mesh, c.triangle, mask, 0.001f);
         if (!hit.flags) continue;
         const CVector diff = L - hit.point;
-        const float len = Length(diff);
+        const float len = VectorLength(diff);
         if (!(len > 0.0f)) continue;
         CVector u;
         diff.Normalized(u);
@@ -357,7 +357,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
         const CContact hit = IntersectSphereBox(L, rr, *o->box, mask);
         if (!hit.flags) continue;
         const CVector diff = L - hit.point;
-        const float len = Length(diff);
+        const float len = VectorLength(diff);
         if (!(len > 0.0f)) continue;
         CVector u;
         diff.Normalized(u);
@@ -373,7 +373,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
             break;
           }
         if (!contact) contact = &m_Contacts.emplace_back(Contact{o->id, 0});
-        const float dist = 1000.0f * Length(WorldPosition(copy) - C);
+        const float dist = 1000.0f * VectorLength(WorldPosition(copy) - C);
         contact->priority = dist < 2147483647.0f ? int32_t(dist) : INT32_MAX;
       }
     }
@@ -381,7 +381,7 @@ bool CColModule::Collide(const CVector& previous, CFrame& frame, float radius, b
       if (cyl.id == selfId || !cyl.frame) continue;
       CVector v = WorldPosition(*cyl.frame) - C;
       v.y = 0;
-      const float dist = Length(v);
+      const float dist = VectorLength(v);
       const float sum = radius + cyl.radius;
       // On the cylinder's axis there is no direction to push along: left where it stands.
       if (!(dist < sum) || dist < 1e-6f) continue;

@@ -6,7 +6,7 @@
 #include "world/Entity.h"
 
 namespace {
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* DoorBool(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 CDoor::CDoor(int32_t number, CEntite* entity, int32_t priority, int32_t angle, bool open,
@@ -34,7 +34,7 @@ bool CDoor::Await(const char* state, int32_t event, const char* operation, bool 
     Trace(
         "** WARNING: \xE9"
         "chec CDoor[%u]::%s(%s) : callback refus\xE9...\n",
-        unsigned(m_nId), operation, Bool(immediate));
+        unsigned(m_nId), operation, DoorBool(immediate));
     return false;
   }
   m_pEntity->SendEvent(event);
@@ -47,7 +47,7 @@ bool CDoor::Open(bool immediate) {
         "** WARNING: \xE9"
         "chec CDoor[%u]::Open(%s) : porte verrouill\xE9"
         "e ou pas pr\xEAte ou d\xE9j\xE0 ouverte...\n",
-        unsigned(m_nId), Bool(immediate));
+        unsigned(m_nId), DoorBool(immediate));
     return false;
   }
   if (immediate) {
@@ -67,18 +67,18 @@ bool CDoor::Close(bool immediate) {
         "** WARNING: \xE9"
         "chec CDoor[%u]::Close(%s) : porte verrouill\xE9"
         "e...\n",
-        unsigned(m_nId), Bool(immediate));
+        unsigned(m_nId), DoorBool(immediate));
   if (busy)
     Trace(
         "** WARNING: \xE9"
         "chec CDoor[%u]::Close(%s) : pas pr\xEAte...\n",
-        unsigned(m_nId), Bool(immediate));
+        unsigned(m_nId), DoorBool(immediate));
   if (closed)
     Trace(
         "** WARNING: \xE9"
         "chec CDoor[%u]::Close(%s) : porte d\xE9j\xE0 ferm\xE9"
         "e...\n",
-        unsigned(m_nId), Bool(immediate));
+        unsigned(m_nId), DoorBool(immediate));
   if (locked || busy || closed) return false;
   if (immediate) {
     ShowStateEnd("close");

@@ -19,7 +19,7 @@
 
 namespace {
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.1415927f;
+constexpr float kAnimPi = 3.1415927f;
 
 bool Starts(const std::string& name, std::initializer_list<const char*> prefixes) {
   for (const char* p : prefixes)
@@ -129,12 +129,12 @@ void PlaceOn(CFrame& frame, CFrame* target, float angle, CFrame* parent) {
   frame.SetParent(parent, true);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // The first n characters of a and b agree, case ignored (a shorter a fails).
 bool PrefixNoCase(const char* a, const std::string& b, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (!a[i] || Lower(a[i]) != Lower(b[i])) return false;
+    if (!a[i] || LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;
 }
 
@@ -404,7 +404,7 @@ const COrientedBox& CEntite::GetRepereBox(CFrame* frame) {
 void CEntite::DrawSprites(CFrame* view) {
   if (!m_pType || !m_pType->m_bHasSprites) return;
   const CVector Y(0, 1, 0);
-  CQuaternion q = CQuaternion(Y, kHalfPi) * CQuaternion(Y, kPi);
+  CQuaternion q = CQuaternion(Y, kHalfPi) * CQuaternion(Y, kAnimPi);
   for (auto& e : m_MeshSet.elements)
     if (e->name.compare(0, 5, "x_spr") == 0) e->frame.SetRotation(view, q);
 }
@@ -642,7 +642,7 @@ void CEntite::TurnStep(double elapsed, bool negative, bool positive) {
     target = &static_cast<CWaypointNode*>(waypoint)->m_Point;
   if (target) {
     float angle = std::acos(std::clamp(-FacingIn(*target).y, -1.0f, 1.0f));
-    step *= 1.0f + angle / (2 * kPi);
+    step *= 1.0f + angle / (2 * kAnimPi);
     if (step > 0.75f * angle) step = 0.75f * angle;
   }
   float a = negative ? -step : step;

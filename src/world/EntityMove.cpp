@@ -16,12 +16,12 @@
 #include "world/Objet.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
+constexpr float kMovePi = 3.1415927f;
 constexpr float kHeadStep = 0.049087387f;  // pi / 64
 constexpr float kHeadMax = 0.7853982f;     // pi / 4
 constexpr double kHighlightFade = 0.35;
 
-float Length(const CVector& v) { return std::sqrt(v.SquaredLength()); }
+float MoveLength(const CVector& v) { return std::sqrt(v.SquaredLength()); }
 
 // arccos with its argument kept in [-1, 1].
 float SafeAcos(float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
@@ -151,11 +151,11 @@ void CEntite::UpdateMove() {
       if (!cur || !prev) return false;
       CVector a(prev->m_Point.x, here.y, prev->m_Point.z),
           b(cur->m_Point.x, here.y, cur->m_Point.z);
-      float seg = Length(b - a);
+      float seg = MoveLength(b - a);
       float t = seg > 0 ? std::clamp(DotProduct(here - a, b - a) / (seg * seg), 0.0f, 1.0f) : 0.0f;
       CVector proj = a + (b - a) * t;
-      distance = Length(b - here);
-      fraction = seg > 1 ? Length(proj - a) / seg : 0.0f;
+      distance = MoveLength(b - here);
+      fraction = seg > 1 ? MoveLength(proj - a) / seg : 0.0f;
       return true;
     };
     CWaypointNode *prev = nullptr, *cur = nullptr;
@@ -249,7 +249,7 @@ bool CEntite::OrientTowards(const CVector& point, int32_t tolerance, bool instan
   if (flat.SquaredLength() < 1e-8f) return true;
   CVector d = FacingIn(point);
   float angle = SafeAcos(-d.y);
-  if (float(tolerance) >= angle * 180.0f / kPi) return true;
+  if (float(tolerance) >= angle * 180.0f / kMovePi) return true;
   if (d.x >= 0) {
     if (!instant) {
       SendEvent(3);
@@ -350,7 +350,7 @@ bool CEntite::Probe(bool right) {
     if (auto* wp = static_cast<CWaypointNode*>(m_Path.GetAt(m_nPathIndex))) {
       CVector here;
       m_pRepere->GetPosition(here, RootFrame);
-      float d = Length(CVector(wp->m_Point.x, here.y, wp->m_Point.z) - here) - 15.0f;
+      float d = MoveLength(CVector(wp->m_Point.x, here.y, wp->m_Point.z) - here) - 15.0f;
       len = std::min(len, std::max(d, 0.0f));
     }
   CFrame frame = GetBaseFrame();

@@ -12,13 +12,13 @@
 
 namespace {
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* LoadBool(bool b) { return b ? "true" : "false"; }
 const int32_t kColourOne[3] = {64, 64, 64};
 const int32_t kColourTwo[3] = {200, 200, 200};
 constexpr int32_t kDefaultDoorAngle = 40;
 
 // Degrees to radians, in the single precision the type's turn rates are kept in.
-float TurnRate(int32_t degrees, int32_t fallback) {
+float TurnRateOf(int32_t degrees, int32_t fallback) {
   return float(degrees > 0 ? degrees : fallback) * 3.1415927f * 0.0055555557f;
 }
 
@@ -145,9 +145,9 @@ CObjet* CObjMan::LoadType(int32_t id) {
   if (automate) {
     auto* t = new CObjetAutomate(def->GetName(), id, def->GetParam(1), family, float(radius), 0,
                                  shade, def->GetParam(8) > 0, true, def->GetParam(9) > 0);
-    t->m_fFirstTurnRate = TurnRate(def->GetParam(3), 90);
+    t->m_fFirstTurnRate = TurnRateOf(def->GetParam(3), 90);
     t->m_nCollision = def->GetParam(5);
-    t->m_fSecondTurnRate = TurnRate(def->GetParam(4), 30);
+    t->m_fSecondTurnRate = TurnRateOf(def->GetParam(4), 30);
     const CStrn automata = m_ObjectsFolder + m_AutoFolder;
     loaded =
         t->Load(meshes, textures, hasAuto ? automata.GetBuffer() : nullptr,
@@ -169,7 +169,7 @@ CObjet* CObjMan::LoadType(int32_t id) {
 }
 
 CFamily* CObjMan::LoadFamily(int32_t id, bool skeleton) {
-  Trace("INFO: CObjMan::LoadFamily(%d, %s)\n", id, Bool(skeleton));
+  Trace("INFO: CObjMan::LoadFamily(%d, %s)\n", id, LoadBool(skeleton));
   if (auto* family = static_cast<CFamily*>(m_Families.FindById(id))) {
     ++family->m_nData;
     return family;
@@ -391,7 +391,7 @@ bool CObjMan::ChangeDoorState(int32_t number, bool open, bool immediate) {
     Trace(
         "** WARNING: \xE9"
         "chec CObjMan::ChangeDoorState(%d, %s, %s) : porte inexistante...\n",
-        number, Bool(open), Bool(immediate));
+        number, LoadBool(open), LoadBool(immediate));
     return false;
   }
   return open ? door->Open(immediate) : door->Close(immediate);
@@ -403,11 +403,11 @@ bool CObjMan::LockDoor(int32_t number, bool locked) {
     Trace(
         "** WARNING: \xE9"
         "chec CObjMan::LockDoor (%u, %s) : porte inexistante...\n",
-        unsigned(number), Bool(locked));
+        unsigned(number), LoadBool(locked));
     return false;
   }
-  Trace("INFO: CObjMan::LockDoor (%u, %s) : open=%s\n", unsigned(number), Bool(locked),
-        Bool(door->m_bOpen));
+  Trace("INFO: CObjMan::LockDoor (%u, %s) : open=%s\n", unsigned(number), LoadBool(locked),
+        LoadBool(door->m_bOpen));
   door->m_bLocked = locked;
   return true;
 }

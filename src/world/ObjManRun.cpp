@@ -23,7 +23,7 @@ class CObjManCallback : public CEntityCallbackNode {
   }
 };
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* RunBool(bool b) { return b ? "true" : "false"; }
 
 bool IsCharacter(const CEntite& e) {
   return (e.m_nObjType & (OBJTYPE_CHARACTER | OBJTYPE_HERO)) != 0;
@@ -275,7 +275,7 @@ CEntite* CObjMan::FixedDecorEntite(int32_t number, const char* call) {
 
 bool CObjMan::EnableObjetDecorFixe(int32_t number, bool on) {
   CStrn call;
-  call.Format("EnableObjetDecorFixe(%d, %s)", number, Bool(on));
+  call.Format("EnableObjetDecorFixe(%d, %s)", number, RunBool(on));
   CEntite* e = FixedDecorEntite(number, call);
   if (!e) return false;
   e->Enable(on);

@@ -6,12 +6,12 @@
 #include "world/ObjMan.h"
 
 namespace {
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* VfxBool(bool b) { return b ? "true" : "false"; }
 constexpr int32_t kEffectEntity = 0x1000;
 }  // namespace
 
 bool CObjMan::LoadVFX(int32_t instance, int32_t box, int32_t area, bool flag) {
-  Trace("INFO: CObjMan::LoadVFX(%d, %d, %d, %s)...\n", instance, box, area, Bool(flag));
+  Trace("INFO: CObjMan::LoadVFX(%d, %d, %d, %s)...\n", instance, box, area, VfxBool(flag));
   CGFrameNode* node = nullptr;
   if (box >= 0) {
     node = m_pDecor ? m_pDecor->GetPosBox(uint32_t(box), -1) : nullptr;
@@ -51,13 +51,13 @@ CEntite* CObjMan::VFXHost(int32_t instance, int32_t entity) {
 
 bool CObjMan::LoadVFX(int32_t instance, int32_t entity, const char* frame, bool flag) {
   Trace("INFO: CObjMan::LoadVFX(%d, %d, \"%s\", %s)...\n", instance, entity, frame ? frame : "",
-        Bool(flag));
+        VfxBool(flag));
   CEntite* e = VFXHost(instance, entity);
   return e && m_pFXMan && m_pFXMan->LoadFX(instance, e, frame, true, flag);
 }
 
 bool CObjMan::LoadVFX(int32_t instance, int32_t entity, bool flag) {
-  Trace("INFO: CObjMan::LoadVFX(%d, %d, %s)...\n", instance, entity, Bool(flag));
+  Trace("INFO: CObjMan::LoadVFX(%d, %d, %s)...\n", instance, entity, VfxBool(flag));
   CEntite* e = VFXHost(instance, entity);
   return e && m_pFXMan && m_pFXMan->LoadFX(instance, e, flag);
 }
@@ -106,7 +106,7 @@ bool CObjMan::MoveVFXToEntite(int32_t instance, int32_t entity, const char* fram
     Trace(
         "** WARNING: \xE9"
         "chec CObjMan::MoveVFXToEntite (%u, %d, '%s', %s) : entit\xE9 inexistante...\n",
-        unsigned(instance), entity, frame ? frame : "", Bool(flag));
+        unsigned(instance), entity, frame ? frame : "", VfxBool(flag));
     return false;
   }
   return m_pFXMan && m_pFXMan->MoveFXToEntite(instance, e, frame, flag);

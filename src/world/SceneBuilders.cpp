@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kMaterialFlagMask = 0x8FFFFFFF;
 
-CMesh* FindMesh(CMeshTable& meshes, const std::string& name) {
+CMesh* FindBuiltMesh(CMeshTable& meshes, const std::string& name) {
   auto it = meshes.find(name);
   return it == meshes.end() ? nullptr : &it->second;
 }
@@ -30,7 +30,7 @@ void BuildFrames(const CDbFile& db, const std::string& parentName, CMeshTable& m
     if (frame.parentName != parentName) continue;
     if (frame.name.empty() || frame.name == parentName) continue;
     if (takes(frame)) {
-      MakeElementFrame(set, FindMesh(meshes, frame.meshName), ParentFrame(set, parentName),
+      MakeElementFrame(set, FindBuiltMesh(meshes, frame.meshName), ParentFrame(set, parentName),
                        frame.name, frame.rotation, frame.position, frame.scale,
                        int32_t(frame.kind));
     }

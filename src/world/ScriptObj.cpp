@@ -13,7 +13,7 @@ constexpr char kSignature[] = "SCRIPT_ENTITE";
 constexpr const char* kKindNames[SECTION_KINDS] = {"Path",   "Squelette", "Type",
                                                    "Entite", "Config",    "VFX"};
 
-bool PrefixNoCase(const char* prefix, const char* text) {
+bool PrefixMatchNoCase(const char* prefix, const char* text) {
   for (; *prefix; ++prefix, ++text) {
     char a = *prefix, b = *text;
     if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
@@ -109,7 +109,7 @@ bool CScriptObj::Load() {
       if (!std::strcmp(header, "end") || !std::strcmp(header, "END") || !std::strcmp(header, "End"))
         return true;
       int32_t kind = 0;
-      while (kind < SECTION_KINDS && !PrefixNoCase(kKindNames[kind], header)) ++kind;
+      while (kind < SECTION_KINDS && !PrefixMatchNoCase(kKindNames[kind], header)) ++kind;
       if (kind == SECTION_KINDS) SyntaxError();
       section = new CScriptSection(header);
       m_Sections[kind].Insert(section);

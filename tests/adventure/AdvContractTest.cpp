@@ -22,10 +22,10 @@ namespace {
 
 using contract::CommandContract;
 
-constexpr uint32_t U = interp::kUndefined;
+using interp::kUndefined;
 
 uint32_t Num(const std::string& text) {
-  return text == "U" ? U : static_cast<uint32_t>(std::stoul(text, nullptr, 0));
+  return text == "U" ? kUndefined : static_cast<uint32_t>(std::stoul(text, nullptr, 0));
 }
 
 bool Match(const std::string& text, const char* pattern, std::smatch& m) {
@@ -204,7 +204,7 @@ class CRealEngines : public contract::IContractEngines {
                      m)) {
       const uint32_t id = Num(m[1]);
       const uint32_t area = m[4].matched ? Num(m[4]) : CurrentOr12();
-      engine->LoadPerso(2, id, 1, area, U, U, true, true, true);
+      engine->LoadPerso(2, id, 1, area, kUndefined, kUndefined, true, true, true);
       if (m[2] == "controlled") world.player = static_cast<int32_t>(id);
       std::string with = m[6];
       std::smatch part;

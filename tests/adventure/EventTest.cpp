@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t U = interp::kUndefined;
+using interp::kUndefined;
 
 CEventDesc Desc(uint32_t id, uint32_t area = 4, int32_t scope = 0) {
   CEventDesc d;
@@ -36,7 +36,7 @@ class SrvEvtTest : public AdvTest {
   ~SrvEvtTest() override { queue.DeleteAll(); }
   ScriptedEvent* Add(uint32_t id, uint32_t zone = 50, int32_t scope = 0) {
     auto* e = new ScriptedEvent(world, Desc(id, 4, scope), &log, &deleted);
-    EXPECT_TRUE(server.Register(e, zone, U, 0, 0));
+    EXPECT_TRUE(server.Register(e, zone, kUndefined, 0, 0));
     return e;
   }
   int32_t Frame(bool action = true) {
@@ -56,7 +56,7 @@ TEST_F(SrvEvtTest, OnlyEventsWhoseActorIsInTheZoneModuleRunAndAHandledResultMask
   Add(2, 60);  // another module
   ScriptedEvent* third = Add(3, 51);
   ScriptedEvent* noZone = new ScriptedEvent(world, Desc(5), &log);
-  ASSERT_TRUE(server.Register(noZone, U, U, 0, 0));  // no zone: left out of the walk
+  ASSERT_TRUE(server.Register(noZone, kUndefined, kUndefined, 0, 0));  // no zone: left out of the walk
   ScriptedEvent* stranger = Add(6);
   stranger->actor = 77;  // an actor with no entity: left out
   Add(7)->Enable(false);
@@ -95,12 +95,12 @@ TEST_F(SrvEvtTest, TheModalEventRunsAloneUntilAResultWithoutKeep) {
 TEST_F(SrvEvtTest, ADuplicateIdIsRefusedAndDeleted) {
   ScriptedEvent* kept = Add(1);
   auto* twin = new ScriptedEvent(world, Desc(1), &log, &deleted);
-  EXPECT_FALSE(server.Register(twin, 50, U, 0, 0));
+  EXPECT_FALSE(server.Register(twin, 50, kUndefined, 0, 0));
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(server.GetEvent(1), kept);
   // Same id in another scope or area is another list.
-  EXPECT_TRUE(server.Register(new ScriptedEvent(world, Desc(1, 4, 2)), 50, U, 0, 0));
-  EXPECT_TRUE(server.Register(new ScriptedEvent(world, Desc(1, 8)), 50, U, 0, 0));
+  EXPECT_TRUE(server.Register(new ScriptedEvent(world, Desc(1, 4, 2)), 50, kUndefined, 0, 0));
+  EXPECT_TRUE(server.Register(new ScriptedEvent(world, Desc(1, 8)), 50, kUndefined, 0, 0));
   EXPECT_EQ(server.GetEventInArea(1, 8)->m_nArea, 8u);
   EXPECT_EQ(server.GetEventInArea(1, 99), nullptr);
   EXPECT_EQ(server.GetEvent(42), nullptr);
@@ -197,7 +197,7 @@ TEST_F(EventTest, AVoicelessLineHoldsControlForFiveSeconds) {
   ASSERT_EQ(e.Messages().GetCount(), 1);
   auto* msg = static_cast<CAEngineMsg*>(e.Messages().GetHead());
   EXPECT_EQ(msg->Kind(), CAEngineMsg::kSubTitle);
-  EXPECT_EQ(msg->m_nValue1, U);
+  EXPECT_EQ(msg->m_nValue1, kUndefined);
 }
 
 TEST_F(EventTest, AVoicedLineHoldsControlUntilChannelZeroStops) {
@@ -263,8 +263,8 @@ TEST_F(EventTest, TheEventsSoundAndGameBaseRecord) {
   CVector position;
   record->m_Frame.GetPosition(position, RootFrame);
   EXPECT_EQ(position.x, 1.0f);
-  EXPECT_EQ(record->m_nQuest, U);
-  EXPECT_EQ(record->m_nChapter, U);
+  EXPECT_EQ(record->m_nQuest, kUndefined);
+  EXPECT_EQ(record->m_nChapter, kUndefined);
   EXPECT_EQ(record->m_bFlag1 | record->m_bFlag2, 0);
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t U = interp::kUndefined;
+using interp::kUndefined;
 
 class NoticeTest : public AdvTest {};
 
@@ -20,10 +20,10 @@ TEST_F(NoticeTest, BaseJeuEntriesGoStraightToTheirNoticesWithThePlayersFrame) {
     bool flag1, flag2;
   };
   const Case cases[] = {
-      {"BASIC", 40, U, U, false, false},
-      {"EVENT", 41, 7, U, false, false},
+      {"BASIC", 40, kUndefined, kUndefined, false, false},
+      {"EVENT", 41, 7, kUndefined, false, false},
       {"SUBEVENT", 42, 7, 3, false, false},
-      {"CTR", 43, 8, U, false, true},
+      {"CTR", 43, 8, kUndefined, false, true},
   };
   for (const Case& c : cases)
     Engine().ActivateBaseJeu(c.entry, c.event, c.subEvent, c.flag1, c.flag2);
@@ -40,7 +40,7 @@ TEST_F(NoticeTest, BaseJeuEntriesGoStraightToTheirNoticesWithThePlayersFrame) {
     EXPECT_EQ(static_cast<uint32_t>(record->m_nId), c.event);
     EXPECT_EQ(static_cast<uint32_t>(record->m_nPriority), c.subEvent);
     EXPECT_EQ(record->m_nCharacter, 9);
-    EXPECT_EQ(record->m_nReserved, U);
+    EXPECT_EQ(record->m_nReserved, kUndefined);
     CVector position;
     record->m_Frame.GetPosition(position, RootFrame);
     EXPECT_EQ(position.x, 1.5f);
@@ -64,11 +64,11 @@ TEST_F(NoticeTest, BaseJeuEntriesGoStraightToTheirNoticesWithThePlayersFrame) {
   Engine().m_BaseJeuNotices.Remove(first);
   std::unique_ptr<CNode> record = first->TakePayload();
   delete first;
-  EXPECT_EQ(record->m_nPriority, static_cast<int32_t>(U));
+  EXPECT_EQ(record->m_nPriority, static_cast<int32_t>(kUndefined));
 }
 
 TEST_F(NoticeTest, NoPlayerStillGivesAnEntry) {
-  Engine().ActivateBaseJeu(40, U, U, false, false);
+  Engine().ActivateBaseJeu(40, kUndefined, kUndefined, false, false);
   EXPECT_NE(Trace().find("entit\xE9 #-1 inexistante"), std::string::npos);
   ASSERT_EQ(Engine().m_BaseJeuNotices.GetCount(), 1);
   auto* msg = static_cast<CAEngineMsg*>(Engine().m_BaseJeuNotices.GetHead());

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Pairs = std::vector<CEvtPick::Pair>;
+using PickPairs = std::vector<CEvtPick::Pair>;
 
 class PickTest : public EventFixture {
  protected:
@@ -139,7 +139,7 @@ TEST_F(PickTest, WithTheBowThePickCompletesInOneRun) {
   world.holdsBow.insert(9);
   struct Case {
     const char* name;
-    Pairs items;
+    PickPairs items;
     bool repeat;
     int32_t target;
     int32_t result;
@@ -227,7 +227,7 @@ TEST_F(PickTest, WhatKeepsAPickFromStarting) {
   hero.GetInvent(1)->AddItem(4);
   struct Case {
     const char* name;
-    Pairs items;
+    PickPairs items;
     int32_t cursor;
     bool heroBusy;
     bool inZone;
@@ -446,7 +446,7 @@ TEST_F(PickTest, TheFactoriesBuildPickExploreAndAction) {
   ASSERT_NE(pick, nullptr);
   EXPECT_EQ(pick->m_nKind, 1);
   EXPECT_EQ(pick->m_nObject, 30);
-  EXPECT_EQ(pick->m_Items, (Pairs{{4, 1}}));
+  EXPECT_EQ(pick->m_Items, (PickPairs{{4, 1}}));
   EXPECT_EQ(pick->m_nHeight, 3);
   auto* explore = dynamic_cast<CEvtExplore*>(server.GetEvent(2));
   ASSERT_NE(explore, nullptr);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t U = interp::kUndefined;
+using interp::kUndefined;
 
 // A test-only dialogue event: records the commands and queries it receives.
 class ScriptedDial : public ScriptedEvent, public IEvtDial {
@@ -107,7 +107,7 @@ TEST_F(ServerPlumbingTest, AFactoryBuildsTheBaseFromTheEntryAndRegistersWithItsZ
   entry.persist = true;
   entry.curseur1 = 104;
   entry.curseur2 = true;
-  entry.trigger = U;
+  entry.trigger = kUndefined;
   entry.dist = 3;
   entry.triggerEntity = 20;
   entry.orientation = 2;
@@ -125,7 +125,7 @@ TEST_F(ServerPlumbingTest, AFactoryBuildsTheBaseFromTheEntryAndRegistersWithItsZ
   EXPECT_EQ(e->m_bRepeat, 1);
   EXPECT_EQ(e->m_nCursor, 104);
   EXPECT_EQ(e->m_bOwnCursor, 1);
-  EXPECT_EQ(e->m_nEffect, U);
+  EXPECT_EQ(e->m_nEffect, kUndefined);
   EXPECT_EQ(sound.Take(), Calls{"AddSound(2, \"grince\", 14, 0)"});
   ASSERT_NE(e->Condition(), nullptr);
   EXPECT_EQ(e->Condition()->m_nMode, 1);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t U = interp::kUndefined;
+using interp::kUndefined;
 
 // The player (9) stands in trigger zone 50 of module 1; the events' target is entity 20.
 class SimpleEventTest : public AdvTest {
@@ -55,7 +55,7 @@ class SimpleEventTest : public AdvTest {
     for (CNode* n = e.Messages().GetHead(); n; n = n->GetNext()) {
       auto* m = static_cast<CAEngineMsg*>(n);
       char line[64];
-      if (m->m_nValue1 == U)
+      if (m->m_nValue1 == kUndefined)
         std::snprintf(line, sizeof line, "%d(U,%x)%s ", m->Kind(), m->m_nValue2,
                       m->Payload() ? "+record" : "");
       else
@@ -105,7 +105,7 @@ TEST_F(SimpleEventTest, ACommentShowsItsLineOnAClickAndEndsWithIt) {
 
 TEST_F(SimpleEventTest, ACommentWithoutSubtitleCompletesInTheRunItStarts) {
   CEventDesc d = Desc(3, true);
-  d.subTitle = static_cast<int32_t>(U);
+  d.subTitle = static_cast<int32_t>(kUndefined);
   CEvtComme e(world, d, {});
   Zone(e);
   EXPECT_EQ(Run(e), 0);
@@ -178,7 +178,7 @@ TEST_F(SimpleEventTest, ASoundEventEndsWhenItsSoundStopsAndARepeatableOneRestart
 
 TEST_F(SimpleEventTest, ASoundEventWithoutSoundEndsOnTheNextRun) {
   CEventDesc d = Desc(4, false, false);
-  d.subTitle = static_cast<int32_t>(U);
+  d.subTitle = static_cast<int32_t>(kUndefined);
   CEvtSound e(world, d);
   Zone(e);
   EXPECT_EQ(Run(e), CEvent::kResultKeep);
@@ -227,7 +227,7 @@ TEST_F(SimpleEventTest, NarratorPlayerAndOtherSpeakerComments) {
     uint32_t partner;  // the recorded interlocutor afterwards
   };
   const Case cases[] = {
-      {static_cast<int32_t>(U), 0xffffff, 33}, {9, 0x88ffff, 33}, {12, 0x88ff88, 12}};
+      {static_cast<int32_t>(kUndefined), 0xffffff, 33}, {9, 0x88ffff, 33}, {12, 0x88ff88, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speaker);
     engine.m_nPartner = 33;

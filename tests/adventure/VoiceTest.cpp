@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t U = interp::kUndefined;
+using interp::kUndefined;
 constexpr uint32_t kRate = 22050;
 
 // Chapter 2 of quest 1: its dialogue script and catalog, and the voices they name, in the test's
@@ -41,7 +41,7 @@ class VoiceTest : public AdvTest {
     Voice("theme", 60.0);
     world.player = 9;
     world.entities[33] = 0;
-    Engine().LoadPerso(0, 9, 1, 4, U, U, true, true, true);
+    Engine().LoadPerso(0, 9, 1, 4, kUndefined, kUndefined, true, true, true);
     ASSERT_TRUE(Engine().LoadArea(4));
     Engine().m_nQuest = 1;
     Engine().OpenChapter(2);
@@ -102,8 +102,8 @@ TEST_F(VoiceTest, AVoiceSetsItsCountdownAndTheSpeakerTalksUntilItEnds) {
   EXPECT_EQ(Engine().m_nSubTitle, 7u);
   Frame(1.0);
   EXPECT_EQ(TalkEvents(), std::vector<std::string>{});
-  EXPECT_EQ(Engine().m_nSubTitle, U);
-  EXPECT_EQ(Engine().m_nPendingEntry, U);
+  EXPECT_EQ(Engine().m_nSubTitle, kUndefined);
+  EXPECT_EQ(Engine().m_nPendingEntry, kUndefined);
   EXPECT_FALSE(Engine().GetSubTitle(text, colour));
 }
 
@@ -131,7 +131,7 @@ TEST_F(VoiceTest, AVoicelessLineEndsAfterItsReadingTime) {
   EXPECT_EQ(Engine().m_nSubTitle, 8u);
   EXPECT_NE(Trace().find("send event dial sans voix 0.312500 \n"), std::string::npos);
   Frame(0.1);
-  EXPECT_EQ(Engine().m_nSubTitle, U);
+  EXPECT_EQ(Engine().m_nSubTitle, kUndefined);
 
   // A frozen clock keeps it on screen.
   Engine().PostMessage(CAEngineMsg::kSubTitle, 8, 0xFFFFFF);
@@ -141,7 +141,7 @@ TEST_F(VoiceTest, AVoicelessLineEndsAfterItsReadingTime) {
   EXPECT_EQ(Engine().m_nSubTitle, 8u);
   Engine().UnFreezeTime();
   Frame(1.0);
-  EXPECT_EQ(Engine().m_nSubTitle, U);
+  EXPECT_EQ(Engine().m_nSubTitle, kUndefined);
 }
 
 TEST_F(VoiceTest, WithSubtitlesOffTheVoiceStillPlaysAndEndsTheLine) {
@@ -157,13 +157,13 @@ TEST_F(VoiceTest, WithSubtitlesOffTheVoiceStillPlaysAndEndsTheLine) {
   Frame(2.0);
   EXPECT_EQ(Engine().m_nSubTitle, 9u);
   Frame(1.0);
-  EXPECT_EQ(Engine().m_nSubTitle, U);
+  EXPECT_EQ(Engine().m_nSubTitle, kUndefined);
   // A voiceless line has nothing to read: it ends at the next frame.
   Engine().PostMessage(CAEngineMsg::kSubTitle, 8, 0xFFFFFF);
   Frame();
   EXPECT_EQ(Engine().m_nSubTitle, 8u);
   Frame();
-  EXPECT_EQ(Engine().m_nSubTitle, U);
+  EXPECT_EQ(Engine().m_nSubTitle, kUndefined);
 
   // Switching them on again loads the chapter's catalog.
   Engine().EnableSubTitles();
@@ -197,7 +197,7 @@ TEST_F(VoiceTest, ASecondLineReplacesTheFirstAndAnEndOfLineStopsTheVoiceAtOnce) 
   Trace();
   Frame();
   EXPECT_EQ(sound.Take(), (Calls{"StopChannel(0, false)", "ReleaseChannel(0)"}));
-  EXPECT_EQ(Engine().m_nSubTitle, U);
+  EXPECT_EQ(Engine().m_nSubTitle, kUndefined);
   EXPECT_EQ(Engine().m_fVoiceCountdown, 0.0f);
   EXPECT_NE(Trace().find("INFO: CSndStream::ReleaseChannel(0)...\n"), std::string::npos);
 }

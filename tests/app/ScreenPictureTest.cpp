@@ -9,8 +9,8 @@
 
 namespace {
 
-// A 24-bit top-down Targa picture of one colour (blue, green, red bytes).
-std::string Targa(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+// A 24-bit top-down ScreenTarga picture of one colour (blue, green, red bytes).
+std::string ScreenTarga(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
   std::string bytes(18, '\0');
   bytes[2] = 2;  // true colour
   bytes[12] = char(width);
@@ -33,8 +33,8 @@ class ScreenPictureTest : public ShellFixture {
       if (c == '/') c = '\\';
     CFile::AddRoot(root.c_str());
     CConfig::DataPaths[CConfig::PATH_SCREENS] = "Screens";
-    dir.Write("inst/Screens/640x480/Couv.tga", Targa(4, 2, 255, 0, 0));
-    dir.Write("inst/Screens/800x600/Couv.tga", Targa(4, 2, 0, 0, 255));
+    dir.Write("inst/Screens/640x480/Couv.tga", ScreenTarga(4, 2, 255, 0, 0));
+    dir.Write("inst/Screens/800x600/Couv.tga", ScreenTarga(4, 2, 0, 0, 255));
   }
   void TearDown() override {
     CFile::ClearRoots();

@@ -16,8 +16,8 @@
 
 namespace {
 
-// A 24-bit top-down Targa picture of one colour.
-std::string Targa(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+// A 24-bit top-down TaskTarga picture of one colour.
+std::string TaskTarga(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
   std::string bytes(18, '\0');
   bytes[2] = 2;
   bytes[12] = char(width);
@@ -38,7 +38,7 @@ class ScreenTaskTest : public ShellFixture {
     display.Resize(8, 4);
     savedFormat = ScreenPixelFormat;
     ScreenPixelFormat = display.format;  // pictures load in the screen's format
-    dir.Write("pics/Pic.tga", Targa(8, 4, 255, 0, 0));
+    dir.Write("pics/Pic.tga", TaskTarga(8, 4, 255, 0, 0));
     folder = GameFolder("pics");
     Fill(kGrey);
   }

@@ -17,7 +17,7 @@ using testsupport::AssertionsThrow;
 
 namespace {
 
-constexpr uint32_t kRead = CFile::kAccessRead | CFile::kShareRead;
+constexpr uint32_t kRootsRead = CFile::kAccessRead | CFile::kShareRead;
 constexpr uint32_t kWriteNew = CFile::kAccessWrite | CFile::kShareExclusive | CFile::kCreate;
 
 // C:\GAME\ is data root 0 (the installation), D:\ root 1 (the data disc, a CD-ROM). The trace
@@ -58,7 +58,7 @@ TEST_F(FileRootsTest, RootsEndWithABackslashAndCountChannels) {
 
 TEST_F(FileRootsTest, NameFoundOnlyInRootOneRecordsChannelOne) {
   CFile f;
-  ASSERT_TRUE(f.Open("DATA\\INTRO.TXT", kRead));
+  ASSERT_TRUE(f.Open("DATA\\INTRO.TXT", kRootsRead));
   EXPECT_EQ(f.GetChannel(), 1);
   EXPECT_TRUE(f.IsOnDisk());
   EXPECT_STREQ(f.GetName(), "DATA\\INTRO.TXT");
@@ -68,13 +68,13 @@ TEST_F(FileRootsTest, NameFoundOnlyInRootOneRecordsChannelOne) {
   EXPECT_NE(TraceText().find("-- ok --    : \"D:\\DATA\\INTRO.TXT\""), std::string::npos)
       << TraceText();
   // Root 0 comes first when both hold the name.
-  ASSERT_TRUE(f.Open("data\\menu.txt", kRead));
+  ASSERT_TRUE(f.Open("data\\menu.txt", kRootsRead));
   EXPECT_EQ(f.GetChannel(), 0);
 }
 
 TEST_F(FileRootsTest, GameNamesMatchHostFilesWithoutRegardToCase) {
   CFile f;
-  ASSERT_TRUE(f.Open("DATA\\Menu.TXT", kRead));
+  ASSERT_TRUE(f.Open("DATA\\Menu.TXT", kRootsRead));
   uint32_t length = 0;
   ASSERT_TRUE(f.GetLength(length));
   EXPECT_EQ(length, 4u);
@@ -83,9 +83,9 @@ TEST_F(FileRootsTest, GameNamesMatchHostFilesWithoutRegardToCase) {
 
 TEST_F(FileRootsTest, MissingNamesFailWithTheirTraceLine) {
   CFile f;
-  EXPECT_FALSE(f.Open("data\\none.txt", kRead));
+  EXPECT_FALSE(f.Open("data\\none.txt", kRootsRead));
   EXPECT_EQ(f.GetLastError(), platform::ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(f.Open("nodir\\none.txt", kRead));
+  EXPECT_FALSE(f.Open("nodir\\none.txt", kRootsRead));
   EXPECT_EQ(f.GetLastError(), platform::ERROR_PATH_NOT_FOUND);
   EXPECT_NE(TraceText().find("** \xE9"
                              "chec ** : \"nodir\\none.txt\""),
@@ -97,7 +97,7 @@ TEST_F(FileRootsTest, NamesThatClimbOutOfTheRootsAreRefusedWithAWarning) {
   CFile f;
   for (const char* name :
        {"..\\secret.txt", "data\\..\\..\\secret.txt", "..\\..\\..\\etc\\passwd"}) {
-    EXPECT_FALSE(f.Open(name, kRead)) << name;
+    EXPECT_FALSE(f.Open(name, kRootsRead)) << name;
     EXPECT_EQ(f.GetLastError(), platform::ERROR_BAD_PATHNAME) << name;
     EXPECT_NE(TraceText().find(std::string("** WARNING: CFile : nom \"") + name), std::string::npos)
         << TraceText();
@@ -108,7 +108,7 @@ TEST_F(FileRootsTest, NamesThatClimbOutOfTheRootsAreRefusedWithAWarning) {
   uint32_t size = 0;
   EXPECT_FALSE(CFile::FileSize("..\\secret.txt", size, 0));
   // Inside the root, ".." is fine.
-  EXPECT_TRUE(f.Open("system\\..\\data\\menu.txt", kRead));
+  EXPECT_TRUE(f.Open("system\\..\\data\\menu.txt", kRootsRead));
 }
 
 TEST_F(FileRootsTest, CreatingPlacesTheFileByItsFolder) {
@@ -142,7 +142,7 @@ TEST_F(FileRootsTest, UpdatingAnInstalledFileCopiesItFirst) {
   f.Close();
   EXPECT_EQ(tmp.Read("overlay/c/game/data/menu.txt"), "menu+");
   EXPECT_EQ(tmp.Read("install/game/data/menu.txt"), "menu");
-  ASSERT_TRUE(f.Open("data\\menu.txt", kRead));
+  ASSERT_TRUE(f.Open("data\\menu.txt", kRootsRead));
   uint32_t length = 0;
   f.GetLength(length);
   EXPECT_EQ(length, 5u);
@@ -153,7 +153,7 @@ TEST_F(FileRootsTest, ReadOnlyFilesRefuseWriting) {
   CFile f;
   EXPECT_FALSE(f.Open("data\\intro.txt", CFile::kAccessWrite | CFile::kShareExclusive));
   EXPECT_EQ(f.GetLastError(), platform::ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(f.Open("data\\intro.txt", kRead));
+  EXPECT_TRUE(f.Open("data\\intro.txt", kRootsRead));
 }
 
 TEST_F(FileRootsTest, ExistAndFileSize) {
@@ -216,7 +216,7 @@ TEST_F(FileRootsTest, ArchiveSwitchRefusesWritingUnlessForcedToDisk) {
                              ": canal #1 inexistant..."),
             std::string::npos);
   EXPECT_TRUE(CFile::Exist("data\\menu.txt", 0, true));
-  EXPECT_FALSE(f.Open("data\\menu.txt", kRead));
+  EXPECT_FALSE(f.Open("data\\menu.txt", kRootsRead));
 }
 
 // A recording stand-in for the archive library.

@@ -14,8 +14,8 @@ using testsupport::AssertionsThrow;
 
 namespace {
 
-constexpr uint32_t kRead = CFile::kAccessRead | CFile::kShareRead;
-constexpr uint32_t kWriteNew = CFile::kAccessWrite | CFile::kShareExclusive | CFile::kCreate;
+constexpr uint32_t kFileRead = CFile::kAccessRead | CFile::kShareRead;
+constexpr uint32_t kFileWriteNew = CFile::kAccessWrite | CFile::kShareExclusive | CFile::kCreate;
 
 class CFileTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ TEST_F(CFileTest, WriteThenRead) {
     CFile f;
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(f.GetName(), nullptr);
-    ASSERT_TRUE(f.Open(path.c_str(), kWriteNew));
+    ASSERT_TRUE(f.Open(path.c_str(), kFileWriteNew));
     EXPECT_STREQ(f.GetName(), path.c_str());
     EXPECT_TRUE(f.IsOnDisk());
     EXPECT_EQ(f.GetChannel(), 0);
@@ -44,7 +44,7 @@ TEST_F(CFileTest, WriteThenRead) {
   EXPECT_EQ(dir.Read("a.bin"), "hello-42-");
 
   CFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), kRead));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileRead));
   char buf[16] = {};
   EXPECT_TRUE(f.Read(buf, 5));
   EXPECT_EQ(std::string(buf, 5), "hello");
@@ -55,10 +55,10 @@ TEST_F(CFileTest, WriteThenRead) {
 TEST_F(CFileTest, CreateTruncatesUnlessNoTruncate) {
   std::string path = dir.Write("a", "content");
   CFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), kWriteNew | CFile::kNoTruncate));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileWriteNew | CFile::kNoTruncate));
   f.Close();
   EXPECT_EQ(dir.Read("a"), "content");
-  ASSERT_TRUE(f.Open(path.c_str(), kWriteNew));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileWriteNew));
   f.Close();
   EXPECT_EQ(dir.Read("a"), "");
 }
@@ -66,7 +66,7 @@ TEST_F(CFileTest, CreateTruncatesUnlessNoTruncate) {
 TEST_F(CFileTest, OpenFailures) {
   CFile f;
   std::string missing = dir / "missing.txt";
-  EXPECT_FALSE(f.Open(missing.c_str(), kRead));
+  EXPECT_FALSE(f.Open(missing.c_str(), kFileRead));
   EXPECT_EQ(f.GetLastError(), platform::ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(f.GetName(), nullptr);
@@ -74,7 +74,7 @@ TEST_F(CFileTest, OpenFailures) {
   std::string path = dir.Write("x", "1");
   CFile owner;
   ASSERT_TRUE(owner.Open(path.c_str(), CFile::kAccessWrite | CFile::kShareExclusive));
-  EXPECT_FALSE(f.Open(path.c_str(), kRead));
+  EXPECT_FALSE(f.Open(path.c_str(), kFileRead));
   EXPECT_EQ(f.GetLastError(), platform::ERROR_SHARING_VIOLATION);
 }
 
@@ -82,7 +82,7 @@ TEST_F(CFileTest, FlagChecks) {
   AssertionsThrow guard;
   std::string path = dir.Write("x", "1");
   CFile f;
-  EXPECT_THROW(f.Open(nullptr, kRead), AssertionFailure);
+  EXPECT_THROW(f.Open(nullptr, kFileRead), AssertionFailure);
   EXPECT_THROW(f.Open(path.c_str(), 3 | CFile::kShareRead), AssertionFailure);
   EXPECT_THROW(f.Open(path.c_str(), CFile::kAccessRead), AssertionFailure);  // share 0
   EXPECT_THROW(f.Open(path.c_str(), CFile::kAccessRead | 0x50), AssertionFailure);
@@ -101,7 +101,7 @@ TEST_F(CFileTest, OperationsNeedAnOpenFile) {
   EXPECT_THROW(f.GetPosition(n), AssertionFailure);
   EXPECT_THROW(f.GetLength(n), AssertionFailure);
   std::string path = dir.Write("x", "1");
-  ASSERT_TRUE(f.Open(path.c_str(), kRead));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileRead));
   EXPECT_THROW(f.Read(nullptr, 1), AssertionFailure);
   EXPECT_THROW(f.Seek(0, 3), AssertionFailure);
   EXPECT_TRUE(f.Close());
@@ -116,7 +116,7 @@ TEST_F(CFileTest, OperationsNeedAnOpenFile) {
 TEST_F(CFileTest, ZeroByteReadTouchesNothing) {
   std::string path = dir.Write("x", "ab");
   CFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), kRead));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileRead));
   platform::InjectFileFault(platform::FileCall::Read, 1, platform::ERROR_GEN_FAILURE);
   char buf[2];
   EXPECT_TRUE(f.Read(buf, 0));
@@ -127,7 +127,7 @@ TEST_F(CFileTest, ZeroByteReadTouchesNothing) {
 TEST_F(CFileTest, SeekPositionLength) {
   std::string path = dir.Write("x", "0123456789");
   CFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), kRead));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileRead));
   uint32_t pos = 0, length = 0;
   EXPECT_TRUE(f.Seek(4, 0, &pos));
   EXPECT_EQ(pos, 4u);
@@ -150,7 +150,7 @@ TEST_F(CFileTest, SeekPositionLength) {
 TEST_F(CFileTest, PrintfCutsAt1023) {
   std::string path = dir / "p";
   CFile f;
-  ASSERT_TRUE(f.Open(path.c_str(), kWriteNew));
+  ASSERT_TRUE(f.Open(path.c_str(), kFileWriteNew));
   std::string big(1500, 'x');
   EXPECT_TRUE(f.Printf("%s", big.c_str()));
   f.Close();

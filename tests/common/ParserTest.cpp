@@ -18,7 +18,7 @@ using testsupport::AssertionsThrow;
 namespace {
 
 // UTF-16 little-endian bytes of a text, with the byte-order mark.
-std::string Utf16File(const std::u16string& text) {
+std::string ParserUtf16File(const std::u16string& text) {
   std::string bytes = "\xFF\xFE";
   for (char16_t c : text) {
     bytes += char(c & 0xFF);
@@ -85,17 +85,17 @@ TEST_F(ParserTest, AnsiAndUtf16LinesAreTheSameWithEitherLineEnd) {
   for (unsigned char c : std::string(kText)) wide += char16_t(c);  // Latin-1 = 1252 here
   const std::vector<std::pair<std::u16string, uint32_t>> expectedW = {
       {u"first word", 1}, {u"second \"a", 5}, {u"caf\u00E9", 6}, {u"last", 7}};
-  EXPECT_EQ(ReadAllW(Utf16File(wide)), expectedW);
+  EXPECT_EQ(ReadAllW(ParserUtf16File(wide)), expectedW);
   std::u16string wideCrlf;
   for (unsigned char c : Crlf(kText)) wideCrlf += char16_t(c);
-  EXPECT_EQ(ReadAllW(Utf16File(wideCrlf)), expectedW);
+  EXPECT_EQ(ReadAllW(ParserUtf16File(wideCrlf)), expectedW);
 }
 
 TEST_F(ParserTest, NarrowLinesComeFromEitherKindOfFile) {
   std::u16string wide;
   for (unsigned char c : std::string(kText)) wide += char16_t(c);
   wide += u" \u20AC";  // the euro sign is 0x80 in the narrow code page
-  for (const std::string& bytes : {std::string(kText) + " \x80", Utf16File(wide)}) {
+  for (const std::string& bytes : {std::string(kText) + " \x80", ParserUtf16File(wide)}) {
     CParse parse(dir.Write("n.txt", bytes).c_str());
     ASSERT_TRUE(parse.Load());
     std::vector<std::string> lines;
@@ -108,7 +108,7 @@ TEST_F(ParserTest, NarrowLinesComeFromEitherKindOfFile) {
 
 TEST_F(ParserTest, MarkIsDroppedAndOddByteIgnored) {
   CParse parse;
-  ASSERT_TRUE(parse.Load(dir.Write("w.txt", Utf16File(u"ab") + "x").c_str()));
+  ASSERT_TRUE(parse.Load(dir.Write("w.txt", ParserUtf16File(u"ab") + "x").c_str()));
   EXPECT_TRUE(parse.IsWide());
   EXPECT_EQ(parse.GetLength(), 2);
   char16_t buffer[16];
@@ -172,7 +172,7 @@ TEST_F(ParserTest, LongLinesAreCutWithAWarning) {
   EXPECT_EQ(parse.GetLineNumber(), 3u);
 
   // The same in 16-bit characters, into a small buffer.
-  CParse wide(dir.Write("longw.txt", Utf16File(u"abcdefghij\r\nk")).c_str());
+  CParse wide(dir.Write("longw.txt", ParserUtf16File(u"abcdefghij\r\nk")).c_str());
   ASSERT_TRUE(wide.Load());
   char16_t small[4];
   ASSERT_TRUE(wide.ReadLineW(small, 4));

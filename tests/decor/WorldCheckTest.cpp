@@ -33,7 +33,7 @@ constexpr char kScene[] =
     "frame \"T01\"\n  mesh \"cube\"\n  position 100 0 0\n  scale 60\nend\n"
     "frame \"T02\"\n  mesh \"cube\"\n  position -100 0 0\n  scale 60\nend\n";
 
-constexpr char kQuest[] =
+constexpr char kCheckQuest[] =
     "SCRIPT_DECOR\n"
     "SECTION IN\n[def,1]\nID 0\nAREA 0 1\nSECTION END\n"
     "SECTION ZINTER\n[def,1]\nID 1\nNAME \"Cour\"\n"
@@ -140,7 +140,7 @@ class WorldCheckTest : public ::testing::Test {
                   State("open", "", "  default ouverte\n") +
                   State("ouverte", "", "  default ouverte\n  e9 close\n") +
                   State("close", "", "  default pause\n") + "end\n");
-    dir.Write("data/Decor/Q001.sdc", kQuest);
+    dir.Write("data/Decor/Q001.sdc", kCheckQuest);
     dir.Write("data/Decor/Hall.db", scene);
     dir.Write("data/Decor/Annex.db", scene);
   }
@@ -162,7 +162,7 @@ TEST_F(WorldCheckTest, PrintsTheWorldAfterTheFrames) {
 }
 
 TEST_F(WorldCheckTest, AMissingDestinationBoxIsAFatalErrorOfTheData) {
-  std::string quest = kQuest;
+  std::string quest = kCheckQuest;
   quest.replace(quest.find("TODEC 30 2 21"), 13, "TODEC 30 2 99");
   dir.Write("data/Decor/Q001.sdc", quest);
   std::string out;

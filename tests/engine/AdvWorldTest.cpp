@@ -23,9 +23,9 @@ namespace {
 
 using placetest::PlaceRig;
 
-class CountingWait : public CWaitCallback {
+class AdvCountingWait : public CWaitCallback {
  public:
-  CountingWait(int32_t id, std::vector<uint32_t>* calls)
+  AdvCountingWait(int32_t id, std::vector<uint32_t>* calls)
       : CWaitCallback("pause", id, nullptr), calls(calls) {}
   bool Call(uint32_t source, void*) override {
     calls->push_back(source);
@@ -254,21 +254,21 @@ TEST_F(AdvWorldTest, WaitNodesReachEffectsAndWalks) {
   IAdvWorld& w = rig.World();
   std::vector<uint32_t> calls;
   ASSERT_TRUE(w.LoadVFX(30));
-  auto* node = new CountingWait(5016, &calls);
+  auto* node = new AdvCountingWait(5016, &calls);
   node->m_nInstance = 30;
   ASSERT_TRUE(w.RegisterVFXCallback(node));
   rig.FinishEffect(30);
   EXPECT_EQ(calls, std::vector<uint32_t>{30});
 
   // Refused: no such instance; the node stays with the caller.
-  CountingWait refused(5017, &calls);
+  AdvCountingWait refused(5017, &calls);
   refused.m_nInstance = 31;
   EXPECT_FALSE(w.RegisterVFXCallback(&refused));
   EXPECT_FALSE(w.EntiteGotoCallback(&refused, 999));
   EXPECT_EQ(calls.size(), 1u);
 
   // An arrival callback belongs to the entity, and goes with its unregistering.
-  ASSERT_TRUE(w.EntiteGotoCallback(new CountingWait(7, &calls), -1));
+  ASSERT_TRUE(w.EntiteGotoCallback(new AdvCountingWait(7, &calls), -1));
   EXPECT_TRUE(w.UnregisterEntiteGotoCallback(7, -1));
   EXPECT_FALSE(w.UnregisterEntiteGotoCallback(7, -1));
 }

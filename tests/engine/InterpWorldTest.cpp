@@ -13,9 +13,9 @@
 
 namespace {
 
-class CountingWait : public CWaitCallback {
+class InterpCountingWait : public CWaitCallback {
  public:
-  CountingWait() : CWaitCallback("pause", 5, nullptr) {}
+  InterpCountingWait() : CWaitCallback("pause", 5, nullptr) {}
   bool Call(uint32_t, void*) override { return ++calls, true; }
   int calls = 0;
 };
@@ -77,7 +77,7 @@ TEST_F(InterpWorldTest, DecorQuestionsWithoutAPlace) {
 
 TEST_F(InterpWorldTest, ARefusedWaitStaysWithTheCaller) {
   IGEngine& w = *world;
-  CountingWait wait;
+  InterpCountingWait wait;
   EXPECT_FALSE(w.EntiteCallback(&wait, 999));
   EXPECT_FALSE(w.EntiteSyncCallback(&wait, 999));
   EXPECT_FALSE(w.EntiteGotoCallback(&wait, 999));

@@ -46,7 +46,7 @@ namespace {
 
 constexpr uint32_t kWidth = 800, kHeight = 600;
 constexpr int32_t kPlace = 1, kModule = 4;
-const int32_t kGrey[3] = {64, 64, 64};
+const int32_t kAdapterGrey[3] = {64, 64, 64};
 
 class NoSettings : public IDecorServices {
  public:
@@ -178,7 +178,7 @@ class RenderAdapterTest : public WorldDiskTest {
     CFrame spawn;
     spawn.SetPosition(RootFrame, CVector(0, 0, 400));
     box = new CEntite(engine->DecMan(), "box", "objet", 5, type.get(), nullptr, kPlace, kModule,
-                      spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
+                      spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kAdapterGrey, kAdapterGrey);
     box->m_bValid = true;
     box->m_bActive = true;
     box->m_MeshSet.AddElement("B", nullptr, CVector(0, -50, 0), CQuaternion(), 50.0f).mesh = &mesh;

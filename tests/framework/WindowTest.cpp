@@ -578,22 +578,22 @@ TEST_F(WindowProcTest, FullScreenActivationPollsABoundedTimeAndClears) {
   SetClockMode(ClockMode::Real);
 }
 
-struct Seen {
+struct WindowSeen {
   static inline int keyboard = -1, mouse = -1;
   static inline CRect clamp;
 };
 
 TEST_F(WindowProcTest, InputGoesThroughTheHooks) {
   Vexagen::InputHooks().openKeyboard = [](CDirectDrawWindow&, int flags) {
-    Seen::keyboard = flags;
+    WindowSeen::keyboard = flags;
   };
-  Vexagen::InputHooks().openMouse = [](CDirectDrawWindow&, int flags) { Seen::mouse = flags; };
-  Vexagen::InputHooks().setMouseClamp = [](const CRect& r) { Seen::clamp = r; };
+  Vexagen::InputHooks().openMouse = [](CDirectDrawWindow&, int flags) { WindowSeen::mouse = flags; };
+  Vexagen::InputHooks().setMouseClamp = [](const CRect& r) { WindowSeen::clamp = r; };
   Choose();
   Open(window, 6);
-  EXPECT_EQ(Seen::keyboard, 6);
-  EXPECT_EQ(Seen::mouse, 6);
-  EXPECT_EQ(Seen::clamp, CRect(0, 0, 639, 479));
+  EXPECT_EQ(WindowSeen::keyboard, 6);
+  EXPECT_EQ(WindowSeen::mouse, 6);
+  EXPECT_EQ(WindowSeen::clamp, CRect(0, 0, 639, 479));
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ using fxtest::FxTest;
 
 const char kFade[] =
     "TRANSPARENCY = { fade : NbKeys = 2 Degree0 = 255, 0, 0 Degree20 = 0, 0, 255 }\n";
-const char kScroll[] =
+const char kCharacterScroll[] =
     "MAPPING = { scroll : NumberOfTextures = 4 Duree = 60 SizeX = 256 SizeY = 128\n"
     "  SizeTextureX = 64 SizeTextureY = 64 }\n";
 
 std::string Scroll(const std::string& name) {
-  std::string text = kScroll;
+  std::string text = kCharacterScroll;
   text.replace(text.find("scroll"), 6, name);
   return text;
 }
@@ -46,7 +46,7 @@ class CharacterEffectTest : public FxTest {
 };
 
 TEST_F(CharacterEffectTest, SectionsAloneGiveNoInstancesAndTheEffectRunsUntilStopped) {
-  auto fx = Effect(std::string(kFade) + kScroll + "PALETTE { a = 1 b ( ) }\n");
+  auto fx = Effect(std::string(kFade) + kCharacterScroll + "PALETTE { a = 1 b ( ) }\n");
   EXPECT_EQ(fx->GetDefinitions().size(), 2u);
   EXPECT_TRUE(fx->GetInstances().empty());
   const CColor before = Colour(0);
@@ -102,7 +102,7 @@ TEST_F(CharacterEffectTest, EachElementFollowsItsOwnCopyOfATransparencyThenTheEf
 }
 
 TEST_F(CharacterEffectTest, AMappingAloneNeverEnds) {
-  auto fx = Effect(std::string(kScroll) + "main { scroll(30); }");
+  auto fx = Effect(std::string(kCharacterScroll) + "main { scroll(30); }");
   fx->Start();
   fx->Run(0.5);  // frame 15: image 1
   EXPECT_EQ(entity->m_TextureOffsets[2], std::make_pair(0.25f, 0.0f));
@@ -193,7 +193,7 @@ TEST_F(CharacterEffectTest, AnEffectCalledTwiceIsDrivenByItsFirstCopy) {
 }
 
 TEST_F(CharacterEffectTest, PauseHoldsTheClockAndARestartRunsFreshCopies) {
-  auto fx = Effect(std::string(kScroll) + "main { scroll(30); }");
+  auto fx = Effect(std::string(kCharacterScroll) + "main { scroll(30); }");
   fx->Start();
   fx->Pause();
   fx->Run(5.0);
@@ -342,10 +342,10 @@ class CharacterSaveTest : public CharacterEffectTest {
 };
 
 TEST_F(CharacterSaveTest, AStartedEffectComesBackEnded) {
-  auto fx = Effect(std::string(kScroll) + "main { scroll(30); }");
+  auto fx = Effect(std::string(kCharacterScroll) + "main { scroll(30); }");
   fx->Start();
-  auto idle = Effect(std::string(kScroll) + "main { scroll(30); }", "repos");
-  auto endless = Effect(std::string(kScroll) + "main { loop() { scroll(30); }; }", "sans_fin");
+  auto idle = Effect(std::string(kCharacterScroll) + "main { scroll(30); }", "repos");
+  auto endless = Effect(std::string(kCharacterScroll) + "main { loop() { scroll(30); }; }", "sans_fin");
   ASSERT_TRUE(fx->Save());
   ASSERT_TRUE(endless->Save());  // writes nothing
   ASSERT_TRUE(idle->Save());
@@ -362,7 +362,7 @@ TEST_F(CharacterSaveTest, AStartedEffectComesBackEnded) {
     ASSERT_TRUE(CRestore::NextObject(true, cls, id));
     EXPECT_EQ(cls.Compare("CFXPerso"), 0);
     EXPECT_EQ(id, 12u);
-    auto back = Effect(std::string(kScroll) + "main { scroll(30); }", "retour");
+    auto back = Effect(std::string(kCharacterScroll) + "main { scroll(30); }", "retour");
     back->Restore();
     EXPECT_EQ(back->m_bWasStarted, b.started);
     EXPECT_EQ(back->m_bEnded, b.started);

@@ -21,10 +21,10 @@ namespace {
 using fxtest::EffectWorld;
 using fxtest::RecordingCallback;
 
-const char kScroll[] =
+const char kManagerScroll[] =
     "MAPPING = { scroll : NumberOfTextures = 4 Duree = 60 SizeX = 256 SizeY = 128 "
     "SizeTextureX = 64 SizeTextureY = 64 }\n";
-const char kLate[] =
+const char kManagerLate[] =
     "TRANSPARENCY = { glow : NbKeys = 2 Degree0 = 255, 0, 0 Degree20 = 0, 0, 255 }\n"
     "main : m flamme { parallelEffects { Frame 1000: { glow(30); } }; }";
 
@@ -32,9 +32,9 @@ class EffectManagerTest : public EffectWorld {
  protected:
   void SetUp() override {
     EffectWorld::SetUp();
-    Script("lent", kLate);
-    Script("boucle", std::string(kScroll) + "main : m flamme { loop() { scroll(30); }; }");
-    Script("brule", std::string(kScroll) + "main { scroll(30); }");
+    Script("lent", kManagerLate);
+    Script("boucle", std::string(kManagerScroll) + "main : m flamme { loop() { scroll(30); }; }");
+    Script("brule", std::string(kManagerScroll) + "main { scroll(30); }");
     Eff("lent", "x y AUTONOME\ntorche L lent\n");
     Eff("boucle", "x y AUTONOME\ntorche E boucle\n");
     Eff("brule", "x y PERSO\nbrule\n");
@@ -308,7 +308,7 @@ TEST_F(EffectManagerSaveTest, MissingBlocksAndUnknownEffectsAreTracedAndSkipped)
 }
 
 // Half a second of 8-bit mono silence at 22050 Hz.
-std::string Wav() {
+std::string ManagerWav() {
   auto put = [](std::string& s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
   };
@@ -328,7 +328,7 @@ std::string Wav() {
   return w + std::string(samples, char(0x80));
 }
 
-char windowToken;
+char managerWindowToken;
 
 TEST_F(EffectManagerTest, EffectSoundsLiveInOneGroupPerEffect) {
   fx.reset();
@@ -338,8 +338,8 @@ TEST_F(EffectManagerTest, EffectSoundsLiveInOneGroupPerEffect) {
   platform::ResetSoundSystem(config);
   platform::SetAudioOutput(std::make_unique<platform::NullAudioOutput>(false));
   ASSERT_TRUE(CSoundMan::Initialize(3.0f, 30.0f, 1.0f));
-  ASSERT_TRUE(CSoundMan::OpenDevice(reinterpret_cast<platform::Window*>(&windowToken), 0, true));
-  Put(0, "FX/Sound/souffle.wav", Wav());
+  ASSERT_TRUE(CSoundMan::OpenDevice(reinterpret_cast<platform::Window*>(&managerWindowToken), 0, true));
+  Put(0, "FX/Sound/souffle.wav", ManagerWav());
   Eff("sonore", "x y AUTONOME\ntorche S lent cadre souffle 40 1\ntorche T lent\n");
   {
     CFXMan manager(man.get(), "FX\\");

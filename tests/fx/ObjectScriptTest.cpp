@@ -17,7 +17,7 @@ namespace {
 
 using fxtest::FxTest;
 
-const char kFade[] =
+const char kScriptFade[] =
     "TRANSPARENCY = { fade : NbKeys = 2 Degree0 = 255, 0, 0 Degree20 = 0, 0, 255 }\n";
 
 std::string debugLines;
@@ -57,7 +57,7 @@ class ObjectScriptTest : public FxTest {
 };
 
 TEST_F(ObjectScriptTest, AMainWithoutColonIsSkipped) {
-  EXPECT_TRUE(Analyse(std::string(kFade) + "main { fade(30); }"));
+  EXPECT_TRUE(Analyse(std::string(kScriptFade) + "main { fade(30); }"));
   EXPECT_TRUE(result.empty());
   EXPECT_EQ(Warnings(), "");
 }
@@ -66,7 +66,7 @@ TEST_F(ObjectScriptTest, TemplatesFollowTheObjectsElementOrder) {
   const std::vector<std::string> meshes = MeshNames(entity.get());
   ASSERT_EQ(meshes.size(), 3u);
   // Named in the reverse of the element order, the frame without mesh among them.
-  EXPECT_TRUE(Analyse(std::string(kFade) + "main : x " + meshes[2] + ", vide, " + meshes[0] +
+  EXPECT_TRUE(Analyse(std::string(kScriptFade) + "main : x " + meshes[2] + ", vide, " + meshes[0] +
                       " { fade(12); }"));
   EXPECT_EQ(Names(), (std::vector<std::string>{meshes[0], meshes[2]}));
   EXPECT_EQ(result[0].root, result[1].root);  // one program for the section
@@ -84,7 +84,7 @@ TEST_F(ObjectScriptTest, TemplatesFollowTheObjectsElementOrder) {
 
 TEST_F(ObjectScriptTest, ANameGivenTwiceKeepsItsFirstTemplate) {
   const std::string tete = "tete";
-  EXPECT_TRUE(Analyse(std::string(kFade) +
+  EXPECT_TRUE(Analyse(std::string(kScriptFade) +
                       "TRANSPARENCY = { other : NbKeys = 2 Degree0 = 0 Degree9 = 0 }\n"
                       "main : x tete, tete { fade(30); }\nmain : x tete { other(30); }"));
   ASSERT_EQ(Names(), std::vector<std::string>{tete});
@@ -92,7 +92,7 @@ TEST_F(ObjectScriptTest, ANameGivenTwiceKeepsItsFirstTemplate) {
 }
 
 TEST_F(ObjectScriptTest, ElementStartsAndTheRateTokenRule) {
-  EXPECT_TRUE(Analyse(std::string(kFade) +
+  EXPECT_TRUE(Analyse(std::string(kScriptFade) +
                       "main : x tete { X_foo; x_bar; parallelEffects { Frame 40: { fade(abc); } }; "
                       "}"));
   ASSERT_EQ(result.size(), 1u);
@@ -120,20 +120,20 @@ TEST_F(ObjectScriptTest, ElementStartsAndTheRateTokenRule) {
     int32_t rate;
   } rates[] = {{"fade(12)", 12}, {"fade(x, 7)", 7}, {"fade(;)", 30}};
   for (const auto& r : rates) {
-    EXPECT_TRUE(Analyse(std::string(kFade) + "main : x tete { " + r.call + "; }"));
+    EXPECT_TRUE(Analyse(std::string(kScriptFade) + "main : x tete { " + r.call + "; }"));
     ASSERT_EQ(result.size(), 1u) << r.call;
     EXPECT_EQ(result[0].refs.at(0).effect->m_nRate, r.rate) << r.call;
   }
 }
 
 TEST_F(ObjectScriptTest, WithoutAnObjectTheResultIsEmpty) {
-  EXPECT_TRUE(Analyse(std::string(kFade) + "main : x tete { fade(30); }", nullptr, true));
+  EXPECT_TRUE(Analyse(std::string(kScriptFade) + "main : x tete { fade(30); }", nullptr, true));
   EXPECT_TRUE(result.empty());
 }
 
 TEST_F(ObjectScriptTest, AFrameTheObjectLacksEndsTheProgram) {
   platform::TakeBoxRecords();
-  EXPECT_THROW(Analyse(std::string(kFade) + "main : x tete, bras { fade(30); }"),
+  EXPECT_THROW(Analyse(std::string(kScriptFade) + "main : x tete, bras { fade(30); }"),
                std::domain_error);
   const auto boxes = platform::TakeBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(ObjectScriptTest, AFrameTheObjectLacksEndsTheProgram) {
 }
 
 TEST_F(ObjectScriptTest, MessagesNameNoFileAndAnUnreadableMainIsRefused) {
-  const std::string head = std::string(kFade) + "\n";  // the main starts on line 3
+  const std::string head = std::string(kScriptFade) + "\n";  // the main starts on line 3
   const struct {
     const char* text;
     const char* message;
@@ -202,7 +202,7 @@ namespace {
 // Programs are walked recursively: nesting beyond the limit is refused, not followed.
 TEST_F(ObjectScriptTest, BlocksNestedTooDeepAreRefused) {
   const auto nested = [](int depth) {
-    std::string text = std::string(kFade) + "main : x tete ";
+    std::string text = std::string(kScriptFade) + "main : x tete ";
     for (int i = 1; i < depth; ++i) text += "{ loop(1) ";
     text += "{ fade(30); }";
     for (int i = 1; i < depth; ++i) text += "; }";

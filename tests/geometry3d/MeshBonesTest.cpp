@@ -17,7 +17,7 @@ using U16 = std::vector<uint16_t>;
 using Bytes = std::vector<uint8_t>;
 
 // Bones "leg", "arm" and "tail" (no element has that name); vertex 0 is marked.
-const char kSkinned[] = R"(
+const char kBonesSkinned[] = R"(
 mesh "M"
   materials "A" "B"
   vertex 0 0 0
@@ -48,7 +48,7 @@ class Skeleton : public ::testing::Test {
 
 TEST_F(Skeleton, BindBonesReexpressesAndRegroupsTheVertices) {
   CMesh mesh;
-  ASSERT_TRUE(mesh.Build(MeshRecord(kSkinned), 0x12));
+  ASSERT_TRUE(mesh.Build(MeshRecord(kBonesSkinned), 0x12));
   const U16 sourcesBefore = mesh.renderVertexSources;
   ASSERT_TRUE(mesh.BindBones(skeleton, meshFrame));
 
@@ -81,7 +81,7 @@ TEST_F(Skeleton, BindBonesReexpressesAndRegroupsTheVertices) {
 TEST_F(Skeleton, BoundVerticesFollowTheirBones) {
   CMesh mesh;
   ASSERT_TRUE(BindMeshBones(mesh, meshFrame, skeleton));  // nothing built: nothing to bind
-  ASSERT_TRUE(mesh.Build(MeshRecord(kSkinned), 0x2));
+  ASSERT_TRUE(mesh.Build(MeshRecord(kBonesSkinned), 0x2));
   ASSERT_TRUE(BindMeshBones(mesh, meshFrame, skeleton));
   // Placing each vertex by its bone gives back the world positions it had under the mesh frame.
   const CVector world[] = {{1, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 0, 0}};
@@ -97,7 +97,7 @@ TEST_F(Skeleton, BoundVerticesFollowTheirBones) {
 TEST_F(Skeleton, NothingToBindLeavesTheMeshAlone) {
   const char* without[] = {"  boneNames \"leg\" \"arm\" \"tail\"\n", "  vertexBones 0 1 2 1\n"};
   for (const char* line : without) {
-    std::string text = kSkinned;
+    std::string text = kBonesSkinned;
     text.erase(text.find(line), std::string(line).size());
     CMesh mesh;
     ASSERT_TRUE(mesh.Build(MeshRecord(text), 0x2));
@@ -108,7 +108,7 @@ TEST_F(Skeleton, NothingToBindLeavesTheMeshAlone) {
   }
   CFrameSet bare;
   CMesh mesh;
-  ASSERT_TRUE(mesh.Build(MeshRecord(kSkinned), 0x2));
+  ASSERT_TRUE(mesh.Build(MeshRecord(kBonesSkinned), 0x2));
   EXPECT_TRUE(mesh.BindBones(bare, meshFrame));
   EXPECT_EQ(mesh.boneNames.size(), 3u);
 }
@@ -119,7 +119,7 @@ TEST(MeshBones, ABoneBeyondTheFirst256ElementsIsRefused) {
   for (int k = 0; k < 300; ++k)
     skeleton.AddElement("bone" + std::to_string(k), nullptr, {float(k), 0, 0}, CQuaternion(), 1.0f);
   CFrame meshFrame;
-  std::string text = kSkinned;
+  std::string text = kBonesSkinned;
   text.replace(text.find("\"leg\""), 5, "\"bone280\"");
   CMesh mesh;
   ASSERT_TRUE(mesh.Build(MeshRecord(text), 0x2));
@@ -145,7 +145,7 @@ TEST(MeshBake, MarkedVerticesMoveIntoTheParentSpaceOnce) {
   CFrame parent(RootFrame, {0, 0, 5}, CQuaternion({0, 1, 0}, 0.7f), 3.0f);
   CFrame frame(&parent, {1, 0, 0}, CQuaternion({0, 0, 1}, kPi / 2), 2.0f);
   CMesh mesh;
-  ASSERT_TRUE(mesh.Build(MeshRecord(kSkinned), 0x10));
+  ASSERT_TRUE(mesh.Build(MeshRecord(kBonesSkinned), 0x10));
   ASSERT_EQ(mesh.vertexMarks, (Bytes{1, 0, 0, 0}));
   mesh.vertices[0] = {1, 1, 0};
   const std::vector<CVector> before = mesh.vertices;
@@ -167,7 +167,7 @@ TEST(MeshBake, AMeshWithoutMarksIsLeftAlone) {
   CFrame parent(RootFrame, {0, 0, 5}, CQuaternion(), 1.0f);
   CFrame frame(&parent, {1, 0, 0}, CQuaternion(), 1.0f);
   CMesh mesh;
-  ASSERT_TRUE(mesh.Build(MeshRecord(kSkinned), 0x2));  // marks not built
+  ASSERT_TRUE(mesh.Build(MeshRecord(kBonesSkinned), 0x2));  // marks not built
   const std::vector<CVector> before = mesh.vertices;
   const uint32_t flags = mesh.flags;
   mesh.BakeMarkedVertices(frame);

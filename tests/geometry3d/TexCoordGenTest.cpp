@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr uint32_t kRigid = 0x6300000;
+constexpr uint32_t kTexRigid = 0x6300000;
 constexpr uint32_t kCameraSpace = 0x7300000;
 
 // One triangle toward the camera with texture coordinates and a different normal per corner.
-const char kTriangle[] = R"(
+const char kTexTriangle[] = R"(
 mesh "M"
   materials "A"
   vertex 0 0 0
@@ -35,7 +35,7 @@ class TexCoords : public ::testing::Test {
     pipeline.ResetModes();
   }
 
-  uint32_t Generate(const CMesh& mesh, uint32_t flags = kRigid) {
+  uint32_t Generate(const CMesh& mesh, uint32_t flags = kTexRigid) {
     pipeline.TransformMesh(camera, frame, mesh, flags);
     EXPECT_EQ(pipeline.clipAnd & 0x3F, 0u);
     return pipeline.GenerateTexCoords(camera, frame, mesh, flags);
@@ -54,8 +54,8 @@ testing::AssertionResult CoordNear(const CTexCoord& a, float u, float v, float t
 }
 
 TEST_F(TexCoords, ModeZeroOffersTheStageSourceOrTheMeshsOwnCoordinates) {
-  const CMesh textured = BuiltMesh(kTriangle);
-  std::string plainText = kTriangle;
+  const CMesh textured = BuiltMesh(kTexTriangle);
+  std::string plainText = kTexTriangle;
   plainText.erase(plainText.find("  texCoords"),
                   plainText.find("  cornerNormals") - plainText.find("  texCoords"));
   const CMesh plain = BuiltMesh(plainText);
@@ -76,7 +76,7 @@ TEST_F(TexCoords, ModeZeroOffersTheStageSourceOrTheMeshsOwnCoordinates) {
 }
 
 TEST_F(TexCoords, ModeTwoScalesAndOffsetsItsSourceAndNeedsOne) {
-  const CMesh textured = BuiltMesh(kTriangle);
+  const CMesh textured = BuiltMesh(kTexTriangle);
   pipeline.stageModes[0] = CGeometryPipeline::kTexScaled;
   pipeline.stageOffsets[0][0] = 0.5f;
   pipeline.stageOffsets[0][1] = -1;
@@ -89,7 +89,7 @@ TEST_F(TexCoords, ModeTwoScalesAndOffsetsItsSourceAndNeedsOne) {
   EXPECT_TRUE(CoordNear(pipeline.stageCoords[0][2], 2.5f, -1.0f));
 
   // Without a source there is nothing to scale: no coordinates, no bit.
-  std::string plainText = kTriangle;
+  std::string plainText = kTexTriangle;
   plainText.erase(plainText.find("  texCoords"),
                   plainText.find("  cornerNormals") - plainText.find("  texCoords"));
   EXPECT_EQ(Generate(BuiltMesh(plainText)) & 1, 0u);
@@ -100,7 +100,7 @@ TEST_F(TexCoords, SphereMapsOfRigidMeshesUseTheNormalsTurnedIntoCameraSpace) {
   // A quarter turn about the view axis takes the corner normals (0, -1, 0) to the camera's +x and
   // (-1, 0, 0) to its -y.
   frame.SetRotation(RootFrame, CQuaternion({0, 0, 1}, kPi / 2));
-  const CMesh mesh = BuiltMesh(kTriangle);
+  const CMesh mesh = BuiltMesh(kTexTriangle);
   pipeline.stageModes[1] = CGeometryPipeline::kTexSphereMap;
   EXPECT_EQ(Generate(mesh), 0x3u);
   const CTexCoord* out = pipeline.stageCoords[1].data();

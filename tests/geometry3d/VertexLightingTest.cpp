@@ -19,7 +19,7 @@ constexpr uint32_t kObjectFlags = 0x6700000;  // rigid, lit, specular
 constexpr uint32_t kCameraFlags = 0x7700000;  // the same in camera space
 
 // A quad of two triangles at depth 10 toward the camera (normal -z), one material per triangle.
-const char kQuad[] = R"(
+const char kLitQuad[] = R"(
 mesh "M"
   materials "A" "B"
   vertex 0 0 0
@@ -47,7 +47,7 @@ class Lighting : public ::testing::Test {
  protected:
   Lighting() : pipeline(2048, 2048, 16), frame(RootFrame, {0, 0, 10}, CQuaternion(), 1.0f) {
     SetupCamera(camera);
-    mesh = BuiltMesh(kQuad);
+    mesh = BuiltMesh(kLitQuad);
     material = White();
     pipeline.materials = {&material, &material};
   }

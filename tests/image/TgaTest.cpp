@@ -18,7 +18,7 @@ using tgawrite::TgaFixture;
 using V = std::vector<uint32_t>;
 
 // 3 x 2 picture, top row first, as pixel values of the file's format.
-std::vector<uint8_t> Bytes(const V& values, size_t pixelBytes) {
+std::vector<uint8_t> TgaBytes(const V& values, size_t pixelBytes) {
   std::vector<uint8_t> out;
   for (uint32_t v : values) {
     for (size_t b = 0; b < pixelBytes; ++b) out.push_back(uint8_t(v >> (8 * b)));
@@ -90,7 +90,7 @@ TEST(ReadTgaPixels, AllTypesInBothRowOrders) {
         f.colorMapLength = 3;
         f.colorMap = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF};
       }
-      f.pixels = Bytes(*c.values, (c.depth + 7) / 8);
+      f.pixels = TgaBytes(*c.values, (c.depth + 7) / 8);
       CMipImage image, palette;
       EXPECT_EQ(ReadAll(tgawrite::WriteTga(f), image, &palette), *c.values)
           << int(c.type) << " " << int(c.depth) << " top-down " << topDown;
@@ -109,7 +109,7 @@ TEST(ReadTgaPixels, BottomUpFileLastRowIsImageRowZero) {
   f.height = 3;
   f.pixelDepth = 24;
   f.topDown = true;
-  f.pixels = Bytes({1, 2, 3, 4, 5, 6}, 3);
+  f.pixels = TgaBytes({1, 2, 3, 4, 5, 6}, 3);
   std::vector<uint8_t> file = tgawrite::WriteTga(f);
   file[17] = 0;  // same bytes, now declared bottom row first
   CMipImage image;
@@ -147,7 +147,7 @@ TEST(ReadTgaPixels, FifteenBitFileReadsTwoBytesPerPixel) {
   f.width = 2;
   f.height = 1;
   f.pixelDepth = 15;
-  f.pixels = Bytes({0x7FFF, 0x001F}, 2);
+  f.pixels = TgaBytes({0x7FFF, 0x001F}, 2);
   CMipImage image;
   EXPECT_EQ(ReadAll(tgawrite::WriteTga(f), image), (V{0x7FFF, 0x001F}));
   EXPECT_EQ(image.Format().GetId(), uint32_t(PFID_R5G5B5));
@@ -158,7 +158,7 @@ TEST(ReadTgaPixels, HonoursTheImagesOwnPitch) {
   f.width = 2;
   f.height = 2;
   f.pixelDepth = 32;
-  f.pixels = Bytes({1, 2, 3, 4}, 4);
+  f.pixels = TgaBytes({1, 2, 3, 4}, 4);
   const std::vector<uint8_t> file = tgawrite::WriteTga(f);
   for (int32_t pitch : {-2, 5}) {
     CMemoryInputStream stream(file.data(), file.size());

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t U = CInterp::U;
+constexpr uint32_t kLevelsU = CInterp::U;
 
 // A quest callback that writes its calls into the adventure fake's log, so they interleave with
 // the engine calls in one sequence.
@@ -173,7 +173,7 @@ TEST_F(Levels, TheMiniGameRunsToItsEnd) {
   WriteMiniGame();
   NewInterp();
   TakeTrace();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kLevelsU, 1), 0);
   std::vector<std::string> publics;
   for (int n = 4; n <= 9; ++n)
     publics.push_back("INFO: CInterp::CScope::BuildVars () : variable publique #" +
@@ -235,9 +235,9 @@ TEST_F(Levels, TheRuneDuelValueIsPublicVariableFiveAsItStands) {
   WriteMiniGame();
   m_dir.Write("Q01C01_C.snr", Chapter(1, "SET $pub5, 1\n"));
   NewInterp();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kLevelsU, 1), 0);
   EXPECT_EQ(m_interp->RuneDuelValue(), 1u);
-  uint32_t index = U;
+  uint32_t index = kLevelsU;
   ASSERT_TRUE(m_interp->GetScope(0).FindVar("pub5", index));
   ASSERT_TRUE(m_interp->SetVar(index, 0));
   EXPECT_EQ(m_interp->RuneDuelValue(), 0u);
@@ -246,8 +246,8 @@ TEST_F(Levels, TheRuneDuelValueIsPublicVariableFiveAsItStands) {
   m_dir.Write("GH_C.snr", "SCRIPT_GHEAD\n" + Header("_NBR 2\n_FIRST 1\n", 1, 9, "$pub4 0\n"));
   m_dir.Write("Q01C01_C.snr", Chapter(1));
   NewInterp();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
-  EXPECT_EQ(m_interp->RuneDuelValue(), U);
+  ASSERT_EQ(m_interp->Start(kLevelsU, 1), 0);
+  EXPECT_EQ(m_interp->RuneDuelValue(), kLevelsU);
 }
 
 TEST_F(Levels, QuestFromItsFirstChapterAndThreeEpiloguesInOneStep) {
@@ -257,7 +257,7 @@ TEST_F(Levels, QuestFromItsFirstChapterAndThreeEpiloguesInOneStep) {
   m_dir.Write("Q01C03_C.snr", Chapter(3));
   m_dir.Write("Q01C04_C.snr", Chapter(4));
   NewInterp(1, 3);
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kLevelsU, 1), 0);
   EXPECT_EQ(m_interp->Run(true), CInterp::IRC_NEXTCHAPTER);
   EXPECT_EQ(m_interp->GetChapter(), 4u);
   m_adv.Take();
@@ -309,24 +309,24 @@ TEST_F(Levels, StartAreaAndMissingConstants) {
     m_dir.Write("GH_C.snr", "SCRIPT_GHEAD\n" + Header(c.game, 1, 9));
     m_dir.Write("Q01H_C.snr", "SCRIPT_QHEAD\n" + Header(c.quest, 11, 19));
     NewInterp();
-    ExpectFatal([this] { m_interp->Start(U, 1); }, c.fatal);
+    ExpectFatal([this] { m_interp->Start(kLevelsU, 1); }, c.fatal);
   }
 }
 
 TEST_F(Levels, LoadFailuresAreErrors) {
   // A missing game header, quest header or chapter: Start reports 2.
   NewInterp();
-  EXPECT_EQ(m_interp->Start(U, 1), 2);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 2);
   m_dir.Write("GH_C.snr", "SCRIPT_GHEAD\n" + Header("_NBR 1\n_FIRST 1\n", 1, 9));
   NewInterp();
-  EXPECT_EQ(m_interp->Start(U, 1), 2);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 2);
   m_dir.Write("Q01H_C.snr", "SCRIPT_QHEAD\n" + Header("_NBR 2\n_FIRST 1\n_AREA 2\n", 11, 19));
   NewInterp();
-  EXPECT_EQ(m_interp->Start(U, 1), 2);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 2);
   // With chapter 1 there, the missing chapter 2 makes the step an error.
   m_dir.Write("Q01C01_C.snr", Chapter(1));
   NewInterp();
-  EXPECT_EQ(m_interp->Start(U, 1), 0);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 0);
   EXPECT_EQ(m_interp->Run(true), CInterp::IRC_ERROR);
 }
 
@@ -336,14 +336,14 @@ TEST_F(Levels, RequestsInAPrologueFailTheLoad) {
   for (const char* request : {"RUN 1\n", "CPC \"intro\"\n", "PUZZLE 2\n"}) {
     m_dir.Write("Q01C01_C.snr", Chapter(1, request));
     NewInterp();
-    EXPECT_EQ(m_interp->Start(U, 1), 2) << request;
+    EXPECT_EQ(m_interp->Start(kLevelsU, 1), 2) << request;
   }
   // An interface request waits for the chapter loop: a prologue runs on.
   m_world.goZIPending = true;
   m_dir.Write("Q01C01_C.snr", Chapter(1, "#NAR.COMMENT(7, 0)\n"));
   NewInterp();
   m_adv.Take();
-  EXPECT_EQ(m_interp->Start(U, 1), 0);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 0);
   EXPECT_EQ(m_adv.Take().back(), "Comment(7, 0)");
 }
 
@@ -359,7 +359,7 @@ TEST_F(Levels, QuestCallbacks) {
   first->m_nPriority = 5;
   m_interp->AddBeginQuestCallback(first);
   const int live = CLogQuestCallback::live;
-  EXPECT_EQ(m_interp->Start(U, 1), 0);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 0);
   const std::vector<std::string> calls = m_adv.Take();
   EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 4),
             std::vector<std::string>({"First(1, 1)", "BeginQuest(1, 1)", "Once(1, 1)"}));
@@ -371,14 +371,14 @@ TEST_F(Levels, QuestCallbacks) {
   NewInterp();
   m_interp->AddBeginQuestCallback(new CLogQuestCallback("No", &m_adv, 1, -1, false));
   m_adv.Take();
-  EXPECT_EQ(m_interp->Start(U, 1), 1);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 1);
   EXPECT_EQ(m_adv.Take(),
             std::vector<std::string>({"Comment(1, 0)", "BeginQuest(1, 1)", "No(1, 1)"}));
 
   // A refused quest end fails the step.
   NewInterp();
   m_interp->AddEndQuestCallback(new CLogQuestCallback("No", &m_adv, 1, -1, false));
-  EXPECT_EQ(m_interp->Start(U, 1), 0);
+  EXPECT_EQ(m_interp->Start(kLevelsU, 1), 0);
   EXPECT_EQ(m_interp->Run(true), CInterp::IRC_ERROR);
 
   testsupport::AssertionsThrow asserts;

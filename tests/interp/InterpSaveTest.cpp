@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t U = CInterp::U;
+constexpr uint32_t kSaveU = CInterp::U;
 
 const char kGame[] =
     "SCRIPT_GHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\n$pub4 0\n$g 0\nSECTION END\n"
@@ -106,7 +106,7 @@ class Saves : public InterpTest {
 TEST_F(Saves, RoundTripDuringASequence) {
   NewGame();
   m_adv.events[3].count = 0;
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kSaveU, 1), 0);
   m_adv.events[3].count = 2;
   m_interp->Run(true);  // the permanent trigger fires once per step: count 1
   uint32_t index = 0;
@@ -153,7 +153,7 @@ TEST_F(Saves, RoundTripDuringASequence) {
   EXPECT_FALSE(Trigger(CCondition::kOnEvent)->IsDone());
   EXPECT_TRUE(Trigger(CCondition::kOnConf)->IsDone());
   EXPECT_EQ(m_interp->GetPuzzleStatus(), CInterp::kPuzzleFailed);
-  EXPECT_EQ(m_interp->GetPuzzleId(), U);
+  EXPECT_EQ(m_interp->GetPuzzleId(), kSaveU);
   // No sequence runs after a restore; the loop starts from its beginning.
   EXPECT_FALSE(m_interp->IsCtrRunning());
   EXPECT_EQ(m_interp->GetSuspended(), nullptr);
@@ -170,7 +170,7 @@ TEST_F(Saves, SectionText) {
               "SCRIPT_CHAPTER\nSECTION DECLARE\n$a 4\nSECTION END\nSECTION LOOP\n"
               "IF $a = 1\n{\nONEVENT 3\n{\n}\n}\nONDIALOG 7 SUJET 8\n{\n}\nSECTION END\n");
   NewGame();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kSaveU, 1), 0);
   m_adv.results["CurrentArea"] = 10;
   const std::string text = SaveGame();
   const size_t at = text.find("[Int]");
@@ -243,7 +243,7 @@ TEST_F(Saves, SectionText) {
 
 TEST_F(Saves, ChangedScriptsAndEditedArchives) {
   NewGame();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kSaveU, 1), 0);
   Trigger(CCondition::kOnDial)->SetDone(true);
   const std::string saved = SaveGame();
   struct Case {
@@ -311,7 +311,7 @@ TEST_F(Saves, ChangedScriptsAndEditedArchives) {
 
 TEST_F(Saves, DamagedValuesStopOnlyTheirScope) {
   NewGame();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kSaveU, 1), 0);
   uint32_t index = 0;
   ASSERT_TRUE(m_interp->FindVar("q", 2, index));
   m_interp->SetVar(index, 5);
@@ -354,7 +354,7 @@ TEST_F(Saves, PendingPuzzleRestored) {
                 "SECTION LOOP\n" + c.loop + "SECTION END\n");
     NewGame();
     m_adv.events[1].count = 0;
-    ASSERT_EQ(m_interp->Start(U, 1), 0);
+    ASSERT_EQ(m_interp->Start(kSaveU, 1), 0);
     m_adv.events[1].count = 1;
     ASSERT_EQ(m_interp->Run(true), CInterp::IRC_PUZZLE);
     uint32_t id = 0;
@@ -396,7 +396,7 @@ TEST_F(Saves, PendingPuzzleRestored) {
 
 TEST_F(Saves, ConstructorAndRestoreFailures) {
   NewGame();
-  ASSERT_EQ(m_interp->Start(U, 1), 0);
+  ASSERT_EQ(m_interp->Start(kSaveU, 1), 0);
   const std::string saved = SaveGame();
   // The reader itself refuses an archive without the section or its quest and chapter.
   for (const std::string& damaged :

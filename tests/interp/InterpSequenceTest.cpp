@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t U = CInterp::U;
+constexpr uint32_t kSequenceU = CInterp::U;
 
 class CLogCtrCallback : public CCtrCallbackNode {
  public:
@@ -165,7 +165,7 @@ TEST_F(Sequences, CallbackWaitsRegisterRetryAndFire) {
   Step();
   Step();
   EXPECT_EQ(Var("n"), 0u);
-  m_adv.results["CurrentComment"] = U;
+  m_adv.results["CurrentComment"] = kSequenceU;
   Step();  // fired
   EXPECT_EQ(Var("n"), 0u);
   Step();  // reported; the rest of the time-line runs
@@ -201,7 +201,7 @@ TEST_F(Sequences, SequenceWithoutTimeLinesAndUndeclaredSequence) {
                   "** WARNING: CInterp::BeginCtr() : aucune time-line d\xE9"
                   "finie...\n"));
   EXPECT_EQ(m_interp->GetSuspended(), nullptr);
-  EXPECT_EQ(m_interp->GetCtrId(), U);
+  EXPECT_EQ(m_interp->GetCtrId(), kSequenceU);
   Step();
   EXPECT_EQ(Var("n"), 2u);
   EXPECT_EQ(Var("m"), 0u);

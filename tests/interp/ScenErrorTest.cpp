@@ -235,3 +235,7 @@ TEST_F(ScenErrors, NestingDeeperThanAnyScriptIsRefused) {
 }
 
 }  // namespace
+
+#undef EVENTS
+#undef LOOP
+#undef CONF_OPEN

@@ -26,7 +26,7 @@ namespace {
 
 using namespace puzzletest;
 
-enum { kBXP, kBXN, kBYP, kBYN, kBZP, kBZN };
+enum { kButtonXP, kButtonXN, kButtonYP, kButtonYN, kButtonZP, kButtonZN };
 
 // A cell's place in the centre's axes: k along -x, i along +y, j along -z (the push offsets'
 // axes), cell (4, 6, 3) at the origin.
@@ -39,7 +39,7 @@ std::string Frame(const std::string& name, const std::string& mesh, const CVecto
          " " + std::to_string(at.y) + " " + std::to_string(at.z) + "\nend\n";
 }
 
-std::string Material(const std::string& name, const std::string& texture) {
+std::string TaquinMaterial(const std::string& name, const std::string& texture) {
   return "material \"" + name + "\"\n  texture \"" + texture +
          "\"\n  diffuse 0xFFFFFFFF\n  ambient 0xFFFFFFFF\nend\n";
 }
@@ -60,7 +60,7 @@ std::string Name(const char* format, int n) {
 
 // The puzzle's scene: three cameras (views 0, 1, 2) looking along +z from 2000 units away.
 std::string TaquinScene() {
-  std::string text = "version 11\n" + Material("Red", "RED.TGA") + Material("Grey", "GREY.TGA");
+  std::string text = "version 11\n" + TaquinMaterial("Red", "RED.TGA") + TaquinMaterial("Grey", "GREY.TGA");
   text += BoxMesh("Cube", "Red", 45, 45, 30) + BoxMesh("Slab", "Grey", 10, 10, 3);
   text += Frame("_centre", "Slab", CVector());
   for (int n = 1; n <= 6; ++n) text += Frame(Name("_fleche%02d", n), "Slab", CVector());
@@ -83,7 +83,7 @@ std::string TaquinScene() {
 
 // The ending: one cube that moves over three position keys, seen from its own camera.
 std::string EndingScene() {
-  return "version 11\n" + Material("Red", "RED.TGA") + BoxMesh("Cube", "Red", 45, 45, 30) +
+  return "version 11\n" + TaquinMaterial("Red", "RED.TGA") + BoxMesh("Cube", "Red", 45, 45, 30) +
          Frame("cubeEnd", "Cube", CVector()) +
          "animation \"cubeEnd\"\n  poskey 0 0 0 0\n  poskey 1 0 10 0\n  poskey 2 0 20 0\nend\n"
          "camera \"EndEye\"\n  position 0 0 -1000\n  fov 1.0471976\nend\n";
@@ -187,7 +187,7 @@ TEST_F(TaquinTest, TheFirstInitWiresTheCubesToTheirBoxesAndTheBoxesToTheCentre) 
   ASSERT_NE(puzzle->m_pCentre, nullptr);
   for (int32_t n = 1; n <= 32; ++n) {
     ASSERT_NE(puzzle->Cube(n), nullptr) << n;
-    EXPECT_EQ(puzzle->Cube(n)->Frame().Parent(), &puzzle->Box(n, kBZN)->Frame()) << n;
+    EXPECT_EQ(puzzle->Cube(n)->Frame().Parent(), &puzzle->Box(n, kButtonZN)->Frame()) << n;
     EXPECT_FALSE(puzzle->Cube(n)->hidden) << n;
     for (int d = 0; d < 6; ++d) {
       EXPECT_EQ(puzzle->Box(n, d)->Frame().Parent(), &puzzle->m_pCentre->Frame()) << n;
@@ -233,17 +233,17 @@ TEST_F(TaquinTest, APushMovesTheLinesBoxesAndCubesAlongTheCentresAxes) {
   auto puzzle = Start();
   // The line 26 / 32 along k, pushed toward lower k: each cube moves +100.1 along x.
   const CVector before26 = World(puzzle->Cube(26)), before32 = World(puzzle->Cube(32));
-  const CVector box24 = World(puzzle->Box(24, kBXN));
-  EXPECT_TRUE(Click(*puzzle, 32, kBXN));
+  const CVector box24 = World(puzzle->Box(24, kButtonXN));
+  EXPECT_TRUE(Click(*puzzle, 32, kButtonXN));
   EXPECT_EQ(puzzle->m_Grid.At(4, 7, 2).number, 26);
   EXPECT_EQ(puzzle->m_Grid.At(4, 7, 4).number, 0);
   ExpectNear(World(puzzle->Cube(26)), before26 + CVector{100.1f, 0, 0}, 0.01f, "cube 26");
   ExpectNear(World(puzzle->Cube(32)), before32 + CVector{100.1f, 0, 0}, 0.01f, "cube 32");
-  ExpectNear(World(puzzle->Box(24, kBXN)), box24, 0.001f, "another line stays");
+  ExpectNear(World(puzzle->Box(24, kButtonXN)), box24, 0.001f, "another line stays");
 
   // Refused: cube 32 is alone on its line along j; nothing moves, the log says why.
   const CVector moved32 = World(puzzle->Cube(32));
-  EXPECT_TRUE(Click(*puzzle, 32, kBZP));
+  EXPECT_TRUE(Click(*puzzle, 32, kButtonZP));
   ExpectNear(World(puzzle->Cube(32)), moved32, 0.001f, "refused");
   EXPECT_NE(TraceText().find("Mouvement impossible"), std::string::npos);
 
@@ -257,7 +257,7 @@ TEST_F(TaquinTest, APushMovesTheLinesBoxesAndCubesAlongTheCentresAxes) {
   const CTaquinGrid grid = puzzle->m_Grid;
   EXPECT_EQ(std::memcmp(&grid.cells, &puzzle->m_Grid.cells, sizeof grid.cells), 0);
   const CVector turned32 = World(puzzle->Cube(32));
-  EXPECT_TRUE(Click(*puzzle, 32, kBXP));
+  EXPECT_TRUE(Click(*puzzle, 32, kButtonXP));
   const CVector moved = World(puzzle->Cube(32)) - turned32;
   EXPECT_NEAR(std::fabs(moved.y), 100.1f, 0.05f);
   EXPECT_NEAR(moved.x, 0.0f, 0.05f);
@@ -278,7 +278,7 @@ std::pair<int, int> ScreenOf(CTaquin& puzzle, const CVector& world) {
 }
 
 // A pointer the test places.
-struct PointerInput : NullInput {
+struct TaquinPointerInput : NullInput {
   int MouseX() override { return x; }
   int MouseY() override { return y; }
   int x = 0, y = 0;
@@ -297,7 +297,7 @@ class PointerShell : public testsupport::ForwardingShell {
 
 TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {
   auto puzzle = Start();
-  PointerInput pointer;
+  TaquinPointerInput pointer;
   SetInputSource(&pointer);
   ui::IInterfaceShell& program = ui::InterfaceShell();
   PointerShell shell(program);
@@ -310,13 +310,13 @@ TEST_F(TaquinTest, ThePointedFaceShowsItsArrowAndHighlightsALineThatCanMove) {
       {28, false},  // the row 24..28 has a gap at j = 8
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(puzzle->CanMove(c.cube, kBZN), c.canMove) << c.cube;
+    ASSERT_EQ(puzzle->CanMove(c.cube, kButtonZN), c.canMove) << c.cube;
     auto [x, y] = ScreenOf(*puzzle, World(puzzle->Cube(c.cube)) + CVector{0, 0, -30});
     pointer.x = x;
     pointer.y = y;
     puzzle->Run();
     ASSERT_NE(puzzle->m_pHovered, nullptr) << c.cube;
-    EXPECT_EQ(puzzle->m_pHovered, puzzle->Box(c.cube, kBZN)) << puzzle->m_pHovered->name;
+    EXPECT_EQ(puzzle->m_pHovered, puzzle->Box(c.cube, kButtonZN)) << puzzle->m_pHovered->name;
     EXPECT_TRUE(puzzle->m_bArrowShown);
     EXPECT_EQ(shell.shown, 0) << "the arrow stands for the pointer";
     EXPECT_FALSE(puzzle->m_pArrows[4]->hidden) << "the arrow of direction 5 is \"_fleche05\"";
@@ -435,7 +435,7 @@ TEST_F(TaquinTest, TheScenesLightsLightTheCubesInSoftwareAsOnTheDevice) {
 
 TEST_F(TaquinTest, ResetGlidesEveryObjectBackInFiftyOneFrames) {
   auto puzzle = Start();
-  ASSERT_TRUE(Click(*puzzle, 32, kBXN));
+  ASSERT_TRUE(Click(*puzzle, 32, kButtonXN));
   puzzle->m_pCentre->Frame().Rotate(&puzzle->m_pCentre->Frame(),
                                     CQuaternion(CVector{0, 0, 1}, 0.5f));
   puzzle->ResetPuzzle();
@@ -489,8 +489,8 @@ TEST_F(TaquinTest, ViewsChangeOnlyInPlay) {
 TEST_F(TaquinTest, TheSolvingPushRunsTheClosingGlideAndTheEndingThenWins) {
   auto puzzle = Start();
   puzzle->m_Grid.SetGoal();
-  ASSERT_TRUE(puzzle->m_Grid.DoMove(19, kBYN));
-  ASSERT_TRUE(Click(*puzzle, 19, kBYP));
+  ASSERT_TRUE(puzzle->m_Grid.DoMove(19, kButtonYN));
+  ASSERT_TRUE(Click(*puzzle, 19, kButtonYP));
   EXPECT_TRUE(puzzle->IsSolved());
   std::vector<int32_t> states = {puzzle->m_nPlayState};
   for (int frame = 0; frame < 200 && !puzzle->clicked; ++frame) {
@@ -544,7 +544,7 @@ TEST_F(TaquinTest, TheEndingDepthFillsTheDepthImageBeforeTheEndingScene) {
 
 TEST_F(TaquinTest, SaveAndRestoreKeepTheGridTheCentreAndTheBoxes) {
   auto puzzle = Start();
-  ASSERT_TRUE(Click(*puzzle, 32, kBXN));
+  ASSERT_TRUE(Click(*puzzle, 32, kButtonXN));
   puzzle->m_pCentre->Frame().Rotate(&puzzle->m_pCentre->Frame(),
                                     CQuaternion(CVector{0, 0, 1}, 0.5f));
   SaveAndOpen(*puzzle);
@@ -557,7 +557,7 @@ TEST_F(TaquinTest, SaveAndRestoreKeepTheGridTheCentreAndTheBoxes) {
             0);
   EXPECT_EQ(taquin.m_pScreen, nullptr) << "the run that follows makes its own screen";
   for (int32_t n = 1; n <= 32; ++n) {
-    ExpectNear(World(taquin.Box(n, kBZN)), World(puzzle->Box(n, kBZN)), 0.05f,
+    ExpectNear(World(taquin.Box(n, kButtonZN)), World(puzzle->Box(n, kButtonZN)), 0.05f,
                "box" + std::to_string(n));
     ExpectNear(World(taquin.Cube(n)), World(puzzle->Cube(n)), 0.05f, std::to_string(n));
   }
@@ -570,7 +570,7 @@ TEST_F(TaquinTest, SaveAndRestoreKeepTheGridTheCentreAndTheBoxes) {
 
 TEST_F(TaquinTest, ARestoredGridOutsideTheCellsKeepsTheStartAndItsPlaces) {
   auto puzzle = Start();
-  ASSERT_TRUE(Click(*puzzle, 32, kBXN));
+  ASSERT_TRUE(Click(*puzzle, 32, kButtonXN));
   // One more cell block naming cell (9, 0, 0).
   SaveAndOpen(*puzzle, [] {
     CSaver::BeginBlock();

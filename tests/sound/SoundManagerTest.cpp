@@ -17,8 +17,8 @@ namespace {
 
 using namespace platform;
 
-char windowToken;
-Window* const kWindow = reinterpret_cast<Window*>(&windowToken);
+char managerWindowToken;
+Window* const kManagerWindow = reinterpret_cast<Window*>(&managerWindowToken);
 
 class SoundManagerTest : public ::testing::Test {
  protected:
@@ -202,11 +202,11 @@ TEST_F(SoundManagerTest, EachModeMakesItsDeviceCallsInOrder) {
     ASSERT_EQ(sm.Init(VEXASND_VERSION, 1), 1);
     KeepSoundCalls(true);
     TakeSoundCalls();
-    ASSERT_EQ(sm.SelectDevice(kWindow, sm.DeviceInfo(0), row.mode), 1) << sm.LastErrorText();
+    ASSERT_EQ(sm.SelectDevice(kManagerWindow, sm.DeviceInfo(0), row.mode), 1) << sm.LastErrorText();
     EXPECT_EQ(TakeSoundCalls(), row.calls);
     EXPECT_EQ(sm.m_open, 1);
     EXPECT_EQ(sm.m_mode, row.mode);
-    EXPECT_EQ(sm.m_window, kWindow);
+    EXPECT_EQ(sm.m_window, kManagerWindow);
     EXPECT_EQ(sm.m_listener.listener != nullptr, row.listener);
     EXPECT_TRUE(sm.GetDirectSound());
     EXPECT_EQ(PrimaryFormat().nSamplesPerSec, 22050u);
@@ -231,7 +231,7 @@ TEST_F(SoundManagerTest, OpeningAndClosingEdgeCases) {
   sm.m_playPosition = 12;
   sm.m_reverseStereo = 1;
   sm.m_segmentCount = 4;
-  ASSERT_EQ(sm.SelectDevice(kWindow, sm.DeviceInfo(1), 0xE5), 1);
+  ASSERT_EQ(sm.SelectDevice(kManagerWindow, sm.DeviceInfo(1), 0xE5), 1);
   EXPECT_EQ(sm.m_coordinateSystem, 1);
   EXPECT_EQ(sm.m_convert, nullptr);
   EXPECT_EQ(std::make_tuple(sm.m_playPan, sm.m_playVolume, sm.m_playFrequency, sm.m_playPosition),
@@ -244,7 +244,7 @@ TEST_F(SoundManagerTest, OpeningAndClosingEdgeCases) {
 
   // Twice: refused, the first device stays open.
   DirectSoundPtr first = sm.GetDirectSound();
-  EXPECT_EQ(sm.SelectDevice(kWindow, sm.DeviceInfo(0), 0x02), 0);
+  EXPECT_EQ(sm.SelectDevice(kManagerWindow, sm.DeviceInfo(0), 0x02), 0);
   EXPECT_EQ(Error(sm), std::make_pair(-1010, 0u));
   EXPECT_EQ(sm.GetDirectSound(), first);
   EXPECT_EQ(sm.m_mode, 0xE5u);
@@ -255,7 +255,7 @@ TEST_F(SoundManagerTest, OpeningAndClosingEdgeCases) {
   EXPECT_EQ(sm.SetPrimaryFormat(22050, 16, 2), 0);
   EXPECT_EQ(Error(sm), std::make_pair(-1060, 0u));
   // A closed manager opens again; Exit then returns the close's result.
-  ASSERT_EQ(sm.SelectDevice(kWindow, sm.DeviceInfo(0), 0x02), 1);
+  ASSERT_EQ(sm.SelectDevice(kManagerWindow, sm.DeviceInfo(0), 0x02), 1);
   EXPECT_EQ(sm.Exit(), 1);
   EXPECT_EQ(sm.Exit(), 0);
   EXPECT_EQ(sm.DeviceCount(), 0);
@@ -271,37 +271,37 @@ TEST_F(SoundManagerTest, SelectDeviceFailures) {
     std::pair<int, uint32_t> error;
   };
   const Row rows[] = {
-      {"mode with both 2D and 3D", [] {}, kWindow, 0x03, false, {-1360, 0}},
-      {"mode with neither", [] {}, kWindow, 0xC4, false, {-1360, 0}},
-      {"a record without its tag", [] {}, kWindow, 0x02, true, {-1360, 0}},
+      {"mode with both 2D and 3D", [] {}, kManagerWindow, 0x03, false, {-1360, 0}},
+      {"mode with neither", [] {}, kManagerWindow, 0xC4, false, {-1360, 0}},
+      {"a record without its tag", [] {}, kManagerWindow, 0x02, true, {-1360, 0}},
       {"no window", [] {}, nullptr, 0x02, false, {-1360, 1}},
       {"the device cannot be made",
        [] { InjectAudioFault(AudioCall::DirectSoundCreate, 1, DSERR_NODRIVER); },
-       kWindow,
+       kManagerWindow,
        0x02,
        false,
        {-1030, uint32_t(DSERR_NODRIVER)}},
       {"the level is refused",
        [] { InjectAudioFault(AudioCall::SetCooperativeLevel, 1, DSERR_ALLOCATED); },
-       kWindow,
+       kManagerWindow,
        0x02,
        false,
        {-1040, uint32_t(DSERR_ALLOCATED)}},
       {"no primary buffer",
        [] { InjectAudioFault(AudioCall::CreateSoundBuffer, 1, DSERR_OUTOFMEMORY); },
-       kWindow,
+       kManagerWindow,
        0xC5,
        false,
        {-1090, uint32_t(DSERR_OUTOFMEMORY)}},
       {"no listener: no error code",
        [] { InjectAudioFault(AudioCall::QueryInterface, 1, DSERR_NOINTERFACE); },
-       kWindow,
+       kManagerWindow,
        0xC5,
        false,
        {0, 0}},
       {"the format is refused",
        [] { InjectAudioFault(AudioCall::SetFormat, 1, DSERR_BADFORMAT); },
-       kWindow,
+       kManagerWindow,
        0x02,
        false,
        {-1050, uint32_t(DSERR_BADFORMAT)}},
@@ -321,10 +321,10 @@ TEST_F(SoundManagerTest, SelectDeviceFailures) {
     EXPECT_FALSE(sm.m_primary);
     EXPECT_FALSE(sm.m_listener.listener);
     ClearAudioFaults();
-    EXPECT_EQ(sm.SelectDevice(kWindow, sm.DeviceInfo(0), 0xC5), 1);
+    EXPECT_EQ(sm.SelectDevice(kManagerWindow, sm.DeviceInfo(0), 0xC5), 1);
     sm.Exit();
   }
-  EXPECT_EQ(SoundManager().SelectDevice(kWindow, nullptr, 0x02), 0);
+  EXPECT_EQ(SoundManager().SelectDevice(kManagerWindow, nullptr, 0x02), 0);
 }
 
 TEST_F(SoundManagerTest, SoftwareBuffersFollowTheCapabilities) {
@@ -341,7 +341,7 @@ TEST_F(SoundManagerTest, SoftwareBuffersFollowTheCapabilities) {
     ResetSoundSystem(config);
     SoundManager sm;
     ASSERT_EQ(sm.Init(VEXASND_VERSION, 1), 1);
-    ASSERT_EQ(sm.SelectDevice(kWindow, sm.DeviceInfo(0), 0xC5), 1);
+    ASSERT_EQ(sm.SelectDevice(kManagerWindow, sm.DeviceInfo(0), 0xC5), 1);
     EXPECT_EQ(sm.SoftwareBuffers, row.expect) << row.mixing << "/" << row.streaming;
     sm.Exit();
   }

@@ -22,17 +22,17 @@
 
 namespace {
 
-struct Outcome {
+struct CommandOutcome {
   int code = -1;
   std::string out, err;
 };
 
 // Runs a shell command line in `dir`, capturing both streams.
-Outcome Shell(const testsupport::TempDir& dir, const std::string& line) {
+CommandOutcome Shell(const testsupport::TempDir& dir, const std::string& line) {
   const std::string command =
       "cd '" + dir.Path().string() + "' && " + line + " > stdout.txt 2> stderr.txt";
   const int status = std::system(command.c_str());
-  Outcome run;
+  CommandOutcome run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = dir.Read("stdout.txt");
   run.err = dir.Read("stderr.txt");
@@ -70,8 +70,8 @@ std::string Cmd(const Tool& tool, const std::string& arguments) {
 }
 
 // A tool's --help, run once for the tests that read it: it takes no file and writes none.
-const Outcome& Help(const Tool& tool) {
-  static std::map<const Tool*, Outcome> runs;
+const CommandOutcome& Help(const Tool& tool) {
+  static std::map<const Tool*, CommandOutcome> runs;
   auto it = runs.find(&tool);
   if (it == runs.end()) {
     testsupport::TempDir dir;
@@ -89,17 +89,17 @@ TEST(ToolCommandLine, EveryToolFollowsTheConventions) {
     SCOPED_TRACE(tool.name);
     testsupport::TempDir dir;
     for (const char* help : {"--help", "-h"}) {
-      const Outcome run = help[1] == '-' ? Help(tool) : Shell(dir, Cmd(tool, help));
+      const CommandOutcome run = help[1] == '-' ? Help(tool) : Shell(dir, Cmd(tool, help));
       EXPECT_EQ(run.code, 0) << help;
       EXPECT_EQ(run.out.rfind("usage: " + std::string(tool.name), 0), 0u) << run.out;
       EXPECT_EQ(run.err, "");
     }
-    const Outcome version = Shell(dir, Cmd(tool, "--version"));
+    const CommandOutcome version = Shell(dir, Cmd(tool, "--version"));
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind(std::string(tool.name) + " (wendrik) ", 0), 0u) << version.out;
 
     for (const char* bad : {"--no-such-option", "", "one two three four five"}) {
-      const Outcome run = Shell(dir, Cmd(tool, bad));
+      const CommandOutcome run = Shell(dir, Cmd(tool, bad));
       EXPECT_EQ(run.code, 2) << bad;
       EXPECT_EQ(run.out, "") << bad;
       EXPECT_NE(run.err.find("usage: "), std::string::npos) << bad << ": " << run.err;
@@ -108,12 +108,12 @@ TEST(ToolCommandLine, EveryToolFollowsTheConventions) {
     }
 
     if (tool.missingInput) {
-      const Outcome run = Shell(dir, Cmd(tool, tool.missingInput));
+      const CommandOutcome run = Shell(dir, Cmd(tool, tool.missingInput));
       EXPECT_EQ(run.code, 1);
       EXPECT_NE(run.err.find("missing.in"), std::string::npos) << run.err;
     }
     if (tool.folderInput) {
-      const Outcome run = Shell(dir, Cmd(tool, tool.folderInput));
+      const CommandOutcome run = Shell(dir, Cmd(tool, tool.folderInput));
       EXPECT_EQ(run.code, 1) << run.err;
       EXPECT_NE(run.err.find("'.'"), std::string::npos) << run.err;
     }
@@ -138,7 +138,7 @@ TEST(ToolCommandLine, OptionsMayFollowTheOperandsAndDashIsAStream) {
   EXPECT_EQ(dir.Read("stdout.txt"), dir.Read("a.tga"));
   // lzpack through pipes, and the older -d form after its operands.
   ASSERT_EQ(Shell(dir, Cmd(lz, "pack - - < a.tga > p.bin; cat p.bin")).code, 0);
-  const Outcome back = Shell(dir, Cmd(lz, "p.bin - -d"));
+  const CommandOutcome back = Shell(dir, Cmd(lz, "p.bin - -d"));
   EXPECT_EQ(back.code, 0) << back.err;
   EXPECT_EQ(back.out, dir.Read("a.tga"));
   // "--" ends the options: a file named like an option is an operand.
@@ -154,7 +154,7 @@ TEST(ToolFiles, RefusedInputsWriteNothing) {
   const Tool& lz = kTools[1];
   // A WAV file is not packed data: code 1, no output file.
   dir.Write("voice.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0'));
-  Outcome run = Shell(dir, Cmd(lz, "-d voice.wav out.bin"));
+  CommandOutcome run = Shell(dir, Cmd(lz, "-d voice.wav out.bin"));
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("'voice.wav' is not packed data"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.bin"));
@@ -201,7 +201,7 @@ TEST(ToolCommandLine, TgawriteDrawsATextPicture) {
   const Tool& tga = kTools[2];
   // Three rows; the short one ends in clear pixels.
   dir.Write("art.txt", "#o.\r\nrg\nyb#\n\n");
-  Outcome run = Shell(dir, Cmd(tga, "pic.tga --art art.txt"));
+  CommandOutcome run = Shell(dir, Cmd(tga, "pic.tga --art art.txt"));
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string file = dir.Read("pic.tga");
   ASSERT_EQ(file.size(), 18u + 3 * 3 * 4);
@@ -243,7 +243,7 @@ TEST(ToolCommandLine, TgawriteDrawsColourCells) {
   testsupport::TempDir dir;
   const Tool& tga = kTools[2];
   dir.Write("cells.txt", "# hero\nff0000 00ff00\t0000FF  # three\n\n123456\r\n");
-  Outcome run = Shell(dir, Cmd(tga, "cells.tga --cells cells.txt --grid 4x2 --size 8x4"));
+  CommandOutcome run = Shell(dir, Cmd(tga, "cells.tga --cells cells.txt --grid 4x2 --size 8x4"));
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string file = dir.Read("cells.tga");
   ASSERT_EQ(file.size(), 18u + 8 * 4 * 3);
@@ -300,7 +300,7 @@ TEST(ToolCommandLine, TgawriteDrawsColourCells) {
 TEST(ToolCommandLine, TgawriteDrawsASoftDisc) {
   testsupport::TempDir dir;
   const Tool& tga = kTools[2];
-  Outcome run = Shell(dir, Cmd(tga, "disc.tga --radial 40 --size 16x16"));
+  CommandOutcome run = Shell(dir, Cmd(tga, "disc.tga --radial 40 --size 16x16"));
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string file = dir.Read("disc.tga");
   ASSERT_EQ(file.size(), 18u + 16 * 16 * 4);
@@ -364,7 +364,7 @@ TEST(ToolCommandLine, TgawriteDrawsAFramedBlend) {
   };
   // Five rows from black to FF8040: each channel in four equal steps, rounded; a one-pixel
   // border of 112233 round it.
-  Outcome run = Shell(dir, Cmd(tga, "panel.tga --fill 000000,ff8040 --frame 1,112233 --size 6x5"));
+  CommandOutcome run = Shell(dir, Cmd(tga, "panel.tga --fill 000000,ff8040 --frame 1,112233 --size 6x5"));
   ASSERT_EQ(run.code, 0) << run.err;
   int width = 0, height = 0;
   std::string file = read("panel.tga", width, height);
@@ -481,7 +481,7 @@ TEST(ToolCommandLine, DinChecksAScriptNamedByItsHostPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Outcome run = Shell(dir, din + c.arguments);
+    const CommandOutcome run = Shell(dir, din + c.arguments);
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
@@ -494,13 +494,13 @@ TEST(ToolCommandLine, BfExtractsAWholeArchive) {
   dir.Write("src/Music/theme.txt", "la la");
   dir.Write("src/top.bin", std::string("\0\1", 2));
   ASSERT_EQ(Shell(dir, Cmd(bf, "pack src A.BF")).code, 0);
-  const Outcome run = Shell(dir, Cmd(bf, "extract A.BF out"));
+  const CommandOutcome run = Shell(dir, Cmd(bf, "extract A.BF out"));
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(dir.Read("out/Music/theme.txt"), "la la");
   EXPECT_EQ(dir.Read("out/top.bin"), std::string("\0\1", 2));
   // A damaged archive is described in words, with the code after them.
   dir.Write("bad.BF", "not an archive at all, but long enough to have a header of some kind");
-  const Outcome bad = Shell(dir, Cmd(bf, "list bad.BF"));
+  const CommandOutcome bad = Shell(dir, Cmd(bf, "list bad.BF"));
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("(error -"), std::string::npos) << bad.err;
   EXPECT_EQ(bad.err.find("bf: cannot read"), std::string::npos) << bad.err;
@@ -541,7 +541,7 @@ TEST(ToolFiles, HostileInputsAreRefusedWithoutASignalOrAHang) {
       SCOPED_TRACE(std::string(r.tool->name) + " " + r.arguments + ": " + h.name);
       testsupport::TempDir dir;
       ASSERT_EQ(Shell(dir, h.make).code, 0);
-      const Outcome run = Shell(dir, "timeout 20 " + Cmd(*r.tool, r.arguments));
+      const CommandOutcome run = Shell(dir, "timeout 20 " + Cmd(*r.tool, r.arguments));
       EXPECT_EQ(run.code, 1) << run.err;  // not 124 (a hang), not a signal
       // An archive may be as big as it likes: its reader seeks, and refuses it by its contents.
       const bool bigArchive = r.tool == &kTools[0] && std::string(h.name) == "oversized";
@@ -605,7 +605,7 @@ TEST(ToolCommandLine, TheDbtoolExampleBakesAPictureAndABlackOneIsWarnedOf) {
   ASSERT_EQ(Shell(dir, Cmd(db, "build example.txt example.db")).code, 0);
   ASSERT_EQ(Shell(dir, Cmd(db, "build away.txt away.db")).code, 0);
 
-  Outcome run = Shell(dir, Cmd(bake, "example.db Main EX --tga"));
+  CommandOutcome run = Shell(dir, Cmd(bake, "example.db Main EX --tga"));
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string tga = dir.Read("EX.tga");
@@ -651,7 +651,7 @@ TEST(ToolFiles, RefusalsSayWhy) {
     testsupport::TempDir dir;
     dir.Write("frames/a.txt", "");
     dir.Write("notes.txt", "not a picture");
-    const Outcome run = Shell(dir, Cmd(Find(c.tool), c.arguments));
+    const CommandOutcome run = Shell(dir, Cmd(Find(c.tool), c.arguments));
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / c.unwritten));
@@ -690,7 +690,7 @@ TEST(ToolCommandLine, TheReadmeAndEachHelpNameTheSameOptions) {
   };
   for (const Tool& tool : kTools) {
     SCOPED_TRACE(tool.name);
-    const Outcome& help = Help(tool);
+    const CommandOutcome& help = Help(tool);
     ASSERT_EQ(help.code, 0);
     ASSERT_TRUE(items.count(tool.name)) << "the README has no item for " << tool.name;
     const std::set<std::string> helped = options(help.out), documented = options(items[tool.name]);
@@ -757,7 +757,7 @@ TEST(ToolFiles, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
       ASSERT_EQ(Shell(dir, plain).code, 0);
       const std::string expected = dir.Read("plain.out");
       // A FIFO gets the same bytes, read on the other side while the tool writes.
-      Outcome run = Shell(
+      CommandOutcome run = Shell(
           dir, "{ cat fifo > through.fifo & } ; " + line(w.tool, w.arguments, "fifo") + " ; wait");
       EXPECT_EQ(run.code, 0) << run.err;
       EXPECT_EQ(dir.Read("through.fifo"), expected);
@@ -771,7 +771,7 @@ TEST(ToolFiles, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
     const std::string after =
         std::string(w.arguments).substr(std::string(w.arguments).find("OUT") + 3);
     const std::string ending = after.substr(0, after.find(' '));
-    Outcome run = Shell(dir, line(w.tool, w.arguments, "full"));
+    CommandOutcome run = Shell(dir, line(w.tool, w.arguments, "full"));
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("cannot write 'full" + ending + "': No space left on device"),
               std::string::npos)

@@ -9,8 +9,8 @@
 
 namespace {
 
-double g_now = 0;
-double FakeNow() { return g_now; }
+double g_widgetNow = 0;
+double FakeNow() { return g_widgetNow; }
 
 // A widget that notes the keys and clicks it is offered and answers what it is told to.
 struct Probe : CWidgetObjet {
@@ -40,7 +40,7 @@ class WidgetTest : public ::testing::Test {
   void SetUp() override {
     Widgets().Reset();
     Widgets().timeSource = FakeNow;
-    g_now = 100;
+    g_widgetNow = 100;
     root = new CWidgetObjet;
     root->SetPlacement("root", 0, 0, 0, 640, 480);
     root->SetParentReceiver(&screen);
@@ -135,12 +135,12 @@ TEST_F(WidgetTest, BubbleAfterHalfASecondAtRest) {
   a->EnableBubble(0);
   a->SetBulleText(-1, u"tip");
   root->OnMouseMove(15, 15, 0);
-  g_now = 100.4;
+  g_widgetNow = 100.4;
   root->OnMouseMove(16, 15, 0);  // re-arms
-  g_now = 100.8;
+  g_widgetNow = 100.8;
   root->Update();
   EXPECT_EQ(Widgets().bubbleOwner, nullptr);
-  g_now = 100.9;
+  g_widgetNow = 100.9;
   root->Update();
   EXPECT_EQ(Widgets().bubbleOwner, a);
   root->OnMouseMove(200, 200, 0);  // leaving hides it

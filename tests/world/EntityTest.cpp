@@ -16,7 +16,7 @@
 
 namespace {
 
-const int32_t kGrey[3] = {64, 64, 64};
+const int32_t kEntityGrey[3] = {64, 64, 64};
 const int32_t kLight[3] = {200, 200, 200};
 
 // Records each call in a shared log, tagged by its id.
@@ -75,13 +75,13 @@ class EntityTest : public ::testing::Test {
     CFrame spawn;
     spawn.SetPosition(RootFrame, CVector(1, 2, 3));
     return new CEntite(decor, name, "objet_int", id, &type, nullptr, 4, 0, spawn, 100, 0.0f, 0.0f,
-                       0.0f, -1, 0, 0, kGrey, kLight);
+                       0.0f, -1, 0, 0, kEntityGrey, kLight);
   }
   CEntite* Make(const char* name, int32_t id, int32_t module = 0, const char* cls = "objet_int",
                 float first = 0.0f, float second = 0.0f) {
     CFrame spawn;
     return new CEntite(nullptr, name, cls, id, &type, nullptr, 4, module, spawn, 100, 0.0f, first,
-                       second, -1, 0, 0, kGrey, kLight);
+                       second, -1, 0, 0, kEntityGrey, kLight);
   }
   testsupport::TempDir dir;
   TraceCapture trace;
@@ -360,9 +360,9 @@ TEST_F(EntityTest, HeroPlacementTakesTheCollisionShift) {
   CFrame spawn;
   spawn.SetPosition(RootFrame, CVector(10, 0, 0));
   auto* hero = new CEntite(&decor, "Wen", "wen", 1, &type, nullptr, 4, 6, spawn, 100, 0.0f, 0.0f,
-                           0.0f, -1, 0, 0, kGrey, kLight);
+                           0.0f, -1, 0, 0, kEntityGrey, kLight);
   auto* other = new CEntite(&decor, "garde", "per_garde", 2, &type, nullptr, 4, 6, spawn, 100, 0.0f,
-                            0.0f, 0.0f, -1, 0, 0, kGrey, kLight);
+                            0.0f, 0.0f, -1, 0, 0, kEntityGrey, kLight);
   other->PlaceAtSpawn();
   EXPECT_TRUE(decor.col.calls.empty());  // only the hero is placed by collision
 
@@ -447,7 +447,7 @@ TEST_F(EntityTest, HitZonesFromTheTypeAndStuckEntities) {
     type.m_MeshSet.AddElement(name, nullptr, CVector(), CQuaternion(), 1.0f);
   CFrame spawn;
   auto* target = new CEntite(nullptr, "cible", "objet_dec", 5, &type, nullptr, 0, 0, spawn, 100,
-                             0.0f, 0.0f, 0.0f, -1, 0, 2, kGrey, kLight);
+                             0.0f, 0.0f, 0.0f, -1, 0, 2, kEntityGrey, kLight);
   ASSERT_NE(target->m_pHitZones, nullptr);
   const CHitZones& zones = *target->m_pHitZones;
   EXPECT_TRUE(zones.m_bHasAim);

@@ -17,12 +17,12 @@ struct MmioFile {
 
 namespace {
 
-struct Registry {
+struct MmioRegistry {
   std::mutex lock;
   std::map<uint32_t, MmioProc> procs;
 };
-Registry& Procs() {
-  static Registry* registry = new Registry;
+MmioRegistry& Procs() {
+  static MmioRegistry* registry = new MmioRegistry;
   return *registry;
 }
 
@@ -77,7 +77,7 @@ uint32_t RoutedFourCC(const std::string& name) {
 
 MmioProc Find(uint32_t fourcc) {
   if (fourcc == kDosFourCC) return DosProc;
-  Registry& r = Procs();
+  MmioRegistry& r = Procs();
   std::lock_guard<std::mutex> guard(r.lock);
   auto it = r.procs.find(fourcc);
   return it == r.procs.end() ? nullptr : it->second;
@@ -87,7 +87,7 @@ MmioProc Find(uint32_t fourcc) {
 
 MmioProc mmioInstallIOProc(uint32_t fourcc, MmioProc proc, uint32_t flags) {
   if (AudioFault(AudioCall::MmioInstallIOProc)) return nullptr;
-  Registry& r = Procs();
+  MmioRegistry& r = Procs();
   std::lock_guard<std::mutex> guard(r.lock);
   if (flags & MMIO_INSTALLPROC) {
     if (!proc) return nullptr;

@@ -23,7 +23,7 @@ bool Holds(const DirectDrawSurface& s, uint32_t bytes) {
   return size_t(s.PitchBytes()) >= size_t(s.Width()) * bytes && s.Bytes().size() >= need;
 }
 
-Rect Intersect(const Rect& a, const Rect& b) {
+Rect IntersectRects(const Rect& a, const Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
@@ -276,7 +276,7 @@ bool ReferenceDevice::Prepare(PixelPipeline& p) {
            int32_t(std::min<int64_t>(view.dwY, INT32_MAX)),
            int32_t(std::min<int64_t>(right, INT32_MAX)),
            int32_t(std::min<int64_t>(bottom, INT32_MAX))};
-    p.clip = Intersect(p.clip, r);
+    p.clip = IntersectRects(p.clip, r);
   }
 
   const auto& rs = m_renderStates;
@@ -291,7 +291,7 @@ bool ReferenceDevice::Prepare(PixelPipeline& p) {
       p.depthPitch = z->PitchBytes();
       p.depthBytes = bits / 8;
       p.depthMask = z->Format().ZBitMask() ? z->Format().ZBitMask() : 0xFFFF;
-      p.clip = Intersect(p.clip, Rect{0, 0, int32_t(z->Width()), int32_t(z->Height())});
+      p.clip = IntersectRects(p.clip, Rect{0, 0, int32_t(z->Width()), int32_t(z->Height())});
     } else {
       p.depthTest = p.depthWrite = false;
     }

@@ -24,7 +24,7 @@ struct DisplayState {
 };
 
 // Never destroyed: surfaces and windows held by static objects are released at exit.
-DisplayState& State() {
+DisplayState& Display() {
   static DisplayState* state = [] {
     auto* s = new DisplayState;
     const Options& options = CurrentOptions();
@@ -38,7 +38,7 @@ DisplayState& State() {
 }
 
 const DisplayDriverConfig* DriverConfig(size_t index) {
-  const auto& drivers = State().config.drivers;
+  const auto& drivers = Display().config.drivers;
   return index < drivers.size() ? &drivers[index] : nullptr;
 }
 
@@ -59,12 +59,12 @@ uint32_t CompressedBlockBytes(const DDPixelFormat& format) {
 
 // The screen's format: the display mode's in full screen, else the desktop's.
 DDPixelFormat ScreenFormat() {
-  DisplayState& state = State();
+  DisplayState& state = Display();
   return state.modeWidth ? state.modeFormat : state.config.desktopFormat;
 }
 
 void RestoreDesktop() {
-  DisplayState& state = State();
+  DisplayState& state = Display();
   if (!state.modeWidth) return;
   state.modeWidth = state.modeHeight = 0;
   SetScreenSize(int32_t(state.config.desktopWidth), int32_t(state.config.desktopHeight));
@@ -164,7 +164,7 @@ DisplayConfig DefaultDisplayConfig(bool r5g6b5, bool hal) {
 }
 
 void ResetDisplaySystem(const DisplayConfig& config) {
-  DisplayState& state = State();
+  DisplayState& state = Display();
   uint64_t generation = state.generation + 1;
   state = DisplayState{};
   state.config = config;
@@ -173,16 +173,16 @@ void ResetDisplaySystem(const DisplayConfig& config) {
   ClearDisplayFaults();
 }
 
-const DisplayConfig& CurrentDisplayConfig() { return State().config; }
+const DisplayConfig& CurrentDisplayConfig() { return Display().config; }
 
 void LoseSurfaces() {
-  for (auto& weak : State().surfaces)
+  for (auto& weak : Display().surfaces)
     if (SurfacePtr s = weak.lock())
       if (s->IsPrimary() || s->VideoMemory()) s->m_lost = true;
 }
 
 int LiveSurfaceCount() {
-  auto& surfaces = State().surfaces;
+  auto& surfaces = Display().surfaces;
   std::erase_if(surfaces, [](const auto& w) { return w.expired(); });
   return int(surfaces.size());
 }
@@ -191,7 +191,7 @@ int LiveSurfaceCount() {
 
 int32_t DirectDrawEnumerateEx(const std::function<bool(const DriverEnumeration&)>& callback,
                               uint32_t /*flags*/) {
-  for (const DisplayDriverConfig& driver : State().config.drivers) {
+  for (const DisplayDriverConfig& driver : Display().config.drivers) {
     DriverEnumeration e{driver.guid ? &*driver.guid : nullptr, driver.description, driver.name};
     if (!callback(e)) break;
   }
@@ -201,7 +201,7 @@ int32_t DirectDrawEnumerateEx(const std::function<bool(const DriverEnumeration&)
 int32_t DirectDrawCreate(const Guid* guid, DirectDrawPtr& out) {
   out.reset();
   if (int32_t fault = DisplayFault(DisplayCall::CreateDirectDraw)) return fault;
-  const auto& drivers = State().config.drivers;
+  const auto& drivers = Display().config.drivers;
   for (size_t i = 0; i < drivers.size(); ++i) {
     const DisplayDriverConfig& d = drivers[i];
     bool match = guid ? (d.guid && *d.guid == *guid) : !d.guid;
@@ -228,7 +228,7 @@ int32_t DirectDrawClipper::SetHWnd(uint32_t /*flags*/, Window* window) {
 }
 
 DirectDraw::~DirectDraw() {
-  DisplayState& state = State();
+  DisplayState& state = Display();
   if (state.exclusiveOwner != this) return;
   state.exclusiveOwner = nullptr;
   RestoreDesktop();
@@ -271,7 +271,7 @@ int32_t DirectDraw::EnumDisplayModes(uint32_t /*flags*/,
 
 int32_t DirectDraw::SetCooperativeLevel(Window* window, uint32_t flags) {
   if (int32_t fault = DisplayFault(DisplayCall::SetCooperativeLevel)) return fault;
-  DisplayState& state = State();
+  DisplayState& state = Display();
   bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
   if (exclusive != ((flags & DDSCL_FULLSCREEN) != 0)) return DDERR_INVALIDPARAMS;
   if (exclusive && !IsWindow(window)) return DDERR_INVALIDPARAMS;
@@ -290,7 +290,7 @@ int32_t DirectDraw::SetCooperativeLevel(Window* window, uint32_t flags) {
 int32_t DirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                                    uint32_t /*refreshRate*/, uint32_t /*flags*/) {
   if (int32_t fault = DisplayFault(DisplayCall::SetDisplayMode)) return fault;
-  DisplayState& state = State();
+  DisplayState& state = Display();
   if (state.exclusiveOwner != this) return DDERR_NOEXCLUSIVEMODE;
   const DisplayDriverConfig* d = DriverConfig(m_driver);
   if (!d) return DDERR_INVALIDOBJECT;
@@ -312,13 +312,13 @@ int32_t DirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bit
 }
 
 int32_t DirectDraw::RestoreDisplayMode() {
-  if (State().exclusiveOwner == this) RestoreDesktop();
+  if (Display().exclusiveOwner == this) RestoreDesktop();
   return DD_OK;
 }
 
 int32_t DirectDraw::TestCooperativeLevel() {
   if (int32_t fault = DisplayFault(DisplayCall::TestCooperativeLevel)) return fault;
-  const DisplayState& state = State();
+  const DisplayState& state = Display();
   bool exclusive = (m_level & DDSCL_EXCLUSIVE) != 0;
   if (exclusive && state.exclusiveOwner != this) return DDERR_NOEXCLUSIVEMODE;
   if (!exclusive && state.exclusiveOwner && state.exclusiveOwner != this)
@@ -328,7 +328,7 @@ int32_t DirectDraw::TestCooperativeLevel() {
 
 int32_t DirectDraw::RestoreAllSurfaces() {
   if (int32_t fault = DisplayFault(DisplayCall::RestoreAllSurfaces)) return fault;
-  for (auto& weak : State().surfaces)
+  for (auto& weak : Display().surfaces)
     if (SurfacePtr s = weak.lock()) s->m_lost = false;
   return DD_OK;
 }
@@ -385,7 +385,7 @@ int32_t DirectDrawPalette::GetEntries(uint32_t /*flags*/, uint32_t first, uint32
 int32_t DirectDraw::CreateSurface(DDSurfaceDesc& desc, SurfacePtr& out) {
   out.reset();
   if (int32_t fault = DisplayFault(DisplayCall::CreateSurface)) return fault;
-  DisplayState& state = State();
+  DisplayState& state = Display();
   if (!(desc.dwFlags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
   uint32_t caps = desc.ddsCaps.dwCaps;
   auto make = [&state](uint32_t surfaceCaps, uint32_t caps2) {
@@ -487,7 +487,7 @@ void DirectDrawSurface::Allocate(uint32_t width, uint32_t height, const DDPixelF
     m_pitch = int32_t(size);
   } else {
     uint32_t rowBytes = (width * format.dwRGBBitCount + 7) / 8;
-    m_pitch = int32_t(Align(rowBytes, State().config.pitchAlignment));
+    m_pitch = int32_t(Align(rowBytes, Display().config.pitchAlignment));
     size = size_t(m_pitch) * height;
   }
   m_memory.assign(size, 0);
@@ -522,7 +522,7 @@ int32_t DirectDrawSurface::Lock(const Rect* rect, DDSurfaceDesc& desc, uint32_t 
   if (m_lost) return DDERR_SURFACELOST;
   if (m_locked || m_dcTaken) return DDERR_SURFACEBUSY;
   if ((m_caps.dwCaps & DDSCAPS_TEXTURE) && !(m_caps.dwCaps & DDSCAPS_SYSTEMMEMORY))
-    for (const DDPixelFormat& f : State().config.lockNotImplementedFormats)
+    for (const DDPixelFormat& f : Display().config.lockNotImplementedFormats)
       if (SameFormat(f, m_format)) return E_NOTIMPL;
   Describe(desc);
   desc.dwFlags |= DDSD_LPSURFACE;

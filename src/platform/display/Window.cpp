@@ -49,14 +49,14 @@ struct WindowSystem {
 };
 
 // Never destroyed: the program's window is a static object whose destructor runs at exit.
-WindowSystem& System() {
+WindowSystem& Windows() {
   static WindowSystem* system = new WindowSystem;
   return *system;
 }
 
 bool Alive(const Window* window) {
   if (!window) return false;
-  for (const auto& w : System().windows)
+  for (const auto& w : Windows().windows)
     if (w.get() == window) return w->alive;
   return false;
 }
@@ -96,16 +96,16 @@ intptr_t PackPoint(int32_t x, int32_t y) {
 
 }  // namespace
 
-Window* HwndNoTopmost() { return reinterpret_cast<Window*>(&System().noTopmost); }
-Window* HwndTopmost() { return reinterpret_cast<Window*>(&System().topmost); }
+Window* HwndNoTopmost() { return reinterpret_cast<Window*>(&Windows().noTopmost); }
+Window* HwndTopmost() { return reinterpret_cast<Window*>(&Windows().topmost); }
 
 void SetScreenSize(int32_t width, int32_t height) {
-  System().screenWidth = width > 0 ? width : kDefaultScreenWidth;
-  System().screenHeight = height > 0 ? height : kDefaultScreenHeight;
+  Windows().screenWidth = width > 0 ? width : kDefaultScreenWidth;
+  Windows().screenHeight = height > 0 ? height : kDefaultScreenHeight;
 }
 
 bool RegisterClass(const WindowClass& windowClass) {
-  WindowSystem& system = System();
+  WindowSystem& system = Windows();
   if (windowClass.className.empty() || !windowClass.procedure) return false;
   if (system.classes.count(windowClass.className)) return false;
   system.classes[windowClass.className] = windowClass;
@@ -114,19 +114,19 @@ bool RegisterClass(const WindowClass& windowClass) {
 }
 
 bool GetClassInfo(const void* /*instance*/, const std::string& className, WindowClass& out) {
-  auto it = System().classes.find(className);
-  if (it == System().classes.end()) return false;
+  auto it = Windows().classes.find(className);
+  if (it == Windows().classes.end()) return false;
   out = it->second;
   return true;
 }
 
-int ClassRegistrations() { return System().registrations; }
+int ClassRegistrations() { return Windows().registrations; }
 
 Window* CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& title,
                        uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
                        Window* /*parent*/, void* /*menu*/, const void* /*instance*/,
                        void* /*parameter*/) {
-  WindowSystem& system = System();
+  WindowSystem& system = Windows();
   auto it = system.classes.find(className);
   if (it == system.classes.end()) return nullptr;
   auto window = std::make_unique<Window>();
@@ -151,7 +151,7 @@ bool DestroyWindow(Window* window) {
   window->procedure(window, WM_DESTROY, 0, 0);
   window->alive = false;
   window->visible = false;
-  WindowSystem& system = System();
+  WindowSystem& system = Windows();
   if (system.focus == window) system.focus = nullptr;
   // Messages for a destroyed window are dropped.
   std::erase_if(system.queue, [window](const Msg& m) { return m.window == window; });
@@ -248,24 +248,24 @@ bool ClientToScreen(Window* window, Point& point) {
 bool GetMenu(Window*) { return false; }
 
 Rect GetWorkArea() {
-  WindowSystem& system = System();
+  WindowSystem& system = Windows();
   if (system.workAreaSet) return system.workArea;
   return {0, 0, system.screenWidth, std::max(system.screenHeight - kTaskBarHeight, 0)};
 }
 
 void SetWorkArea(const Rect& area) {
-  System().workArea = area;
-  System().workAreaSet = true;
+  Windows().workArea = area;
+  Windows().workAreaSet = true;
 }
 
 int32_t GetSystemMetrics(int index) {
-  if (index == SM_CXSCREEN) return System().screenWidth;
-  if (index == SM_CYSCREEN) return System().screenHeight;
+  if (index == SM_CXSCREEN) return Windows().screenWidth;
+  if (index == SM_CYSCREEN) return Windows().screenHeight;
   return 0;
 }
 
 Window* SetFocus(Window* window) {
-  WindowSystem& system = System();
+  WindowSystem& system = Windows();
   Window* previous = system.focus;
   if (!Alive(window)) return previous;
   system.focus = window;
@@ -277,7 +277,7 @@ Window* SetFocus(Window* window) {
   return previous;
 }
 
-Window* GetFocus() { return System().focus; }
+Window* GetFocus() { return Windows().focus; }
 
 bool ShowWindow(Window* window, int command) {
   if (!Alive(window)) return false;
@@ -311,16 +311,16 @@ const std::string& WindowTitle(const Window* window) {
 }
 
 int SetCursor(int cursor) {
-  int previous = System().cursor;
-  System().cursor = cursor;
+  int previous = Windows().cursor;
+  Windows().cursor = cursor;
   return previous;
 }
 
-int CurrentCursor() { return System().cursor; }
+int CurrentCursor() { return Windows().cursor; }
 
-int ShowCursor(bool show) { return System().cursorShowCount += show ? 1 : -1; }
+int ShowCursor(bool show) { return Windows().cursorShowCount += show ? 1 : -1; }
 
-int CursorShowCount() { return System().cursorShowCount; }
+int CursorShowCount() { return Windows().cursorShowCount; }
 
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
@@ -340,7 +340,7 @@ intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intpt
     case WM_GETMINMAXINFO:
       if (lParam) {
         auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-        info->maxSize = {System().screenWidth, System().screenHeight};
+        info->maxSize = {Windows().screenWidth, Windows().screenHeight};
         info->maxTrackSize = info->maxSize;
         info->minTrackSize = {112, 27};
       }
@@ -357,18 +357,18 @@ intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_
 
 bool PostMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (window && !Alive(window)) return false;
-  System().queue.push_back({window, message, wParam, lParam});
+  Windows().queue.push_back({window, message, wParam, lParam});
   return true;
 }
 
 void PostQuitMessage(int code) {
-  System().quitPosted = true;
-  System().quitCode = code;
+  Windows().quitPosted = true;
+  Windows().quitCode = code;
 }
 
 bool PeekMessage(Msg& msg, Window* window, uint32_t first, uint32_t last, uint32_t remove) {
   DisplayBackend().PumpEvents();
-  WindowSystem& system = System();
+  WindowSystem& system = Windows();
   for (auto it = system.queue.begin(); it != system.queue.end(); ++it) {
     if (window && it->window != window) continue;
     if ((first || last) && (it->message < first || it->message > last)) continue;
@@ -399,17 +399,17 @@ intptr_t DispatchMessage(const Msg& msg) {
   return msg.window->procedure(msg.window, msg.message, msg.wParam, msg.lParam);
 }
 
-size_t PendingMessages() { return System().queue.size() + (System().quitPosted ? 1 : 0); }
+size_t PendingMessages() { return Windows().queue.size() + (Windows().quitPosted ? 1 : 0); }
 
 Window* MainWindow() {
-  const auto& windows = System().windows;
+  const auto& windows = Windows().windows;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it)
     if ((*it)->alive) return it->get();
   return nullptr;
 }
 
 void InjectActivation(bool active) {
-  System().appActive = active;
+  Windows().appActive = active;
   if (Window* window = MainWindow()) PostMessage(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
@@ -421,6 +421,6 @@ void InjectClose() {
   if (Window* window = MainWindow()) PostMessage(window, WM_CLOSE, 0, 0);
 }
 
-void ResetWindows() { System() = WindowSystem{}; }
+void ResetWindows() { Windows() = WindowSystem{}; }
 
 }  // namespace platform

@@ -35,7 +35,7 @@ namespace {
 constexpr int32_t kMaxHeight = 4096;
 constexpr int32_t kDefaultHeight = 16;
 
-int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int32_t FloorDivide(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 bool WantsSmooth(uint8_t quality) {
   return quality == ANTIALIASED_QUALITY || quality == CLEARTYPE_QUALITY ||
@@ -66,8 +66,8 @@ class BitmapFont : public Font {
     Glyph& glyph = m_cache[c];
     std::array<uint8_t, 16> rows = ConsoleGlyphRows(c);
     bool italic = m_description.italic;
-    int32_t minShift = italic ? FloorDiv(m_ascent - (m_height - 1), 4) : 0;
-    int32_t maxShift = italic ? FloorDiv(m_ascent, 4) : 0;
+    int32_t minShift = italic ? FloorDivide(m_ascent - (m_height - 1), 4) : 0;
+    int32_t maxShift = italic ? FloorDivide(m_ascent, 4) : 0;
     int32_t extra = m_bold ? 1 : 0;
     glyph.advance = m_width + extra;
     glyph.left = minShift;
@@ -77,7 +77,7 @@ class BitmapFont : public Font {
     glyph.coverage.assign(size_t(glyph.width) * size_t(glyph.height), 0);
     for (int32_t y = 0; y < m_height; ++y) {
       uint8_t bits = rows[size_t(y * 16 / m_height)];
-      int32_t shift = (italic ? FloorDiv(m_ascent - y, 4) : 0) - minShift;
+      int32_t shift = (italic ? FloorDivide(m_ascent - y, 4) : 0) - minShift;
       for (int32_t x = 0; x < m_width; ++x) {
         if (!(bits & (0x80 >> (x * 8 / m_width)))) continue;
         for (int32_t b = 0; b <= extra; ++b)
@@ -119,7 +119,7 @@ struct FontState {
   bool fallbackSet = false;
 };
 
-FontState& State() {
+FontState& Fonts() {
   static FontState state;
   return state;
 }
@@ -247,7 +247,7 @@ const AddedFile* FindAdded(const LogFont& description) {
   const AddedFile* best = nullptr;
   int bestScore = -1;
   bool bold = description.weight >= 600;
-  for (const AddedFile& file : State().files) {
+  for (const AddedFile& file : Fonts().files) {
     if (!Matches(file, description.faceName)) continue;
     int score = (file.bold == bold ? 2 : 0) + (file.italic == description.italic ? 1 : 0);
     if (score > bestScore) {
@@ -266,7 +266,7 @@ int AddFontResource(const char* path) {
   if (!path || !*path) return 0;
   Resolved resolved = ResolveRead(path);
   if (resolved.error != 0 || resolved.isDirectory) return 0;
-  for (AddedFile& file : State().files)
+  for (AddedFile& file : Fonts().files)
     if (file.host == resolved.host) {
       ++file.count;
       return 1;
@@ -283,14 +283,14 @@ int AddFontResource(const char* path) {
   bool scalable = FT_IS_SCALABLE(face);
   FT_Done_Face(face);
   if (!scalable) return 0;
-  State().files.push_back(std::move(file));
+  Fonts().files.push_back(std::move(file));
   return 1;
 }
 
 bool RemoveFontResource(const char* path) {
   if (!path || !*path) return false;
   Resolved resolved = ResolveRead(path);
-  std::vector<AddedFile>& files = State().files;
+  std::vector<AddedFile>& files = Fonts().files;
   for (auto it = files.begin(); it != files.end(); ++it) {
     if (it->host != resolved.host && !EqualNoCase(it->addedAs, path)) continue;
     if (--it->count == 0) files.erase(it);
@@ -299,7 +299,7 @@ bool RemoveFontResource(const char* path) {
   return false;
 }
 
-int AddedFontFileCount() { return int(State().files.size()); }
+int AddedFontFileCount() { return int(Fonts().files.size()); }
 
 namespace {
 
@@ -398,12 +398,12 @@ Font* StockFont() {
 const char* SystemFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
 void SetFallbackFontFile(const std::string& hostPath) {
-  State().fallback = hostPath;
-  State().fallbackSet = true;
+  Fonts().fallback = hostPath;
+  Fonts().fallbackSet = true;
 }
 
 const std::string& FallbackFontFile() {
-  FontState& state = State();
+  FontState& state = Fonts();
   if (!state.fallbackSet) {
     state.fallbackSet = true;
     if (const char* env = std::getenv("WENDRIK_FALLBACK_FONT"))
@@ -416,9 +416,9 @@ const std::string& FallbackFontFile() {
 
 void ResetFonts() {
   TestFonts().clear();
-  State().files.clear();
-  State().fallback.clear();
-  State().fallbackSet = false;
+  Fonts().files.clear();
+  Fonts().fallback.clear();
+  Fonts().fallbackSet = false;
 }
 
 }  // namespace platform

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-struct Fault {
+struct InputFault {
   InputCall call;
   int first;
   int times;
@@ -27,17 +27,17 @@ struct InputSystem {
   int32_t pointerX = 0, pointerY = 0;
   std::vector<DirectInputDevice*> devices;  // alive, in creation order
   std::array<int, size_t(InputCall::Count)> counts{};
-  std::vector<Fault> faults;
+  std::vector<InputFault> faults;
 };
 
 // Never destroyed: devices held by static objects are released during exit.
-InputSystem& System() {
+InputSystem& Inputs() {
   static InputSystem* system = new InputSystem;
   return *system;
 }
 
-int32_t Fault(InputCall call) {
-  InputSystem& system = System();
+int32_t InputFault(InputCall call) {
+  InputSystem& system = Inputs();
   int n = ++system.counts[size_t(call)];
   for (const auto& fault : system.faults) {
     if (fault.call != call || n < fault.first) continue;
@@ -87,17 +87,17 @@ uint8_t DirectInputDevice::Latch::Read() {
   return reported;
 }
 
-DirectInputDevice::~DirectInputDevice() { std::erase(System().devices, this); }
+DirectInputDevice::~DirectInputDevice() { std::erase(Inputs().devices, this); }
 
 int32_t DirectInputDevice::SetDataFormat(DIDataFormat format) {
-  if (int32_t fault = Fault(InputCall::SetDataFormat)) return fault;
+  if (int32_t fault = InputFault(InputCall::SetDataFormat)) return fault;
   if (m_acquired) return DIERR_ACQUIRED;
   m_format = format;
   return DI_OK;
 }
 
 int32_t DirectInputDevice::SetCooperativeLevel(Window* /*window*/, uint32_t flags) {
-  if (int32_t fault = Fault(InputCall::SetCooperativeLevel)) return fault;
+  if (int32_t fault = InputFault(InputCall::SetCooperativeLevel)) return fault;
   bool exclusive = flags & DISCL_EXCLUSIVE, nonExclusive = flags & DISCL_NONEXCLUSIVE;
   bool foreground = flags & DISCL_FOREGROUND, background = flags & DISCL_BACKGROUND;
   if (exclusive == nonExclusive || foreground == background) return DIERR_INVALIDPARAM;
@@ -108,7 +108,7 @@ int32_t DirectInputDevice::SetCooperativeLevel(Window* /*window*/, uint32_t flag
 }
 
 int32_t DirectInputDevice::SetBufferSize(uint32_t events) {
-  if (int32_t fault = Fault(InputCall::SetProperty)) return fault;
+  if (int32_t fault = InputFault(InputCall::SetProperty)) return fault;
   if (m_acquired) return DIERR_ACQUIRED;
   m_bufferSize = events;
   m_buffer.clear();
@@ -116,9 +116,9 @@ int32_t DirectInputDevice::SetBufferSize(uint32_t events) {
 }
 
 int32_t DirectInputDevice::Acquire() {
-  if (int32_t fault = Fault(InputCall::Acquire)) return fault;
+  if (int32_t fault = InputFault(InputCall::Acquire)) return fault;
   if (m_format == DIDataFormat::None) return DIERR_INVALIDPARAM;
-  if ((m_cooperative & DISCL_FOREGROUND) && !System().foreground) return DIERR_OTHERAPPHASPRIO;
+  if ((m_cooperative & DISCL_FOREGROUND) && !Inputs().foreground) return DIERR_OTHERAPPHASPRIO;
   if (m_acquired) return S_FALSE;
   m_acquired = true;
   m_lost = false;
@@ -139,7 +139,7 @@ int32_t DirectInputDevice::GetDeviceData(uint32_t recordSize, DIDeviceObjectData
                                          uint32_t& count, bool peek) {
   uint32_t wanted = count;
   count = 0;
-  if (int32_t fault = Fault(InputCall::GetDeviceData)) return fault;
+  if (int32_t fault = InputFault(InputCall::GetDeviceData)) return fault;
   if (recordSize != sizeof(DIDeviceObjectData)) return DIERR_INVALIDPARAM;
   if (m_bufferSize == 0) return DIERR_NOTBUFFERED;
   if (m_lost) {
@@ -157,7 +157,7 @@ int32_t DirectInputDevice::GetDeviceData(uint32_t recordSize, DIDeviceObjectData
 }
 
 int32_t DirectInputDevice::GetDeviceState(uint32_t size, void* out) {
-  if (int32_t fault = Fault(InputCall::GetDeviceState)) return fault;
+  if (int32_t fault = InputFault(InputCall::GetDeviceState)) return fault;
   if (m_lost) {
     m_lost = false;
     return DIERR_INPUTLOST;
@@ -242,7 +242,7 @@ bool DirectInputDevice::PointerPosition(int32_t& x, int32_t& y) const {
 int32_t DirectInput::EnumDevices(uint32_t type,
                                  const std::function<int(const DIDeviceInstance&)>& callback,
                                  uint32_t /*flags*/) {
-  InputSystem& system = System();
+  InputSystem& system = Inputs();
   std::vector<DIDeviceInstance> records;
   if (system.mouseAttached && (type == 0 || type == DIDEVTYPE_MOUSE))
     records.push_back(Instance(DIDEVTYPE_MOUSE, "Mouse"));
@@ -255,8 +255,8 @@ int32_t DirectInput::EnumDevices(uint32_t type,
 
 int32_t DirectInput::CreateDevice(const Guid& instance, DirectInputDevicePtr& device) {
   device.reset();
-  if (int32_t fault = Fault(InputCall::CreateDevice)) return fault;
-  InputSystem& system = System();
+  if (int32_t fault = InputFault(InputCall::CreateDevice)) return fault;
+  InputSystem& system = Inputs();
   uint32_t type = 0;
   if (instance == DeviceGuid(DIDEVTYPE_KEYBOARD) && system.keyboardAttached)
     type = DIDEVTYPE_KEYBOARD;
@@ -272,43 +272,43 @@ int32_t DirectInput::CreateDevice(const Guid& instance, DirectInputDevicePtr& de
 
 int32_t DirectInputCreate(const void* /*instance*/, uint32_t version, DirectInputPtr& out) {
   out.reset();
-  if (int32_t fault = Fault(InputCall::Create)) return fault;
+  if (int32_t fault = InputFault(InputCall::Create)) return fault;
   if (version > DIRECTINPUT_VERSION_7) return DIERR_OLDDIRECTINPUTVERSION;
   out = std::make_shared<DirectInput>();
   return DI_OK;
 }
 
 void SetAttachedDevices(bool keyboard, bool mouse) {
-  System().keyboardAttached = keyboard;
-  System().mouseAttached = mouse;
+  Inputs().keyboardAttached = keyboard;
+  Inputs().mouseAttached = mouse;
 }
 
 void SetInputForeground(bool foreground) {
-  InputSystem& system = System();
+  InputSystem& system = Inputs();
   system.foreground = foreground;
   if (foreground) return;
   for (DirectInputDevice* device : system.devices) device->HostLost();
 }
 
-bool InputForeground() { return System().foreground; }
+bool InputForeground() { return Inputs().foreground; }
 
 void HostMouseMove(int32_t dx, int32_t dy) {
-  for (DirectInputDevice* device : System().devices)
+  for (DirectInputDevice* device : Inputs().devices)
     if (device->Type() == DIDEVTYPE_MOUSE) device->AddMotion(dx, dy, 0);
 }
 
 void HostMouseWheel(int32_t dz) {
-  for (DirectInputDevice* device : System().devices)
+  for (DirectInputDevice* device : Inputs().devices)
     if (device->Type() == DIDEVTYPE_MOUSE) device->AddMotion(0, 0, dz);
 }
 
 void HostMouseButton(int button, bool down) {
-  for (DirectInputDevice* device : System().devices)
+  for (DirectInputDevice* device : Inputs().devices)
     if (device->Type() == DIDEVTYPE_MOUSE) device->SetButton(button, down);
 }
 
 void HostPointerAt(int32_t x, int32_t y) {
-  InputSystem& system = System();
+  InputSystem& system = Inputs();
   system.pointerKnown = true;
   system.pointerX = x;
   system.pointerY = y;
@@ -317,32 +317,32 @@ void HostPointerAt(int32_t x, int32_t y) {
 }
 
 void HostPointerReleased() {
-  System().pointerKnown = false;
-  for (DirectInputDevice* device : System().devices)
+  Inputs().pointerKnown = false;
+  for (DirectInputDevice* device : Inputs().devices)
     if (device->Type() == DIDEVTYPE_MOUSE) device->SetPointer(false, 0, 0);
 }
 
 bool MouseHeldExclusively() {
-  for (DirectInputDevice* device : System().devices)
+  for (DirectInputDevice* device : Inputs().devices)
     if (device->Type() == DIDEVTYPE_MOUSE && device->Acquired() && device->Exclusive()) return true;
   return false;
 }
 
 void DeliverKeyToDevices(uint32_t scanCode, bool down) {
-  for (DirectInputDevice* device : System().devices)
+  for (DirectInputDevice* device : Inputs().devices)
     if (device->Type() == DIDEVTYPE_KEYBOARD) device->SetKey(scanCode, down);
 }
 
 void InjectInputFault(InputCall call, int nth, int32_t code, int times) {
-  InputSystem& system = System();
+  InputSystem& system = Inputs();
   int first = system.counts[size_t(call)] + (nth < 1 ? 1 : nth);
   system.faults.push_back({call, first, times, code});
 }
 
-int InputCallCount(InputCall call) { return System().counts[size_t(call)]; }
+int InputCallCount(InputCall call) { return Inputs().counts[size_t(call)]; }
 
 void ResetInputSystem() {
-  InputSystem& system = System();
+  InputSystem& system = Inputs();
   // Devices still held by someone stay alive but deaf: they leave the list.
   system.devices.clear();
   system.keyboardAttached = system.mouseAttached = true;

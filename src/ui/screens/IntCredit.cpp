@@ -20,7 +20,7 @@ std::u16string CreditText(const char16_t* text) {
 namespace {
 constexpr int32_t kTextId = 100101;
 constexpr int32_t kButtonId = 100102;
-constexpr int32_t kCursorRollover = 100;
+constexpr int32_t kCreditCursorRollover = 100;
 constexpr int32_t kCursorNormal = 103;
 }  // namespace
 
@@ -30,7 +30,7 @@ void CIntCredit::OnInit() {
   m_pText = dynamic_cast<CWidgetStatiqueMulti*>(FindWidget(kTextId));
   if (CWidgetObjet* button = FindWidget(kButtonId)) {
     button->ForceFocus();
-    button->SetRollover(1, kCursorRollover);
+    button->SetRollover(1, kCreditCursorRollover);
   }
   if (m_pText) {
     std::u16string text = ui::CreditText(m_pText->GetText());

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kCursorPointer = 103, kCursorActive = 104;
+constexpr int32_t kCursorPointer = 103, kInfoBarCursorActive = 104;
 constexpr int32_t kSlotWidth = 69, kSlots = 7, kOriginX = 64, kOriginY = 100;
 constexpr int32_t kSlotStep = 85, kSlotHeight = 50;
 constexpr int32_t kHidden = 6, kDisabled = 1, kNew = 3, kKept = 5;
@@ -36,7 +36,7 @@ int32_t CursorOfPage(int32_t page) {
   }
 }
 
-double Now() { return Widgets().Now(); }
+double InfoBarNow() { return Widgets().Now(); }
 
 }  // namespace
 
@@ -224,7 +224,7 @@ void CIntInfoBar::OnInit() {
   m_pWidget10100 = FindWidget(10100);
   m_pWidget10101 = FindWidget(10101);
   for (CWidgetObjet* w : {m_pWidget10100, m_pWidget10101})
-    if (w) w->SetRollover(1, kCursorActive);
+    if (w) w->SetRollover(1, kInfoBarCursorActive);
   m_pScroll = dynamic_cast<CWidgetSlider*>(FindWidget(kScrollId));
   m_pGameButton = FindWidgetByName("IDBOUTONJEU");
   m_pMenuButton = FindWidgetByName("IDBOUTONMENU");
@@ -255,7 +255,7 @@ CInfoPage* CIntInfoBar::GetPage(int32_t page) const {
 int CIntInfoBar::OnRun() {
   if (m_nState != OPENING && m_nState != CLOSING) return 1;
   const int32_t H = CGestionInt::Height() - m_nOpenTop;
-  const double t = Now() - m_dSlideStart + m_dSlideOffset;
+  const double t = InfoBarNow() - m_dSlideStart + m_dSlideOffset;
   const double D = m_dSlideDuration;
   const int32_t y = GetSavedPosition().y;
   int32_t target;
@@ -337,7 +337,7 @@ void CIntInfoBar::RemoveItem(int32_t page, int32_t id) {
   button->Deactivate();
   UpdateScrollRange(page);
   ui::IInterfaceShell& shell = ui::InterfaceShell();
-  shell.SetCursor(kCursorActive);
+  shell.SetCursor(kInfoBarCursorActive);
   shell.DeleteCursorSprite(id);
 }
 
@@ -373,7 +373,7 @@ void CIntInfoBar::Open() {
   if (m_nState == CLOSED || m_nState == CLOSING) {
     m_dSlideDuration = kSlide;
     m_nState = OPENING;
-    m_dSlideStart = Now();
+    m_dSlideStart = InfoBarNow();
     ResetRollover();
   }
 }
@@ -382,7 +382,7 @@ void CIntInfoBar::Close() {
   if (m_nState == OPEN || m_nState == OPENING) {
     m_dSlideDuration = kSlide;
     m_nState = CLOSING;
-    m_dSlideStart = Now();
+    m_dSlideStart = InfoBarNow();
     ui::InterfaceShell().SetCursor(kCursorPointer);
   }
 }

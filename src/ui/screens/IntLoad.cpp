@@ -13,10 +13,10 @@
 using Vexagen::DebugStream;
 
 namespace {
-constexpr int32_t kCursorActive = 104;
-constexpr int32_t kEmptyText = 1011, kQuestText = 1000;
-constexpr int32_t kRed = 201, kGreen = 216, kBlue = 227, kMargin = 2;
-constexpr int32_t kRowHeight = 30, kFontSize = 20;
+constexpr int32_t kLoadCursorActive = 104;
+constexpr int32_t kLoadEmptyText = 1011, kLoadQuestText = 1000;
+constexpr int32_t kLoadRed = 201, kLoadGreen = 216, kLoadBlue = 227, kLoadMargin = 2;
+constexpr int32_t kLoadRowHeight = 30, kFontSize = 20;
 constexpr int32_t kWidths[4] = {30, 240, 90, 90};
 
 // Writes the entry line now and the exit line when the scope ends.
@@ -51,10 +51,10 @@ void CIntLoad::OnInit() {
   m_pList = dynamic_cast<CWidgetListbox*>(FindWidget(kListId));
   CWidgetObjet* load = FindWidget(kLoadId);
   for (CWidgetObjet* w : {static_cast<CWidgetObjet*>(m_pList), load, FindWidget(kCancelId)})
-    if (w) w->SetRollover(1, kCursorActive);
+    if (w) w->SetRollover(1, kLoadCursorActive);
   if (load) load->ForceFocus();
   for (const char* name : {"IDHAUTCE", "IDBASCE"})
-    if (CWidgetObjet* w = FindWidgetByName(name)) w->SetRollover(1, kCursorActive);
+    if (CWidgetObjet* w = FindWidgetByName(name)) w->SetRollover(1, kLoadCursorActive);
   if (!m_pList) {
     // Nothing to choose from: only cancel can end the screen.
     Trace("** WARNING: CIntLoad::OnInit - %s sans liste %d !\n", m_TemplateName.GetBuffer(),
@@ -68,12 +68,12 @@ void CIntLoad::OnInit() {
   }
 
   CStrnW empty;
-  CGestionInt::Catalog().GetString(kEmptyText, empty);
+  CGestionInt::Catalog().GetString(kLoadEmptyText, empty);
   const char* font = CGestionInt::FontName().GetBuffer();
   auto cell = [&](int32_t slot, int32_t column, const char16_t* text, uint8_t italic) {
-    return CreateStatique("static", slot + 100, 0, 0, kWidths[column], kRowHeight, 1, text, 0, kRed,
-                          kGreen, kBlue, font, kFontSize, 0, 0, italic, 0, 0, 0, 1, 0, 0, 0,
-                          nullptr, nullptr, 0, 0, kMargin);
+    return CreateStatique("static", slot + 100, 0, 0, kWidths[column], kLoadRowHeight, 1, text, 0, kLoadRed,
+                          kLoadGreen, kLoadBlue, font, kFontSize, 0, 0, italic, 0, 0, 0, 1, 0, 0, 0,
+                          nullptr, nullptr, 0, 0, kLoadMargin);
   };
   CSaveTime best;
   int32_t bestRow = 0;
@@ -95,7 +95,7 @@ void CIntLoad::OnInit() {
         bestRow = slot;
       }
       CStrnW title;
-      CGestionInt::Catalog().GetString(slot == 0 ? kQuestText : int32_t(kQuestText + quest), title);
+      CGestionInt::Catalog().GetString(slot == 0 ? kLoadQuestText : int32_t(kLoadQuestText + quest), title);
       m_pList->AddCell(line, 1, cell(slot, 1, title.GetBuffer(), 0));
       m_pList->AddCell(line, 2, cell(slot, 2, date.GetBuffer(), 0));
       m_pList->AddCell(line, 3, cell(slot, 3, time.GetBuffer(), 0));

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t kCursorRollover = 104;
-constexpr int32_t kShadowText = 42, kLeaveText = 86, kNoSoundText = 103, kNoDisplayText = 104;
+constexpr int32_t kOptionsCursorRollover = 104;
+constexpr int32_t kShadowText = 42, kLeaveText = 86, kOptionsNoSoundText = 103, kNoDisplayText = 104;
 constexpr int32_t kLeaveFlags = 66;
 constexpr int32_t kTestVoicePlaying = 100204;
 constexpr const char* kNoSound = "_none_";
@@ -33,7 +33,7 @@ CIntOptionsSimples::CIntOptionsSimples(const char* templateName, bool frontEnd)
     : CWidgetInterface(templateName, -1), m_bFrontEnd(frontEnd) {
   Trace("<CIntOptionsSimples::CIntOptionsSimples()>\n");
   ui::IInterfaceShell& shell = ui::InterfaceShell();
-  if (shell.HasMouseTask()) shell.SetCursor(kCursorRollover);
+  if (shell.HasMouseTask()) shell.SetCursor(kOptionsCursorRollover);
 
   int32_t n = 0;
   for (CNode* node = DisplayDrivers.GetHead(); node; node = node->GetNext(), ++n) {
@@ -73,7 +73,7 @@ CIntOptionsSimples::~CIntOptionsSimples() {
 void CIntOptionsSimples::EnableWidget(CWidgetObjet* widget, bool on, bool rollover) {
   if (!widget) return;
   widget->SetFlagDeep(on ? 1 : 0);
-  if (on && rollover) widget->SetRollover(1, kCursorRollover);
+  if (on && rollover) widget->SetRollover(1, kOptionsCursorRollover);
 }
 
 void CIntOptionsSimples::OnInit() {
@@ -86,7 +86,7 @@ void CIntOptionsSimples::OnInit() {
   m_pSubTitlesToggle = FindWidget(kSubTitlesId);
   m_pQuit = FindWidget(kQuitId);
   for (CWidgetObjet* w : {m_pShadowValue, m_pGeneralSlider, m_pSubTitlesToggle, m_pQuit})
-    if (w) w->SetRollover(1, kCursorRollover);
+    if (w) w->SetRollover(1, kOptionsCursorRollover);
   m_pTestVoice = FindWidget(kTestVoiceId);
   m_pInversionToggle = FindWidget(kInversionId);
   if (m_pQuit) m_pQuit->ForceFocus();
@@ -101,11 +101,11 @@ void CIntOptionsSimples::OnInit() {
     w->SetFlagDeep(0);
   };
   if (m_bFrontEnd) {
-    if (soundCard) soundCard->SetRollover(1, kCursorRollover);
+    if (soundCard) soundCard->SetRollover(1, kOptionsCursorRollover);
     if (m_DisplayNames.empty())
       grey(displayCard);
     else if (displayCard)
-      displayCard->SetRollover(1, kCursorRollover);
+      displayCard->SetRollover(1, kOptionsCursorRollover);
   } else {
     grey(soundCard);
     grey(displayCard);
@@ -127,7 +127,7 @@ void CIntOptionsSimples::UpdateSoundCardWidgets() {
   EnableWidget(FindWidgetByName("IDINVCAN"), on, false);
   if (!m_pSoundLabel) return;
   if (m_nSoundCard == -1) {
-    m_pSoundLabel->SetTextId(kNoSoundText);
+    m_pSoundLabel->SetTextId(kOptionsNoSoundText);
     return;
   }
   const CStrnW name(SoundCardName(m_nSoundCard));

@@ -12,9 +12,9 @@
 #include "ui/widgets/Static.h"
 
 namespace {
-constexpr int32_t kCursorActive = 104;
-constexpr int32_t kEmptyText = 1011, kQuestText = 1000, kOverwriteText = 72, kTwoButtons = 66;
-constexpr int32_t kRed = 201, kGreen = 216, kBlue = 227, kMargin = 2;
+constexpr int32_t kSaveCursorActive = 104;
+constexpr int32_t kSaveEmptyText = 1011, kSaveQuestText = 1000, kOverwriteText = 72, kSaveTwoButtons = 66;
+constexpr int32_t kSaveRed = 201, kSaveGreen = 216, kSaveBlue = 227, kSaveMargin = 2;
 
 struct Geometry {
   int32_t number, title, date, time, rowHeight, fontSize;
@@ -30,7 +30,7 @@ CIntSave::CIntSave(const char* templateName, int32_t user, const char* saveFolde
   const int32_t length = m_SaveFolder.GetLength();
   if (length > 0 && m_SaveFolder.GetBuffer()[length - 1] != '\\') m_SaveFolder += "\\";
   ui::IInterfaceShell& shell = ui::InterfaceShell();
-  if (shell.HasMouseTask()) shell.SetCursor(kCursorActive);
+  if (shell.HasMouseTask()) shell.SetCursor(kSaveCursorActive);
 }
 
 CIntSave::~CIntSave() {
@@ -44,7 +44,7 @@ void CIntSave::OnInit() {
   CWidgetObjet* validate = FindWidget(kValidateId);
   for (CWidgetObjet* w : {static_cast<CWidgetObjet*>(m_pList), validate, FindWidget(kCancelId),
                           FindWidgetByName("IDHAUT"), FindWidgetByName("IDBAS")})
-    if (w) w->SetRollover(1, kCursorActive);
+    if (w) w->SetRollover(1, kSaveCursorActive);
   if (validate) validate->ForceFocus();
   if (!m_pList) {
     // Nothing to choose from: only cancel can end the screen.
@@ -61,7 +61,7 @@ void CIntSave::OnInit() {
 
 void CIntSave::AddRows() {
   CStrnW empty;
-  CGestionInt::Catalog().GetString(kEmptyText, empty);
+  CGestionInt::Catalog().GetString(kSaveEmptyText, empty);
   Geometry g{};
   switch (CGestionInt::Width()) {
     case 640:
@@ -78,9 +78,9 @@ void CIntSave::AddRows() {
   }
   const char* font = CGestionInt::FontName().GetBuffer();
   auto cell = [&](int32_t n, int32_t width, const char16_t* text, uint8_t italic) {
-    return CreateStatique("static", n + 100, 0, 0, width, g.rowHeight, 1, text, 0, kRed, kGreen,
-                          kBlue, font, g.fontSize, 0, 0, italic, 0, 0, 0, 1, 0, 0, 0, nullptr,
-                          nullptr, 0, 0, kMargin);
+    return CreateStatique("static", n + 100, 0, 0, width, g.rowHeight, 1, text, 0, kSaveRed, kSaveGreen,
+                          kSaveBlue, font, g.fontSize, 0, 0, italic, 0, 0, 0, 1, 0, 0, 0, nullptr,
+                          nullptr, 0, 0, kSaveMargin);
   };
   m_nFirstEmpty = -1;
   for (int32_t n = 1; n <= kSlots; ++n) {
@@ -91,7 +91,7 @@ void CIntSave::AddRows() {
     m_pList->AddCell(line, 0, cell(n, g.number, number.GetBuffer(), 0));
     if (CRestore::Open(m_SaveFolder, uint32_t(m_nUser), uint32_t(n), false)) {
       CStrnW title;
-      CGestionInt::Catalog().GetString(int32_t(kQuestText + CRestore::GetQuest()), title);
+      CGestionInt::Catalog().GetString(int32_t(kSaveQuestText + CRestore::GetQuest()), title);
       const CStrnW date(CRestore::GetLocalDate()), time(CRestore::GetLocalTime());
       m_pList->AddCell(line, 1, cell(n, g.title, title.GetBuffer(), 0));
       m_pList->AddCell(line, 2, cell(n, g.date, date.GetBuffer(), 0));
@@ -127,7 +127,7 @@ void CIntSave::Validate() {
   bool yes = true;
   if (CRestore::Exists(m_SaveFolder, uint32_t(m_nUser), uint32_t(m_nChosenSlot), false)) {
     {
-      auto box = std::make_unique<CWidgetMessageBox>("MessageBoxSave", kOverwriteText, kTwoButtons);
+      auto box = std::make_unique<CWidgetMessageBox>("MessageBoxSave", kOverwriteText, kSaveTwoButtons);
       yes = box->DoModal() == 1;
     }
     if (CWidgetObjet* validate = FindWidget(kValidateId)) validate->ForceFocus();

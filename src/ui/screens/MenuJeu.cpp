@@ -8,8 +8,8 @@
 #include "ui/widgets/MessageBox.h"
 
 namespace {
-constexpr int32_t kCursorActive = 104;
-constexpr int32_t kQuitText = 83, kTwoButtons = 66;
+constexpr int32_t kMenuCursorActive = 104;
+constexpr int32_t kMenuQuitText = 83, kMenuTwoButtons = 66;
 }  // namespace
 
 // -----------------------------------------------------------------------------------------------
@@ -24,7 +24,7 @@ CIntMenuJeu::CIntMenuJeu(const char* templateName, bool resume, bool database, b
       m_bSave(save),
       m_bQuit(quit) {
   ui::IInterfaceShell& shell = ui::InterfaceShell();
-  if (shell.HasMouseTask()) shell.SetCursor(kCursorActive);
+  if (shell.HasMouseTask()) shell.SetCursor(kMenuCursorActive);
 }
 
 CIntMenuJeu::~CIntMenuJeu() {
@@ -33,7 +33,7 @@ CIntMenuJeu::~CIntMenuJeu() {
 
 void CIntMenuJeu::OnInit() {
   for (int32_t id : {kResumeId, kDatabaseId, kSaveId, kQuitId, kOptionsId})
-    if (CWidgetObjet* w = FindWidget(id)) w->SetRollover(1, kCursorActive);
+    if (CWidgetObjet* w = FindWidget(id)) w->SetRollover(1, kMenuCursorActive);
   const struct {
     int32_t id;
     uint8_t on;
@@ -71,7 +71,7 @@ uint8_t CIntMenuJeu::OnEvent(CWidgetObjet* widget, int32_t type, int32_t, int32_
         case kQuitId: {
           ResetRollover();
           auto box =
-              std::make_unique<CWidgetMessageBox>("MessageBoxFinPartie", kQuitText, kTwoButtons);
+              std::make_unique<CWidgetMessageBox>("MessageBoxFinPartie", kMenuQuitText, kMenuTwoButtons);
           if (box->DoModal() == 1) {
             m_nResult = 1;
             m_bEndRequest = 1;

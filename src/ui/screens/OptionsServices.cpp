@@ -22,8 +22,8 @@ class CNoOptionsShell : public IOptionsShell {
   CStrn SoundFolder() override { return CStrn(); }
   bool SetMusicTaskVolume(int32_t) override { return false; }
 };
-CNoOptionsShell noShell;
-IOptionsShell* shell = &noShell;
+CNoOptionsShell noOptionsShell;
+IOptionsShell* optionsShell = &noOptionsShell;
 
 // The sound manager and the stream channels themselves.
 class CSoundManOptions : public IOptionsSound {
@@ -89,8 +89,8 @@ IOptionsGame* game = nullptr;
 
 }  // namespace
 
-void SetOptionsShell(IOptionsShell* installed) { shell = installed ? installed : &noShell; }
-IOptionsShell& OptionsShell() { return *shell; }
+void SetOptionsShell(IOptionsShell* installed) { optionsShell = installed ? installed : &noOptionsShell; }
+IOptionsShell& OptionsShell() { return *optionsShell; }
 
 void SetOptionsSound(IOptionsSound* installed) { sound = installed ? installed : &soundManOptions; }
 IOptionsSound& OptionsSound() { return *sound; }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 namespace {
-constexpr int32_t kKeyEscape = 1, kKeyOne = 2, kKeyTwo = 3, kKeyEnter = 28, kKeyNumpadEnter = 102;
+constexpr int32_t kButtonKeyEscape = 1, kKeyOne = 2, kKeyTwo = 3, kButtonKeyEnter = 28, kButtonKeyNumpadEnter = 102;
 }
 
 CWidgetBouton::CWidgetBouton(ui::ISoundSession* soundSession) : CWidgetObjet(soundSession) {}
@@ -155,11 +155,11 @@ uint8_t CWidgetBouton::OnKeyUp(int32_t key, int32_t ch, int32_t mod) {
   CWidgetObjet::OnKeyUp(key, ch, mod);
   if (!IsFocused()) return 0;
   switch (key) {
-    case kKeyEscape:
+    case kButtonKeyEscape:
       OnEvent(this, WIDGET_ANNULER, 0, 0);
       break;
-    case kKeyEnter:
-    case kKeyNumpadEnter:
+    case kButtonKeyEnter:
+    case kButtonKeyNumpadEnter:
       OnEvent(this, WIDGET_VALIDER, 0, 0);
       break;
     case kKeyOne:

@@ -7,7 +7,7 @@
 #include "ui/widgets/WidgetKinds.h"
 
 namespace {
-constexpr int32_t kKeyHome = 108, kKeyUp = 109, kKeyPageUp = 110, kKeyEnd = 113, kKeyDown = 114,
+constexpr int32_t kListKeyHome = 108, kKeyUp = 109, kKeyPageUp = 110, kListKeyEnd = 113, kKeyDown = 114,
                   kKeyPageDown = 115;
 }  // namespace
 
@@ -200,7 +200,7 @@ uint8_t CWidgetListbox::OnKeyUp(int32_t key, int32_t ch, int32_t mod) {
   const int32_t s = m_nSelected;
   int32_t n = s;
   switch (key) {
-    case kKeyHome:
+    case kListKeyHome:
       n = 0;
       break;
     case kKeyUp:
@@ -209,7 +209,7 @@ uint8_t CWidgetListbox::OnKeyUp(int32_t key, int32_t ch, int32_t mod) {
     case kKeyPageUp:
       n = s + 1 - m_nLinesPerPage;
       break;
-    case kKeyEnd:
+    case kListKeyEnd:
       n = m_nLineCount - 1;
       break;
     case kKeyDown:

@@ -5,7 +5,7 @@
 #include "ui/widgets/GestionInt.h"
 
 namespace {
-constexpr int32_t kCursorNormal = 103, kCursorRollover = 104;
+constexpr int32_t kBoxCursorNormal = 103, kBoxCursorRollover = 104;
 }
 
 CWidgetMessageBox::CWidgetMessageBox(const char* templateName, int32_t textId, int32_t flags)
@@ -22,7 +22,7 @@ CWidgetMessageBox::CWidgetMessageBox(const char* templateName, const char16_t* t
 
 CWidgetMessageBox::~CWidgetMessageBox() {
   ui::IInterfaceShell& shell = ui::InterfaceShell();
-  if (shell.HasMouseTask()) shell.SetCursor(kCursorNormal);
+  if (shell.HasMouseTask()) shell.SetCursor(kBoxCursorNormal);
 }
 
 bool CWidgetMessageBox::TemplateExists(const char* templateName) {
@@ -58,8 +58,8 @@ void CWidgetMessageBox::OnInit() {
     return;
   }
   m_pButton1->ForceFocus();
-  m_pButton1->SetRollover(1, kCursorRollover);
-  if (m_pButton2) m_pButton2->SetRollover(1, kCursorRollover);
+  m_pButton1->SetRollover(1, kBoxCursorRollover);
+  if (m_pButton2) m_pButton2->SetRollover(1, kBoxCursorRollover);
   m_bTwoButtons = (m_nFlags & (kOneButton85 | kOneButton84)) == 0;
   if (!m_bTwoButtons) {
     if (m_pButton2) m_pButton2->Hide();
@@ -77,7 +77,7 @@ uint8_t CWidgetMessageBox::OnEvent(CWidgetObjet* widget, int32_t type, int32_t a
   switch (type) {
     case WIDGET_ROLLOVER:
       if (b == 0)
-        shell.SetCursor(kCursorNormal);
+        shell.SetCursor(kBoxCursorNormal);
       else if (b == 1 && a >= 100)
         shell.SetCursor(a);
       break;
