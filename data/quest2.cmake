@@ -20,6 +20,11 @@ foreach(module tower study)
     "Sample game: shade map of ${name}")
 endforeach()
 
+# The tower's bell, which rings when the hero first comes to the stair's door (a sound event of
+# the chapter, in the sounds folder of the scripts' sounds).
+wendrik_asset_wave(quest2_outputs ${sample_dir}/Sound/cloche.wav "Sample game: the tower's bell"
+  --rate 22050 "G3/400/50 D4/600/30 r/200")
+
 # The quest's scripts, and its picture shown while it loads (test bands at both screen sizes).
 foreach(file Q02H_C.snr Q02C01_C.snr)
   wendrik_asset_copy(quest2_outputs ${scenario_src}/${file} ${sample_dir}/Scenario/${file}

@@ -49,9 +49,9 @@ SNDDIST_E 200 6400
 // times 1.7).
 ALIGHT 0 8888
 SLIGHT 1 1
-// L02, the torch by the guardian (lamp 2): flags 3, a lamp that flickers (2) and fades (1) from
-// its full colour within 150 units of a figure to nothing at 700.
-LIGHT 2 2 3 0 150 700
+// L02, the torch before the guardian (lamp 2): flags 3, a lamp that flickers (2) and fades (1)
+// from its full colour within 150 units of a figure to nothing at 800.
+LIGHT 2 2 3 0 150 800
 ZFAR 588236
 IN 1 1 0
 IN 3 2 0
