@@ -29,6 +29,11 @@ foreach(module tower study)
     "Sample game: shade map of ${name}")
 endforeach()
 
+# The tower's bell, which rings when the hero first comes to the stair's door (a sound event of
+# the chapter, in the sounds folder of the scripts' sounds).
+wendrik_asset_wave(quest2_outputs ${sample_dir}/Sound/cloche.wav "Sample game: the tower's bell"
+  --rate 22050 "G3/400/50 D4/600/30 r/200")
+
 # The quest's scripts, and its picture shown while it loads (its number and name over the emblem,
 # at both screen sizes).
 foreach(file Q02H_C.snr Q02C01_C.snr)
@@ -229,7 +234,11 @@ wendrik_asset_db(quest2_outputs ${runes_src}/runes.txt ${sample_dir}/Objets/Mesh
   "Sample game: the rune duel's board")
 wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/Textures/Runes/runes.tga
   ${runes_src}/colours.txt "Sample game: the rune duel's colours" --grid 4x4 --size 64x64)
-wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/sounds/Runes/Select.wav
+# (Beside the interface's other sounds: an installation must not hold two folders whose names
+# differ only by case, of which the game would see one. Builds before this wrote it to a
+# lower-case "sounds" folder: that one goes.)
+file(REMOVE_RECURSE ${sample_dir}/INTERFACE/sounds)
+wendrik_asset_wave(quest2_outputs ${sample_dir}/INTERFACE/Sounds/Runes/Select.wav
   "Sample game: the rune duel's sound" --rate 22050 "A5/60 E6/80")
 # Its picture: dusk over dark stone behind the board.
 foreach(size 640x480 800x600)

@@ -18,14 +18,17 @@
 #include "decor/DecMan.h"
 #include "engine/GEngine.h"
 #include "geometry3d/Frame.h"
+#include "image/Pixel16.h"
 #include "interp/Engines.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/backend/headless/NullAudio.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
+#include "render/Display.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
+#include "ui/widgets/GestionInt.h"
 #include "world/Door.h"
 #include "world/Entity.h"
 #include "world/GCamera.h"
@@ -56,14 +59,28 @@ class SampleGameTest : public ShellFixture {
     ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
         << "the sample installation is built with the program: " << sample;
     InstallCopy(sample);
+    // The chronometer (the struck guardian's daze in quest 2) draws from the interface's
+    // 800 x 600 folder on the display's format, as in the program.
+    savedFormat = ScreenPixelFormat;
+    savedWidth = ScreenWidth, savedHeight = ScreenHeight;
+    ScreenPixelFormat = display.format;
+    ScreenWidth = 800, ScreenHeight = 600;
+    CGestionInt::Init("INTERFACE\\", ".txt", "INTERFACE\\", nullptr, "Exact", 16);
+    CGestionInt::OnResolutionChange(800);
   }
   void TearDown() override {
     game.reset();
+    CGestionInt::Reset();
+    ScreenPixelFormat = savedFormat;
+    ScreenWidth = savedWidth, ScreenHeight = savedHeight;
     for (uint32_t type : {1u, 2u, 3u}) CPuzzleFactory::SetMaker(type, nullptr);
     if (CRestore::IsOpen()) CRestore::Close();
     CFile::ClearRoots();
     ShellFixture::TearDown();
   }
+
+  CPixelFormat savedFormat;
+  int32_t savedWidth = 0, savedHeight = 0;
 
   std::unique_ptr<IGameParts> Parts() {
     return std::make_unique<EnginesWithFakeScreens>(log, answers);

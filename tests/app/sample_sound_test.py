@@ -9,13 +9,17 @@ byte for byte (a headless run lives on the virtual clock, whatever the machine's
 when a virtual X display can be had, runs it in a window with SDL's "disk" audio driver: the
 driver's output file must hold a run of the music's PCM as well.
 
-A new game of the sample plays no sound yet (its quest has no music and no spoken line before the
-player acts): the game's own sounds are to be heard here once it has some.
+Then a new game (started without the home screen): the water drip of quest 1, a looping 3D sound
+placed in the store room, must be heard from the hall where the hero starts, over the quest's
+theme: its high note (E7) sounds every second in the capture, and a copy of the installation
+without the drip's file gives none (the theme's notes lie far below it).
 
 Usage: sample_sound_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
 """
+import math
 import multiprocessing
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -96,6 +100,59 @@ def fades_in(name, output):
     return True
 
 
+DRIP = os.path.join("Sound", "goutte.wav")
+DRIP_NOTE = 2637.0  # E7, the drip's first note
+GAME_FRAMES = 900  # 15 s of a new game
+
+
+def tone_level(output, start, count, frequency):
+    """The amplitude of one frequency in `count` left-channel samples from sample `start`
+    (Goertzel's filter)."""
+    values = struct.unpack_from(f"<{count * 2}h", output, start * 4)[0::2]
+    k = 2 * math.cos(2 * math.pi * frequency / RATE)
+    s1 = s2 = 0.0
+    for x in values:
+        s1, s2 = x + k * s1 - s2, s1
+    return math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) * 2 / count
+
+
+def drip_levels(output, first, last):
+    """Per second from `first` to `last`: the loudest 20 ms of the drip's note."""
+    window = RATE // 50
+    return [round(max(tone_level(output, second * RATE + at, window, DRIP_NOTE)
+                      for at in range(0, RATE - window + 1, window)))
+            for second in range(first, last)]
+
+
+def new_game_capture(wendrik, sample, work, name, env):
+    """The capture of a new game of quest 1 on `sample`, started without the home screen."""
+    home = os.path.join(work, name + "-home")
+    os.makedirs(os.path.join(home, "c", "System"))
+    settings = open(os.path.join(sample, "System", "WENDRIK.INI"), encoding="latin-1").read()
+    settings = re.sub(r"^Accueil=.*$", "Accueil=0", settings, flags=re.M | re.I)
+    with open(os.path.join(home, "c", "System", "WENDRIK.INI"), "w", encoding="latin-1") as f:
+        f.write(settings)
+    run_env = dict(env, WENDRIK_DATA_HOME=home, WENDRIK_RUNTIME_DIR=os.path.join(work, name + "-run"))
+    capture = os.path.join(work, name + ".wav")
+    run([wendrik, "--headless", "--no-logos", "--frames", str(GAME_FRAMES), "--data", sample,
+         "--audio-capture", capture], run_env)
+    channels, output = wav_data(capture)
+    return output
+
+
+def hears_drip(wendrik, sample, work, env):
+    with_drip = drip_levels(new_game_capture(wendrik, sample, work, "game", env), 5, 14)
+    quiet = os.path.join(work, "sample-without-drip")
+    shutil.copytree(sample, quiet, symlinks=True)
+    os.remove(os.path.join(quiet, DRIP))
+    without = drip_levels(new_game_capture(wendrik, quiet, work, "game-without-drip", env), 5, 14)
+    print(f"the drip's note, per second of a new game: {with_drip}; without its file: {without}")
+    if min(with_drip) < 1000 or max(without) * 4 > min(with_drip):
+        print("the drip is not heard in the new game")
+        return False
+    return True
+
+
 def spin(stop):
     while not stop.is_set():
         pass
@@ -159,6 +216,9 @@ def main():
         return 1
     if runs[0][1] != runs[1][1]:
         print(f"the traces differ:\n{runs[0][1]}\n----\n{runs[1][1]}")
+        return 1
+
+    if not hears_drip(wendrik, sample, work, env):
         return 1
 
     # In a window, through SDL2's "disk" driver.

@@ -6,7 +6,10 @@ Usage: trace_check.py TRACE EXPECTED
 EXPECTED is UTF-8 text, one expected line per row; blank rows and rows starting with '#' are
 skipped. Each expected line must be found in the trace after the one before it (other lines may
 come in between). A row is compared with a whole trace line (without its CR LF), except:
-  re: PATTERN   the line must match the regular expression PATTERN (Python syntax) in full.
+  re: PATTERN   the line must match the regular expression PATTERN (Python syntax) in full;
+  absent: PATTERN
+                no line of the whole trace may hold a match of PATTERN (a warning that must
+                not come back); these rows take no place in the order.
 The trace is read as the program writes it: Windows-1252 text with CR LF line ends.
 
 Prints one line saying how many expected lines were found; on a miss, the first expected line
@@ -24,8 +27,8 @@ def load_expected(path):
             row = row.rstrip("\r\n")
             if not row.strip() or row.lstrip().startswith("#"):
                 continue
-            if row.startswith("re:"):
-                pattern = row[3:].strip()
+            if row.startswith("re:") or row.startswith("absent:"):
+                pattern = row.split(":", 1)[1].strip()
                 try:
                     rows.append((number, row, re.compile(pattern)))
                 except re.error as e:
@@ -33,6 +36,12 @@ def load_expected(path):
             else:
                 rows.append((number, row, None))
     return rows
+
+
+def split_absent(rows):
+    """(the rows to find in order, the absent: rows)."""
+    return ([r for r in rows if not r[1].startswith("absent:")],
+            [r for r in rows if r[1].startswith("absent:")])
 
 
 def check(trace_lines, expected):
@@ -62,6 +71,14 @@ def main(argv):
     except (OSError, ValueError, UnicodeDecodeError) as e:
         print(f"trace_check: {e}", file=sys.stderr)
         return 2
+    expected, absent = split_absent(expected)
+    for number, text, pattern in absent:
+        hits = [line for line in trace_lines if pattern.search(line)]
+        if hits:
+            print(f"present (expected line {number}): {text}")
+            for line in hits[:5]:
+                print("  " + line)
+            return 1
     found, last = check(trace_lines, expected)
     print(f"trace check: {found} of {len(expected)} expected lines found in order in {argv[1]}")
     if found == len(expected):

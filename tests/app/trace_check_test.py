@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """trace_check.py on small traces written here: lines found in order with others between, a
-line out of order or missing (named, with the trace after the last line found), patterns,
+line out of order or missing (named, with the trace after the last line found), patterns, lines
+that must be absent,
 Windows-1252 text, and trouble (no file, a bad pattern) told apart by the exit status.
 
 Usage: trace_check_test.py WORK_DIR
@@ -32,6 +33,11 @@ CASES = [
      "1 of 2 expected lines"),
     ("part of a line is not the line", "INFO: Q01\n", 1, "missing (expected line 1): INFO: Q01"),
     ("bad pattern", "re: (\n", 2, "bad pattern"),
+    ("an absent pattern nowhere in the trace", "INFO: Q01 C01 ouvert\nabsent: inexistant\n", 0,
+     "1 of 1"),
+    ("an absent pattern found anywhere, even before the lines in order",
+     "INFO: Q01 C01 ouvert\nabsent: r.activation\n", 1,
+     "present (expected line 2): absent: r.activation\n  INFO: CApp::Run()"),
 ]
 
 

@@ -20,6 +20,11 @@ ID 1
 NAME "Hall"
 [mod,1]
 FILE "HALL"
+// Sound distances (SNDDIST with a 3D sound device, SNDDIST_E otherwise): the entities' and
+// effects' 3D sounds are heard at full volume within 200 units (1/32 of the 6400 given) and
+// fade as 200 / distance beyond, so they carry across rooms hundreds of units wide.
+SNDDIST 200 6400
+SNDDIST_E 200 6400
 // Lamps: the decor's own white ambient light (8888), which shows the figures in their colours,
 // and L01 under the ceiling, the light-map lamp that lights a figure only out of the shade map's
 // shade; the cameras see 10,000 units far (ZFAR in hundredths, times 1.7).
@@ -34,6 +39,8 @@ PBOX 120 120 0
 TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"
+SNDDIST 200 6400
+SNDDIST_E 200 6400
 ALIGHT 0 8888
 SLIGHT 1 1
 ZFAR 588236

@@ -10,6 +10,11 @@ ID 1
 NAME "Cour"
 [mod,1]
 FILE "COUR"
+// Sound distances (SNDDIST with a 3D sound device, SNDDIST_E otherwise): the entities' and
+// effects' 3D sounds are heard at full volume within 200 units (1/32 of the 6400 given) and
+// fade as 200 / distance beyond, so they carry across rooms hundreds of units wide.
+SNDDIST 200 6400
+SNDDIST_E 200 6400
 IN 1 1 0
 PBOX 11 1 0
 PBOX 12 2 0
@@ -20,6 +25,8 @@ TODEC 30 2 21 0 0 0 1
 DOOR 1 "Porte1" 14 0 0 0 0
 [mod,2]
 FILE "ANNEXE"
+SNDDIST 200 6400
+SNDDIST_E 200 6400
 IN 2 4 0
 IN 21 1 0
 PBOX 22 4 0
@@ -35,11 +42,16 @@ ID 2
 NAME "Tower"
 [mod,1]
 FILE "TOWER"
+SNDDIST 200 6400
+SNDDIST_E 200 6400
 // The decor's own white ambient light (8888) and L01, the light-map lamp that lights a figure
 // only out of the shade map's shade; the cameras see 10,000 units far (ZFAR in hundredths,
 // times 1.7).
 ALIGHT 0 8888
 SLIGHT 1 1
+// L02, the torch before the guardian (lamp 2): flags 3, a lamp that flickers (2) and fades (1)
+// from its full colour within 150 units of a figure to nothing at 800.
+LIGHT 2 2 3 0 150 800
 ZFAR 588236
 IN 1 1 0
 IN 3 2 0
@@ -54,6 +66,8 @@ DOOR 1 "PorteTour" 6 0 0 1 0
 TODEC 1 1 2 0 1 0 1
 [mod,2]
 FILE "STUDY"
+SNDDIST 200 6400
+SNDDIST_E 200 6400
 // The decor's own white ambient light (8888) and L01, the light-map lamp that lights a figure
 // only out of the shade map's shade; the cameras see 10,000 units far (ZFAR in hundredths,
 // times 1.7).
