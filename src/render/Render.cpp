@@ -783,8 +783,9 @@ void CRender::DrawEntity(CCamera& camera, CEntite& entity, int32_t module, bool 
   CObjet& type = *entity.m_pType;
   if (!effect && m_bPerEntityLights) BuildEntityLights(entity, module);
   const bool overridden = entity.m_nOverrideIndex >= 0;
+  // A type whose scene database gave no mesh element has nothing to draw; staging its texture
+  // parameters reads no element, so such an entity is simply drawn empty.
   auto stageScaled = [&](size_t pair) {
-    VX_ASSERT(type.m_nElements > 0);
     m_MeshRender.stageModes[0] = kStage0Scaled;
     m_MeshRender.stageScales[0][0] = entity.m_TextureScale.first;
     m_MeshRender.stageScales[0][1] = entity.m_TextureScale.second;

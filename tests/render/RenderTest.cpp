@@ -84,17 +84,26 @@ class FakeWorld : public IRenderWorld {
     ++lamp;
     return lamp < lamps.size() ? lamps[lamp] : nullptr;
   }
+  CEntite* GetFirstEntiteVFX(int32_t) override {
+    effectWalk = 0;
+    return effectWalk < effects.size() ? effects[effectWalk] : nullptr;
+  }
+  CEntite* GetNextEntiteVFX(int32_t) override {
+    ++effectWalk;
+    return effectWalk < effects.size() ? effects[effectWalk] : nullptr;
+  }
   CGLight* GetFirstMapLight(int32_t) override { return mapLight; }
   CGLight* GetNextMapLight(int32_t) override { return nullptr; }
   bool ShadeMap(int32_t) override { return mapLight != nullptr; }
   const char* TextureFolder() override { return "TEXTURES\\"; }
 
   std::vector<CEntite*> entities;
+  std::vector<CEntite*> effects;
   std::vector<CGLight*> lamps;
   CGLight* ambient = nullptr;
   CGLight* mapLight = nullptr;
   bool shaded = false;
-  size_t walk = 0, lamp = 0;
+  size_t walk = 0, lamp = 0, effectWalk = 0;
 };
 
 class RenderTest : public DiskFixture {
@@ -440,6 +449,29 @@ TEST_F(EntityPassTest, NamesWithAnUnderscoreAreSkippedButAdvanceTheOverrideIndex
   EXPECT_EQ(device.Scenes(), 2u);
   EXPECT_FALSE(device.InScene());
   EXPECT_EQ(r.m_DrawState.m_bDepthTest, 1);
+}
+
+// A type whose scene database had no mesh element (its element count is 0) is drawn empty, with
+// a material override and as an effect alike; the entities after it are still drawn.
+TEST_F(EntityPassTest, ATypeWithoutMeshElementsIsDrawnEmpty) {
+  CRender& r = Pass();
+  auto type = std::make_unique<CObjet>("empty", 99);
+  CFrame spawn;
+  auto empty = std::make_unique<CEntite>(nullptr, "empty", "objet", 6, type.get(), nullptr, 0, 0,
+                                         spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
+  empty->m_MeshSet.AddElement("root", nullptr, CVector(0, 0, 0), CQuaternion(), 1.0f);
+  ASSERT_EQ(type->m_nElements, 0u);
+  empty->m_nOverrideIndex = 0;
+  world.entities.push_back(empty.get());
+  world.effects.push_back(empty.get());
+  CEntite& box = Entity(0, 10);
+  world.effects.push_back(&box);
+  r.RenderEntites(camera, 0, false, plaques);
+  // The box twice (its "_bound" element only in the effect pass), nothing of the empty type.
+  EXPECT_EQ(g_drawn.size(), 5u);
+  EXPECT_FALSE(device.InScene());
+  world.entities.clear();
+  world.effects.clear();
 }
 
 // The pass's own device calls, around meshes drawn by drawers that call nothing: the default
