@@ -140,6 +140,14 @@ function(wendrik_fuzz name)
     set(ARG_RUNS ${WENDRIK_FUZZ_RUNS})
   endif()
   add_executable(fuzz_${name} ${ARG_SOURCES})
+  # A module's source compiled into the target again (for the fuzzer's coverage) must stay its
+  # own object in the module's library: inside a unity batch it would be linked twice.
+  foreach(source IN LISTS ARG_SOURCES)
+    if(source MATCHES "^${CMAKE_SOURCE_DIR}/src/([^/]+)/")
+      set_source_files_properties(${source} DIRECTORY ${CMAKE_SOURCE_DIR}/src/${CMAKE_MATCH_1}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_link_libraries(fuzz_${name} PRIVATE wendrik_options)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(fuzz_${name} PRIVATE wendrik_${dep})
