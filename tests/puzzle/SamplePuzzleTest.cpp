@@ -643,14 +643,14 @@ TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
   std::vector<std::string> pointed;
   for (const Push& push : pushes) {
     if (push.view != view) {
-      at(36, push.view == 1 ? 212 : 268);  // view up, view down
+      at(36, push.view == 1 ? 156 : 212);  // view up, view down
       button(true);
       button(false);
       wait(60);  // the camera's glide
       view = push.view;
     }
     if (push.turn != 0) {
-      at(push.turn > 0 ? 36 : 604, 444);  // turn right, turn left
+      at(push.turn > 0 ? 36 : 80, 444);  // turn right, turn left
       button(true);
       wait(std::abs(push.turn) - 1);
       button(false);
