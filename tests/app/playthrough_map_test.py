@@ -2,7 +2,7 @@
 """playthrough.py's point maps: a script's frame statements and a case's map.txt scale, move,
 drop or replace the statements of each frame; a map that names a frame the script lacks, a bad
 map line and a frame statement without a name are errors. Then the checked-in cases that play
-another case's script (full_640, full_1024) must still read and map it.
+another case's script (full_640, full_1024, save_640) must still read and map it.
 
 Usage: playthrough_map_test.py
 """
@@ -86,7 +86,7 @@ def main():
         finally:
             os.unlink(path)
 
-    for case in ("full_640", "full_1024"):
+    for case in ("full_640", "full_1024", "save_640"):
         try:
             script, _, frames = playthrough.read_map(os.path.join(HERE, "playthrough", case,
                                                                   "map.txt"))
