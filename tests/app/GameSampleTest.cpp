@@ -473,6 +473,49 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   EXPECT_NE(Traced().find("INFO: CInterp::LaunchPuzzle('3')\n"), std::string::npos);
 }
 
+// The guardian's trial is lost when his dummy stops turning before its fifth strike: he says so
+// (text 275), the chronometer stops and the trial waits, whatever the hero does elsewhere; back on
+// the trigger before the entry box (game trigger 170), the hero has it start over a few seconds
+// later: the dummy turns again, and five strikes still win it.
+TEST_F(SampleGameTest, QuestTwoALostTrialStartsOverWhenTheHeroComesBackBeforeTheEntry) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  StrikeTheGuardian();
+  for (int i = 0; i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos;
+       ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  CEntite* dummy = TheObjMan->FindEntite(kDummy);
+  ASSERT_NE(dummy, nullptr);
+  ASSERT_EQ(dummy->m_StateName, "tourne");
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 1u);
+
+  const size_t lost = Traced().size();
+  ASSERT_TRUE(TheObjMan->SetEntiteState(kDummy, "pause"));
+  for (int i = 0; i < 300; ++i) Frame();
+  const std::string said = Traced().substr(lost);
+  EXPECT_NE(said.find("INFO: nouveau sous-titre #275...\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("PlayDefaite confrontation\n"), std::string::npos) << said;
+  EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 0u);
+  EXPECT_EQ(dummy->m_StateName, "pause");
+
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(0, 300, 400));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 600 && dummy->m_StateName != "tourne"; ++i) Frame();
+  EXPECT_EQ(dummy->m_StateName, "tourne");
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 1u);
+
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 3; ++i) Frame();
+  WinTheTrial();
+  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
+  CEntite* key = TheObjMan->FindEntite(kIronKey);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->m_bActive);
+}
+
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
 // the guardian's rune duel (puzzle 3), the sliding blocks of the stair (puzzle 1), the study's
 // lock of five signs (puzzle 2); a missed puzzle changes nothing; the lock found gives the chest
