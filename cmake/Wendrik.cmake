@@ -29,8 +29,11 @@ if(WENDRIK_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(wendrik_options INTERFACE -fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Coverage for the fuzz targets: the libraries under test must be instrumented too.
-    target_compile_options(wendrik_options INTERFACE -fsanitize=fuzzer-no-link)
+    # Coverage for the fuzz targets: the libraries they link (the modules, the tools' libraries)
+    # are instrumented too. Executables and the test code are not: no fuzz target links them, and
+    # the instrumentation would only slow their compiling and their runs.
+    target_compile_options(wendrik_options INTERFACE
+      $<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>,$<NOT:$<BOOL:$<TARGET_PROPERTY:WENDRIK_TEST_CODE>>>>:-fsanitize=fuzzer-no-link>)
   endif()
 endif()
 find_package(Threads REQUIRED)
@@ -47,6 +50,19 @@ target_link_options(wendrik_options INTERFACE LINKER:--as-needed)
 # sources share names with internal linkage.
 function(wendrik_test_compile_settings)
   cmake_parse_arguments(ARG "" "" "MODULES;WHOLE_FILES" ${ARGN})
+  # The tests' own code (checks, fixtures, the test framework's templates) compiles without
+  # optimisation: it is a third of what the sanitizer build compiles and optimising it took
+  # three times as long, while the code under test keeps the build's optimisation.
+  set(test_targets wendrik_testsupport)
+  foreach(module IN LISTS ARG_MODULES)
+    if(TARGET test_${module})
+      list(APPEND test_targets test_${module})
+    endif()
+  endforeach()
+  set_target_properties(${test_targets} PROPERTIES WENDRIK_TEST_CODE ON)
+  foreach(target IN LISTS test_targets)
+    target_compile_options(${target} PRIVATE -O0)
+  endforeach()
   target_precompile_headers(wendrik_testsupport PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <cmath> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>

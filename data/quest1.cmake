@@ -28,9 +28,9 @@ wendrik_asset_db(quest1_outputs ${models}/steward.txt ${sample_dir}/Objets/ANIM/
 wendrik_asset_copy(quest1_outputs ${sample_src}/Objets/AUT/steward.aut
   ${sample_dir}/Objets/AUT/steward.aut "Sample game: the steward's automaton")
 
-# The objects of the place (the lantern, the lamp post): each text gives the mesh and the still
-# pose.
-foreach(object lanterne potence)
+# The objects of the place (the lantern, the lamp post, the store room's barrel): each text gives
+# the mesh and the still pose.
+foreach(object lanterne potence tonneau)
   wendrik_asset_db(quest1_outputs ${models}/${object}.txt ${sample_dir}/Objets/MESH/${object}.db
     "Sample game: the mesh of ${object}")
   wendrik_asset_db(quest1_outputs ${models}/${object}.txt ${sample_dir}/Objets/ANIM/${object}.db

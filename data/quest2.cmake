@@ -48,15 +48,22 @@ wendrik_asset_dialogue(quest2_outputs ${scenario_src}/Q02C01_C.din ${catalog_src
   ${sample_dir}/Scenario/Q02C01_C.din ${catalog_dir}/Q02C01_C.cat
   "Sample game: lines of quest 2, chapter 1")
 
-# The tower's guardian (entity 220: his mesh, standing pose and automaton) and the sling stone the
-# hero throws at him (entity 221: mesh and still pose).
+# The tower's guardian (entity 7: his mesh, standing and greeting poses and automaton), his training dummy
+# (entity 2170: his figure, turning on its pivot by its own automaton) and the sling stone the hero
+# throws (entity 221: mesh and still pose).
 set(models ${sample_src}/Objets/models)
 wendrik_asset_db(quest2_outputs ${models}/gardien.txt ${sample_dir}/Objets/MESH/gardien.db
   "Sample game: the guardian's mesh")
 wendrik_asset_db(quest2_outputs ${models}/gardien.txt ${sample_dir}/Objets/ANIM/gstand.db
   "Sample game: the guardian standing")
+wendrik_asset_db(quest2_outputs ${models}/gardien_garde.txt ${sample_dir}/Objets/ANIM/ggarde.db
+  "Sample game: the guardian's greeting")
+wendrik_asset_db(quest2_outputs ${models}/gardien_tourne.txt ${sample_dir}/Objets/ANIM/gtourne.db
+  "Sample game: the training dummy turning on its pivot")
 wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/gardien.aut
   ${sample_dir}/Objets/AUT/gardien.aut "Sample game: the guardian's automaton")
+wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/mannequin.aut
+  ${sample_dir}/Objets/AUT/mannequin.aut "Sample game: the training dummy's automaton")
 wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/MESH/pierre.db
   "Sample game: the sling stone's mesh")
 wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/ANIM/pierre.db

@@ -44,8 +44,9 @@ constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
 constexpr int32_t kSteward = 120;  // on the hall's box 120: dialogue 120
 constexpr int32_t kLetter = 2120;   // the steward's letter, given for the rope
 constexpr int32_t kTower = 2130;    // the topic the steward's greeting gives
-constexpr int32_t kGuardian = 220;  // the tower's, on its box 5
-constexpr int32_t kStone = 2220;    // the sling stone quest 2 begins with
+constexpr int32_t kGuardian = 7;   // the tower's, on its box 5
+constexpr int32_t kDummy = 2170;   // his training dummy (on box 8), the opponent of his trial
+constexpr int32_t kStone = 2220;   // the sling stone quest 2 begins with, picked up after each throw
 constexpr int32_t kStairDoor = 250;  // door 1 of place 2, before the tower's stair
 constexpr int32_t kIronKey = 251;    // the stair door's, dropped by the struck guardian
 constexpr int32_t kIronKeyItem = 2250;
@@ -59,7 +60,7 @@ class SampleGameTest : public ShellFixture {
     ASSERT_TRUE(std::filesystem::exists(sample / "System/WENDRIK.INI"))
         << "the sample installation is built with the program: " << sample;
     InstallCopy(sample);
-    // The chronometer (the struck guardian's daze in quest 2) draws from the interface's
+    // The chronometer (the guardian's trial in quest 2) draws from the interface's
     // 800 x 600 folder on the display's format, as in the program.
     savedFormat = ScreenPixelFormat;
     savedWidth = ScreenWidth, savedHeight = ScreenHeight;
@@ -155,22 +156,29 @@ class SampleGameTest : public ShellFixture {
 
   // A screen point over that entity, by the game's own hit test; false when none shows it. A run
   // without a display gives the cameras no screen size: the current one gets the 800 x 600 one
-  // the tracker gives them on the sample's screen.
-  bool PointOver(int32_t id, int32_t& x, int32_t& y) {
+  // the tracker gives them on the sample's screen. With middle, the middle one of all the points
+  // over it (for a figure that turns, whose edges come and go).
+  bool PointOver(int32_t id, int32_t& x, int32_t& y, bool middle = false) {
     CGCamera* camera = TheGEngine->CurrentCamera();
     if (!camera) return false;
     camera->m_Camera.SetCenter(400.0f, 300.0f);
     camera->m_Camera.SetViewport(0, 599, 799, 0);
     camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 800, 600, 800, 600);
     HitRecord hit;
+    std::vector<std::pair<int32_t, int32_t>> over;
     for (y = 8; y < 600; y += 8)
       for (x = 8; x < 800; x += 8) {
         game->m_nMouseX = x;
         game->m_nMouseY = y;
         game->HitTest(hit, 0xEFB);
-        if (hit.hitEntity && hit.hitEntity->m_nId == id) return true;
+        if (!hit.hitEntity || hit.hitEntity->m_nId != id) continue;
+        if (!middle) return true;
+        over.emplace_back(x, y);
       }
-    return false;
+    if (over.empty()) return false;
+    x = over[over.size() / 2].first;
+    y = over[over.size() / 2].second;
+    return true;
   }
   // Quest 2: the tower's stair door (door 1 of the place) and its entity.
   static CDoor* StairDoor() { return TheObjMan ? TheObjMan->FindDoor(1) : nullptr; }
@@ -220,7 +228,10 @@ class SampleGameTest : public ShellFixture {
     Hero()->ResetFrameCache();
     for (int i = 0; i < 3; ++i) Frame();
     ASSERT_TRUE(PointOver(kGuardian, x, y)) << "the guardian is not on the screen";
-    for (int i = 0; i < 30 && Items() == std::vector<int32_t>{kStone}; ++i) {
+    // Clicked until the stone is thrown (the hit's line comes as it leaves the sling).
+    const size_t before = Traced().size();
+    for (int i = 0; i < 30 && Traced().find("nouveau sous-titre #20", before) == std::string::npos;
+         ++i) {
       game->m_nMouseX = x;
       game->m_nMouseY = y;
       TheAEngine->m_bAction = 1;
@@ -230,6 +241,23 @@ class SampleGameTest : public ShellFixture {
     for (int i = 0; i < 600 && Traced().find("INFO: CInterp::EndConf ( 1 )") == std::string::npos;
          ++i)
       Frame();
+  }
+  // Quest 2: the guardian struck, his trial of aim: the hero, where he stands, clicks the turning
+  // dummy until five stones have struck it and the trial ends.
+  void WinTheTrial() {
+    for (int i = 0; i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos;
+         ++i)
+      Frame();
+    for (int i = 0; i < 30; ++i) Frame();  // the guardian turns to the dummy, which starts turning
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(PointOver(kDummy, x, y, true)) << "the dummy is not on the screen";
+    for (int i = 0; i < 3000 && Traced().find("INFO: CInterp::EndConf ( 2 )") == std::string::npos;
+         ++i) {
+      game->m_nMouseX = x;
+      game->m_nMouseY = y;
+      TheAEngine->m_bAction = 1;
+      Frame();
+    }
   }
 
   GameAnswers answers;
@@ -323,7 +351,7 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
   EXPECT_EQ(w.module, 1);
   EXPECT_EQ(w.player, kHero);
   EXPECT_FLOAT_EQ(w.at.x, 0);
-  EXPECT_FLOAT_EQ(w.at.z, 300);
+  EXPECT_FLOAT_EQ(w.at.z, 550);
   const std::string loaded = Traced();
   EXPECT_NE(loaded.find("INFO: chargement lieu #2...\n"), std::string::npos) << loaded;
   EXPECT_EQ(loaded.find("chec chargement"), std::string::npos) << loaded;
@@ -359,9 +387,12 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
 }
 
 // The tower's guardian watches the hero (confrontation 1) and bars the way: climbs ask for
-// nothing. The sling stone clicked on him flies from the hero and strikes him: it leaves the
-// hero's objects, the watch ends, and the next climb asks for a rune duel with a stake.
-TEST_F(SampleGameTest, QuestTwoTheSlingStoneStrikesTheGuardianWhoThenAsksForADuel) {
+// nothing. The sling stone clicked on him flies from the hero and strikes him (the hero picks it
+// up again): the watch ends and his trial of aim begins (confrontation 2, the timed one of
+// opponent 2170, his dummy): the dummy turns and the chronometer shows the trial's progress; the
+// climbs still ask for nothing. Five stones on the dummy win the trial: the dummy stops, the key
+// of the stair's door falls, and the next climb asks for a rune duel with a stake.
+TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   std::vector<uint32_t> asked;
   std::vector<int32_t> stakes;
   uint32_t status = CPuzzle::kLeft;
@@ -394,24 +425,95 @@ TEST_F(SampleGameTest, QuestTwoTheSlingStoneStrikesTheGuardianWhoThenAsksForADue
 
   const size_t before = Traced().size();
   StrikeTheGuardian();
+  for (int i = 0; i < 60; ++i) Frame();  // the guardian turns to the dummy
   const std::string traced = Traced().substr(before);
-  EXPECT_EQ(Items(), std::vector<int32_t>{});
-  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
+  EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
+  EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
   size_t from = 0;
   for (const char* line :
        {"INFO: CObjMan::LoadObjet(221, -1, -1)\n", "INFO: nouveau sous-titre #20...\n",
         "INFO: entit\xE9 'Pierre' (#221) devient invisible...\n",
         " Projectile : Destruction CallbackTir [ID() : 6220]\n",
-        "INFO: CInterp::EndConf ( 1 )\n"}) {
+        "INFO: CInterp::EndConf ( 1 )\n", "INFO: CInterp::ActivateConf ( 2 )\n"}) {
     const size_t found = traced.find(line, from);
     EXPECT_NE(found, std::string::npos) << line << traced;
     if (found != std::string::npos) from = found;
   }
+  CEntite* dummy = TheObjMan->FindEntite(kDummy);
+  ASSERT_NE(dummy, nullptr);
+  EXPECT_EQ(dummy->m_StateName, "tourne");
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 1u);  // the chronometer runs
+  const uint32_t progress = game->m_pInterp->GetPublicVar(9);
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_GT(game->m_pInterp->GetPublicVar(9), progress);
+
+  // Won: the dummy stops, the key falls, the chronometer stops.
+  const size_t trial = Traced().size();
+  WinTheTrial();
+  for (int i = 0; i < 10; ++i) Frame();
+  const std::string won = Traced().substr(trial);
+  from = 0;
+  for (const char* line : {"INFO: nouveau sous-titre #22...\n", "PlayVictoire confrontation\n",
+                           "INFO: CInterp::EndConf ( 2 )\n", "INFO: nouveau sous-titre #21...\n"}) {
+    const size_t found = won.find(line, from);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) from = found;
+  }
+  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
+  EXPECT_EQ(dummy->m_StateName, "pause");
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 0u);
+  CEntite* key = TheObjMan->FindEntite(kIronKey);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->m_bActive);
+  EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
 
   MoveHero(stair, 3);
   EXPECT_EQ(asked, std::vector<uint32_t>{3});
   EXPECT_EQ(stakes, std::vector<int32_t>{1});
   EXPECT_NE(Traced().find("INFO: CInterp::LaunchPuzzle('3')\n"), std::string::npos);
+}
+
+// The guardian's trial is lost when his dummy stops turning before its fifth strike: he says so
+// (text 275), the chronometer stops and the trial waits, whatever the hero does elsewhere; back on
+// the trigger before the entry box (game trigger 170), the hero has it start over a few seconds
+// later: the dummy turns again, and five strikes still win it.
+TEST_F(SampleGameTest, QuestTwoALostTrialStartsOverWhenTheHeroComesBackBeforeTheEntry) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  StrikeTheGuardian();
+  for (int i = 0; i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos;
+       ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  CEntite* dummy = TheObjMan->FindEntite(kDummy);
+  ASSERT_NE(dummy, nullptr);
+  ASSERT_EQ(dummy->m_StateName, "tourne");
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 1u);
+
+  const size_t lost = Traced().size();
+  ASSERT_TRUE(TheObjMan->SetEntiteState(kDummy, "pause"));
+  for (int i = 0; i < 300; ++i) Frame();
+  const std::string said = Traced().substr(lost);
+  EXPECT_NE(said.find("INFO: nouveau sous-titre #275...\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("PlayDefaite confrontation\n"), std::string::npos) << said;
+  EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 0u);
+  EXPECT_EQ(dummy->m_StateName, "pause");
+
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(0, 300, 400));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 600 && dummy->m_StateName != "tourne"; ++i) Frame();
+  EXPECT_EQ(dummy->m_StateName, "tourne");
+  EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 1u);
+
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 3; ++i) Frame();
+  WinTheTrial();
+  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
+  CEntite* key = TheObjMan->FindEntite(kIronKey);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->m_bActive);
 }
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
@@ -439,7 +541,8 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
   // The guardian struck, he asks for the rune duel at each climb until he is beaten at it; a
   // duel left is shown again (no new one made); then the blocks, then the lock.
   StrikeTheGuardian();
-  ASSERT_EQ(Items(), std::vector<int32_t>{});
+  WinTheTrial();
+  ASSERT_EQ(Items(), std::vector<int32_t>{kStone});
   struct Climb {
     std::vector<uint32_t> outcomes;
     std::vector<uint32_t> asked;  // made since the start
@@ -454,7 +557,7 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
     EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
     EXPECT_EQ(module, 2);
     EXPECT_EQ(asked, climb.asked);
-    EXPECT_EQ(Items(), std::vector<int32_t>{});
+    EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
     MoveHero(trapdoor, 2);
     EXPECT_TRUE(TheGEngine->DecMan()->CurrentModule(module));
     EXPECT_EQ(module, 1);
@@ -464,7 +567,7 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
   outcomes = {CPuzzle::kWon};
   MoveHero(stair, 3);
   EXPECT_EQ(asked, (std::vector<uint32_t>{3, 1, 1, 2, 2}));
-  EXPECT_EQ(Items(), std::vector<int32_t>{kChestKey});
+  EXPECT_EQ(Items(), (std::vector<int32_t>{kStone, kChestKey}));
   // The sequence shows the chest open: the sparks at the desk (effect 50 on the study's box 4),
   // the hero's aura (effect 51, his own).
   ASSERT_TRUE(TheObjMan);
@@ -498,9 +601,10 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
 }
 
 // The tower's stair door is locked: a click on it only says so, and the wall it makes bars the
-// hero's way to the exit behind it. The sling stone struck on the guardian makes him drop its key;
-// picked up and used on the door, the key unlocks it and is used up, the door swings open (its
-// opening state, then open), and the hero walks through the passage up to the study.
+// hero's way to the exit behind it. The guardian struck by the sling stone and his trial won, he
+// drops its key; picked up and used on the door, the key unlocks it and is used up, the door
+// swings open (its opening state, then open), and the hero walks through the passage up to the
+// study.
 TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensIt) {
   uint32_t left = CPuzzle::kLeft;
   for (uint32_t type : {1u, 2u, 3u})
@@ -536,21 +640,24 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensI
   EXPECT_LT(w.at.z, 1470.0f);
   EXPECT_FALSE(said("change de module: de module #1"));
 
-  // The guardian struck drops the key; picked up, it comes into the hero's objects.
+  // The guardian struck and his trial won, he drops the key; picked up, it comes into the hero's
+  // objects.
   StrikeTheGuardian();
+  WinTheTrial();
   CEntite* key = TheObjMan->FindEntite(kIronKey);
   ASSERT_NE(key, nullptr) << Traced();
   EXPECT_TRUE(key->m_bActive);
   const size_t picking = Traced().size();
   ClickOn(kIronKey, CVector(-150, 300, 860), -1,
-          [&] { return Items() == std::vector<int32_t>{kIronKeyItem}; });
-  ASSERT_EQ(Items(), std::vector<int32_t>{kIronKeyItem}) << Traced().substr(picking);
+          [&] { return Items() == std::vector<int32_t>{kStone, kIronKeyItem}; });
+  ASSERT_EQ(Items(), (std::vector<int32_t>{kStone, kIronKeyItem})) << Traced().substr(picking);
   EXPECT_FALSE(key->m_bActive);
   for (int i = 0; i < 400 && TheAEngine->m_nSubTitle != interp::kUndefined; ++i) Frame();
 
   // Used on the door: unlocked, the key used up, the door plays its opening, then stands open.
-  ClickOn(kStairDoor, beforeTheDoor, kIronKeyItem, [&] { return Items().empty(); });
-  EXPECT_EQ(Items(), std::vector<int32_t>{});
+  ClickOn(kStairDoor, beforeTheDoor, kIronKeyItem,
+          [&] { return Items() == std::vector<int32_t>{kStone}; });
+  EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
   for (int i = 0; i < 400 && door->m_bLocked; ++i) Frame();
   EXPECT_FALSE(door->m_bLocked);
   bool opening = false;
@@ -643,7 +750,7 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
     CVector box;  // where the hero comes in
   } steps[] = {
       {"into the store room", CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]), 10, 2,
-       "C01", CVector(0, 300, 300)},
+       "C01", CVector(-150, 300, 600)},
       {"back into the hall", CVector(-495, 300, 600), 11, 1, "C02", CVector(200, 300, 1000)},
   };
   for (const auto& step : steps) {
@@ -851,7 +958,7 @@ TEST_F(SampleGameTest, EveryModuleHasItsShadeMapLampsAndShadowDirection) {
     CVector open, under;
   } modules[] = {
       {1, 1, "hall", CVector(0, 300, 750), CVector(320, 300, 900)},         // a crate
-      {1, 2, "store room", CVector(0, 300, 300), CVector(-250, 300, 650)},  // the barrel
+      {1, 2, "store room", CVector(0, 300, 300), CVector(390, 300, 830)},   // the crate
       {2, 1, "tower", CVector(0, 300, 300), CVector(250, 300, 900)},        // the rune stone
       {2, 2, "study", CVector(0, 300, 300), CVector(-250, 300, 800)},       // the desk
   };
@@ -891,7 +998,7 @@ TEST_F(SampleGameTest, EveryModuleHasItsShadeMapLampsAndShadowDirection) {
 TEST_F(SampleGameTest, EveryCharacterCastsItsShadowAtItsFeet) {
   const struct {
     int32_t quest, entity;
-  } characters[] = {{1, kHero}, {1, kSteward}, {2, kHero}, {2, kGuardian}};
+  } characters[] = {{1, kHero}, {1, kSteward}, {2, kHero}, {2, kGuardian}, {2, kDummy}};
   for (int32_t quest : {1, 2}) {
     game = std::make_unique<CGame>(256, quest, 1, 1, false, false, false, 80, false, Parts());
     ASSERT_TRUE(game->Init()) << Traced();

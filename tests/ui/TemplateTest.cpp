@@ -277,3 +277,31 @@ TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
     }
   }
 }
+
+// The fight's life gauge (widget 100100 of the in-game panel, which the game places at (10, 20)
+// at every display size) stands at the top of the screen at 640 x 480, 800 x 600 and 1024 x 768:
+// inside it, clear of the subtitles along the bottom and of the notices and the chronometer down
+// the left edge; it is drawn with its own bar and heart, not the info bar's scroll pictures.
+TEST(SampleTemplates, TheFightsLifeGaugeStandsAtTheTopClearOfTheSubtitles) {
+  const std::filesystem::path path = std::filesystem::path(SAMPLE_INTERFACE_DIR) / "Intc8jeu.txt";
+  const ui::TemplateContents contents = Read(testsupport::ReadFileBytes(path.string()));
+  const ui::TemplateDefinition* gauge = nullptr;
+  for (const auto& d : contents.definitions)
+    if (d.kind == "SLIDER" && d.arguments.size() > 5 && d.arguments[1] == "100100") gauge = &d;
+  ASSERT_NE(gauge, nullptr);
+  const int x = 10 + std::stoi(gauge->arguments[2]), y = 20 + std::stoi(gauge->arguments[3]);
+  const int w = std::stoi(gauge->arguments[4]), h = std::stoi(gauge->arguments[5]);
+  const std::pair<int, int> sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    EXPECT_GE(x, 80);  // right of the notices and the chronometer
+    EXPECT_LE(x + w, width);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + h, height / 5);  // the subtitles keep to the bottom of the screen
+  }
+  const auto bitmaps = std::find(gauge->arguments.begin(), gauge->arguments.end(), "BITMAPS");
+  ASSERT_NE(bitmaps, gauge->arguments.end());
+  ASSERT_GE(std::distance(bitmaps, gauge->arguments.end()), 3);
+  EXPECT_NE(bitmaps[1], "piste");
+  EXPECT_NE(bitmaps[2], "curseur");
+}

@@ -5,9 +5,10 @@ SCRIPT_DECOR
 // the hero; the exit volume T01 before its back doorway (exit 10) leads to the store room's
 // entry box 2 (its P001), and the store room's T01 (exit 11) back to the hall's entry box 3
 // (its P002, before the doorway). Exit values: id, volume, target box, keep the position, value,
-// linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003)
-// and the lamp post (entity 111) on the store room's position box 5 (P002); the steward
-// (entity 120) stands on the hall's position box 120 (P120).
+// linked, active. The quest puts the lantern (entity 110) on the hall's position box 4 (P003),
+// the lamp post (entity 111) on the store room's position box 5 (P002) and the old barrel
+// (entity 113) on its box 7 (P004); the steward (entity 120) stands on the hall's position box
+// 120 (P120). Chapter 2 hangs the lantern (entity 112) on the store room's box 6 (P003).
 SECTION IN
 [def,1]
 ID 0
@@ -46,5 +47,8 @@ SLIGHT 1 1
 ZFAR 588236
 IN 2 1 0
 PBOX 5 2 0
+// Box 6 (P003): the lantern hung from the post's arm; box 7 (P004): the old barrel.
+PBOX 6 3 0
+PBOX 7 4 0
 TODEC 11 1 3 0 0 0 1
 SECTION END

@@ -62,6 +62,11 @@ PBOX 5 5 0
 // it to open. Box 7, before the guardian, is where he drops the key.
 PBOX 6 6 0
 PBOX 7 7 0
+// Box 8, at the back between the guardian and the stair's door, is his training dummy's.
+PBOX 8 8 0
+// Game trigger 170 (the volume T002, before the entry box): a lost trial of the guardian starts
+// over when the hero comes back there.
+TRIG 170 2 1
 DOOR 1 "PorteTour" 6 0 0 1 0
 TODEC 1 1 2 0 1 0 1
 [mod,2]
