@@ -158,13 +158,20 @@ function(wendrik_fuzz name)
   add_executable(fuzz_${name} ${ARG_SOURCES})
   # A module's source compiled into the target again (for the fuzzer's coverage) must stay its
   # own object in the module's library: inside a unity batch it would be linked twice.
+  set(own_reader OFF)
   foreach(source IN LISTS ARG_SOURCES)
     if(source MATCHES "^${CMAKE_SOURCE_DIR}/src/([^/]+)/")
       set_source_files_properties(${source} DIRECTORY ${CMAKE_SOURCE_DIR}/src/${CMAKE_MATCH_1}
         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      set(own_reader ON)
     endif()
   endforeach()
   target_link_libraries(fuzz_${name} PRIVATE wendrik_options)
+  # The fuzz target's own code only hands the input over: no optimisation, unless the target
+  # compiles the reader itself, which then keeps the build's.
+  if(NOT own_reader)
+    target_compile_options(fuzz_${name} PRIVATE -O0)
+  endif()
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(fuzz_${name} PRIVATE wendrik_${dep})
   endforeach()
