@@ -80,6 +80,18 @@ wendrik_asset_db(quest2_outputs ${models}/sentinelle_frappe.txt
   ${sample_dir}/Objets/ANIM/senfrappe.db "Sample game: the sentry striking")
 wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/sentinelle.aut
   ${sample_dir}/Objets/AUT/sentinelle.aut "Sample game: the sentry's automaton")
+# The armoury's training ram (entity 6: its mesh, standing, charging, butting and falling poses,
+# automaton).
+wendrik_asset_db(quest2_outputs ${models}/belier.txt ${sample_dir}/Objets/MESH/belier.db
+  "Sample game: the ram's mesh")
+wendrik_asset_db(quest2_outputs ${models}/belier.txt ${sample_dir}/Objets/ANIM/belstand.db
+  "Sample game: the ram standing")
+foreach(pose course frappe tombe)
+  wendrik_asset_db(quest2_outputs ${models}/belier_${pose}.txt
+    ${sample_dir}/Objets/ANIM/bel${pose}.db "Sample game: the ram's pose ${pose}")
+endforeach()
+wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/belier.aut
+  ${sample_dir}/Objets/AUT/belier.aut "Sample game: the ram's automaton")
 wendrik_asset_db(quest2_outputs ${models}/bouclier.txt ${sample_dir}/Objets/MESH/bouclier.db
   "Sample game: the target shield's mesh")
 wendrik_asset_db(quest2_outputs ${models}/bouclier.txt ${sample_dir}/Objets/ANIM/bouclier.db

@@ -52,6 +52,8 @@ constexpr int32_t kIronKey = 251;    // the stair door's, dropped by the struck 
 constexpr int32_t kIronKeyItem = 2250;
 constexpr int32_t kSentry = 3;  // the armoury's (on its box 9), the opponent of confrontation 3
 constexpr int32_t kShields[3] = {2101, 2102, 2103};  // its target shields, on boxes 10 to 12
+constexpr int32_t kRam =
+    6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -259,6 +261,25 @@ class SampleGameTest : public ShellFixture {
       game->m_nMouseY = y;
       TheAEngine->m_bAction = 1;
       Frame();
+    }
+  }
+
+  // Quest 2: the hero through the exit at the tower's back right, into the armoury.
+  void EnterTheArmoury() {
+    MoveHero(CVector(620, 200, 1200), 3);
+    ASSERT_EQ(Stand().module, 3);
+  }
+  // Quest 2, in the armoury: from its door, the player's sling stones on the sentry's three target
+  // shields, each until the sentry speaks (texts 201, 202) or the fight ends.
+  void StrikeTheShields() {
+    const CVector door(0, 300, 450);
+    for (int n = 0; n < 3; ++n) {
+      const size_t before = Traced().size();
+      const std::string said = n < 2 ? (n == 0 ? "#201..." : "#202...") : "EndConf ( 3 )";
+      ClickOn(
+          kShields[n], door, kStone,
+          [&] { return Traced().find(said, before) != std::string::npos; }, 900);
+      EXPECT_NE(Traced().find(said, before), std::string::npos) << kShields[n];
     }
   }
 
@@ -528,7 +549,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
-  MoveHero(CVector(620, 200, 1200), 3);
+  EnterTheArmoury();
   Where w = Stand();
   EXPECT_EQ(w.place, 2);
   EXPECT_EQ(w.module, 3);
@@ -601,6 +622,74 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
   EXPECT_EQ(sentry->m_StateName, "vaincu");
+}
+
+// The sentry silenced, the next time the hero comes into the armoury its training ram charges at
+// him (confrontation 4) and he runs. Caught, he is butted and stands dazed until he throws a stone,
+// which stuns the ram. Lured so that the ram charges into the mouth of its pen (game trigger 201)
+// facing the pen (box 600), it goes into the pen, tips over (text 283) and is gone; the hero stops
+// running and the chapter says so (text 32).
+TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EnterTheArmoury();
+  for (int i = 0; i < 120; ++i) Frame();
+  StrikeTheShields();
+  for (int i = 0; i < 120; ++i) Frame();
+  CEntite* ram = TheObjMan->FindEntite(kRam);
+  ASSERT_NE(ram, nullptr);
+  EXPECT_EQ(Traced().find("ActivateConf ( 4 )"), std::string::npos);
+
+  MoveHero(CVector(-400, 200, 300), 3);
+  ASSERT_EQ(Stand().module, 1);
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos);
+  EXPECT_EQ(Hero()->m_StateName, "pause10");  // running
+
+  // Caught: the ram butts him.
+  size_t from = Traced().size();
+  bool charged = false, hit = false;
+  MoveHero(CVector(250, 300, 350), 1);
+  for (int i = 0; i < 900 && !hit; ++i) {
+    Frame();
+    charged = charged || ram->m_StateName == "course";
+    hit = Hero()->m_StateName == "touche";
+  }
+  EXPECT_TRUE(charged);
+  EXPECT_TRUE(hit) << Traced().substr(from);
+  for (int i = 0; i < 60; ++i) Frame();
+
+  // Dazed until he throws: a stone on the ram stuns it.
+  CVector here;
+  Hero()->m_pReference->GetPosition(here, RootFrame);
+  EXPECT_EQ(Hero()->m_nBowState, 3);
+  bool stunned = false;
+  ClickOn(kRam, here, kStone, [&] {
+    stunned = stunned || ram->m_StateName == "pause - touche";
+    return stunned && Hero()->m_nBowState != 3;
+  });
+  EXPECT_TRUE(stunned);
+  EXPECT_NE(Hero()->m_nBowState, 3);
+
+  // Behind the pen: the ram charges into its mouth and goes in.
+  from = Traced().size();
+  MoveHero(CVector(-530, 300, 550), 1);
+  for (int i = 0; i < 1800 && Traced().find("EndConf ( 4 )", from) == std::string::npos; ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayVictoire confrontation\n", "INFO: nouveau sous-titre #283...\n",
+                           "INFO: CInterp::EndConf ( 4 )\n", "INFO: nouveau sous-titre #32...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_FALSE(ram->m_bVisible);
+  EXPECT_EQ(Hero()->m_StateName, "pause");
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
 }
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:

@@ -103,5 +103,10 @@ PBOX 10 3 0
 PBOX 11 4 0
 PBOX 12 5 0
 TRIG 171 2 1
+// Its training ram on box 13 (P006) and the ram's pen, box 600 (P007) at the left wall, with game
+// trigger 201 (the volume T003) before the pen's mouth.
+PBOX 13 6 0
+PBOX 600 7 0
+TRIG 201 3 1
 TODEC 4 1 10 0 0 0 1
 SECTION END
