@@ -3,6 +3,17 @@
 # folder first, and appends what the rule makes to the list variable named first (the caller's
 # list of outputs for its target). COMMENT is the line the build prints.
 
+# One entry of a list of display sizes, "WxH" or "WxH:FOLDER" (FOLDER: where the installation
+# keeps what is made at that size, ending in '/'; none for the installation's own size): sets
+# SIZE_VAR to WxH and FOLDER_VAR to the folder, empty when the entry names none.
+function(wendrik_display_size entry size_var folder_var)
+  if(NOT entry MATCHES "^([0-9]+x[0-9]+)(:(.*))?$")
+    message(FATAL_ERROR "display size \"${entry}\": expected WxH or WxH:FOLDER")
+  endif()
+  set(${size_var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(${folder_var} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+endfunction()
+
 # A file copied as it is.
 function(wendrik_asset_copy list source destination comment)
   get_filename_component(folder ${destination} DIRECTORY)
@@ -50,51 +61,44 @@ function(wendrik_asset_shade list db base cells comment)
   set(${list} ${${list}} ${base}.smc PARENT_SCOPE)
 endfunction()
 
-# A picture drawn by tgawrite from a text picture (one character a pixel).
-function(wendrik_asset_art list tga art comment)
+# A picture drawn by tgawrite: the arguments after COMMENT go to tgawrite after the picture's
+# name; SOURCE is the file tgawrite reads from them (NONE when it reads none), so that the picture
+# is drawn again when it changes. The kinds below are this rule with their own arguments.
+function(wendrik_asset_tgawrite list tga source comment)
   get_filename_component(folder ${tga} DIRECTORY)
-  add_custom_command(OUTPUT ${tga}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND tgawrite ${tga} --art ${art}
-    DEPENDS ${art} tgawrite
-    COMMENT "${comment}")
-  set(${list} ${${list}} ${tga} PARENT_SCOPE)
-endfunction()
-
-# A texture of plain colour cells drawn by tgawrite from a list of colours (CELLS, one RRGGBB a
-# cell); further arguments go to tgawrite (--grid, --size).
-function(wendrik_asset_cells list tga cells comment)
-  get_filename_component(folder ${tga} DIRECTORY)
-  add_custom_command(OUTPUT ${tga}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND tgawrite ${tga} --cells ${cells} ${ARGN}
-    DEPENDS ${cells} tgawrite
-    COMMENT "${comment}")
-  set(${list} ${${list}} ${tga} PARENT_SCOPE)
-endfunction()
-
-# A picture tgawrite makes from its options alone (test bands of --size, a --radial disc, ...).
-function(wendrik_asset_picture list tga comment)
-  get_filename_component(folder ${tga} DIRECTORY)
+  set(depends tgawrite)
+  if(NOT source STREQUAL "NONE")
+    set(depends ${source} tgawrite)
+  endif()
   add_custom_command(OUTPUT ${tga}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND tgawrite ${tga} ${ARGN}
-    DEPENDS tgawrite
+    DEPENDS ${depends}
     COMMENT "${comment}")
   set(${list} ${${list}} ${tga} PARENT_SCOPE)
 endfunction()
 
+# A picture drawn by tgawrite from a text picture (one character a pixel).
+macro(wendrik_asset_art list tga art comment)
+  wendrik_asset_tgawrite(${list} ${tga} ${art} "${comment}" --art ${art})
+endmacro()
+
+# A texture of plain colour cells drawn by tgawrite from a list of colours (CELLS, one RRGGBB a
+# cell); further arguments go to tgawrite (--grid, --size).
+macro(wendrik_asset_cells list tga cells comment)
+  wendrik_asset_tgawrite(${list} ${tga} ${cells} "${comment}" --cells ${cells} ${ARGN})
+endmacro()
+
+# A picture tgawrite makes from its options alone (test bands of --size, a --radial disc, ...).
+macro(wendrik_asset_picture list tga comment)
+  wendrik_asset_tgawrite(${list} ${tga} NONE "${comment}" ${ARGN})
+endmacro()
+
 # A plain picture (a title card, a cover) with the text picture ART drawn centred on it: further
 # arguments go to tgawrite (--fill, --frame, --size, --scale).
-function(wendrik_asset_card list tga art comment)
-  get_filename_component(folder ${tga} DIRECTORY)
-  add_custom_command(OUTPUT ${tga}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND tgawrite ${tga} --over ${art} ${ARGN}
-    DEPENDS ${art} tgawrite
-    COMMENT "${comment}")
-  set(${list} ${${list}} ${tga} PARENT_SCOPE)
-endfunction()
+macro(wendrik_asset_card list tga art comment)
+  wendrik_asset_tgawrite(${list} ${tga} ${art} "${comment}" --over ${art} ${ARGN})
+endmacro()
 
 # A sprite bank packed by spr from its frames (TGA pictures, in order), every frame with the hot
 # spot HOT ("x,y").

@@ -74,15 +74,8 @@ bool CPuzzle::Init() {
   const puzzle::CPuzzleShell& shell = puzzle::Shell();
   if (shell.findTask) m_pMouse = shell.findTask("Mouse");
   if (!CScreenTask::Init()) return false;
-  {
-    // The background until PrepareFadeIn makes it again: the picture at the screen's size.
-    ui::IScreenDisplay& display = ui::ScreenDisplay();
-    m_Background.Create(uint32_t(display.Width()), uint32_t(display.Height()),
-                        display.PixelFormat(), 0, 1);
-    CImageLockScope from(picture, IMAGE_LOCK_READ);
-    CImageLockScope to(m_Background, IMAGE_LOCK_WRITE);
-    CopyImage(m_Background, picture);
-  }
+  // The background until PrepareFadeIn makes it again.
+  MakeBackground();
   if (m_bLoadScene) {
     Trace("INFO : %s : LoadDB()\n", TaskNameOf(*this));
     CStrn path = shell.objetsPath;
@@ -235,16 +228,20 @@ void CPuzzle::RenderD3D(CImage& target, CImage* zbuffer, uint32_t flag) {
   DrawSceneD3D(target, zbuffer, flag);
 }
 
-void CPuzzle::PrepareFadeIn() {
+void CPuzzle::MakeBackground() {
   ui::IScreenDisplay& display = ui::ScreenDisplay();
-  CImage& back = display.BackBuffer();
   m_Background.Create(uint32_t(display.Width()), uint32_t(display.Height()), display.PixelFormat(),
                       0, 1);
-  {
-    CImageLockScope from(picture, IMAGE_LOCK_READ);
-    CImageLockScope to(m_Background, IMAGE_LOCK_WRITE);
-    CopyImage(m_Background, picture);
-  }
+  CImageLockScope from(picture, IMAGE_LOCK_READ);
+  CImageLockScope to(m_Background, IMAGE_LOCK_WRITE);
+  // New pixels hold whatever the memory held: those the picture does not cover would show it.
+  ClearImage(m_Background, 0xFF000000);
+  CopyImage(m_Background, picture);
+}
+
+void CPuzzle::PrepareFadeIn() {
+  CImage& back = ui::ScreenDisplay().BackBuffer();
+  MakeBackground();
   // The puzzle's first frame, as Render will draw it, is where the opening fade ends (every
   // puzzle's RenderScene puts its picture in first, the lock's too).
   RenderScene(back, nullptr, 0);

@@ -244,6 +244,9 @@ class CPuzzle : public CScreenTask {
   IAdvSound& Sound();
 
  private:
+  // m_Background made at the screen's size from the picture, black where the picture does not
+  // reach (a screen larger than the picture's 800 x 600).
+  void MakeBackground();
   void ClearScene();
   void ReleaseVoice();
   void SetMaterialLevel(const CMesh& mesh, float level);

@@ -132,6 +132,9 @@ bool CWarpMan::Run() {
 
 CSpanBuffer& CWarpMan::DirtySpans() { return DirtySpans(CurrentBackBuffer); }
 
+// The backgrounds are 800 x 600 whatever the screen: on a larger screen (1024 x 768) the rest of
+// it is no background's, and is cleared at every restore (black, the farthest depth), or what a
+// figure or a screen once drew there would stay on it.
 void CWarpMan::RestoreBackground(CImage& target, bool partial) {
   if (!m_pCurrent) return;
   if (m_nCountdown >= 1) {
@@ -144,6 +147,7 @@ void CWarpMan::RestoreBackground(CImage& target, bool partial) {
   } else {
     CopyImageRect(target, m_ClipRect, m_Colour, m_ClipRect);
   }
+  FillBeyond(target, m_Colour, 0);
 }
 
 void CWarpMan::RestoreDepth(CImage& target, bool partial) {
@@ -155,6 +159,7 @@ void CWarpMan::RestoreDepth(CImage& target, bool partial) {
   } else {
     CopyImageRect(target, m_ClipRect, m_Depth, m_ClipRect);
   }
+  FillBeyond(target, m_Depth, 0xFF);
 }
 
 void CWarpMan::CopyShadowDepth(CImage& target) {
@@ -225,4 +230,18 @@ void CWarpMan::CopyImageRect(CImage& destination, const CRect& destinationRect, 
   for (int32_t y = 0; y < rows; ++y)
     std::memcpy(destination.PixelAddress(to.left, to.top + y),
                 source.PixelAddress(from.left, from.top + y), bytes);
+}
+
+void CWarpMan::FillBeyond(CImage& target, const CImage& source, uint8_t byte) const {
+  const int32_t width = int32_t(source.Width()), height = int32_t(source.Height());
+  if (m_ClipRect.right < width && m_ClipRect.bottom < height) return;
+  CImageLockScope lock(target, IMAGE_LOCK_WRITE);
+  CRect to = m_ClipRect;
+  if (!ClipToImage(to, target) || !target.Pixels()) return;
+  const size_t bytes = target.BytesPerPixel();
+  for (int32_t y = to.top; y <= to.bottom; ++y) {
+    const int32_t left = y < height ? std::max(to.left, width) : to.left;
+    if (left <= to.right)
+      std::memset(target.PixelAddress(left, y), byte, size_t(to.right - left + 1) * bytes);
+  }
 }

@@ -65,6 +65,9 @@ class CWarpMan {
   // top-left corners when both are not empty and the formats are equal.
   static void CopyImageRect(CImage& destination, const CRect& destinationRect, CImage& source,
                             const CRect& sourceRect);
+  // The part of the clip rectangle that lies in the target but beyond `source` (right of its
+  // width, below its height) filled with `byte`: nothing when the source covers the rectangle.
+  void FillBeyond(CImage& target, const CImage& source, uint8_t byte) const;
 
   // The dirty spans of the flip-chain buffer being drawn (CurrentBackBuffer).
   CSpanBuffer& DirtySpans();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppFakes.h"
@@ -83,6 +84,30 @@ TEST_F(ScreenTaskTest, WithoutFadeThePictureIsCopiedAndTheTaskNeverEndsByItself)
   EXPECT_TRUE(cover->clicked);
   EXPECT_FALSE(cover->m_bEndRequest);
   EXPECT_NE(CApp::FindTaskByName("Pic"), nullptr);
+}
+
+// A picture smaller than the screen (an 800 x 600 picture at 1024 x 768): drawn at the top-left,
+// the rest of the screen black, with and without the fades.
+TEST_F(ScreenTaskTest, APictureSmallerThanTheScreenLeavesTheRestBlack) {
+  dir.Write("pics/Small.tga", TaskTarga(6, 3, 255, 0, 0));
+  for (bool fade : {false, true}) {
+    SCOPED_TRACE(fade);
+    Fill(kGrey);
+    auto* task = new CScreenTask(folder.c_str(), "Small", fade, false, false, true);
+    ASSERT_TRUE(CApp::AddTask(task, true, false, true));
+    for (int frame = 0; frame < 2; ++frame) {
+      Advance(100);
+      RunFrame();
+      for (auto [x, y] : {std::pair{6, 0}, {7, 2}, {0, 3}, {7, 3}})
+        EXPECT_EQ(Pixel(x, y), 0) << x << "," << y << " frame " << frame;
+    }
+    Advance(5000);
+    RunFrame();
+    EXPECT_EQ(Red(Pixel(5, 2)), 31);
+    EXPECT_EQ(Pixel(6, 2), 0);
+    CApp::RemTask(task);
+    delete task;
+  }
 }
 
 TEST_F(ScreenTaskTest, WithEndWhenDoneAClickEndsTheModalRunWithOne) {

@@ -38,7 +38,7 @@ click 400 300
 wait 30
 click 100 115
 wait 10
-click 660 510
+click 570 414
 wait 60
 """
 # The home screen's Load, slot 1, its Load button; then the home screen's Load again.

@@ -15,6 +15,23 @@ CASE_DIR holds the play-through:
                  counts in two moves (a count moves it two pixels; the game sees a move one
                  pass late), so a point is reached, within a pixel, whatever came before; the
                  statements take 4 passes (point) or 14 (click).
+                   frame NAME          the statements that follow act on the part of the screen
+                                       NAME (world, bar, box, ...): no effect of its own; a case
+                                       derived from this script maps each frame (map.txt)
+  map.txt        instead of script.txt: the case plays another case's script at another display
+                 size, its points mapped frame by frame, so that both stay in step when the
+                 story changes. Lines:
+                   script PATH         the script (relative to the case)
+                   trace PATH          the trace to check, when the case has no trace.txt
+                   NAME scale F        the frame's points multiplied by F (the 3D view: the
+                                       camera fills the screen at every size)
+                   NAME move DX DY     the frame's points moved (a screen placed by an edge or
+                                       centred)
+                   NAME drop           the frame's statements left out, but for its waits (a
+                                       screen this size never shows)
+                   NAME replace STATEMENT  each of the frame's statements but its waits played
+                                       as STATEMENT (what this size needs in its place)
+                 A frame not named keeps its points; a named one the script lacks is an error.
   trace.txt      the INFO lines the run must write, in order (trace_check.py's format)
   settings.txt   optional: lines added to the run's settings, to the [Debug] section unless a
                  [Section] line comes before them
@@ -58,20 +75,78 @@ def screenshot_names(script_text):
     return names
 
 
-def expand_script(script_text):
-    """The script with this tool's click and point statements written as the program's."""
+def read_map(path):
+    """A case's map.txt: (script path, trace path or None, {frame: (kind, values)})."""
+    script, trace, frames = None, None, {}
+    for number, line in enumerate(open(path), 1):
+        words = line.split("#", 1)[0].split()
+        if not words:
+            continue
+        where = f"{path}:{number}"
+        if words[0] == "script" and len(words) == 2:
+            script = os.path.join(os.path.dirname(path), words[1])
+            continue
+        if words[0] == "trace" and len(words) == 2:
+            trace = os.path.join(os.path.dirname(path), words[1])
+            continue
+        try:
+            kind = words[1] if len(words) > 1 else ""
+            if kind == "scale" and len(words) == 3:
+                frames[words[0]] = ("scale", float(words[2]))
+            elif kind == "move" and len(words) == 4:
+                frames[words[0]] = ("move", int(words[2]), int(words[3]))
+            elif kind == "drop" and len(words) == 2:
+                frames[words[0]] = ("drop",)
+            elif kind == "replace" and len(words) > 2:
+                frames[words[0]] = ("replace", " ".join(words[2:]))
+            else:
+                raise ValueError
+        except ValueError:
+            raise ValueError(f"{where}: script PATH, trace PATH, NAME scale F, NAME move DX DY, "
+                             "NAME drop or NAME replace STATEMENT")
+    if script is None:
+        raise ValueError(f"{path}: no script line")
+    return script, trace, frames
+
+
+def map_point(rule, x, y):
+    if rule and rule[0] == "scale":
+        return int(round(x * rule[1])), int(round(y * rule[1]))
+    if rule and rule[0] == "move":
+        return x + rule[1], y + rule[2]
+    return x, y
+
+
+def expand_script(script_text, frames=None):
+    """The script with this tool's click, point and frame statements written as the program's,
+    each point mapped by the rule of its frame (frames: read_map's)."""
+    frames = frames or {}
     out = []
+    frame = None
+    seen = set()
     for number, line in enumerate(script_text.splitlines(), 1):
         words = line.split("#", 1)[0].split()
+        if words and words[0].lower() == "frame":
+            if len(words) != 2:
+                raise ValueError(f"script line {number}: frame NAME")
+            frame = words[1]
+            seen.add(frame)
+            continue
+        rule = frames.get(frame)
+        if rule and rule[0] in ("drop", "replace") and words and words[0].lower() != "wait":
+            if rule[0] == "drop":
+                continue
+            line, rule = rule[1], None
+            words = line.split()
         if not words or words[0].lower() not in ("click", "point"):
             out.append(line)
             continue
         if len(words) not in (3, 4) or (words[0].lower() == "point" and len(words) != 3):
             raise ValueError(f"script line {number}: {words[0]} X Y{' [BUTTON]' if words[0] == 'click' else ''}")
-        x, y = int(words[1]), int(words[2])
+        x, y = map_point(rule, int(words[1]), int(words[2]))
         button = words[3] if len(words) == 4 else "left"
         # The game sees a move one pass late: the last count comes in a second move.
-        out += [f"mouse move -4000 -4000  # {line.strip()}", "wait 1",
+        out += [f"mouse move -4000 -4000  # {words[0]} {x} {y}: {line.strip()}", "wait 1",
                 f"mouse move {(x + 1) // 2} {(y + 1) // 2 - 1}", "wait 1", "mouse move 0 1", "wait 2"]
         if words[0].lower() == "click":
             # A pointer at rest over a thing for a few frames: what the game offers there (the
@@ -79,6 +154,9 @@ def expand_script(script_text):
             out += ["wait 8"]
         if words[0].lower() == "click":
             out += [f"mouse down {button}", "wait 1", f"mouse up {button}", "wait 1"]
+    unused = sorted(set(frames) - seen)
+    if unused:
+        raise ValueError(f"the map names frames the script lacks: {', '.join(unused)}")
     return "\n".join(out) + "\n"
 
 
@@ -175,19 +253,26 @@ def main(argv):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     wendrik, imgcmp, sample, work, case = args
-    script = open(os.path.join(case, "script.txt")).read()
-    names = screenshot_names(script)
+    script_path = os.path.join(case, "script.txt")
+    expected = os.path.join(case, "trace.txt")
+    frames = {}
+    try:
+        if os.path.exists(os.path.join(case, "map.txt")):
+            script_path, mapped_trace, frames = read_map(os.path.join(case, "map.txt"))
+            if mapped_trace and not os.path.exists(expected):
+                expected = mapped_trace
+        script = open(script_path).read()
+        expanded = expand_script(script, frames)
+    except (OSError, ValueError) as e:
+        print(f"{script_path}: {e}")
+        return 2
+    names = screenshot_names(expanded)
     settings_path = os.path.join(case, "settings.txt")
     extra = read_settings(settings_path) if os.path.exists(settings_path) else {}
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     script_path = os.path.join(work, "script.txt")
-    try:
-        expanded = expand_script(script)
-    except ValueError as e:
-        print(f"{os.path.join(case, 'script.txt')}: {e}")
-        return 2
     with open(script_path, "w") as f:
         f.write(expanded)
     home = os.path.join(work, "home")
@@ -233,7 +318,7 @@ def main(argv):
 
     trace_path = os.path.join(home, "c", "System", "wendrik.log")
     check = subprocess.run([sys.executable, os.path.join(HERE, "trace_check.py"), trace_path,
-                            os.path.join(case, "trace.txt")], capture_output=True, text=True)
+                            expected], capture_output=True, text=True)
     print(check.stdout.strip() + check.stderr.strip())
     if check.returncode != 0:
         failures.append("the trace lacks an expected line")

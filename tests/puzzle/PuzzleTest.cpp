@@ -190,6 +190,30 @@ TEST_F(PuzzleRunTest, ASecondRunLoadsNothingAndRestartsTheOpeningFade) {
   EXPECT_TRUE(IsBlue(ImagePixel(puzzle.picture, 10, 10)));
 }
 
+// A screen larger than the puzzle's picture (1024 x 768 over the 800 x 600 pictures; here 800 x
+// 600 over a picture of 640 x 480): black where the picture does not reach, not what the memory
+// of the background held.
+class PuzzleLargeScreenTest : public PuzzleRunTest {
+ protected:
+  void SetUp() override {
+    screenWidth = 800;
+    PuzzleRunTest::SetUp();
+  }
+};
+
+TEST_F(PuzzleLargeScreenTest, TheScreenBeyondThePictureIsBlack) {
+  WriteCubePuzzle();
+  WriteTga("Screens/800x600/Test.tga", Plain(640, 480, 0, 0, 255));
+  FillBack(0x8410);
+  CTestPuzzle puzzle(1, "Test", true);
+  ASSERT_TRUE(puzzle.Init());
+  puzzle.state = CScreenTask::kShown;
+  ASSERT_TRUE(puzzle.Render());
+  EXPECT_TRUE(IsBlue(Pixel(10, 10))) << std::hex << Pixel(10, 10);
+  for (auto [x, y] : {std::pair{700, 0}, {650, 1}, {799, 300}, {10, 500}, {799, 599}})
+    EXPECT_EQ(Pixel(x, y), 0u) << x << "," << y;
+}
+
 // With a 3D device the scene's textures are built for it and the device draws the meshes over
 // the picture, depth-tested, in one batch of triangles per frame. The scene has no light: its
 // textures show as they are, as on the software path (multiplied by vertex colours that no

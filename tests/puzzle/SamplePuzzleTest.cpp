@@ -114,13 +114,14 @@ TEST_F(SamplePuzzleTest, TheLockOfFiveSignsIsPlayedWithTheSamplesScreenAndWon) {
   TakeLock();
 
   CMastermind puzzle(nullptr);
-  // The template's places at 800 x 600: symbol N at (108 + 40 N, 500), guess place N at
-  // (288 + 50 N, 228), check at (736, 536); 24 x 24 each (the full play-through clicks them).
+  // The template's places, within 640 x 480 for every size: symbol N at (28 + 40 N, 360), guess
+  // place N at (208 + 50 N, 160), check at (596, 436); 24 x 24 each (the full play-through clicks
+  // them).
   auto centre = [](int id) {
-    if (id == CMastermindScreen::kCheck) return std::pair{748, 548};
+    if (id == CMastermindScreen::kCheck) return std::pair{608, 448};
     if (id >= CMastermindScreen::kFirstSlot)
-      return std::pair{300 + 50 * (id - CMastermindScreen::kFirstSlot), 240};
-    return std::pair{120 + 40 * (id - CMastermindScreen::kFirstSymbol), 512};
+      return std::pair{220 + 50 * (id - CMastermindScreen::kFirstSlot), 172};
+    return std::pair{40 + 40 * (id - CMastermindScreen::kFirstSymbol), 372};
   };
   // The code: red, yellow and blue squares, then a red cross and a yellow cross.
   const int code[5] = {0, 5, 10, 1, 6};
@@ -199,7 +200,7 @@ TEST_F(SamplePuzzleTest, ThePointersPicturesDoNotStayOnTheLocksScreen) {
   };
   const Place places[] = {{"the top left corner", 0, 0},
                           {"where the lock opened", kOpenX, kOpenY},
-                          {"below the first symbol clicked", 108, 525}};
+                          {"below the first symbol clicked", 28, 385}};
   std::vector<std::string> ghosts;
   int checked = 0;
   const ModalRun run = RunShown(
@@ -209,8 +210,8 @@ TEST_F(SamplePuzzleTest, ThePointersPicturesDoNotStayOnTheLocksScreen) {
         // The guess, one symbol every second frame from the second, then the check.
         const size_t n = frame / 2;
         if (frame % 2 == 0 && n >= 1 && n <= 5)
-          testsupport::DispatchClick(120 + 40 * code[n - 1], 512);
-        if (frame == 12) testsupport::DispatchClick(748, 548);
+          testsupport::DispatchClick(40 + 40 * code[n - 1], 372);
+        if (frame == 12) testsupport::DispatchClick(608, 448);
         if (frame < 16) return;
         // The frame shown against the lock's picture, over the cursor's size around each place.
         const platform::PresentedFrame* shown = platform::DisplayBackend().LastFrame();
@@ -252,8 +253,8 @@ TEST_F(SamplePuzzleTest, ASymbolTakenBackLeavesTheLocksScreen) {
     const platform::PresentedFrame* shown = platform::DisplayBackend().LastFrame();
     CImageLockScope lock(puzzle.m_Background, IMAGE_LOCK_READ);
     int n = 0;
-    for (int y = 228; y < 252; ++y)
-      for (int x = 288; x < 312; ++x) {
+    for (int y = 160; y < 184; ++y)
+      for (int x = 208; x < 232; ++x) {
         uint16_t want = 0, got = 0;
         std::memcpy(&want, puzzle.m_Background.PixelAddress(x, y), 2);
         std::memcpy(&got, shown->pixels.data() + (size_t(y) * shown->width + size_t(x)) * 2, 2);
@@ -263,7 +264,7 @@ TEST_F(SamplePuzzleTest, ASymbolTakenBackLeavesTheLocksScreen) {
   };
   int placed = -1, takenBack = -1;
   RunShown(puzzle, nullptr, [&](size_t frame) {
-    if (frame == 2) testsupport::DispatchClick(120, 512);
+    if (frame == 2) testsupport::DispatchClick(40, 372);
     if (frame == 5) placed = differing();
     if (frame == 6) puzzle.Undo();
     if (frame == 9) {
@@ -419,9 +420,8 @@ TEST_F(SamplePuzzleTest, TheDuelsRunesShowTheirKindsColoursOnBothPaths) {
 namespace {
 
 // The sliding blocks of the sample at a screen size (the parameter: its width), pointed at and
-// pushed with the pointer. The buttons are where the sample's one template puts them for its
-// 800 x 600 screen; at 640 x 480 the turn buttons lie below the screen's edge, where the test's
-// pointer still reaches them, so that the blocks' picking is played at that size too.
+// pushed with the pointer. The buttons are where the sample's one template puts them, within
+// 640 x 480 for every screen size, so that the blocks' picking is played at both sizes.
 // A pointer the test places, read by the puzzles as the shell's pointer.
 struct Pointer : NullInput {
   int MouseX() override { return x; }
@@ -643,14 +643,14 @@ TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
   std::vector<std::string> pointed;
   for (const Push& push : pushes) {
     if (push.view != view) {
-      at(36, push.view == 1 ? 268 : 332);  // view up, view down
+      at(36, push.view == 1 ? 156 : 212);  // view up, view down
       button(true);
       button(false);
       wait(60);  // the camera's glide
       view = push.view;
     }
     if (push.turn != 0) {
-      at(push.turn > 0 ? 432 : 368, 564);  // turn right, turn left
+      at(push.turn > 0 ? 36 : 80, 444);  // turn right, turn left
       button(true);
       wait(std::abs(push.turn) - 1);
       button(false);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DiskFixture.h"
@@ -194,6 +195,33 @@ TEST_F(WarpManTest, TheCacheKeepsBackgroundsAndRefillsThemWithoutReadingTheirFil
   Fill(target, 0x11);
   man->RestoreBackground(target, false);
   EXPECT_EQ(Pixel16(target, 0, 0), 0x1111);
+}
+
+// A screen larger than the backgrounds (1024 x 768 over 800 x 600): what lies beyond them is
+// cleared at every restore, whole or by the dirty spans, so nothing drawn there stays.
+TEST_F(WarpManTest, AScreenLargerThanTheBackgroundsIsClearedBeyondThem) {
+  Packed("A", 0);
+  ScreenWidth = int32_t(kWidth) + 16;
+  ScreenHeight = int32_t(kHeight) + 8;
+  auto man = Man(false);
+  ASSERT_TRUE(man->SetWarp("A", camera));
+  CMipImage target(kWidth + 16, kHeight + 8, k565, 0, 1);
+  CMipImage depth(kWidth + 16, kHeight + 8, kD16, 0, 1);
+  for (int frame = 0; frame < 5; ++frame) {  // three whole restores, then the spans (none dirty)
+    SCOPED_TRACE(frame);
+    Fill(target, 0x11);
+    Fill(depth, 0x22);
+    man->RestoreBackground(target, true);
+    man->RestoreDepth(depth, true);
+    for (auto [x, y] : {std::pair{kWidth, 0u}, std::pair{kWidth + 15, kHeight - 1},
+                        std::pair{0u, kHeight}, std::pair{kWidth + 15, kHeight + 7}}) {
+      EXPECT_EQ(Pixel16(target, x, y), 0) << x << "," << y;
+      EXPECT_EQ(Pixel16(depth, x, y), 0xFFFF) << x << "," << y;
+    }
+    const uint16_t inside = frame < 3 ? uint16_t(ColourAt(kWidth - 1, kHeight - 1) | 0x8000)
+                                      : uint16_t(0x1111);
+    EXPECT_EQ(Pixel16(target, kWidth - 1, kHeight - 1), inside);
+  }
 }
 
 TEST_F(WarpManTest, WithoutTheCacheEverySwitchReadsTheFilesAgain) {

@@ -60,6 +60,11 @@ TEST(VidTool, MakesVideosThatInfoDescribes) {
     const std::string out = c.make.substr(5, 5);
     ASSERT_EQ(Vid(dir, "info " + out), 0) << dir.Read("err.txt");
     EXPECT_EQ(dir.Read("out.txt"), c.info);
+    // The same pictures make the same file, so that a rebuilt installation can be compared
+    // byte for byte with the last one.
+    const std::string first = dir.Read(out);
+    ASSERT_EQ(Vid(dir, c.make), 0) << dir.Read("err.txt");
+    EXPECT_TRUE(dir.Read(out) == first) << "a second run wrote other bytes";
   }
 }
 

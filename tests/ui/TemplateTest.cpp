@@ -194,9 +194,10 @@ TEST(SampleTemplates, EveryWidgetLineIsOneWholeDefinition) {
 // shows the screen in a corner or draws a button the panel's background does not cover), with
 // the ids its screen answers to, and no two of its buttons on one another.
 // Message boxes are centred by the game itself, the info bar is slid up from the bottom by it:
-// only their contents are checked. A puzzle's screen lies over its whole picture: its buttons
-// keep inside the picture's 6-pixel frame and spread evenly about its middle (a layout made for
-// 640 x 480 bunches them in the top-left part of the picture).
+// only their contents are checked. A puzzle's screen serves every display size over a picture of
+// 640 x 480 or 800 x 600: it lies over the smaller picture, its widgets keep inside that
+// picture's 6-pixel frame and spread evenly about its middle (a layout made for 800 x 600 puts
+// buttons off the 640 x 480 screen).
 TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
   enum class Place { kCentred, kByTheGame, kOverPicture };
   struct Case {
@@ -220,6 +221,7 @@ TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
       {"IntMaster.txt", Place::kOverPicture, lock},
   };
   const int screenWidth = 800, screenHeight = 600, pictureFrame = 6;
+  const int pictureWidth = 640, pictureHeight = 480;
   struct Box {
     int x, y, w, h;
   };
@@ -243,8 +245,8 @@ TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
     if (c.place == Place::kOverPicture) {
       EXPECT_EQ(left, 0);
       EXPECT_EQ(top, 0);
-      EXPECT_EQ(width, screenWidth);
-      EXPECT_EQ(height, screenHeight);
+      EXPECT_EQ(width, pictureWidth);
+      EXPECT_EQ(height, pictureHeight);
     }
     const int margin = c.place == Place::kOverPicture ? pictureFrame : 0;
     std::vector<int> ids;

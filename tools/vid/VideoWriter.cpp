@@ -85,6 +85,9 @@ bool WriteVideo(const std::string& path, const VideoSpec& spec, std::string& err
     error = "cannot set up the Matroska writer";
     return false;
   }
+  // No random segment id, writing date or library version in the file: the same pictures
+  // always make the same bytes.
+  w.format->flags |= AVFMT_FLAG_BITEXACT;
   const AVCodec* ffv1 = avcodec_find_encoder(AV_CODEC_ID_FFV1);
   w.video = ffv1 ? avcodec_alloc_context3(ffv1) : nullptr;
   if (!w.video) {
@@ -98,6 +101,7 @@ bool WriteVideo(const std::string& path, const VideoSpec& spec, std::string& err
   w.video->framerate = {spec.fps, 1};
   w.video->gop_size = 1;
   w.video->thread_count = 1;
+  w.video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(w.video, ffv1, nullptr) < 0) {
     error = "cannot open the FFV1 encoder";

@@ -1,5 +1,8 @@
 #include "ui/screens/ScreenTask.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/Log.h"
 #include "framework/DirectDraw.h"
 #include "image/Blit.h"
@@ -8,6 +11,20 @@
 #include "world/ImageFile.h"
 
 namespace {
+
+// A picture smaller than the screen (an 800 x 600 picture on a 1024 x 768 screen) is drawn at its
+// top-left corner: the rest of the screen is black, not what was drawn there before.
+void ClearBeyond(CImage& back, const CImage& picture) {
+  const uint32_t width = std::min(picture.Width(), back.Width());
+  const uint32_t height = std::min(picture.Height(), back.Height());
+  if (!back.Pixels() || (width == back.Width() && height == back.Height())) return;
+  const size_t bytes = back.BytesPerPixel();
+  for (uint32_t y = 0; y < back.Height(); ++y) {
+    const uint32_t left = y < height ? width : 0;
+    std::memset(back.PixelAddress(int32_t(left), int32_t(y)), 0,
+                size_t(back.Width() - left) * bytes);
+  }
+}
 
 // The display set-up's own display.
 class CProgramDisplay : public ui::IScreenDisplay {
@@ -125,6 +142,7 @@ bool CScreenTask::Render() {
   CImage& back = display.BackBuffer();
   picture.Lock(IMAGE_LOCK_READ, 0);
   back.Lock(IMAGE_LOCK_WRITE, 0);
+  bool drawn = true;
   if (!useFade) {
     CopyImage(back, picture);
   } else {
@@ -146,11 +164,14 @@ bool CScreenTask::Render() {
       }
       case kShown:
         if (redrawShown) CopyImage(back, picture);
+        drawn = redrawShown;
         break;
       default:
+        drawn = false;
         break;
     }
   }
+  if (drawn) ClearBeyond(back, picture);
   back.UnlockAll();
   picture.UnlockAll();
   return true;

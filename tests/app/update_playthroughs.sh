@@ -1,0 +1,26 @@
+#!/bin/sh
+# Writes the play-throughs' reference pictures again from a build, after a deliberate change of
+# what the game shows (the story, a template, a picture): every case of tests/app/playthrough, or
+# the cases named, with the device drawing, and full's software references (--hal=0), all as a
+# Pentium II class processor, as the tests run them. Look at every picture before committing.
+#
+# Usage: tests/app/update_playthroughs.sh [BUILD_DIR [CASE...]]   (BUILD_DIR: build/release)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build/release}
+[ $# -gt 0 ] && shift
+cases=${*:-$(cd "$here/playthrough" && for d in */; do echo "${d%/}"; done)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WENDRIK_CPU=pentium2
+for case in $cases; do
+  echo "== $case"
+  "$here/playthrough.py" "$build/wendrik" "$build/tools/imgcmp/imgcmp" "$build/sample" \
+    "$work/$case" "$here/playthrough/$case" --update
+  if [ -d "$here/playthrough/$case/references_software" ]; then
+    echo "== $case (software drawing)"
+    "$here/playthrough.py" "$build/wendrik" "$build/tools/imgcmp/imgcmp" "$build/sample" \
+      "$work/${case}_software" "$here/playthrough/$case" --update \
+      --references references_software -- --hal=0
+  fi
+done
