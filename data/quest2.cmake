@@ -5,10 +5,10 @@
 # catalog_dir, movies_dir).
 set(quest2_outputs)
 
-# The tower's two decor modules: each scene is baked through its camera C01 into the module's
+# The tower's three decor modules (its foot, the study, the armoury): each scene is baked through its camera C01 into the module's
 # background (the module's name and the camera's number) and copied as the module's scene; its
 # shade map holds the floor's cells that a drawn face hides from the scene's shadow lamp.
-foreach(module tower study)
+foreach(module tower study armory)
   string(TOUPPER ${module} name)
   set(db ${scene_dir}/${module}.db)
   wendrik_asset_db(scene_dbs ${sample_src}/scenes/${module}.txt ${db} "Sample game: scene ${module}")
@@ -64,6 +64,32 @@ wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/gardien.aut
   ${sample_dir}/Objets/AUT/gardien.aut "Sample game: the guardian's automaton")
 wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/mannequin.aut
   ${sample_dir}/Objets/AUT/mannequin.aut "Sample game: the training dummy's automaton")
+# The armoury's sentry (entity 3: its mesh, standing and striking poses, automaton) and its
+# three target shields (entities 2101 to 2103: mesh and still pose).
+wendrik_asset_db(quest2_outputs ${models}/sentinelle.txt ${sample_dir}/Objets/MESH/sentinelle.db
+  "Sample game: the sentry's mesh")
+wendrik_asset_db(quest2_outputs ${models}/sentinelle.txt ${sample_dir}/Objets/ANIM/senstand.db
+  "Sample game: the sentry standing")
+wendrik_asset_db(quest2_outputs ${models}/sentinelle_frappe.txt
+  ${sample_dir}/Objets/ANIM/senfrappe.db "Sample game: the sentry striking")
+wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/sentinelle.aut
+  ${sample_dir}/Objets/AUT/sentinelle.aut "Sample game: the sentry's automaton")
+# The armoury's training ram (entity 6: its mesh, standing, charging, butting and falling poses,
+# automaton).
+wendrik_asset_db(quest2_outputs ${models}/belier.txt ${sample_dir}/Objets/MESH/belier.db
+  "Sample game: the ram's mesh")
+wendrik_asset_db(quest2_outputs ${models}/belier.txt ${sample_dir}/Objets/ANIM/belstand.db
+  "Sample game: the ram standing")
+foreach(pose course frappe tombe)
+  wendrik_asset_db(quest2_outputs ${models}/belier_${pose}.txt
+    ${sample_dir}/Objets/ANIM/bel${pose}.db "Sample game: the ram's pose ${pose}")
+endforeach()
+wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/belier.aut
+  ${sample_dir}/Objets/AUT/belier.aut "Sample game: the ram's automaton")
+wendrik_asset_db(quest2_outputs ${models}/bouclier.txt ${sample_dir}/Objets/MESH/bouclier.db
+  "Sample game: the target shield's mesh")
+wendrik_asset_db(quest2_outputs ${models}/bouclier.txt ${sample_dir}/Objets/ANIM/bouclier.db
+  "Sample game: the target shield's still pose")
 wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/MESH/pierre.db
   "Sample game: the sling stone's mesh")
 wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/ANIM/pierre.db

@@ -50,6 +50,10 @@ constexpr int32_t kStone = 2220;   // the sling stone quest 2 begins with, picke
 constexpr int32_t kStairDoor = 250;  // door 1 of place 2, before the tower's stair
 constexpr int32_t kIronKey = 251;    // the stair door's, dropped by the struck guardian
 constexpr int32_t kIronKeyItem = 2250;
+constexpr int32_t kSentry = 3;  // the armoury's (on its box 9), the opponent of confrontation 3
+constexpr int32_t kShields[3] = {2101, 2102, 2103};  // its target shields, on boxes 10 to 12
+constexpr int32_t kRam =
+    6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -257,6 +261,25 @@ class SampleGameTest : public ShellFixture {
       game->m_nMouseY = y;
       TheAEngine->m_bAction = 1;
       Frame();
+    }
+  }
+
+  // Quest 2: the hero through the exit at the tower's back right, into the armoury.
+  void EnterTheArmoury() {
+    MoveHero(CVector(620, 200, 1200), 3);
+    ASSERT_EQ(Stand().module, 3);
+  }
+  // Quest 2, in the armoury: from its door, the player's sling stones on the sentry's three target
+  // shields, each until the sentry speaks (texts 201, 202) or the fight ends.
+  void StrikeTheShields() {
+    const CVector door(0, 300, 450);
+    for (int n = 0; n < 3; ++n) {
+      const size_t before = Traced().size();
+      const std::string said = n < 2 ? (n == 0 ? "#201..." : "#202...") : "EndConf ( 3 )";
+      ClickOn(
+          kShields[n], door, kStone,
+          [&] { return Traced().find(said, before) != std::string::npos; }, 900);
+      EXPECT_NE(Traced().find(said, before), std::string::npos) << kShields[n];
     }
   }
 
@@ -514,6 +537,159 @@ TEST_F(SampleGameTest, QuestTwoALostTrialStartsOverWhenTheHeroComesBackBeforeThe
   CEntite* key = TheObjMan->FindEntite(kIronKey);
   ASSERT_NE(key, nullptr);
   EXPECT_TRUE(key->m_bActive);
+}
+
+// Off the tower's foot lies the armoury (module 3, through the exit at the back right): the first
+// time the hero goes in, its sentry wakes (confrontation 3) and the hero makes ready to shoot.
+// In the middle of the room (game trigger 171) the sentry throws a pebble at him; right before it,
+// it strikes him. From the door, three sling stones on its three target shields silence it: it
+// speaks at the first two (texts 201, 202), falls still at the third, the hero puts his weapon
+// away and the chapter says so (text 31). Coming back later wakes nothing.
+TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShieldsAreStruck) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EnterTheArmoury();
+  Where w = Stand();
+  EXPECT_EQ(w.place, 2);
+  EXPECT_EQ(w.module, 3);
+  EXPECT_NEAR(w.at.z, 400, 0.01f);
+  CEntite* sentry = TheObjMan->FindEntite(kSentry);
+  ASSERT_NE(sentry, nullptr) << Traced();
+  EXPECT_TRUE(sentry->m_bActive);
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n"), std::string::npos);
+  EXPECT_EQ(sentry->m_StateName, "pause03");
+  EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
+
+  // In its throwing zone: a pebble flies at the hero.
+  size_t from = Traced().size();
+  MoveHero(CVector(0, 300, 700), 1);  // 300 from it, beyond its reach
+  for (int i = 0; i < 600 && Traced().find("CObjMan::LoadObjet(222", from) == std::string::npos;
+       ++i)
+    Frame();
+  EXPECT_NE(Traced().find("CObjMan::LoadObjet(222", from), std::string::npos)
+      << Traced().substr(from);
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_NE(Traced().find(" Projectile : Destruction CallbackTir [ID() : 1030]\n", from),
+            std::string::npos);
+
+  // Right before it: its blow strikes him.
+  from = Traced().size();
+  bool struck = false, hit = false;
+  MoveHero(CVector(0, 300, 880), 1);
+  for (int i = 0; i < 600 && !hit; ++i) {
+    Frame();
+    struck = struck || sentry->m_StateName == "frappe";
+    hit = Hero()->m_StateName == "touche";
+  }
+  EXPECT_TRUE(struck);
+  EXPECT_TRUE(hit) << Traced().substr(from);
+
+  // From the door, the three shields.
+  from = Traced().size();
+  const CVector door(0, 300, 450);
+  for (int n = 0; n < 3; ++n) {
+    const size_t before = Traced().size();
+    const std::string said = n < 2 ? (n == 0 ? "#201..." : "#202...") : "EndConf ( 3 )";
+    ClickOn(
+        kShields[n], door, kStone, [&] { return Traced().find(said, before) != std::string::npos; },
+        900);
+    EXPECT_NE(Traced().find(said, before), std::string::npos)
+        << kShields[n] << Traced().substr(before);
+  }
+  for (int i = 0; i < 120; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line :
+       {"INFO: nouveau sous-titre #201...\n", "INFO: nouveau sous-titre #202...\n",
+        "PlayVictoire confrontation\n", "Plus de callbacks\n", "INFO: CInterp::EndConf ( 3 )\n",
+        "INFO: nouveau sous-titre #31...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(sentry->m_StateName, "vaincu");
+  EXPECT_EQ(Hero()->m_StateName, "pause");
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 3);
+
+  // Out and in again: the sentry stays still.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
+  from = Traced().size();
+  MoveHero(CVector(620, 200, 1200), 3);
+  EXPECT_EQ(Stand().module, 3);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
+  EXPECT_EQ(sentry->m_StateName, "vaincu");
+}
+
+// The sentry silenced, the next time the hero comes into the armoury its training ram charges at
+// him (confrontation 4) and he runs. Caught, he is butted and stands dazed until he throws a stone,
+// which stuns the ram. Lured so that the ram charges into the mouth of its pen (game trigger 201)
+// facing the pen (box 600), it goes into the pen, tips over (text 283) and is gone; the hero stops
+// running and the chapter says so (text 32).
+TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EnterTheArmoury();
+  for (int i = 0; i < 120; ++i) Frame();
+  StrikeTheShields();
+  for (int i = 0; i < 120; ++i) Frame();
+  CEntite* ram = TheObjMan->FindEntite(kRam);
+  ASSERT_NE(ram, nullptr);
+  EXPECT_EQ(Traced().find("ActivateConf ( 4 )"), std::string::npos);
+
+  MoveHero(CVector(-400, 200, 300), 3);
+  ASSERT_EQ(Stand().module, 1);
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos);
+  EXPECT_EQ(Hero()->m_StateName, "pause10");  // running
+
+  // Caught: the ram butts him.
+  size_t from = Traced().size();
+  bool charged = false, hit = false;
+  MoveHero(CVector(250, 300, 350), 1);
+  for (int i = 0; i < 900 && !hit; ++i) {
+    Frame();
+    charged = charged || ram->m_StateName == "course";
+    hit = Hero()->m_StateName == "touche";
+  }
+  EXPECT_TRUE(charged);
+  EXPECT_TRUE(hit) << Traced().substr(from);
+  for (int i = 0; i < 60; ++i) Frame();
+
+  // Dazed until he throws: a stone on the ram stuns it.
+  CVector here;
+  Hero()->m_pReference->GetPosition(here, RootFrame);
+  EXPECT_EQ(Hero()->m_nBowState, 3);
+  bool stunned = false;
+  ClickOn(kRam, here, kStone, [&] {
+    stunned = stunned || ram->m_StateName == "pause - touche";
+    return stunned && Hero()->m_nBowState != 3;
+  });
+  EXPECT_TRUE(stunned);
+  EXPECT_NE(Hero()->m_nBowState, 3);
+
+  // Behind the pen: the ram charges into its mouth and goes in.
+  from = Traced().size();
+  MoveHero(CVector(-530, 300, 550), 1);
+  for (int i = 0; i < 1800 && Traced().find("EndConf ( 4 )", from) == std::string::npos; ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayVictoire confrontation\n", "INFO: nouveau sous-titre #283...\n",
+                           "INFO: CInterp::EndConf ( 4 )\n", "INFO: nouveau sous-titre #32...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_FALSE(ram->m_bVisible);
+  EXPECT_EQ(Hero()->m_StateName, "pause");
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
 }
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:

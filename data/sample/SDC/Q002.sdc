@@ -31,7 +31,8 @@ IN 2 4 0
 IN 21 1 0
 PBOX 22 4 0
 SECTION END
-// Place 2, the tower of quest 2: its foot (module 1) and the study above it (module 2). The exit
+// Place 2, the tower of quest 2: its foot (module 1), the study above it (module 2) and the
+// armoury, a side room off its foot (module 3). The exit
 // T001 of each module leads to the other: the stair up to the study's entry box 2, the trapdoor
 // down to the tower's entry box 3 beside the stair (the quest starts on entry box 1). Position
 // box 4 stands before the study's desk and its chest; position box 5 (P005 of the tower) is where
@@ -69,6 +70,10 @@ PBOX 8 8 0
 TRIG 170 2 1
 DOOR 1 "PorteTour" 6 0 0 1 0
 TODEC 1 1 2 0 1 0 1
+// Exit 3 (the volume T003 at the back right) leads to the armoury's entry box 9; the armoury's
+// exit 4 comes back to the tower's entry box 10 (its P003).
+IN 10 3 0
+TODEC 3 3 9 0 0 0 1
 [mod,2]
 FILE "STUDY"
 SNDDIST 200 6400
@@ -82,4 +87,26 @@ ZFAR 588236
 IN 2 1 0
 PBOX 4 2 0
 TODEC 2 1 3 0 0 0 1
+// Module 3, the armoury off the tower (quest 2's side room): its sentry on box 9 (P002), the three
+// target shields on boxes 10 to 12 (P003 to P005), and game trigger 171 (the volume T002), where
+// the sentry throws at the hero.
+[mod,3]
+FILE "ARMORY"
+SNDDIST 200 6400
+SNDDIST_E 200 6400
+ALIGHT 0 8888
+SLIGHT 1 1
+ZFAR 588236
+IN 9 1 0
+PBOX 9 2 0
+PBOX 10 3 0
+PBOX 11 4 0
+PBOX 12 5 0
+TRIG 171 2 1
+// Its training ram on box 13 (P006) and the ram's pen, box 600 (P007) at the left wall, with game
+// trigger 201 (the volume T003) before the pen's mouth.
+PBOX 13 6 0
+PBOX 600 7 0
+TRIG 201 3 1
+TODEC 4 1 10 0 0 0 1
 SECTION END
