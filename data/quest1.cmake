@@ -11,30 +11,19 @@ wendrik_asset_cells(quest1_outputs ${sample_dir}/Objets/MESH/figures.tga
 
 # The hero: his mesh, his two animations and his automaton.
 set(models ${sample_src}/Objets/models)
-wendrik_asset_db(quest1_outputs ${models}/hero.txt ${sample_dir}/Objets/MESH/hero.db
-  "Sample game: the hero's mesh")
-wendrik_asset_db(quest1_outputs ${models}/hero.txt ${sample_dir}/Objets/ANIM/hstand.db
-  "Sample game: the hero standing")
+sample_model(quest1_outputs hero hstand "the hero")
 wendrik_asset_db(quest1_outputs ${models}/herowalk.txt ${sample_dir}/Objets/ANIM/hwalk.db
   "Sample game: the hero walking")
-wendrik_asset_copy(quest1_outputs ${sample_src}/Objets/AUT/hero.aut
-  ${sample_dir}/Objets/AUT/hero.aut "Sample game: the hero's automaton")
+sample_automaton(quest1_outputs hero "the hero")
 
 # The steward of the hall: his mesh, his standing animation and his automaton.
-wendrik_asset_db(quest1_outputs ${models}/steward.txt ${sample_dir}/Objets/MESH/steward.db
-  "Sample game: the steward's mesh")
-wendrik_asset_db(quest1_outputs ${models}/steward.txt ${sample_dir}/Objets/ANIM/sstand.db
-  "Sample game: the steward standing")
-wendrik_asset_copy(quest1_outputs ${sample_src}/Objets/AUT/steward.aut
-  ${sample_dir}/Objets/AUT/steward.aut "Sample game: the steward's automaton")
+sample_model(quest1_outputs steward sstand "the steward")
+sample_automaton(quest1_outputs steward "the steward")
 
 # The objects of the place (the lantern, the lamp post, the store room's barrel): each text gives
 # the mesh and the still pose.
 foreach(object lanterne potence tonneau)
-  wendrik_asset_db(quest1_outputs ${models}/${object}.txt ${sample_dir}/Objets/MESH/${object}.db
-    "Sample game: the mesh of ${object}")
-  wendrik_asset_db(quest1_outputs ${models}/${object}.txt ${sample_dir}/Objets/ANIM/${object}.db
-    "Sample game: the still pose of ${object}")
+  sample_model(quest1_outputs ${object} ${object} ${object})
 endforeach()
 
 # The drip of water in the store room (a 3D sound of the quest): wavgen notes.

@@ -34,14 +34,7 @@ foreach(file Q02H_C.snr Q02C01_C.snr)
   wendrik_asset_copy(quest2_outputs ${scenario_src}/${file} ${sample_dir}/Scenario/${file}
     "Sample game: scenario ${file}")
 endforeach()
-foreach(entry 640x480:4 800x600:5)
-  string(REPLACE ":" ";" pair ${entry})
-  list(GET pair 0 size)
-  list(GET pair 1 scale)
-  wendrik_asset_card(quest2_outputs ${sample_dir}/SCREENS/${size}/InterQ02.tga
-    ${card_src}/quest2.txt "Sample game: picture of quest 2 at ${size}" --size ${size}
-    --fill 101830 --frame 6,886838 --scale ${scale})
-endforeach()
+sample_quest_card(quest2_outputs 2)
 
 # The chapter's lines: its catalog and its dialogue script (checked by din against it).
 wendrik_asset_dialogue(quest2_outputs ${scenario_src}/Q02C01_C.din ${catalog_src}/Q02C01_C.cat
@@ -52,56 +45,34 @@ wendrik_asset_dialogue(quest2_outputs ${scenario_src}/Q02C01_C.din ${catalog_src
 # (entity 2170: his figure, turning on its pivot by its own automaton) and the sling stone the hero
 # throws (entity 221: mesh and still pose).
 set(models ${sample_src}/Objets/models)
-wendrik_asset_db(quest2_outputs ${models}/gardien.txt ${sample_dir}/Objets/MESH/gardien.db
-  "Sample game: the guardian's mesh")
-wendrik_asset_db(quest2_outputs ${models}/gardien.txt ${sample_dir}/Objets/ANIM/gstand.db
-  "Sample game: the guardian standing")
+sample_model(quest2_outputs gardien gstand "the guardian")
 wendrik_asset_db(quest2_outputs ${models}/gardien_garde.txt ${sample_dir}/Objets/ANIM/ggarde.db
   "Sample game: the guardian's greeting")
 wendrik_asset_db(quest2_outputs ${models}/gardien_tourne.txt ${sample_dir}/Objets/ANIM/gtourne.db
   "Sample game: the training dummy turning on its pivot")
-wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/gardien.aut
-  ${sample_dir}/Objets/AUT/gardien.aut "Sample game: the guardian's automaton")
-wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/mannequin.aut
-  ${sample_dir}/Objets/AUT/mannequin.aut "Sample game: the training dummy's automaton")
+sample_automaton(quest2_outputs gardien "the guardian")
+sample_automaton(quest2_outputs mannequin "the training dummy")
 # The armoury's sentry (entity 3: its mesh, standing and striking poses, automaton) and its
 # three target shields (entities 2101 to 2103: mesh and still pose).
-wendrik_asset_db(quest2_outputs ${models}/sentinelle.txt ${sample_dir}/Objets/MESH/sentinelle.db
-  "Sample game: the sentry's mesh")
-wendrik_asset_db(quest2_outputs ${models}/sentinelle.txt ${sample_dir}/Objets/ANIM/senstand.db
-  "Sample game: the sentry standing")
+sample_model(quest2_outputs sentinelle senstand "the sentry")
 wendrik_asset_db(quest2_outputs ${models}/sentinelle_frappe.txt
   ${sample_dir}/Objets/ANIM/senfrappe.db "Sample game: the sentry striking")
-wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/sentinelle.aut
-  ${sample_dir}/Objets/AUT/sentinelle.aut "Sample game: the sentry's automaton")
+sample_automaton(quest2_outputs sentinelle "the sentry")
 # The armoury's training ram (entity 6: its mesh, standing, charging, butting and falling poses,
 # automaton).
-wendrik_asset_db(quest2_outputs ${models}/belier.txt ${sample_dir}/Objets/MESH/belier.db
-  "Sample game: the ram's mesh")
-wendrik_asset_db(quest2_outputs ${models}/belier.txt ${sample_dir}/Objets/ANIM/belstand.db
-  "Sample game: the ram standing")
+sample_model(quest2_outputs belier belstand "the ram")
 foreach(pose course frappe tombe)
   wendrik_asset_db(quest2_outputs ${models}/belier_${pose}.txt
     ${sample_dir}/Objets/ANIM/bel${pose}.db "Sample game: the ram's pose ${pose}")
 endforeach()
-wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/belier.aut
-  ${sample_dir}/Objets/AUT/belier.aut "Sample game: the ram's automaton")
-wendrik_asset_db(quest2_outputs ${models}/bouclier.txt ${sample_dir}/Objets/MESH/bouclier.db
-  "Sample game: the target shield's mesh")
-wendrik_asset_db(quest2_outputs ${models}/bouclier.txt ${sample_dir}/Objets/ANIM/bouclier.db
-  "Sample game: the target shield's still pose")
-wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/MESH/pierre.db
-  "Sample game: the sling stone's mesh")
-wendrik_asset_db(quest2_outputs ${models}/pierre.txt ${sample_dir}/Objets/ANIM/pierre.db
-  "Sample game: the sling stone's still pose")
+sample_automaton(quest2_outputs belier "the ram")
+sample_model(quest2_outputs bouclier bouclier "the target shield")
+sample_model(quest2_outputs pierre pierre "the sling stone")
 
 # The stair's door of the tower (entity 250: its mesh, its closed pose, its opening, open pose and
 # closing, and its automaton) and its iron key (entity 251: mesh and still pose; item 2250, icon
 # 10, drawn from a text picture).
-wendrik_asset_db(quest2_outputs ${models}/portetour.txt ${sample_dir}/Objets/MESH/portetour.db
-  "Sample game: the stair door's mesh")
-wendrik_asset_db(quest2_outputs ${models}/portetour.txt ${sample_dir}/Objets/ANIM/pfermee.db
-  "Sample game: the stair door closed")
+sample_model(quest2_outputs portetour pfermee "the stair door")
 foreach(pose ouvre:pouvre ouverte:pouverte ferme:pferme)
   string(REPLACE ":" ";" pose ${pose})
   list(GET pose 0 text)
@@ -109,12 +80,8 @@ foreach(pose ouvre:pouvre ouverte:pouverte ferme:pferme)
   wendrik_asset_db(quest2_outputs ${models}/portetour_${text}.txt
     ${sample_dir}/Objets/ANIM/${anim}.db "Sample game: the stair door's pose ${anim}")
 endforeach()
-wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/AUT/portetour.aut
-  ${sample_dir}/Objets/AUT/portetour.aut "Sample game: the stair door's automaton")
-wendrik_asset_db(quest2_outputs ${models}/clefer.txt ${sample_dir}/Objets/MESH/clefer.db
-  "Sample game: the iron key's mesh")
-wendrik_asset_db(quest2_outputs ${models}/clefer.txt ${sample_dir}/Objets/ANIM/clefer.db
-  "Sample game: the iron key's still pose")
+sample_automaton(quest2_outputs portetour "the stair door")
+sample_model(quest2_outputs clefer clefer "the iron key")
 set(key_art ${CMAKE_CURRENT_BINARY_DIR}/interface/clefer.tga)
 wendrik_asset_art(quest2_art ${key_art} ${sample_src}/interface/art/clefer.txt
   "Sample game: interface picture clefer")
