@@ -131,6 +131,21 @@ class SampleGameTest : public ShellFixture {
       game->Run();
     }
   }
+  // The hero put at `at`, then frames until a blow strikes him (state "touche") or `frames`
+  // pass: whether he was struck, and whether `opponent` went through `state` on the way.
+  struct Blow {
+    bool opponentState = false, hit = false;
+  };
+  Blow AwaitBlow(CEntite* opponent, const char* state, const CVector& at, int frames) {
+    Blow blow;
+    MoveHero(at, 1);
+    for (int i = 0; i < frames && !blow.hit; ++i) {
+      Frame();
+      blow.opponentState = blow.opponentState || opponent->m_StateName == state;
+      blow.hit = Hero()->m_StateName == "touche";
+    }
+    return blow;
+  }
   // One frame of the game, 1/60 s later.
   void Frame() {
     platform::AdvanceVirtualClock(kFrame);
@@ -576,15 +591,9 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
 
   // Right before it: its blow strikes him.
   from = Traced().size();
-  bool struck = false, hit = false;
-  MoveHero(CVector(0, 300, 880), 1);
-  for (int i = 0; i < 600 && !hit; ++i) {
-    Frame();
-    struck = struck || sentry->m_StateName == "frappe";
-    hit = Hero()->m_StateName == "touche";
-  }
-  EXPECT_TRUE(struck);
-  EXPECT_TRUE(hit) << Traced().substr(from);
+  const Blow blow = AwaitBlow(sentry, "frappe", CVector(0, 300, 880), 600);
+  EXPECT_TRUE(blow.opponentState);
+  EXPECT_TRUE(blow.hit) << Traced().substr(from);
 
   // From the door, the three shields.
   from = Traced().size();
@@ -650,15 +659,9 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
 
   // Caught: the ram butts him.
   size_t from = Traced().size();
-  bool charged = false, hit = false;
-  MoveHero(CVector(250, 300, 350), 1);
-  for (int i = 0; i < 900 && !hit; ++i) {
-    Frame();
-    charged = charged || ram->m_StateName == "course";
-    hit = Hero()->m_StateName == "touche";
-  }
-  EXPECT_TRUE(charged);
-  EXPECT_TRUE(hit) << Traced().substr(from);
+  const Blow blow = AwaitBlow(ram, "course", CVector(250, 300, 350), 900);
+  EXPECT_TRUE(blow.opponentState) << "it charged";
+  EXPECT_TRUE(blow.hit) << Traced().substr(from);
   for (int i = 0; i < 60; ++i) Frame();
 
   // Dazed until he throws: a stone on the ram stuns it.
