@@ -66,6 +66,12 @@ foreach(pose course frappe tombe)
     ${sample_dir}/Objets/ANIM/bel${pose}.db "Sample game: the ram's pose ${pose}")
 endforeach()
 sample_automaton(quest2_outputs belier "the ram")
+# [trial 3: spikes and spears, opponent 8]
+
+# [trial 4: the clockwork targets, opponent 9]
+
+# [trial 5: the three cages, opponent 15]
+
 sample_model(quest2_outputs bouclier bouclier "the target shield")
 sample_model(quest2_outputs pierre pierre "the sling stone")
 

@@ -54,6 +54,12 @@ constexpr int32_t kSentry = 3;  // the armoury's (on its box 9), the opponent of
 constexpr int32_t kShields[3] = {2101, 2102, 2103};  // its target shields, on boxes 10 to 12
 constexpr int32_t kRam =
     6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
+// [trial 3: spikes and spears, opponent 8]
+
+// [trial 4: the clockwork targets, opponent 9]
+
+// [trial 5: the three cages, opponent 15]
+
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
 class SampleGameTest : public ShellFixture {
@@ -297,6 +303,12 @@ class SampleGameTest : public ShellFixture {
       EXPECT_NE(Traced().find(said, before), std::string::npos) << kShields[n];
     }
   }
+
+  // [trial 3: spikes and spears, opponent 8]
+
+  // [trial 4: the clockwork targets, opponent 9]
+
+  // [trial 5: the three cages, opponent 15]
 
   GameAnswers answers;
   std::unique_ptr<CGame> game;
@@ -694,6 +706,12 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
 }
+
+// [trial 3: spikes and spears, opponent 8]
+
+// [trial 4: the clockwork targets, opponent 9]
+
+// [trial 5: the three cages, opponent 15]
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
 // the guardian's rune duel (puzzle 3), the sliding blocks of the stair (puzzle 1), the study's

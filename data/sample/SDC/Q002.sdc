@@ -108,5 +108,11 @@ TRIG 171 2 1
 PBOX 13 6 0
 PBOX 600 7 0
 TRIG 201 3 1
+// [trial 3: spikes and spears, opponent 8]
+
+// [trial 4: the clockwork targets, opponent 9]
+
+// [trial 5: the three cages, opponent 15]
+
 TODEC 4 1 10 0 0 0 1
 SECTION END
