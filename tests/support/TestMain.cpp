@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DiskFixture.h"
 #include "platform/Instance.h"
@@ -64,14 +65,22 @@ int main(int argc, char** argv) {
   // Each test process has a single-instance marker folder of its own: tests that start the
   // application run side by side (and beside a real copy) without seeing one another as a second
   // copy of the game.
-  char folder[] = "/tmp/wendrik-test-run-XXXXXX";
-  if (::mkdtemp(folder)) runFolder = folder;
+  // A death test's child process runs this main again and dies without cleaning up: it makes its
+  // folder inside its parent's, which the parent removes with its own.
+  const char* parent = std::getenv("WENDRIK_TEST_RUN_PARENT");
+  std::string pattern = parent && *parent ? std::string(parent) + "/child-XXXXXX"
+                                          : std::string("/tmp/wendrik-test-run-XXXXXX");
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  if (::mkdtemp(folder.data())) runFolder = folder.data();
+  if (!runFolder.empty() && !(parent && *parent))
+    ::setenv("WENDRIK_TEST_RUN_PARENT", runFolder.c_str(), 1);
   // Also here: the child process of a death test runs its test without the listeners' events.
   if (!runFolder.empty()) platform::SetRuntimeFolder(runFolder);
   const int result = RUN_ALL_TESTS() != 0 || schedulerLeftBusy ? 1 : 0;
   if (!runFolder.empty()) {
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(runFolder, ec);
   }
   return result;
 }
