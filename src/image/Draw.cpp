@@ -179,6 +179,17 @@ void FillRect32(CImage& image, const CRect& rect, uint32_t packed) {
   FillRows(image, r, packed);
 }
 
+void FillBeyond(CImage& image, const CRect& rect, int32_t width, int32_t height, uint8_t byte) {
+  CRect to;
+  if (!image.Pixels() || !ClipToImage(image, rect, to)) return;
+  const size_t bytes = image.BytesPerPixel();
+  for (int32_t y = to.top; y <= to.bottom; ++y) {
+    const int32_t left = y < height ? std::max(to.left, width) : to.left;
+    if (left <= to.right)
+      std::memset(image.PixelAddress(left, y), byte, size_t(to.right - left + 1) * bytes);
+  }
+}
+
 void FillRect(CImage& image, const CRect& rect, const CColor32& colour) {
   CImageLockScope lock(image, IMAGE_LOCK_WRITE);
   if (!Drawable(image) || image.Pixels() == nullptr) return;

@@ -44,5 +44,10 @@ void DrawLine24(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, c
 void DrawLine32(CImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const CRect& clip,
                 uint32_t packed);
 
+// Sets every byte of the pixels of the rectangle (clipped to the image) that lie outside the
+// top-left width x height block: what a smaller picture drawn at the image's corner leaves
+// uncovered. Does not lock.
+void FillBeyond(CImage& image, const CRect& rect, int32_t width, int32_t height, uint8_t byte);
+
 // Black and white cells of the given size, the top-left cell white.
 void DrawCheckerboard(CImage& image, uint32_t cellSize);

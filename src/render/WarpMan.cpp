@@ -10,6 +10,7 @@
 #include "geometry3d/Camera.h"
 #include "geometry3d/Frame.h"
 #include "geometry3d/Quaternion.h"
+#include "image/Draw.h"
 #include "image/Pixel16.h"
 #include "render/Display.h"
 #include "render/Sprite.h"
@@ -236,12 +237,5 @@ void CWarpMan::FillBeyond(CImage& target, const CImage& source, uint8_t byte) co
   const int32_t width = int32_t(source.Width()), height = int32_t(source.Height());
   if (m_ClipRect.right < width && m_ClipRect.bottom < height) return;
   CImageLockScope lock(target, IMAGE_LOCK_WRITE);
-  CRect to = m_ClipRect;
-  if (!ClipToImage(to, target) || !target.Pixels()) return;
-  const size_t bytes = target.BytesPerPixel();
-  for (int32_t y = to.top; y <= to.bottom; ++y) {
-    const int32_t left = y < height ? std::max(to.left, width) : to.left;
-    if (left <= to.right)
-      std::memset(target.PixelAddress(left, y), byte, size_t(to.right - left + 1) * bytes);
-  }
+  ::FillBeyond(target, m_ClipRect, width, height, byte);
 }

@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "framework/DirectDraw.h"
 #include "image/Blit.h"
+#include "image/Draw.h"
 #include "image/PixelFormat.h"
 #include "render/Display.h"
 #include "world/ImageFile.h"
@@ -15,15 +16,8 @@ namespace {
 // A picture smaller than the screen (an 800 x 600 picture on a 1024 x 768 screen) is drawn at its
 // top-left corner: the rest of the screen is black, not what was drawn there before.
 void ClearBeyond(CImage& back, const CImage& picture) {
-  const uint32_t width = std::min(picture.Width(), back.Width());
-  const uint32_t height = std::min(picture.Height(), back.Height());
-  if (!back.Pixels() || (width == back.Width() && height == back.Height())) return;
-  const size_t bytes = back.BytesPerPixel();
-  for (uint32_t y = 0; y < back.Height(); ++y) {
-    const uint32_t left = y < height ? width : 0;
-    std::memset(back.PixelAddress(int32_t(left), int32_t(y)), 0,
-                size_t(back.Width() - left) * bytes);
-  }
+  FillBeyond(back, CRect(0, 0, int32_t(back.Width()) - 1, int32_t(back.Height()) - 1),
+             int32_t(picture.Width()), int32_t(picture.Height()), 0);
 }
 
 // The display set-up's own display.
