@@ -23,7 +23,7 @@ from tga_pictures import read_tga
 TOLERANCE = 8  # per channel, on 0..255: one step of a 5-bit channel
 POINTER = (12, 19)  # the game shows the mouse pointer over it, at (0, 0) while the mouse rests
 SPRITE = (500, 150, 14, 13)  # left, top, width, height of the lamp (data/sample/sprites/lamp.txt)
-# Where the hero (entity 100, on position box 1) and the lantern (entity 110, on box 4) stand in
+# Where the hero (entity 0, on position box 1) and the lantern (entity 110, on box 4) stand in
 # the view of HALL01 at start, with a margin for the stand animation: left, top, width, height.
 # On the sample's 800 x 600 screen.
 HERO = (362, 287, 88, 200)
