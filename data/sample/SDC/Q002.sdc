@@ -110,8 +110,8 @@ PBOX 600 7 0
 TRIG 201 3 1
 // The drill (the third visit): its targets' boxes 3010 to 3013 (P010 to P013), its spear racks'
 // boxes 3014 to 3017 (P014 to P017), its master's box 3018 (P018), the spikes' resting box 3019
-// (P019), and the floor's two rows of zones: game triggers 3020 to 3024 (T010 to T014, the row
-// nearer the door) and 3025 to 3029 (T015 to T019), left to right.
+// (P019), and the floor's two rows of zones before the sentry: game triggers 3020 to 3024 (T010
+// to T014, the left row) and 3025 to 3029 (T015 to T019, the right row), each left to right.
 PBOX 3010 10 0
 PBOX 3011 11 0
 PBOX 3012 12 0
