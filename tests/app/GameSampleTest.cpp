@@ -785,18 +785,17 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
   StrikeTheTarget(kTargets[0]);
   EXPECT_NE(Traced().find("INFO: nouveau sous-titre #306...\n", from), std::string::npos);
 
-  // In the fourth zone of the row nearer the door: the spikes rise in its second zone and run
-  // into him.
+  // In the fourth zone of the left row: the spikes rise in its second zone and run into him.
   from = Traced().size();
   CEntite* spikes = TheObjMan->FindEntite(kSpikes[0]);
   ASSERT_NE(spikes, nullptr);
-  const Blow spiked = AwaitBlow(spikes, "pointe1", CVector(230, 300, 700), 300);
+  const Blow spiked = AwaitBlow(spikes, "pointe1", CVector(-200, 300, 900), 300);
   EXPECT_TRUE(spiked.opponentState) << "the spikes rose";
   EXPECT_TRUE(spiked.hit) << Traced().substr(from);
   CVector bed;
   spikes->m_pReference->GetPosition(bed, RootFrame);
-  EXPECT_NEAR(bed.x, -200, 1.0f);  // the row's second zone, two behind his
-  EXPECT_NEAR(bed.z, 700, 1.0f);
+  EXPECT_NEAR(bed.x, -400, 1.0f);  // the row's second zone, two behind his
+  EXPECT_NEAR(bed.z, 900, 1.0f);
 
   // The three other targets from the door end the drill.
   from = Traced().size();
