@@ -66,7 +66,25 @@ foreach(pose course frappe tombe)
     ${sample_dir}/Objets/ANIM/bel${pose}.db "Sample game: the ram's pose ${pose}")
 endforeach()
 sample_automaton(quest2_outputs belier "the ram")
-# [trial 3: spikes and spears, opponent 8]
+# The armoury's drill (entity 8, its drill master; its four targets, two beds of spikes and four
+# spears): meshes, poses and automata.
+sample_model(quest2_outputs maitre mastand "the drill master")
+sample_model(quest2_outputs cible cbbas "the drill's target")
+sample_model(quest2_outputs pics pcbas "the bed of spikes")
+sample_model(quest2_outputs lance lnrepos "the rack's spear")
+foreach(pose maitre_signal:masignal cible_leve:cbleve cible_haut:cbhaut cible_tombe:cbtombe
+    pics_monte:pcmonte pics_avance:pcavance pics_fin:pcfin pics_rentre1:pcrentre1
+    pics_rentre2:pcrentre2 lance_vol:lnvol)
+  string(REPLACE ":" ";" pose ${pose})
+  list(GET pose 0 text)
+  list(GET pose 1 anim)
+  wendrik_asset_db(quest2_outputs ${models}/${text}.txt ${sample_dir}/Objets/ANIM/${anim}.db
+    "Sample game: the drill's pose ${anim}")
+endforeach()
+sample_automaton(quest2_outputs maitre "the drill master")
+sample_automaton(quest2_outputs cible "the drill's target")
+sample_automaton(quest2_outputs pics "the bed of spikes")
+sample_automaton(quest2_outputs lance "the rack's spear")
 
 # [trial 4: the clockwork targets, opponent 9]
 

@@ -11,6 +11,7 @@
 
 #include "GameFakes.h"
 #include "adventure/AEngine.h"
+#include "adventure/Confrontation.h"
 #include "app/Config.h"
 #include "app/Game.h"
 #include "common/File.h"
@@ -20,6 +21,7 @@
 #include "geometry3d/Frame.h"
 #include "image/Pixel16.h"
 #include "interp/Engines.h"
+#include "interp/Interp.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/backend/headless/NullAudio.h"
@@ -54,7 +56,12 @@ constexpr int32_t kSentry = 3;  // the armoury's (on its box 9), the opponent of
 constexpr int32_t kShields[3] = {2101, 2102, 2103};  // its target shields, on boxes 10 to 12
 constexpr int32_t kRam =
     6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
-// [trial 3: spikes and spears, opponent 8]
+// The armoury's drill, the third visit (confrontation 5): its master, its four targets on boxes
+// 3010 to 3013, its two beds of spikes (one for each row of the floor) and its four spears.
+constexpr int32_t kDrillMaster = 8;
+constexpr int32_t kTargets[4] = {3005, 3006, 3007, 3008};
+constexpr int32_t kSpikes[2] = {3010, 3011};
+constexpr int32_t kSpears[4] = {3020, 3021, 3022, 3023};
 
 // [trial 4: the clockwork targets, opponent 9]
 
@@ -304,7 +311,31 @@ class SampleGameTest : public ShellFixture {
     }
   }
 
-  // [trial 3: spikes and spears, opponent 8]
+  // Quest 2: chapter variables set as the game would have left them (the armoury's earlier trials
+  // over, say), through the interpreter that the guardian's watch, active from the start, holds.
+  void SetChapterVars(std::initializer_list<std::pair<const char*, uint32_t>> vars) {
+    CInterp* interp = nullptr;
+    for (IConfrontation* conf : TheAEngine->ActiveConfs())
+      if (auto* fight = dynamic_cast<CConfrontation*>(conf); fight && fight->Interp())
+        interp = fight->Interp();
+    ASSERT_NE(interp, nullptr) << "no fight holds the interpreter";
+    for (const auto& [name, value] : vars) {
+      uint32_t index = 0;
+      ASSERT_TRUE(interp->GetScope(2).FindVar(name, index)) << name;
+      ASSERT_TRUE(interp->SetVar(index, value)) << name;
+    }
+  }
+  // Quest 2, in the armoury's drill: the player's sling stone on that target from the door, until
+  // it falls.
+  void StrikeTheTarget(int32_t target) {
+    CEntite* board = TheObjMan->FindEntite(target);
+    ASSERT_NE(board, nullptr);
+    ClickOn(
+        target, CVector(0, 300, 450), kStone,
+        [&] { return board->m_StateName == "tombe" || board->m_StateName == "abattue"; }, 600);
+    EXPECT_TRUE(board->m_StateName == "tombe" || board->m_StateName == "abattue")
+        << target << " stands in " << board->m_StateName;
+  }
 
   // [trial 4: the clockwork targets, opponent 9]
 
@@ -706,7 +737,82 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
 }
 
-// [trial 3: spikes and spears, opponent 8]
+// The ram in its pen, the next time the hero comes into the armoury its drill master sets the
+// drill going (confrontation 5, text 304): four targets rise before the back wall and the hero
+// makes ready to shoot. The spears of the racks fly in turn from the back wall toward the door,
+// each along its lane: one strikes the hero who stands in it. A bed of spikes bursts out of the
+// floor two zones behind the hero in his row and runs into him. From the door, a stone on each
+// risen target knocks it down (text 306 at the first); the fourth ends the drill: the hero puts his
+// weapon away and the chapter says that the armoury holds one more trial (text 33).
+TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTargetsFall) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  SetChapterVars({{"sentinelle", 2}, {"belier", 2}});
+  EnterTheArmoury();
+  for (int i = 0; i < 120 && Hero()->m_StateName != "pause22"; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 5 )\n"), std::string::npos);
+  EXPECT_EQ(Traced().find("ActivateConf ( 3 )"), std::string::npos);
+  EXPECT_EQ(Traced().find("ActivateConf ( 4 )"), std::string::npos);
+  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #304...\n"), std::string::npos);
+  ASSERT_NE(TheObjMan->FindEntite(kDrillMaster), nullptr);
+  for (int32_t target : kTargets) {
+    CEntite* board = TheObjMan->FindEntite(target);
+    ASSERT_NE(board, nullptr) << target;
+    EXPECT_EQ(board->m_StateName, "tir") << target;
+  }
+  EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
+
+  // The next spear shown on its rack: the hero steps into its lane before the door.
+  CEntite* spear = nullptr;
+  for (int i = 0; i < 300 && !spear; ++i) {
+    Frame();
+    for (int32_t id : kSpears)
+      if (CEntite* e = TheObjMan->FindEntite(id); e && e->m_bVisible) spear = e;
+  }
+  ASSERT_NE(spear, nullptr) << "no spear is thrown";
+  CVector rack;
+  spear->m_pReference->GetPosition(rack, RootFrame);
+  EXPECT_NEAR(rack.z, 1120, 1.0f);
+  size_t from = Traced().size();
+  const Blow speared = AwaitBlow(spear, "throw", CVector(rack.x, 300, 500), 120);
+  EXPECT_TRUE(speared.opponentState) << "the spear flew";
+  EXPECT_TRUE(speared.hit) << Traced().substr(from);
+
+  // Dazed until he throws: the first target from the door.
+  from = Traced().size();
+  StrikeTheTarget(kTargets[0]);
+  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #306...\n", from), std::string::npos);
+
+  // In the fourth zone of the left row: the spikes rise in its second zone and run into him.
+  from = Traced().size();
+  CEntite* spikes = TheObjMan->FindEntite(kSpikes[0]);
+  ASSERT_NE(spikes, nullptr);
+  const Blow spiked = AwaitBlow(spikes, "pointe1", CVector(-200, 300, 900), 300);
+  EXPECT_TRUE(spiked.opponentState) << "the spikes rose";
+  EXPECT_TRUE(spiked.hit) << Traced().substr(from);
+  CVector bed;
+  spikes->m_pReference->GetPosition(bed, RootFrame);
+  EXPECT_NEAR(bed.x, -400, 1.0f);  // the row's second zone, two behind his
+  EXPECT_NEAR(bed.z, 900, 1.0f);
+
+  // The three other targets from the door end the drill.
+  from = Traced().size();
+  for (int n = 1; n < 4; ++n) StrikeTheTarget(kTargets[n]);
+  for (int i = 0; i < 300 && Traced().find("EndConf ( 5 )", from) == std::string::npos; ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 5 )\n",
+                           "INFO: nouveau sous-titre #33...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(Hero()->m_StateName, "pause");
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 5);
+}
 
 // [trial 4: the clockwork targets, opponent 9]
 

@@ -108,7 +108,30 @@ TRIG 171 2 1
 PBOX 13 6 0
 PBOX 600 7 0
 TRIG 201 3 1
-// [trial 3: spikes and spears, opponent 8]
+// The drill (the third visit): its targets' boxes 3010 to 3013 (P010 to P013), its spear racks'
+// boxes 3014 to 3017 (P014 to P017), its master's box 3018 (P018), the spikes' resting box 3019
+// (P019), and the floor's two rows of zones before the sentry: game triggers 3020 to 3024 (T010
+// to T014, the left row) and 3025 to 3029 (T015 to T019, the right row), each left to right.
+PBOX 3010 10 0
+PBOX 3011 11 0
+PBOX 3012 12 0
+PBOX 3013 13 0
+PBOX 3014 14 0
+PBOX 3015 15 0
+PBOX 3016 16 0
+PBOX 3017 17 0
+PBOX 3018 18 0
+PBOX 3019 19 0
+TRIG 3020 10 1
+TRIG 3021 11 1
+TRIG 3022 12 1
+TRIG 3023 13 1
+TRIG 3024 14 1
+TRIG 3025 15 1
+TRIG 3026 16 1
+TRIG 3027 17 1
+TRIG 3028 18 1
+TRIG 3029 19 1
 
 // [trial 4: the clockwork targets, opponent 9]
 
