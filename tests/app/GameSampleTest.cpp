@@ -751,7 +751,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
 // trial lost). The fight suspends the interface's input, so the hero shoots the sling stone he
 // holds with no item chosen: each glowing crystal of the shown cage's lock he breaks shakes the
 // cage, which goes, and a cage still locked comes. Both crystals of every cage broken, the ropes
-// and crystals go, the warden bows and the chapter says so (text 40); coming back starts nothing.
+// and crystals go, the warden bows, the cages vanish and the chapter says so (text 40); coming back
+// starts nothing.
 TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCrystalsAreBroken) {
   WinTheArmourysFirstFourTrials();
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
@@ -837,9 +838,12 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   }
   EXPECT_EQ(won.find("PlayDefaite"), std::string::npos);
   EXPECT_EQ(warden->m_StateName, "vaincu");
-  for (int32_t g = 0; g < 3; ++g)
+  for (int32_t g = 0; g < 3; ++g) {
+    EXPECT_FALSE(TheObjMan->FindEntite(kCages[g])->m_bVisible) << g;
     for (int32_t part = 0; part < 7; ++part)
       EXPECT_FALSE(TheObjMan->FindEntite(8100 + 100 * g + part)->m_bVisible) << g << ' ' << part;
+  }
+  for (int32_t held : {17, 14, 18}) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
 
   // Out and in again: the warden stays bowed.
