@@ -748,11 +748,11 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
 // from its ceiling, someone held in each by three ropes, and their hooded warden shows itself
 // (confrontation 7); the chapter says what to do (text 39). The warden shows one cage, walks before
 // it and looses arrows that cut its ropes one by one (the third would drop the one it holds: the
-// trial lost). The fight suspends the interface's input, so the hero shoots the sling stone he
-// holds with no item chosen: each glowing crystal of the shown cage's lock he breaks shakes the
-// cage, which goes, and a cage still locked comes. Both crystals of every cage broken, the ropes
-// and crystals go, the warden bows, the cages vanish and the chapter says so (text 40); coming back
-// starts nothing.
+// trial lost). The hero shoots the sling stone he holds with no item chosen, as he must when this
+// kind of fight suspends the interface's input: each glowing crystal of the shown cage's lock he
+// breaks shakes the cage, which goes, and a cage still locked comes. Both crystals of every cage
+// broken, the ropes and crystals go, the warden bows, the cages vanish and the chapter says so
+// (text 40); coming back starts nothing.
 TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCrystalsAreBroken) {
   WinTheArmourysFirstFourTrials();
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
