@@ -333,6 +333,20 @@ class SampleGameTest : public ShellFixture {
     }
     return -1;
   }
+  // The player's clicks on that entity from where the hero stands, through the game's own player
+  // control (which refuses them while the hero is held in a pause), frames 1/30 s apart, for as
+  // many frames or until done() holds.
+  template <typename Done>
+  void PlayerClicksOn(int32_t id, Done done, int frames) {
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(PointOver(id, x, y)) << "entity " << id << " is not on the screen";
+    for (int i = 0; i < frames && !done(); ++i) {
+      game->m_nMouseX = game->m_nClickX = x;
+      game->m_nMouseY = game->m_nClickY = y;
+      platform::AdvanceVirtualClock(2 * kFrame);
+      ASSERT_EQ(game->Run(), 1) << Traced();
+    }
+  }
   // Frames of the game 1/20 s apart (the warden's waits last seconds), until done() holds or
   // the frames run out.
   template <typename Done>
@@ -621,6 +635,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n"), std::string::npos);
   EXPECT_EQ(sentry->m_StateName, "pause03");
   EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
+  EXPECT_EQ(Hero()->m_nBowState, 0);           // and free to walk or shoot
 
   // In its throwing zone: a pebble flies at the hero.
   size_t from = Traced().size();
@@ -772,6 +787,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
     EXPECT_NE(begun.find(line), std::string::npos) << line;
   EXPECT_TRUE(warden->m_bVisible);
   EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
+  EXPECT_EQ(Hero()->m_nBowState, 0);           // and free to walk or shoot
   // The cage's parts hang at its frames: its ropes above its roof, its crystals before it.
   CEntite* cage = TheObjMan->FindEntite(kCages[first]);
   CEntite* rope = TheObjMan->FindEntite(8100 + 100 * first);
@@ -804,11 +820,12 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
       << cut;
   EXPECT_EQ(cut.find("PlayDefaite"), std::string::npos);
 
-  // From the door, the glowing crystals of whichever cage shows, until all are broken.
+  // From where he came in, the player's clicks on the glowing crystals of whichever cage shows,
+  // until the fight is won (a crystal the warden hides with its cage is clicked again later).
   from = Traced().size();
-  const CVector door(0, 300, 450);
   bool shaken = false;
-  for (int n = 0; n < 6; ++n) {
+  auto over = [&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; };
+  for (int n = 0; n < 12 && !over(); ++n) {
     RunUntil(
         [&] {
           const int32_t g = ShownCage();
@@ -817,12 +834,11 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
         },
         200);
     const int32_t g = ShownCage();
-    ASSERT_GE(g, 0) << Traced().substr(from);
+    if (g < 0) break;
     CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
     if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
     CEntite* shown = TheObjMan->FindEntite(kCages[g]);
-    ClickOn(target->m_nId, door, -1, [&] { return !target->m_bVisible; }, 600);
-    ASSERT_FALSE(target->m_bVisible) << target->m_nId << Traced().substr(from);
+    PlayerClicksOn(target->m_nId, [&] { return !target->m_bVisible; }, 300);
     RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
   }
   EXPECT_TRUE(shaken);
