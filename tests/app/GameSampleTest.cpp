@@ -838,7 +838,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
     CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
     if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
     CEntite* shown = TheObjMan->FindEntite(kCages[g]);
-    PlayerClicksOn(target->m_nId, [&] { return !target->m_bVisible; }, 300);
+    PlayerClicksOn(
+        target->m_nId, [&] { return !target->m_bVisible; }, 300);
     RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
   }
   EXPECT_TRUE(shaken);
