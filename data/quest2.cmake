@@ -88,7 +88,33 @@ sample_automaton(quest2_outputs lance "the rack's spear")
 
 # [trial 4: the clockwork targets, opponent 9]
 
-# [trial 5: the three cages, opponent 15]
+# The armoury's hanging cages and their warden: the colours of their atlas (cages.tga beside the
+# meshes), the warden (entity 15: mesh, standing, walking, shooting and beaten poses, automaton)
+# and its arrow (entity 8402), the cages (entities 8008 to 8010: mesh, still and shaken poses,
+# automaton), the ones they hold (17, 14, 18), their ropes and their locks' glowing and dull
+# crystals, and the effects that show and hide a cage and its parts.
+wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/MESH/cages.tga
+  ${sample_src}/Objets/textures/cages.txt "Sample game: the cages' colours" --grid 4x4
+  --size 64x64)
+sample_model(quest2_outputs archere arcstand "the cages' warden")
+foreach(pose marche tir vaincu)
+  wendrik_asset_db(quest2_outputs ${models}/archere_${pose}.txt
+    ${sample_dir}/Objets/ANIM/arc${pose}.db "Sample game: the cages' warden's pose ${pose}")
+endforeach()
+sample_automaton(quest2_outputs archere "the cages' warden")
+sample_model(quest2_outputs fleche fleche "the warden's arrow")
+sample_model(quest2_outputs cage cgstand "the hanging cage")
+wendrik_asset_db(quest2_outputs ${models}/cage_secoue.txt ${sample_dir}/Objets/ANIM/cgsecoue.db
+  "Sample game: the hanging cage shaken")
+sample_automaton(quest2_outputs cage "the hanging cage")
+sample_model(quest2_outputs captif capstand "the one held in a cage")
+sample_model(quest2_outputs corde corde "the cage's rope")
+sample_model(quest2_outputs cristal cristal "the glowing crystal")
+sample_model(quest2_outputs cristalterne cristalterne "the dull crystal")
+foreach(file cageparait.eff cageparait.ses cagedisparait.eff cagedisparait.ses)
+  wendrik_asset_copy(quest2_outputs ${sample_src}/Objets/EFFETS/${file}
+    ${sample_dir}/Objets/EFFETS/${file} "Sample game: effect file ${file}")
+endforeach()
 
 sample_model(quest2_outputs bouclier bouclier "the target shield")
 sample_model(quest2_outputs pierre pierre "the sling stone")

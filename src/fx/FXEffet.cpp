@@ -382,6 +382,13 @@ bool CFXEffet::DelInstance(int32_t id) {
   return true;
 }
 
+std::vector<int32_t> CFXEffet::InstancesOn(const CEntite* entity) const {
+  std::vector<int32_t> ids;
+  for (const auto& link : m_PersoLinks)
+    if (link.second == entity) ids.push_back(link.first);
+  return ids;
+}
+
 bool CFXEffet::Start(int32_t id) {
   for (CNode* n = m_Callbacks.GetHead(); n; n = n->GetNext()) {
     auto* callback = static_cast<CFXCallback*>(n);

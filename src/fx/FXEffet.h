@@ -72,6 +72,8 @@ class CFXEffet : public CNode {
   void AddInstance(int32_t id, CEntite* target, const char* frame, bool link, int32_t size,
                    int32_t flags);
   bool DelInstance(int32_t id);
+  // The ids of the character-effect instances worn by that entity.
+  std::vector<int32_t> InstancesOn(const CEntite* entity) const;
   bool Start(int32_t id);
   bool Stop(int32_t id);
   bool Pause(int32_t id);

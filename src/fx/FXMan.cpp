@@ -154,6 +154,15 @@ bool CFXMan::UnlinkFX(int32_t id) {
   return effect && effect->UnLink(id);
 }
 
+void CFXMan::ForgetEntity(CEntite* entity) {
+  std::vector<int32_t> ids;
+  for (CNode* n = m_Effects.GetHead(); n; n = n->GetNext()) {
+    const std::vector<int32_t> worn = static_cast<CFXEffet*>(n)->InstancesOn(entity);
+    ids.insert(ids.end(), worn.begin(), worn.end());
+  }
+  for (int32_t id : ids) ReleaseFX(id);
+}
+
 bool CFXMan::RegisterFXCallback(CCallbackNode* node) {
   auto* callback = dynamic_cast<CFXCallback*>(node);
   if (!callback) {

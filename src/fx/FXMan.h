@@ -52,6 +52,7 @@ class CFXMan : public IFXMan {
   bool UnregisterFXCallback(int32_t callbackId, int32_t id) override;
   bool MoveFXToEntite(int32_t id, CEntite* entity, const char* frame, bool link) override;
   bool UnlinkFX(int32_t id) override;
+  void ForgetEntity(CEntite* entity) override;
   // The loaded effect of the instance's definition; null (with a warning when asked) when the
   // id has no definition or its effect is not loaded.
   CFXEffet* GetFX(int32_t id, bool warn);

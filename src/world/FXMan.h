@@ -44,6 +44,9 @@ class IFXMan {
   virtual bool PauseFX(int32_t instance) = 0;
   virtual bool ResumeFX(int32_t instance) = 0;
   virtual bool UnlinkFX(int32_t instance) = 0;
+  // The entity is going: the character effects it wears go with it (their callbacks unfired),
+  // so that nothing is left pointing at it.
+  virtual void ForgetEntity(CEntite*) {}
   // True when the instance ended by itself (IsFXStopped: was stopped), or when its effect is
   // loaded but does not hold it; false when the id has no definition or no loaded effect.
   virtual bool IsFXDone(int32_t instance) = 0;

@@ -425,6 +425,7 @@ void CObjMan::TakeOut(int32_t list, CEntite* entity) {
 }
 
 void CObjMan::Forget(CEntite* entity) {
+  if (m_pFXMan) m_pFXMan->ForgetEntity(entity);
   if (TheTrackedEntite == entity) TheTrackedEntite = nullptr;
   if (m_pCursorEntite == entity) m_pCursorEntite = nullptr;
   if (m_pWalkPosition == entity) m_pWalkPosition = nullptr;

@@ -65,7 +65,12 @@ constexpr int32_t kSpears[4] = {3020, 3021, 3022, 3023};
 
 // [trial 4: the clockwork targets, opponent 9]
 
-// [trial 5: the three cages, opponent 15]
+// The armoury's cages' warden (on its box 205), the opponent of confrontation 7, and its three
+// hanging cages (boxes 201, 202, 204): cage g hangs by ropes 8100 + 100g to 8102 + 100g, and its
+// lock's glowing crystals, which the sling breaks, are 8103 + 100g and 8105 + 100g.
+constexpr int32_t kWarden = 15;
+constexpr int32_t kCages[3] = {8008, 8009, 8010};
+constexpr int32_t kGlowing[2] = {8103, 8105};
 
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
 
@@ -339,7 +344,49 @@ class SampleGameTest : public ShellFixture {
 
   // [trial 4: the clockwork targets, opponent 9]
 
-  // [trial 5: the three cages, opponent 15]
+  // Quest 2: the armoury's first four trials taken as won, in the installation's chapter script
+  // (its chain variables' first values), so that the hero's first visit begins the cages' trial.
+  void WinTheArmourysFirstFourTrials() {
+    const char* const script = "inst/Scenario/Q02C01_C.snr";
+    std::string text = dir.Read(script);
+    for (std::string name : {"$sentinelle", "$belier", "$pics", "$cibles"}) {
+      const size_t at = text.find("\n" + name + " 0\n");
+      ASSERT_NE(at, std::string::npos) << name;
+      text.replace(at, name.size() + 4, "\n" + name + " 2\n");
+    }
+    dir.Write(script, text);
+  }
+  // The armoury's cage its warden shows (the first one when it shows two), -1 when none shows.
+  static int32_t ShownCage() {
+    for (int32_t g = 0; g < 3; ++g) {
+      CEntite* cage = TheObjMan->FindEntite(kCages[g]);
+      if (cage && cage->m_bVisible) return g;
+    }
+    return -1;
+  }
+  // The player's clicks on that entity from where the hero stands, through the game's own player
+  // control (which refuses them while the hero is held in a pause), frames 1/30 s apart, for as
+  // many frames or until done() holds.
+  template <typename Done>
+  void PlayerClicksOn(int32_t id, Done done, int frames) {
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(PointOver(id, x, y)) << "entity " << id << " is not on the screen";
+    for (int i = 0; i < frames && !done(); ++i) {
+      game->m_nMouseX = game->m_nClickX = x;
+      game->m_nMouseY = game->m_nClickY = y;
+      platform::AdvanceVirtualClock(2 * kFrame);
+      ASSERT_EQ(game->Run(), 1) << Traced();
+    }
+  }
+  // Frames of the game 1/20 s apart (the warden's waits last seconds), until done() holds or
+  // the frames run out.
+  template <typename Done>
+  void RunUntil(Done done, int frames) {
+    for (int i = 0; i < frames && !done(); ++i) {
+      platform::AdvanceVirtualClock(50000);
+      ASSERT_EQ(game->Run(), 1) << Traced();
+    }
+  }
 
   GameAnswers answers;
   std::unique_ptr<CGame> game;
@@ -619,6 +666,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n"), std::string::npos);
   EXPECT_EQ(sentry->m_StateName, "pause03");
   EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
+  EXPECT_EQ(Hero()->m_nBowState, 0);           // and free to walk or shoot
 
   // In its throwing zone: a pebble flies at the hero.
   size_t from = Traced().size();
@@ -816,7 +864,119 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
 
 // [trial 4: the clockwork targets, opponent 9]
 
-// [trial 5: the three cages, opponent 15]
+// The clockwork targets beaten, the next time the hero comes into the armoury three cages hang
+// from its ceiling, someone held in each by three ropes, and their hooded warden shows itself
+// (confrontation 7); the chapter says what to do (text 39). The warden shows one cage, walks before
+// it and looses arrows that cut its ropes one by one (the third would drop the one it holds: the
+// trial lost). The hero shoots the sling stone he holds with no item chosen, as he must when this
+// kind of fight suspends the interface's input: each glowing crystal of the shown cage's lock he
+// breaks shakes the cage, which goes, and a cage still locked comes. Both crystals of every cage
+// broken, the ropes and crystals go, the warden bows, the cages vanish and the chapter says so
+// (text 40); coming back starts nothing.
+TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCrystalsAreBroken) {
+  WinTheArmourysFirstFourTrials();
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  CEntite* warden = TheObjMan->FindEntite(kWarden);
+  ASSERT_NE(warden, nullptr) << Traced();
+  EXPECT_FALSE(warden->m_bVisible);
+  EnterTheArmoury();
+  RunUntil([] { return ShownCage() >= 0 && Hero()->m_StateName == "pause22"; }, 60);
+  const int32_t first = ShownCage();
+  ASSERT_GE(first, 0) << Traced();
+  const std::string begun = Traced();
+  for (const char* line :
+       {"INFO: CInterp::ActivateConf ( 7 )\n", "INFO: nouveau sous-titre #39...\n",
+        "Initialisation Confrontation Ylvra\n"})
+    EXPECT_NE(begun.find(line), std::string::npos) << line;
+  EXPECT_TRUE(warden->m_bVisible);
+  EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
+  EXPECT_EQ(Hero()->m_nBowState, 0);           // and free to walk or shoot
+  // The cage's parts hang at its frames: its ropes above its roof, its crystals before it.
+  CEntite* cage = TheObjMan->FindEntite(kCages[first]);
+  CEntite* rope = TheObjMan->FindEntite(8100 + 100 * first);
+  CEntite* crystal = TheObjMan->FindEntite(kGlowing[0] + 100 * first);
+  ASSERT_TRUE(cage && rope && crystal);
+  CVector base, top, lock;
+  cage->m_pReference->GetPosition(base, RootFrame);
+  rope->m_pReference->GetPosition(top, RootFrame);
+  crystal->m_pReference->GetPosition(lock, RootFrame);
+  EXPECT_NEAR(base.y - top.y, 420, 1) << "the rope hangs from the cage's roof";
+  EXPECT_NEAR(base.y - lock.y, 404, 1);
+  EXPECT_LT(lock.z, base.z) << "the crystals face the door";
+  EXPECT_TRUE(rope->m_bVisible && crystal->m_bVisible);
+
+  // The warden walks before the cage and cuts its first rope with an arrow.
+  size_t from = Traced().size();
+  bool shot = false;
+  RunUntil(
+      [&] {
+        shot = shot || warden->m_StateName == "tir";
+        const int32_t g = ShownCage();
+        return g >= 0 && !TheObjMan->FindEntite(8100 + 100 * g)->m_bVisible;
+      },
+      600);
+  EXPECT_TRUE(shot);
+  const std::string cut = Traced().substr(from);
+  EXPECT_NE(cut.find("CObjMan::LoadObjet(8402"), std::string::npos) << cut;
+  EXPECT_NE(cut.find("INFO: CEntite[ Archere ]::Run() : appel callback goto #7...\n"),
+            std::string::npos)
+      << cut;
+  EXPECT_EQ(cut.find("PlayDefaite"), std::string::npos);
+
+  // From where he came in, the player's clicks on the glowing crystals of whichever cage shows,
+  // until the fight is won (a crystal the warden hides with its cage is clicked again later).
+  from = Traced().size();
+  bool shaken = false;
+  auto over = [&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; };
+  for (int n = 0; n < 12 && !over(); ++n) {
+    RunUntil(
+        [&] {
+          const int32_t g = ShownCage();
+          return g >= 0 && (TheObjMan->FindEntite(kGlowing[0] + 100 * g)->m_bVisible ||
+                            TheObjMan->FindEntite(kGlowing[1] + 100 * g)->m_bVisible);
+        },
+        200);
+    const int32_t g = ShownCage();
+    if (g < 0) break;
+    CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
+    if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
+    CEntite* shown = TheObjMan->FindEntite(kCages[g]);
+    PlayerClicksOn(
+        target->m_nId, [&] { return !target->m_bVisible; }, 300);
+    RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
+  }
+  EXPECT_TRUE(shaken);
+  RunUntil([&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; }, 100);
+  for (int i = 0; i < 60; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 7 )\n",
+                           "INFO: nouveau sous-titre #40...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(won.find("PlayDefaite"), std::string::npos);
+  EXPECT_EQ(warden->m_StateName, "vaincu");
+  for (int32_t g = 0; g < 3; ++g) {
+    EXPECT_FALSE(TheObjMan->FindEntite(kCages[g])->m_bVisible) << g;
+    for (int32_t part = 0; part < 7; ++part)
+      EXPECT_FALSE(TheObjMan->FindEntite(8100 + 100 * g + part)->m_bVisible) << g << ' ' << part;
+  }
+  for (int32_t held : {17, 14, 18}) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
+
+  // Out and in again: the warden stays bowed.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
+  from = Traced().size();
+  EnterTheArmoury();
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(Traced().find("ActivateConf ( 7 )", from), std::string::npos);
+  EXPECT_EQ(warden->m_StateName, "vaincu");
+}
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
 // the guardian's rune duel (puzzle 3), the sliding blocks of the stair (puzzle 1), the study's

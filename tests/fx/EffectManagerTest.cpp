@@ -422,4 +422,47 @@ TEST_F(EffectManagerTest, TheObjectManagerBuildsRunsAndDeletesItsEffectManager) 
   EXPECT_EQ(TheFXMan, nullptr);
 }
 
+// A character released while it wears an effect (a chapter's characters go when the chapter
+// closes) takes the effect's instance with it, and the callbacks waiting for it: the effects that
+// run on, and the manager when it goes, never reach the character again.
+TEST_F(EffectManagerTest, ACharacterReleasedTakesTheEffectsItWearsWithIt) {
+  fx.reset();
+  man.reset();
+  platform::SetClockMode(platform::ClockMode::Virtual);
+  Put(0, "Entite.cfg",
+      "SCRIPT_ENTITE\n[Path]\nID 0\nEffet \"FX\\\"\n"
+      "[VFX]\nNom \"brule\"\nID 6\nFlags 0\n[VFX]\nNom \"brule\"\nID 8\nFlags 0\n[End]\n");
+  man = std::make_unique<CObjMan>("", &linkDecor, "OBJETS\\events.txt", nullptr,
+                                  FXManFactory(&CreateFXMan));
+  ASSERT_TRUE(man->Init());
+  auto* manager = dynamic_cast<CFXMan*>(TheFXMan);
+  ASSERT_NE(manager, nullptr);
+  CEntite* wearers[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    wearers[i] = new CEntite(&linkDecor, "perso", 7 + i, type.get(), nullptr, 0, 2, 100, 0.0f,
+                             90.0f, 30.0f, -1, -1, fxtest::kGrey, fxtest::kGrey);
+    wearers[i]->Load(nullptr, nullptr, nullptr, nullptr, nullptr);
+    man->AddToList(LIST_CHARACTERS, wearers[i]);
+  }
+  ASSERT_TRUE(man->LoadVFX(6, 7, false));
+  ASSERT_TRUE(man->LoadVFX(8, 8, false));
+  for (int32_t id : {6, 8}) ASSERT_TRUE(man->StartVFX(id));
+  std::vector<std::string> calls;
+  ASSERT_TRUE(man->RegisterVFXCallback(new RecordingCallback(&calls, 40, 0, 1, 0.0, 6)));
+
+  ASSERT_TRUE(man->ReleaseEntite(LIST_CHARACTERS, 7));
+  EXPECT_FALSE(manager->FXExists(6));
+  EXPECT_TRUE(man->VFXDone(6));
+  EXPECT_FALSE(man->UnregisterVFXCallback(6, 40));  // went with its instance
+  EXPECT_TRUE(manager->FXExists(8));                // the other character keeps its own
+  for (int i = 0; i < 3; ++i) {
+    platform::AdvanceVirtualClock(33333);
+    man->Run(nullptr);
+  }
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(manager->FXExists(8));
+  man.reset();
+  platform::SetClockMode(platform::ClockMode::Real);
+}
+
 }  // namespace

@@ -135,7 +135,16 @@ TRIG 3029 19 1
 
 // [trial 4: the clockwork targets, opponent 9]
 
-// [trial 5: the three cages, opponent 15]
+// The three hanging cages on boxes 201, 202 and 204 (P030 to P032), with their ropes, crystals
+// and the ones they hold; their warden on box 205 (P033); the boxes it shoots from, before the
+// left, back and right cage: 207, 203 and 208 (P034 to P036).
+PBOX 201 30 0
+PBOX 202 31 0
+PBOX 204 32 0
+PBOX 205 33 0
+PBOX 207 34 0
+PBOX 203 35 0
+PBOX 208 36 0
 
 TODEC 4 1 10 0 0 0 1
 SECTION END
