@@ -20,6 +20,7 @@
 #include "geometry3d/Frame.h"
 #include "image/Pixel16.h"
 #include "interp/Engines.h"
+#include "interp/Interp.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/backend/headless/NullAudio.h"
@@ -56,7 +57,12 @@ constexpr int32_t kRam =
     6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
 // [trial 3: spikes and spears, opponent 8]
 
-// [trial 4: the clockwork targets, opponent 9]
+constexpr int32_t kThrower = 9;  // the armoury's clockwork thrower, confrontation 6's opponent
+constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
+// Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
+constexpr int32_t kCogs[6] = {5100, 5101, 5102, 5103, 5104, 5105};
+constexpr float kBesideCogs[6][3] = {{-440, 300, 590}, {-400, 300, 850}, {-190, 300, 1000},
+                                     {190, 300, 1000},  {450, 300, 830}, {300, 300, 590}};
 
 // [trial 5: the three cages, opponent 15]
 
@@ -306,7 +312,18 @@ class SampleGameTest : public ShellFixture {
 
   // [trial 3: spikes and spears, opponent 8]
 
-  // [trial 4: the clockwork targets, opponent 9]
+  // Quest 2: the armoury's first three trials marked as over, as if played, so that the next
+  // visit begins the fourth (the chapter's own variables, set in the interpreter).
+  void PassTheFirstThreeTrials() {
+    CInterp* interp = game->m_pInterp->Interpreter();
+    ASSERT_NE(interp, nullptr);
+    for (const char* name : {"sentinelle", "belier", "pics"}) {
+      uint32_t index = 0;
+      ASSERT_TRUE(interp->FindVar(name, 2, index)) << name;
+      ASSERT_TRUE(interp->SetVar(index, 2)) << name;
+    }
+  }
+
 
   // [trial 5: the three cages, opponent 15]
 
@@ -709,7 +726,67 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
 
 // [trial 3: spikes and spears, opponent 8]
 
-// [trial 4: the clockwork targets, opponent 9]
+// The spikes and spears overcome, the next visit to the armoury wakes its clockwork thrower
+// (confrontation 6): six brass cogs glow on their posts, its claw rack spins and the hero runs;
+// the chapter says what to do (text 36). Every few seconds it winds up and hurls two claws that
+// knock the hero down. A sling stone jammed into each cog's heart (a use of the stone on it)
+// bursts the cog and it is gone; the sixth ends the fight: the rack folds, the hero stops
+// running, the thrower runs down and the chapter says one trial is left (text 37).
+TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJammed) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  PassTheFirstThreeTrials();
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
+  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #36..."), std::string::npos);
+  for (const char* other : {"ActivateConf ( 3 )", "ActivateConf ( 4 )", "ActivateConf ( 5 )"})
+    EXPECT_EQ(Traced().find(other), std::string::npos) << other;
+  CEntite* thrower = TheObjMan->FindEntite(kThrower);
+  CEntite* rack = TheObjMan->FindEntite(kClawRack);
+  ASSERT_NE(thrower, nullptr);
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->m_StateName, "arme");
+  EXPECT_EQ(Hero()->m_StateName, "pause10");  // running
+  for (int32_t cog : kCogs) {
+    CEntite* e = TheObjMan->FindEntite(cog);
+    ASSERT_NE(e, nullptr) << cog;
+    EXPECT_TRUE(e->m_bVisible) << cog;
+  }
+
+  // A volley: wound up, the claws fly and knock him down.
+  size_t from = Traced().size();
+  const Blow blow = AwaitBlow(thrower, "tir", CVector(0, 300, 550), 600);
+  EXPECT_TRUE(blow.opponentState) << "it threw";
+  EXPECT_TRUE(blow.hit) << Traced().substr(from);
+  EXPECT_NE(Traced().find("CObjMan::LoadObjet(5400", from), std::string::npos);
+  for (int i = 0; i < 60; ++i) Frame();
+
+  // A stone jammed into each cog: it bursts and is gone.
+  from = Traced().size();
+  for (int n = 0; n < 6; ++n) {
+    CEntite* cog = TheObjMan->FindEntite(kCogs[n]);
+    const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
+    ClickOn(kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
+    EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
+  }
+  for (int i = 0; i < 600 && Traced().find("EndConf ( 6 )", from) == std::string::npos; ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
+                           "INFO: nouveau sous-titre #37...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(rack->m_StateName, "repli");
+  EXPECT_EQ(thrower->m_StateName, "arret");
+  EXPECT_EQ(Hero()->m_StateName, "pause");
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
+}
 
 // [trial 5: the three cages, opponent 15]
 

@@ -110,7 +110,15 @@ PBOX 600 7 0
 TRIG 201 3 1
 // [trial 3: spikes and spears, opponent 8]
 
-// [trial 4: the clockwork targets, opponent 9]
+// The clockwork thrower's six targets on boxes 5200 to 5205 (P020 to P025) and the thrower on
+// box 5206 (P026).
+PBOX 5200 20 0
+PBOX 5201 21 0
+PBOX 5202 22 0
+PBOX 5203 23 0
+PBOX 5204 24 0
+PBOX 5205 25 0
+PBOX 5206 26 0
 
 // [trial 5: the three cages, opponent 15]
 
