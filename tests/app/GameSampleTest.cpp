@@ -782,7 +782,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
     EXPECT_NE(found, std::string::npos) << line << won;
     if (found != std::string::npos) at = found;
   }
-  EXPECT_EQ(rack->m_StateName, "repli");
+  EXPECT_EQ(rack->m_StateName, "pause");  // folded
   EXPECT_EQ(thrower->m_StateName, "arret");
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
