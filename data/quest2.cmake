@@ -71,7 +71,7 @@ sample_automaton(quest2_outputs belier "the ram")
 # The armoury's clockwork thrower (entity 9: its mesh, standing, throwing and run-down poses,
 # automaton), the claw rack on its head (entity 5300: mesh, still and spinning poses, automaton),
 # its claws (entities 5400, 5401) and its six targets (entities 5100 to 5105: mesh, still pose,
-# automaton); the effects of the trial: their element objects (a gem, a star of spikes) and texts.
+# automaton); the effects of the trial: the bursts' element object (a star of spikes) and the texts.
 sample_model(quest2_outputs automate robstand "the clockwork thrower")
 foreach(pose tir arret)
   wendrik_asset_db(quest2_outputs ${models}/automate_${pose}.txt
@@ -85,11 +85,9 @@ sample_automaton(quest2_outputs lanceur "the claw rack")
 sample_model(quest2_outputs griffe griffe "the thrower's claw")
 sample_model(quest2_outputs cible cibstand "the clockwork target")
 sample_automaton(quest2_outputs cible "the clockwork target")
-foreach(scene gemme eclat)
-  foreach(kind MESH ANIM)
-    wendrik_asset_db(quest2_outputs ${fx_src}/models/${scene}.txt ${fx_dir}/${kind}/${scene}.db
-      "Sample game: the effects' element object ${scene} (${kind})")
-  endforeach()
+foreach(kind MESH ANIM)
+  wendrik_asset_db(quest2_outputs ${fx_src}/models/eclat.txt ${fx_dir}/${kind}/eclat.db
+    "Sample game: the bursts' element object (${kind})")
 endforeach()
 foreach(file lueurcible.eff lueurcible.ses eclatcible.eff eclatcible.ses charge.eff charge.ses)
   wendrik_asset_copy(quest2_outputs ${fx_src}/${file} ${fx_dir}/${file}

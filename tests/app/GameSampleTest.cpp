@@ -57,12 +57,12 @@ constexpr int32_t kRam =
     6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
 // [trial 3: spikes and spears, opponent 8]
 
-constexpr int32_t kThrower = 9;  // the armoury's clockwork thrower, confrontation 6's opponent
+constexpr int32_t kThrower = 9;      // the armoury's clockwork thrower, confrontation 6's opponent
 constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
 // Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
 constexpr int32_t kCogs[6] = {5100, 5101, 5102, 5103, 5104, 5105};
-constexpr float kBesideCogs[6][3] = {{-440, 300, 590}, {-400, 300, 850}, {-190, 300, 1000},
-                                     {190, 300, 1000},  {450, 300, 830}, {300, 300, 590}};
+constexpr float kBesideCogs[6][3] = {{-380, 300, 700}, {-250, 300, 990}, {-110, 300, 800},
+                                     {110, 300, 800},  {250, 300, 990},  {380, 300, 700}};
 
 // [trial 5: the three cages, opponent 15]
 
@@ -323,7 +323,6 @@ class SampleGameTest : public ShellFixture {
       ASSERT_TRUE(interp->SetVar(index, 2)) << name;
     }
   }
-
 
   // [trial 5: the three cages, opponent 15]
 
@@ -768,7 +767,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   for (int n = 0; n < 6; ++n) {
     CEntite* cog = TheObjMan->FindEntite(kCogs[n]);
     const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
-    ClickOn(kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
+    ClickOn(
+        kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
     EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
   }
   for (int i = 0; i < 600 && Traced().find("EndConf ( 6 )", from) == std::string::npos; ++i)
