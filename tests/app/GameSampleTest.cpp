@@ -312,16 +312,27 @@ class SampleGameTest : public ShellFixture {
 
   // [trial 3: spikes and spears, opponent 8]
 
-  // Quest 2: the armoury's first three trials marked as over, as if played, so that the next
-  // visit begins the fourth (the chapter's own variables, set in the interpreter).
-  void PassTheFirstThreeTrials() {
+  // Quest 2: one of the chapter's own variables, in the interpreter.
+  uint32_t& ChapterVar(const char* name) {
+    static uint32_t none = 0;
     CInterp* interp = game->m_pInterp->Interpreter();
-    ASSERT_NE(interp, nullptr);
-    for (const char* name : {"sentinelle", "belier", "pics"}) {
-      uint32_t index = 0;
-      ASSERT_TRUE(interp->FindVar(name, 2, index)) << name;
-      ASSERT_TRUE(interp->SetVar(index, 2)) << name;
+    uint32_t index = 0;
+    if (!interp || !interp->FindVar(name, 2, index)) {
+      ADD_FAILURE() << "no variable " << name;
+      return none;
     }
+    return interp->GetScope(2).m_pValues[index - interp->GetScope(2).m_nBase];
+  }
+  // Quest 2: a new game, the armoury's first three trials marked as over (as if played), and the
+  // hero into the armoury, where the clockwork thrower's trial begins.
+  void WakeTheThrower() {
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    for (const char* name : {"sentinelle", "belier", "pics"}) ChapterVar(name) = 2;
+    EnterTheArmoury();
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
   }
 
   // [trial 5: the three cages, opponent 15]
@@ -732,13 +743,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
 // bursts the cog and it is gone; the sixth ends the fight: the rack folds, the hero stops
 // running, the thrower runs down and the chapter says one trial is left (text 37).
 TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJammed) {
-  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
-  PassTheFirstThreeTrials();
-  EnterTheArmoury();
-  for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
+  WakeTheThrower();
   EXPECT_NE(Traced().find("INFO: nouveau sous-titre #36..."), std::string::npos);
   for (const char* other : {"ActivateConf ( 3 )", "ActivateConf ( 4 )", "ActivateConf ( 5 )"})
     EXPECT_EQ(Traced().find(other), std::string::npos) << other;
@@ -786,6 +791,30 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   EXPECT_EQ(thrower->m_StateName, "arret");
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
+  EXPECT_EQ(ChapterVar("cibles"), 2u);
+}
+
+// Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
+// may), the thrower's trial ends without its victory: the hero stops running and dies, and the
+// game is over; the chapter never closes the trial (its line, text 37, is a victory's only).
+TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerLostIsTheHerosDeath) {
+  WakeTheThrower();
+  const size_t from = Traced().size();
+  TheAEngine->m_pWorld->SetLifePoints(-1, 0);
+  for (int i = 0; i < 120 && Traced().find("Conf : Mort", from) == std::string::npos; ++i)
+    Frame();
+  const std::string lost = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayDefaite confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
+                           "***** Game : Conf : Mort *****\n"}) {
+    const size_t found = lost.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << lost;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(lost.find("PlayVictoire"), std::string::npos);
+  EXPECT_EQ(game->m_nMode, CGame::MODE_GAMEOVER);
+  EXPECT_EQ(Hero()->m_StateName, "pause");  // no longer running
+  EXPECT_EQ(lost.find("nouveau sous-titre #37"), std::string::npos);
 }
 
 // [trial 5: the three cages, opponent 15]
