@@ -61,8 +61,8 @@ constexpr int32_t kThrower = 9;      // the armoury's clockwork thrower, confron
 constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
 // Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
 constexpr int32_t kCogs[6] = {5100, 5101, 5102, 5103, 5104, 5105};
-constexpr float kBesideCogs[6][3] = {{-380, 300, 700}, {-250, 300, 990}, {-110, 300, 800},
-                                     {110, 300, 800},  {250, 300, 990},  {380, 300, 700}};
+constexpr float kBesideCogs[6][3] = {{-380, 300, 620}, {-400, 300, 960}, {-200, 300, 660},
+                                     {200, 300, 660},   {400, 300, 960}, {380, 300, 620}};
 
 // [trial 5: the three cages, opponent 15]
 
@@ -792,6 +792,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
   EXPECT_EQ(ChapterVar("cibles"), 2u);
+  EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
