@@ -57,6 +57,7 @@ constexpr int32_t kRam =
     6;  // the armoury's training ram (on box 13), the opponent of confrontation 4
 // [trial 3: spikes and spears, opponent 8]
 
+// The armoury's fourth trial, its clockwork thrower.
 constexpr int32_t kThrower = 9;      // the armoury's clockwork thrower, confrontation 6's opponent
 constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
 // Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
