@@ -86,7 +86,31 @@ sample_automaton(quest2_outputs cible "the drill's target")
 sample_automaton(quest2_outputs pics "the bed of spikes")
 sample_automaton(quest2_outputs lance "the rack's spear")
 
-# [trial 4: the clockwork targets, opponent 9]
+# The armoury's clockwork thrower (entity 9: its mesh, standing, throwing and run-down poses,
+# automaton), the claw rack on its head (entity 5300: mesh, still and spinning poses, automaton),
+# its claws (entities 5400, 5401) and its six targets (entities 5100 to 5105: mesh, still pose,
+# automaton); the effects of the trial: the bursts' element object (a star of spikes) and the texts.
+sample_model(quest2_outputs automate robstand "the clockwork thrower")
+foreach(pose tir arret)
+  wendrik_asset_db(quest2_outputs ${models}/automate_${pose}.txt
+    ${sample_dir}/Objets/ANIM/rob${pose}.db "Sample game: the clockwork thrower's pose ${pose}")
+endforeach()
+sample_automaton(quest2_outputs automate "the clockwork thrower")
+sample_model(quest2_outputs lanceur lanstand "the claw rack")
+wendrik_asset_db(quest2_outputs ${models}/lanceur_arme.txt ${sample_dir}/Objets/ANIM/lanarme.db
+  "Sample game: the claw rack spinning")
+sample_automaton(quest2_outputs lanceur "the claw rack")
+sample_model(quest2_outputs griffe griffe "the thrower's claw")
+sample_model(quest2_outputs rouage cibstand "the clockwork target")
+sample_automaton(quest2_outputs rouage "the clockwork target")
+foreach(kind MESH ANIM)
+  wendrik_asset_db(quest2_outputs ${fx_src}/models/eclat.txt ${fx_dir}/${kind}/eclat.db
+    "Sample game: the bursts' element object (${kind})")
+endforeach()
+foreach(file lueurcible.eff lueurcible.ses eclatcible.eff eclatcible.ses charge.eff charge.ses)
+  wendrik_asset_copy(quest2_outputs ${fx_src}/${file} ${fx_dir}/${file}
+    "Sample game: effect file ${file}")
+endforeach()
 
 # The armoury's hanging cages and their warden: the colours of their atlas (cages.tga beside the
 # meshes), the warden (entity 15: mesh, standing, walking, shooting and beaten poses, automaton)

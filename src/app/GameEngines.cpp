@@ -312,6 +312,7 @@ class CGameInterp : public IGameInterp {
   int32_t EndPuzzleLeft() override { return interp->EndPuzzle(); }
   puzzle::IPuzzleInterp& PuzzleInterp() override { return *puzzle; }
   bool SequenceRunning() override { return interp->IsCtrRunning(); }
+  CInterp* Interpreter() override { return interp.get(); }
 
   CInterpWorld m_World;
   CGameAdventure& m_Adv;

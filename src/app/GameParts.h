@@ -11,6 +11,7 @@
 
 class CCtrCallbackNode;
 class CEntite;
+class CInterp;
 class CImage;
 class CStrnW;
 struct CRect;
@@ -177,6 +178,9 @@ class IGameInterp {
   virtual puzzle::IPuzzleInterp& PuzzleInterp() = 0;
   // A sequence (its time-lines) runs.
   virtual bool SequenceRunning() = 0;
+  // The script interpreter itself, for the tools that read or set its variables; none without
+  // one.
+  virtual CInterp* Interpreter() { return nullptr; }
 };
 
 // The game-database screen: a task of the shell.

@@ -63,7 +63,13 @@ constexpr int32_t kTargets[4] = {3005, 3006, 3007, 3008};
 constexpr int32_t kSpikes[2] = {3010, 3011};
 constexpr int32_t kSpears[4] = {3020, 3021, 3022, 3023};
 
-// [trial 4: the clockwork targets, opponent 9]
+// The armoury's fourth trial, its clockwork thrower.
+constexpr int32_t kThrower = 9;      // the armoury's clockwork thrower, confrontation 6's opponent
+constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
+// Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
+constexpr int32_t kCogs[6] = {5100, 5101, 5102, 5103, 5104, 5105};
+constexpr float kBesideCogs[6][3] = {{-380, 300, 620}, {-400, 300, 960}, {-200, 300, 660},
+                                     {200, 300, 660},   {400, 300, 960}, {380, 300, 620}};
 
 // The armoury's cages' warden (on its box 205), the opponent of confrontation 7, and its three
 // hanging cages (boxes 201, 202, 204): cage g hangs by ropes 8100 + 100g to 8102 + 100g, and its
@@ -342,7 +348,28 @@ class SampleGameTest : public ShellFixture {
         << target << " stands in " << board->m_StateName;
   }
 
-  // [trial 4: the clockwork targets, opponent 9]
+  // Quest 2: one of the chapter's own variables, in the interpreter.
+  uint32_t& ChapterVar(const char* name) {
+    static uint32_t none = 0;
+    CInterp* interp = game->m_pInterp->Interpreter();
+    uint32_t index = 0;
+    if (!interp || !interp->FindVar(name, 2, index)) {
+      ADD_FAILURE() << "no variable " << name;
+      return none;
+    }
+    return interp->GetScope(2).m_pValues[index - interp->GetScope(2).m_nBase];
+  }
+  // Quest 2: a new game, the armoury's first three trials marked as over (as if played), and the
+  // hero into the armoury, where the clockwork thrower's trial begins.
+  void WakeTheThrower() {
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    for (const char* name : {"sentinelle", "belier", "pics"}) ChapterVar(name) = 2;
+    EnterTheArmoury();
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
+  }
 
   // Quest 2: the armoury's first four trials taken as won, in the installation's chapter script
   // (its chain variables' first values), so that the hero's first visit begins the cages' trial.
@@ -862,7 +889,87 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 5);
 }
 
-// [trial 4: the clockwork targets, opponent 9]
+// The spikes and spears overcome, the next visit to the armoury wakes its clockwork thrower
+// (confrontation 6): six brass cogs glow on their posts, its claw rack spins and the hero runs;
+// the chapter says what to do (text 36). Every few seconds it winds up and hurls two claws that
+// knock the hero down. A sling stone jammed into each cog's heart (a use of the stone on it)
+// bursts the cog and it is gone; the sixth ends the fight: the rack folds, the hero stops
+// running, the thrower runs down and the chapter says one trial is left (text 37).
+TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJammed) {
+  WakeTheThrower();
+  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #36..."), std::string::npos);
+  for (const char* other : {"ActivateConf ( 3 )", "ActivateConf ( 4 )", "ActivateConf ( 5 )"})
+    EXPECT_EQ(Traced().find(other), std::string::npos) << other;
+  CEntite* thrower = TheObjMan->FindEntite(kThrower);
+  CEntite* rack = TheObjMan->FindEntite(kClawRack);
+  ASSERT_NE(thrower, nullptr);
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->m_StateName, "arme");
+  EXPECT_EQ(Hero()->m_StateName, "pause10");  // running
+  for (int32_t cog : kCogs) {
+    CEntite* e = TheObjMan->FindEntite(cog);
+    ASSERT_NE(e, nullptr) << cog;
+    EXPECT_TRUE(e->m_bVisible) << cog;
+  }
+
+  // A volley: wound up, the claws fly and knock him down.
+  size_t from = Traced().size();
+  const Blow blow = AwaitBlow(thrower, "tir", CVector(0, 300, 550), 600);
+  EXPECT_TRUE(blow.opponentState) << "it threw";
+  EXPECT_TRUE(blow.hit) << Traced().substr(from);
+  EXPECT_NE(Traced().find("CObjMan::LoadObjet(5400", from), std::string::npos);
+  for (int i = 0; i < 60; ++i) Frame();
+
+  // A stone jammed into each cog: it bursts and is gone.
+  from = Traced().size();
+  for (int n = 0; n < 6; ++n) {
+    CEntite* cog = TheObjMan->FindEntite(kCogs[n]);
+    const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
+    ClickOn(
+        kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
+    EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
+  }
+  for (int i = 0; i < 600 && Traced().find("EndConf ( 6 )", from) == std::string::npos; ++i)
+    Frame();
+  for (int i = 0; i < 60; ++i) Frame();
+  const std::string won = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
+                           "INFO: nouveau sous-titre #37...\n"}) {
+    const size_t found = won.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << won;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(rack->m_StateName, "pause");  // folded
+  EXPECT_EQ(thrower->m_StateName, "arret");
+  EXPECT_EQ(Hero()->m_StateName, "pause");
+  for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
+  EXPECT_EQ(ChapterVar("cibles"), 2u);
+  EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
+}
+
+// Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
+// may), the thrower's trial ends without its victory: the hero stops running and dies, and the
+// game is over; the chapter never closes the trial (its line, text 37, is a victory's only).
+TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerLostIsTheHerosDeath) {
+  WakeTheThrower();
+  const size_t from = Traced().size();
+  TheAEngine->m_pWorld->SetLifePoints(-1, 0);
+  for (int i = 0; i < 120 && Traced().find("Conf : Mort", from) == std::string::npos; ++i)
+    Frame();
+  const std::string lost = Traced().substr(from);
+  size_t at = 0;
+  for (const char* line : {"PlayDefaite confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
+                           "***** Game : Conf : Mort *****\n"}) {
+    const size_t found = lost.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << lost;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(lost.find("PlayVictoire"), std::string::npos);
+  EXPECT_EQ(game->m_nMode, CGame::MODE_GAMEOVER);
+  EXPECT_EQ(Hero()->m_StateName, "pause");  // no longer running
+  EXPECT_EQ(lost.find("nouveau sous-titre #37"), std::string::npos);
+}
 
 // The clockwork targets beaten, the next time the hero comes into the armoury three cages hang
 // from its ceiling, someone held in each by three ropes, and their hooded warden shows itself

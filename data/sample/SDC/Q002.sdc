@@ -133,7 +133,15 @@ TRIG 3027 17 1
 TRIG 3028 18 1
 TRIG 3029 19 1
 
-// [trial 4: the clockwork targets, opponent 9]
+// The clockwork thrower's six targets on boxes 5200 to 5205 (P020 to P025) and the thrower on
+// box 5206 (P026).
+PBOX 5200 20 0
+PBOX 5201 21 0
+PBOX 5202 22 0
+PBOX 5203 23 0
+PBOX 5204 24 0
+PBOX 5205 25 0
+PBOX 5206 26 0
 
 // The three hanging cages on boxes 201, 202 and 204 (P030 to P032), with their ropes, crystals
 // and the ones they hold; their warden on box 205 (P033); the boxes it shoots from, before the
