@@ -94,8 +94,6 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   int32_t Hits() const { return m_nHits; }
   const CConfAttack* Approach() const { return m_pAttack[0]; }
   const CConfAttack* Strike() const { return m_pAttack[1]; }
-  // The interpreter whose variables the fight writes (null when none).
-  CInterp* Interp() const { return m_pInterp; }
 
  private:
   friend class CConfLink;

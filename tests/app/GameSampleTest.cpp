@@ -322,20 +322,6 @@ class SampleGameTest : public ShellFixture {
     }
   }
 
-  // Quest 2: chapter variables set as the game would have left them (the armoury's earlier trials
-  // over, say), through the interpreter that the guardian's watch, active from the start, holds.
-  void SetChapterVars(std::initializer_list<std::pair<const char*, uint32_t>> vars) {
-    CInterp* interp = nullptr;
-    for (IConfrontation* conf : TheAEngine->ActiveConfs())
-      if (auto* fight = dynamic_cast<CConfrontation*>(conf); fight && fight->Interp())
-        interp = fight->Interp();
-    ASSERT_NE(interp, nullptr) << "no fight holds the interpreter";
-    for (const auto& [name, value] : vars) {
-      uint32_t index = 0;
-      ASSERT_TRUE(interp->GetScope(2).FindVar(name, index)) << name;
-      ASSERT_TRUE(interp->SetVar(index, value)) << name;
-    }
-  }
   // Quest 2, in the armoury's drill: the player's sling stone on that target from the door, until
   // it falls.
   void StrikeTheTarget(int32_t target) {
@@ -371,18 +357,6 @@ class SampleGameTest : public ShellFixture {
     ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
   }
 
-  // Quest 2: the armoury's first four trials taken as won, in the installation's chapter script
-  // (its chain variables' first values), so that the hero's first visit begins the cages' trial.
-  void WinTheArmourysFirstFourTrials() {
-    const char* const script = "inst/Scenario/Q02C01_C.snr";
-    std::string text = dir.Read(script);
-    for (std::string name : {"$sentinelle", "$belier", "$pics", "$cibles"}) {
-      const size_t at = text.find("\n" + name + " 0\n");
-      ASSERT_NE(at, std::string::npos) << name;
-      text.replace(at, name.size() + 4, "\n" + name + " 2\n");
-    }
-    dir.Write(script, text);
-  }
   // The armoury's cage its warden shows (the first one when it shows two), -1 when none shows.
   static int32_t ShownCage() {
     for (int32_t g = 0; g < 3; ++g) {
@@ -823,7 +797,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
-  SetChapterVars({{"sentinelle", 2}, {"belier", 2}});
+  for (const char* name : {"sentinelle", "belier"}) ChapterVar(name) = 2;
   EnterTheArmoury();
   for (int i = 0; i < 120 && Hero()->m_StateName != "pause22"; ++i) Frame();
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 5 )\n"), std::string::npos);
@@ -981,14 +955,14 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerLostIsTheHerosDeath) {
 // broken, the ropes and crystals go, the warden bows, the cages vanish and the chapter says so
 // (text 40); coming back starts nothing.
 TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCrystalsAreBroken) {
-  WinTheArmourysFirstFourTrials();
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
+  for (const char* name : {"sentinelle", "belier", "pics", "cibles"}) ChapterVar(name) = 2;
+  EXPECT_EQ(TheObjMan->FindEntite(kWarden), nullptr);
+  EnterTheArmoury();
   CEntite* warden = TheObjMan->FindEntite(kWarden);
   ASSERT_NE(warden, nullptr) << Traced();
-  EXPECT_FALSE(warden->m_bVisible);
-  EnterTheArmoury();
   RunUntil([] { return ShownCage() >= 0 && Hero()->m_StateName == "pause22"; }, 60);
   const int32_t first = ShownCage();
   ASSERT_GE(first, 0) << Traced();
