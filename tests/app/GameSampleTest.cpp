@@ -232,22 +232,29 @@ class SampleGameTest : public ShellFixture {
     ASSERT_TRUE(TheObjMan->ChangeDoorState(1, true, true));
     ASSERT_TRUE(TheGEngine->DisableColliObjet(1, 1));
   }
-  // The hero put at a floor point, and the player's clicks on that entity (with the item
-  // selected first, when one is given) for as many frames, or until done() holds.
+  // The player's clicks on that entity, through the game's own player control (which refuses them
+  // while the hero is held in a pause), with the item selected first when one is given: one every
+  // second and a half, as a player clicks again when nothing happens, for as many frames (1/60 s)
+  // or until done() holds. (A click every frame would start the hero's walk over and over.)
   template <typename Done>
-  void ClickOn(int32_t id, const CVector& from, int32_t item, Done done, int frames = 300) {
-    Hero()->m_pReference->SetPosition(RootFrame, from);
-    Hero()->ResetFrameCache();
-    for (int i = 0; i < 3; ++i) Frame();
+  void ClicksOn(int32_t id, int32_t item, Done done, int frames) {
     int32_t x = 0, y = 0;
     ASSERT_TRUE(PointOver(id, x, y)) << "entity " << id << " is not on the screen";
     if (item >= 0) game->m_pAdv->SetSelectedItem(item, 0);
     for (int i = 0; i < frames && !done(); ++i) {
       game->m_nMouseX = x;
       game->m_nMouseY = y;
-      TheAEngine->m_bAction = 1;
+      if (i % 90 == 0) game->m_nClickX = x, game->m_nClickY = y;
       Frame();
     }
+  }
+  // The same from a floor point the hero is put at.
+  template <typename Done>
+  void ClickOn(int32_t id, const CVector& from, int32_t item, Done done, int frames = 300) {
+    Hero()->m_pReference->SetPosition(RootFrame, from);
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < 3; ++i) Frame();
+    ClicksOn(id, item, done, frames);
   }
   // The hero walks toward a floor point for that many frames, clicked again when he stops.
   void WalkFor(const CVector& point, int frames) {
@@ -364,20 +371,6 @@ class SampleGameTest : public ShellFixture {
       if (cage && cage->m_bVisible) return g;
     }
     return -1;
-  }
-  // The player's clicks on that entity from where the hero stands, through the game's own player
-  // control (which refuses them while the hero is held in a pause), frames 1/30 s apart, for as
-  // many frames or until done() holds.
-  template <typename Done>
-  void PlayerClicksOn(int32_t id, Done done, int frames) {
-    int32_t x = 0, y = 0;
-    ASSERT_TRUE(PointOver(id, x, y)) << "entity " << id << " is not on the screen";
-    for (int i = 0; i < frames && !done(); ++i) {
-      game->m_nMouseX = game->m_nClickX = x;
-      game->m_nMouseY = game->m_nClickY = y;
-      platform::AdvanceVirtualClock(2 * kFrame);
-      ASSERT_EQ(game->Run(), 1) << Traced();
-    }
   }
   // Frames of the game 1/20 s apart (the warden's waits last seconds), until done() holds or
   // the frames run out.
@@ -1024,8 +1017,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
     CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
     if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
     CEntite* shown = TheObjMan->FindEntite(kCages[g]);
-    PlayerClicksOn(
-        target->m_nId, [&] { return !target->m_bVisible; }, 300);
+    ClicksOn(
+        target->m_nId, -1, [&] { return !target->m_bVisible; }, 600);
     RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
   }
   EXPECT_TRUE(shaken);
