@@ -10,10 +10,8 @@ wendrik_asset_cells(quest1_outputs ${sample_dir}/Objets/MESH/figures.tga
   --size 64x64)
 
 # The hero: his mesh, his two animations and his automaton.
-set(models ${sample_src}/Objets/models)
 sample_model(quest1_outputs hero hstand "the hero")
-wendrik_asset_db(quest1_outputs ${models}/herowalk.txt ${sample_dir}/Objets/ANIM/hwalk.db
-  "Sample game: the hero walking")
+sample_poses(quest1_outputs "the hero" herowalk:hwalk)
 sample_automaton(quest1_outputs hero "the hero")
 
 # The steward of the hall: his mesh, his standing animation and his automaton.

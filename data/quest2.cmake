@@ -44,27 +44,20 @@ wendrik_asset_dialogue(quest2_outputs ${scenario_src}/Q02C01_C.din ${catalog_src
 # The tower's guardian (entity 7: his mesh, standing and greeting poses and automaton), his training dummy
 # (entity 2170: his figure, turning on its pivot by its own automaton) and the sling stone the hero
 # throws (entity 221: mesh and still pose).
-set(models ${sample_src}/Objets/models)
 sample_model(quest2_outputs gardien gstand "the guardian")
-wendrik_asset_db(quest2_outputs ${models}/gardien_garde.txt ${sample_dir}/Objets/ANIM/ggarde.db
-  "Sample game: the guardian's greeting")
-wendrik_asset_db(quest2_outputs ${models}/gardien_tourne.txt ${sample_dir}/Objets/ANIM/gtourne.db
-  "Sample game: the training dummy turning on its pivot")
+sample_poses(quest2_outputs "the guardian" gardien_garde:ggarde gardien_tourne:gtourne)
 sample_automaton(quest2_outputs gardien "the guardian")
 sample_automaton(quest2_outputs mannequin "the training dummy")
 # The armoury's sentry (entity 3: its mesh, standing and striking poses, automaton) and its
 # three target shields (entities 2101 to 2103: mesh and still pose).
 sample_model(quest2_outputs sentinelle senstand "the sentry")
-wendrik_asset_db(quest2_outputs ${models}/sentinelle_frappe.txt
-  ${sample_dir}/Objets/ANIM/senfrappe.db "Sample game: the sentry striking")
+sample_poses(quest2_outputs "the sentry" sentinelle_frappe:senfrappe)
 sample_automaton(quest2_outputs sentinelle "the sentry")
 # The armoury's training ram (entity 6: its mesh, standing, charging, butting and falling poses,
 # automaton).
 sample_model(quest2_outputs belier belstand "the ram")
-foreach(pose course frappe tombe)
-  wendrik_asset_db(quest2_outputs ${models}/belier_${pose}.txt
-    ${sample_dir}/Objets/ANIM/bel${pose}.db "Sample game: the ram's pose ${pose}")
-endforeach()
+sample_poses(quest2_outputs "the ram" belier_course:belcourse belier_frappe:belfrappe
+  belier_tombe:beltombe)
 sample_automaton(quest2_outputs belier "the ram")
 # The armoury's drill (entity 8, its drill master; its four targets, two beds of spikes and four
 # spears): meshes, poses and automata.
@@ -72,15 +65,9 @@ sample_model(quest2_outputs maitre mastand "the drill master")
 sample_model(quest2_outputs cible cbbas "the drill's target")
 sample_model(quest2_outputs pics pcbas "the bed of spikes")
 sample_model(quest2_outputs lance lnrepos "the rack's spear")
-foreach(pose maitre_signal:masignal cible_leve:cbleve cible_haut:cbhaut cible_tombe:cbtombe
-    pics_monte:pcmonte pics_avance:pcavance pics_fin:pcfin pics_rentre1:pcrentre1
-    pics_rentre2:pcrentre2 lance_vol:lnvol)
-  string(REPLACE ":" ";" pose ${pose})
-  list(GET pose 0 text)
-  list(GET pose 1 anim)
-  wendrik_asset_db(quest2_outputs ${models}/${text}.txt ${sample_dir}/Objets/ANIM/${anim}.db
-    "Sample game: the drill's pose ${anim}")
-endforeach()
+sample_poses(quest2_outputs "the drill" maitre_signal:masignal cible_leve:cbleve
+  cible_haut:cbhaut cible_tombe:cbtombe pics_monte:pcmonte pics_avance:pcavance pics_fin:pcfin
+  pics_rentre1:pcrentre1 pics_rentre2:pcrentre2 lance_vol:lnvol)
 sample_automaton(quest2_outputs maitre "the drill master")
 sample_automaton(quest2_outputs cible "the drill's target")
 sample_automaton(quest2_outputs pics "the bed of spikes")
@@ -91,14 +78,10 @@ sample_automaton(quest2_outputs lance "the rack's spear")
 # its claws (entities 5400, 5401) and its six targets (entities 5100 to 5105: mesh, still pose,
 # automaton); the effects of the trial: the bursts' element object (a star of spikes) and the texts.
 sample_model(quest2_outputs automate robstand "the clockwork thrower")
-foreach(pose tir arret)
-  wendrik_asset_db(quest2_outputs ${models}/automate_${pose}.txt
-    ${sample_dir}/Objets/ANIM/rob${pose}.db "Sample game: the clockwork thrower's pose ${pose}")
-endforeach()
+sample_poses(quest2_outputs "the clockwork thrower" automate_tir:robtir automate_arret:robarret)
 sample_automaton(quest2_outputs automate "the clockwork thrower")
 sample_model(quest2_outputs lanceur lanstand "the claw rack")
-wendrik_asset_db(quest2_outputs ${models}/lanceur_arme.txt ${sample_dir}/Objets/ANIM/lanarme.db
-  "Sample game: the claw rack spinning")
+sample_poses(quest2_outputs "the claw rack" lanceur_arme:lanarme)
 sample_automaton(quest2_outputs lanceur "the claw rack")
 sample_model(quest2_outputs griffe griffe "the thrower's claw")
 sample_model(quest2_outputs rouage cibstand "the clockwork target")
@@ -121,15 +104,12 @@ wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/MESH/cages.tga
   ${sample_src}/Objets/textures/cages.txt "Sample game: the cages' colours" --grid 4x4
   --size 64x64)
 sample_model(quest2_outputs archere arcstand "the cages' warden")
-foreach(pose marche tir vaincu)
-  wendrik_asset_db(quest2_outputs ${models}/archere_${pose}.txt
-    ${sample_dir}/Objets/ANIM/arc${pose}.db "Sample game: the cages' warden's pose ${pose}")
-endforeach()
+sample_poses(quest2_outputs "the cages' warden" archere_marche:arcmarche archere_tir:arctir
+  archere_vaincu:arcvaincu)
 sample_automaton(quest2_outputs archere "the cages' warden")
 sample_model(quest2_outputs fleche fleche "the warden's arrow")
 sample_model(quest2_outputs cage cgstand "the hanging cage")
-wendrik_asset_db(quest2_outputs ${models}/cage_secoue.txt ${sample_dir}/Objets/ANIM/cgsecoue.db
-  "Sample game: the hanging cage shaken")
+sample_poses(quest2_outputs "the hanging cage" cage_secoue:cgsecoue)
 sample_automaton(quest2_outputs cage "the hanging cage")
 sample_model(quest2_outputs captif capstand "the one held in a cage")
 sample_model(quest2_outputs corde corde "the cage's rope")
@@ -147,13 +127,8 @@ sample_model(quest2_outputs pierre pierre "the sling stone")
 # closing, and its automaton) and its iron key (entity 251: mesh and still pose; item 2250, icon
 # 10, drawn from a text picture).
 sample_model(quest2_outputs portetour pfermee "the stair door")
-foreach(pose ouvre:pouvre ouverte:pouverte ferme:pferme)
-  string(REPLACE ":" ";" pose ${pose})
-  list(GET pose 0 text)
-  list(GET pose 1 anim)
-  wendrik_asset_db(quest2_outputs ${models}/portetour_${text}.txt
-    ${sample_dir}/Objets/ANIM/${anim}.db "Sample game: the stair door's pose ${anim}")
-endforeach()
+sample_poses(quest2_outputs "the stair door" portetour_ouvre:pouvre portetour_ouverte:pouverte
+  portetour_ferme:pferme)
 sample_automaton(quest2_outputs portetour "the stair door")
 sample_model(quest2_outputs clefer clefer "the iron key")
 set(key_art ${CMAKE_CURRENT_BINARY_DIR}/interface/clefer.tga)
