@@ -42,13 +42,13 @@ constexpr int32_t kHero = 0;
 constexpr int32_t kRope = 2160;  // given by the chapter's prologue
 constexpr int32_t kHook = 2195;
 constexpr int32_t kChestKey = 2200;  // the study's chest, opened by its lock of five signs
-constexpr int32_t kLantern = 110;   // in the hall; item 2110 once picked
-constexpr int32_t kSteward = 120;  // on the hall's box 120: dialogue 120
-constexpr int32_t kLetter = 2120;   // the steward's letter, given for the rope
-constexpr int32_t kTower = 2130;    // the topic the steward's greeting gives
-constexpr int32_t kGuardian = 7;   // the tower's, on its box 5
-constexpr int32_t kDummy = 2170;   // his training dummy (on box 8), the opponent of his trial
-constexpr int32_t kStone = 2220;   // the sling stone quest 2 begins with, picked up after each throw
+constexpr int32_t kLantern = 110;    // in the hall; item 2110 once picked
+constexpr int32_t kSteward = 120;    // on the hall's box 120: dialogue 120
+constexpr int32_t kLetter = 2120;    // the steward's letter, given for the rope
+constexpr int32_t kTower = 2130;     // the topic the steward's greeting gives
+constexpr int32_t kGuardian = 7;     // the tower's, on its box 5
+constexpr int32_t kDummy = 2170;     // his training dummy (on box 8), the opponent of his trial
+constexpr int32_t kStone = 2220;  // the sling stone quest 2 begins with, picked up after each throw
 constexpr int32_t kStairDoor = 250;  // door 1 of place 2, before the tower's stair
 constexpr int32_t kIronKey = 251;    // the stair door's, dropped by the struck guardian
 constexpr int32_t kIronKeyItem = 2250;
@@ -69,7 +69,7 @@ constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
 // Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
 constexpr int32_t kCogs[6] = {5100, 5101, 5102, 5103, 5104, 5105};
 constexpr float kBesideCogs[6][3] = {{-380, 300, 620}, {-400, 300, 960}, {-200, 300, 660},
-                                     {200, 300, 660},   {400, 300, 960}, {380, 300, 620}};
+                                     {200, 300, 660},  {400, 300, 960},  {380, 300, 620}};
 
 // The armoury's cages' warden (on its box 205), the opponent of confrontation 7, and its three
 // hanging cages (boxes 201, 202, 204): cage g hangs by ropes 8100 + 100g to 8102 + 100g, and its
@@ -79,6 +79,16 @@ constexpr int32_t kCages[3] = {8008, 8009, 8010};
 constexpr int32_t kGlowing[2] = {8103, 8105};
 
 constexpr uint64_t kFrame = 16667;  // microseconds: a frame at 60 Hz
+
+// Every line is in the text, each after the one before.
+void ExpectInOrder(const std::string& text, std::initializer_list<const char*> lines) {
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << text;
+    if (found != std::string::npos) at = found;
+  }
+}
 
 class SampleGameTest : public ShellFixture {
  protected:
@@ -295,8 +305,8 @@ class SampleGameTest : public ShellFixture {
   // Quest 2: the guardian struck, his trial of aim: the hero, where he stands, clicks the turning
   // dummy until five stones have struck it and the trial ends.
   void WinTheTrial() {
-    for (int i = 0; i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos;
-         ++i)
+    for (int i = 0;
+         i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
       Frame();
     for (int i = 0; i < 30; ++i) Frame();  // the guardian turns to the dummy, which starts turning
     int32_t x = 0, y = 0;
@@ -555,8 +565,8 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   for (const char* line :
        {"INFO: CObjMan::LoadObjet(221, -1, -1)\n", "INFO: nouveau sous-titre #20...\n",
         "INFO: entit\xE9 'Pierre' (#221) devient invisible...\n",
-        " Projectile : Destruction CallbackTir [ID() : 6220]\n",
-        "INFO: CInterp::EndConf ( 1 )\n", "INFO: CInterp::ActivateConf ( 2 )\n"}) {
+        " Projectile : Destruction CallbackTir [ID() : 6220]\n", "INFO: CInterp::EndConf ( 1 )\n",
+        "INFO: CInterp::ActivateConf ( 2 )\n"}) {
     const size_t found = traced.find(line, from);
     EXPECT_NE(found, std::string::npos) << line << traced;
     if (found != std::string::npos) from = found;
@@ -603,8 +613,8 @@ TEST_F(SampleGameTest, QuestTwoALostTrialStartsOverWhenTheHeroComesBackBeforeThe
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   StrikeTheGuardian();
-  for (int i = 0; i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos;
-       ++i)
+  for (int i = 0;
+       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
     Frame();
   for (int i = 0; i < 60; ++i) Frame();
   CEntite* dummy = TheObjMan->FindEntite(kDummy);
@@ -660,7 +670,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n"), std::string::npos);
   EXPECT_EQ(sentry->m_StateName, "pause03");
   EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
-  EXPECT_EQ(Hero()->m_nBowState, 0);           // and free to walk or shoot
+  EXPECT_EQ(Hero()->m_nBowState, 0);          // and free to walk or shoot
 
   // In its throwing zone: a pebble flies at the hero.
   size_t from = Traced().size();
@@ -694,15 +704,9 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   }
   for (int i = 0; i < 120; ++i) Frame();
   const std::string won = Traced().substr(from);
-  size_t at = 0;
-  for (const char* line :
-       {"INFO: nouveau sous-titre #201...\n", "INFO: nouveau sous-titre #202...\n",
-        "PlayVictoire confrontation\n", "Plus de callbacks\n", "INFO: CInterp::EndConf ( 3 )\n",
-        "INFO: nouveau sous-titre #31...\n"}) {
-    const size_t found = won.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << won;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(won, {"INFO: nouveau sous-titre #201...\n", "INFO: nouveau sous-titre #202...\n",
+                      "PlayVictoire confrontation\n", "Plus de callbacks\n",
+                      "INFO: CInterp::EndConf ( 3 )\n", "INFO: nouveau sous-titre #31...\n"});
   EXPECT_EQ(sentry->m_StateName, "vaincu");
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 3);
@@ -767,13 +771,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
     Frame();
   for (int i = 0; i < 60; ++i) Frame();
   const std::string won = Traced().substr(from);
-  size_t at = 0;
-  for (const char* line : {"PlayVictoire confrontation\n", "INFO: nouveau sous-titre #283...\n",
-                           "INFO: CInterp::EndConf ( 4 )\n", "INFO: nouveau sous-titre #32...\n"}) {
-    const size_t found = won.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << won;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: nouveau sous-titre #283...\n",
+                      "INFO: CInterp::EndConf ( 4 )\n", "INFO: nouveau sous-titre #32...\n"});
   EXPECT_FALSE(ram->m_bVisible);
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
@@ -845,13 +844,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
     Frame();
   for (int i = 0; i < 60; ++i) Frame();
   const std::string won = Traced().substr(from);
-  size_t at = 0;
-  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 5 )\n",
-                           "INFO: nouveau sous-titre #33...\n"}) {
-    const size_t found = won.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << won;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 5 )\n",
+                      "INFO: nouveau sous-titre #33...\n"});
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 5);
 }
@@ -900,13 +894,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
     Frame();
   for (int i = 0; i < 60; ++i) Frame();
   const std::string won = Traced().substr(from);
-  size_t at = 0;
-  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
-                           "INFO: nouveau sous-titre #37...\n"}) {
-    const size_t found = won.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << won;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
+                      "INFO: nouveau sous-titre #37...\n"});
   EXPECT_EQ(rack->m_StateName, "pause");  // folded
   EXPECT_EQ(thrower->m_StateName, "arret");
   EXPECT_EQ(Hero()->m_StateName, "pause");
@@ -922,16 +911,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerLostIsTheHerosDeath) {
   WakeTheThrower();
   const size_t from = Traced().size();
   TheAEngine->m_pWorld->SetLifePoints(-1, 0);
-  for (int i = 0; i < 120 && Traced().find("Conf : Mort", from) == std::string::npos; ++i)
-    Frame();
+  for (int i = 0; i < 120 && Traced().find("Conf : Mort", from) == std::string::npos; ++i) Frame();
   const std::string lost = Traced().substr(from);
-  size_t at = 0;
-  for (const char* line : {"PlayDefaite confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
-                           "***** Game : Conf : Mort *****\n"}) {
-    const size_t found = lost.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << lost;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(lost, {"PlayDefaite confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
+                       "***** Game : Conf : Mort *****\n"});
   EXPECT_EQ(lost.find("PlayVictoire"), std::string::npos);
   EXPECT_EQ(game->m_nMode, CGame::MODE_GAMEOVER);
   EXPECT_EQ(Hero()->m_StateName, "pause");  // no longer running
@@ -966,7 +949,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
     EXPECT_NE(begun.find(line), std::string::npos) << line;
   EXPECT_TRUE(warden->m_bVisible);
   EXPECT_EQ(Hero()->m_StateName, "pause22");  // ready to shoot
-  EXPECT_EQ(Hero()->m_nBowState, 0);           // and free to walk or shoot
+  EXPECT_EQ(Hero()->m_nBowState, 0);          // and free to walk or shoot
   // The cage's parts hang at its frames: its ropes above its roof, its crystals before it.
   CEntite* cage = TheObjMan->FindEntite(kCages[first]);
   CEntite* rope = TheObjMan->FindEntite(8100 + 100 * first);
@@ -1025,13 +1008,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   RunUntil([&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; }, 100);
   for (int i = 0; i < 60; ++i) Frame();
   const std::string won = Traced().substr(from);
-  size_t at = 0;
-  for (const char* line : {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 7 )\n",
-                           "INFO: nouveau sous-titre #40...\n"}) {
-    const size_t found = won.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << won;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 7 )\n",
+                      "INFO: nouveau sous-titre #40...\n"});
   EXPECT_EQ(won.find("PlayDefaite"), std::string::npos);
   EXPECT_EQ(warden->m_StateName, "vaincu");
   for (int32_t g = 0; g < 3; ++g) {
@@ -1122,18 +1100,13 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
   EXPECT_NE(std::find(log.begin(), log.end(), "Movie Cine03"), log.end());
 
   const std::string traced = Traced().substr(missed);
-  size_t at = 0;
-  for (const char* line : {"INFO: CInterp::LaunchPuzzle('2')\n", "INFO: CInterp::EndPuzzle()\n",
-                           "INFO: CInterp::BeginCtr(1)\n", "INFO: CInterp::EndCtr(1)\n",
-                           "INFO: CInterp::LaunchCPC('Cine03')\n", "INFO: CInterp::EndCPC()\n",
-                           "INFO: CInterp::Run() : fin de chapitre...\n",
-                           "INFO: CInterp::Run() : ex\xE9"
-                           "cution \xE9pilogue jeu...\n",
-                           "INFO: fichier tag \"EndGame\" g\xE9n\xE9r\xE9 pour user #1\n"}) {
-    const size_t found = traced.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << traced;
-    if (found != std::string::npos) at = found;
-  }
+  ExpectInOrder(traced, {"INFO: CInterp::LaunchPuzzle('2')\n", "INFO: CInterp::EndPuzzle()\n",
+                         "INFO: CInterp::BeginCtr(1)\n", "INFO: CInterp::EndCtr(1)\n",
+                         "INFO: CInterp::LaunchCPC('Cine03')\n", "INFO: CInterp::EndCPC()\n",
+                         "INFO: CInterp::Run() : fin de chapitre...\n",
+                         "INFO: CInterp::Run() : ex\xE9"
+                         "cution \xE9pilogue jeu...\n",
+                         "INFO: fichier tag \"EndGame\" g\xE9n\xE9r\xE9 pour user #1\n"});
 }
 
 // The tower's stair door is locked: a click on it only says so, and the wall it makes bars the
@@ -1184,8 +1157,9 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorStaysLockedUntilTheGuardiansKeyOpensI
   ASSERT_NE(key, nullptr) << Traced();
   EXPECT_TRUE(key->m_bActive);
   const size_t picking = Traced().size();
-  ClickOn(kIronKey, CVector(-150, 300, 860), -1,
-          [&] { return Items() == std::vector<int32_t>{kStone, kIronKeyItem}; });
+  ClickOn(kIronKey, CVector(-150, 300, 860), -1, [&] {
+    return Items() == std::vector<int32_t>{kStone, kIronKeyItem};
+  });
   ASSERT_EQ(Items(), (std::vector<int32_t>{kStone, kIronKeyItem})) << Traced().substr(picking);
   EXPECT_FALSE(key->m_bActive);
   for (int i = 0; i < 400 && TheAEngine->m_nSubTitle != interp::kUndefined; ++i) Frame();
@@ -1435,7 +1409,8 @@ TEST_F(SampleGameTest, TheLanternOnThePostLeadsToChapterTwoAndTheWayBackToQuestT
   EXPECT_EQ(result, 1);
   const std::string traced = Traced();
   for (const char* line : {"INFO: CGame::EndIQuestCallback(1)\n", "INFO: chargement lieu #2...\n"})
-    EXPECT_NE(traced.find(line), std::string::npos) << line << traced.substr(traced.size() > 4000 ? traced.size() - 4000 : 0);
+    EXPECT_NE(traced.find(line), std::string::npos)
+        << line << traced.substr(traced.size() > 4000 ? traced.size() - 4000 : 0);
   EXPECT_EQ(traced.find("cution \xE9pilogue jeu"), std::string::npos);
 }
 
@@ -1493,10 +1468,10 @@ TEST_F(SampleGameTest, EveryModuleHasItsShadeMapLampsAndShadowDirection) {
     const char* name;
     CVector open, under;
   } modules[] = {
-      {1, 1, "hall", CVector(0, 300, 750), CVector(320, 300, 900)},         // a crate
-      {1, 2, "store room", CVector(0, 300, 300), CVector(390, 300, 830)},   // the crate
-      {2, 1, "tower", CVector(0, 300, 300), CVector(250, 300, 900)},        // the rune stone
-      {2, 2, "study", CVector(0, 300, 300), CVector(-250, 300, 800)},       // the desk
+      {1, 1, "hall", CVector(0, 300, 750), CVector(320, 300, 900)},        // a crate
+      {1, 2, "store room", CVector(0, 300, 300), CVector(390, 300, 830)},  // the crate
+      {2, 1, "tower", CVector(0, 300, 300), CVector(250, 300, 900)},       // the rune stone
+      {2, 2, "study", CVector(0, 300, 300), CVector(-250, 300, 800)},      // the desk
   };
   for (int32_t quest : {1, 2}) {
     game = std::make_unique<CGame>(256, quest, 1, 1, false, false, false, 80, false, Parts());
@@ -1602,20 +1577,20 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
   EXPECT_FALSE(game->m_bInDialogue);
 
   // The click beside him: the greeting, his line then the hero's.
-  EXPECT_EQ(Click(420), (std::vector<std::string>{
-                            "Good day, traveller. I keep this hall for its master.",
-                            "Good day. I am looking for the way to the tower."}));
+  EXPECT_EQ(Click(420),
+            (std::vector<std::string>{"Good day, traveller. I keep this hall for its master.",
+                                      "Good day. I am looking for the way to the tower."}));
   EXPECT_TRUE(game->m_bInDialogue);
   // The greeting gave the hero the tower to ask about: a new item of his topics.
   EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
   EXPECT_NE(std::find(log.begin(), log.end(), "IntJeu SetItemState 1 2130 2"), log.end());
 
   // A click on: the way to the tower.
-  EXPECT_EQ(Click(900), (std::vector<std::string>{
-                            "Tell me about the tower.",
-                            "It stands past the store room. Nobody climbs it now.",
-                            "Its chest is locked with five signs. Bring me something useful and "
-                            "I will help you."}));
+  EXPECT_EQ(Click(900),
+            (std::vector<std::string>{
+                "Tell me about the tower.", "It stands past the store room. Nobody climbs it now.",
+                "Its chest is locked with five signs. Bring me something useful and "
+                "I will help you."}));
   EXPECT_TRUE(game->m_bInDialogue);
   // Another: he has nothing more to say, and the choice is the player's again.
   EXPECT_EQ(Click(200), std::vector<std::string>{"I have told you all I know."});
@@ -1692,7 +1667,8 @@ TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
   // His objects in the info bar (the topics' states aside) and the album's entry.
   std::vector<std::string> bar;
   for (const std::string& line : log)
-    if (line.find("Item 0 ") != std::string::npos || line.find("ActivateEntry") != std::string::npos)
+    if (line.find("Item 0 ") != std::string::npos ||
+        line.find("ActivateEntry") != std::string::npos)
       bar.push_back(line);
   EXPECT_EQ(bar, (std::vector<std::string>{"IntJeu AddItem 0 iic0001 2160 1 \"Rope\"",
                                            "IntJeu AddNewItem 0 iic0006 2120 1 \"Letter\"",
