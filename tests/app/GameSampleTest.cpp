@@ -382,6 +382,14 @@ class SampleGameTest : public ShellFixture {
     }
     return -1;
   }
+  // Frames until the trace since `from` holds the end of that confrontation (at most `frames`),
+  // then a second more for what follows it; the trace since `from`.
+  std::string AwaitEnd(int32_t conf, size_t from, int frames) {
+    const std::string end = "EndConf ( " + std::to_string(conf) + " )";
+    for (int i = 0; i < frames && Traced().find(end, from) == std::string::npos; ++i) Frame();
+    for (int i = 0; i < 60; ++i) Frame();
+    return Traced().substr(from);
+  }
   // Frames of the game 1/20 s apart (the warden's waits last seconds), until done() holds or
   // the frames run out.
   template <typename Done>
@@ -767,10 +775,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   // Behind the pen: the ram charges into its mouth and goes in.
   from = Traced().size();
   MoveHero(CVector(-530, 300, 550), 1);
-  for (int i = 0; i < 1800 && Traced().find("EndConf ( 4 )", from) == std::string::npos; ++i)
-    Frame();
-  for (int i = 0; i < 60; ++i) Frame();
-  const std::string won = Traced().substr(from);
+  const std::string won = AwaitEnd(4, from, 1800);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: nouveau sous-titre #283...\n",
                       "INFO: CInterp::EndConf ( 4 )\n", "INFO: nouveau sous-titre #32...\n"});
   EXPECT_FALSE(ram->m_bVisible);
@@ -840,10 +845,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
   // The three other targets from the door end the drill.
   from = Traced().size();
   for (int n = 1; n < 4; ++n) StrikeTheTarget(kTargets[n]);
-  for (int i = 0; i < 300 && Traced().find("EndConf ( 5 )", from) == std::string::npos; ++i)
-    Frame();
-  for (int i = 0; i < 60; ++i) Frame();
-  const std::string won = Traced().substr(from);
+  const std::string won = AwaitEnd(5, from, 300);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 5 )\n",
                       "INFO: nouveau sous-titre #33...\n"});
   EXPECT_EQ(Hero()->m_StateName, "pause");
@@ -890,10 +892,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
         kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
     EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
   }
-  for (int i = 0; i < 600 && Traced().find("EndConf ( 6 )", from) == std::string::npos; ++i)
-    Frame();
-  for (int i = 0; i < 60; ++i) Frame();
-  const std::string won = Traced().substr(from);
+  const std::string won = AwaitEnd(6, from, 600);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
                       "INFO: nouveau sous-titre #37...\n"});
   EXPECT_EQ(rack->m_StateName, "pause");  // folded
