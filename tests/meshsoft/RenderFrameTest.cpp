@@ -1,6 +1,7 @@
 // A whole frame of the scene renderer in software mode: a textured box over a background whose
 // depth holds a near wall on its left half, drawn by the software drawers and hidden exactly
-// where the wall is nearer, with no 3D device touched.
+// where the wall is nearer, with no 3D device touched; on a screen larger than the background,
+// drawn beyond it too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,11 +79,7 @@ class RenderFrameTest : public DiskFixture {
       Install(std::string("WARPS/") + name + ".tgp",
               warpfiles::Str(warpfiles::Tgp(kWidth, kHeight)));
     }
-    warps = std::make_unique<CWarpMan>("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr,
-                                       int32_t(kWidth), int32_t(kHeight), 0, 0, 0);
-    render = std::make_unique<CRender>(warps.get(), nullptr, 0, 256, 256, 0, &world);
-    render->SetDevice(&device);
-    render->m_RasterState.SetCpuClass(0);
+    Make(kWidth, kHeight);
 
     // A red box of half side 50 at depth 400, across the middle of the screen.
     texture.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
@@ -109,14 +106,27 @@ class RenderFrameTest : public DiskFixture {
     ResetRasterContext();
     DiskFixture::TearDown();
   }
-  // One frame over the named background, with or without the box.
+  // The background manager (its backgrounds kWidth x kHeight) and the renderer of a screen of
+  // the given size.
+  void Make(uint32_t width, uint32_t height) {
+    render.reset();
+    ScreenWidth = int32_t(width);
+    ScreenHeight = int32_t(height);
+    warps = std::make_unique<CWarpMan>("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr,
+                                       int32_t(kWidth), int32_t(kHeight), 0, 0, 0);
+    render = std::make_unique<CRender>(warps.get(), nullptr, 0, 256, 256, 0, &world);
+    render->SetDevice(&device);
+    render->m_RasterState.SetCpuClass(0);
+  }
+  // One frame of the screen over the named background, with or without the box.
   std::vector<uint16_t> Frame(const char* background, bool withBox) {
     CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
     EXPECT_TRUE(warps->SetWarp(background, camera.m_Camera));
     world.entity = withBox ? box.get() : nullptr;
-    std::vector<uint16_t> pixels(kWidth * kHeight, 0);
+    const auto width = uint32_t(ScreenWidth), height = uint32_t(ScreenHeight);
+    std::vector<uint16_t> pixels(size_t(width) * height, 0);
     CMemoryImage target;
-    target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+    target.Attach(width, height, ScreenPixelFormat, pixels.data());
     render->Render(camera, target, nullptr);
     return pixels;
   }
@@ -160,6 +170,32 @@ TEST_F(RenderFrameTest, TheBoxIsHiddenExactlyWhereTheWallIsNearer) {
   EXPECT_GT(shown, 20u);
   EXPECT_GT(boxPixels, shown + 20u);
   EXPECT_TRUE(device.Calls().empty());
+}
+
+// A screen larger than the backgrounds (as 1024 x 768 over 800 x 600): the box stands where the
+// background's picture and depth end, below and right of them, and is drawn whole over the black
+// there, as on the 3D device, whose z-buffer holds the farthest depth beyond the background.
+TEST_F(RenderFrameTest, AFigureBeyondTheBackgroundIsDrawnWholeOverTheFarDepth) {
+  constexpr uint32_t kScreenWidth = kWidth * 3 / 2, kScreenHeight = kHeight * 3 / 2;
+  Make(kScreenWidth, kScreenHeight);
+  // Across the background's bottom-right corner.
+  box->m_MeshSet.elements[0]->frame.SetPosition(RootFrame, CVector(70, 50, 400));
+  const std::vector<uint16_t> background = Frame("FAR", false);
+  const std::vector<uint16_t> frame = Frame("FAR", true);
+  size_t inside = 0, beyond = 0;
+  for (uint32_t y = 0; y < kScreenHeight; ++y)
+    for (uint32_t x = 0; x < kScreenWidth; ++x) {
+      const size_t i = size_t(y) * kScreenWidth + x;
+      const bool outside = x >= kWidth || y >= kHeight;
+      if (outside) ASSERT_EQ(background[i], 0) << x << "," << y;
+      if (frame[i] == background[i]) continue;
+      ASSERT_EQ(frame[i] & 0x07FF, 0) << x << "," << y;  // red: the box, nothing else
+      ++(outside ? beyond : inside);
+    }
+  EXPECT_GT(inside, 20u);
+  EXPECT_GT(beyond, 4 * inside);
+  // The box's right and bottom edges lie within the screen: it was drawn whole there.
+  EXPECT_NE(frame[size_t(kScreenHeight - 1) * kScreenWidth + kScreenWidth - 1], 0);
 }
 
 TEST_F(RenderFrameTest, AlphaRectanglesChangeOnlyTheirAreaAndNoDeviceIsCalled) {
