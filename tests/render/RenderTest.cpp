@@ -350,7 +350,7 @@ TEST_F(RenderTest, AFrameWithoutBackgroundManagerDrawsNothing) {
 // depth over the background and the far plane's (10000 units) beyond it, on every frame, so that
 // a figure there is depth-tested inside the image and drawn.
 TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
-  constexpr uint32_t kBackWidth = 40, kBackHeight = 30, kWidth = 64, kHeight = 48;
+  constexpr uint32_t kBackWidth = 40, kBackHeight = 32, kWidth = 64, kHeight = 48;
   constexpr double kUnits = 2147483648.0;  // rasterizer depth per unit of 1/z
   zbf3tool::DepthImage depth = warpfiles::Depth(kBackWidth, kBackHeight);
   for (float& w : depth.pixels) w = 1.0f / 5000.0f;
