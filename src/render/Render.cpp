@@ -375,13 +375,17 @@ void CRender::Render(CGCamera& node, CImage& target, CImage* depth, uint32_t) {
 
 void CRender::ConvertSoftDepth() {
   CImage& source = m_pWarpMan->DepthImage();
-  const uint32_t width = source.Width(), height = source.Height();
+  // The rasterizer clips to the view, which spans the screen: its depth image is the screen's,
+  // as the 3D device's z-buffer is, whatever the background's size (800 x 600 under a screen of
+  // 1024 x 768).
+  const uint32_t width = m_pTarget->Width(), height = m_pTarget->Height();
+  const int32_t sourceWidth = int32_t(source.Width()), sourceHeight = int32_t(source.Height());
   CPixelFormat format;
   m_RasterState.GetZBufferFormat(format);
   // A background whose depth is already in the rasterizer's format is copied as it is.
   const bool same = source.Format() == format;
-  if (width == 0 || height == 0 || format.BytesPerPixel() != 4 ||
-      (!same && source.BytesPerPixel() != 2))
+  if (width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0 ||
+      format.BytesPerPixel() != 4 || (!same && source.BytesPerPixel() != 2))
     return;
   if (m_SoftDepth.Width() != width || m_SoftDepth.Height() != height) {
     m_SoftDepthBytes.assign(size_t(width) * height * 4, 0);
@@ -396,19 +400,26 @@ void CRender::ConvertSoftDepth() {
     }
     return t;
   }();
+  // Beyond the background the farthest depth, as the device path fills its z-buffer there.
+  const uint32_t far = table[0xFFFF];
   source.Lock(IMAGE_LOCK_READ, 0);
   const CRect& v = m_ViewRect;
   const int32_t top = std::max(v.top, 0), bottom = std::min(v.bottom, int32_t(height) - 1);
   const int32_t left = std::max(v.left, 0), right = std::min(v.right, int32_t(width) - 1);
+  // The columns of the view that the background covers: left .. covered - 1.
+  const int32_t covered = std::clamp(sourceWidth, left, right + 1);
   for (int32_t row = top; row <= bottom && left <= right; ++row) {
-    const uint8_t* line = source.Pixels() + ptrdiff_t(row) * source.RowStep();
     auto* to = reinterpret_cast<uint32_t*>(m_SoftDepthBytes.data()) + size_t(row) * width;
+    const int32_t end = row < sourceHeight ? covered : left;
+    std::fill(to + end, to + right + 1, far);
+    if (end == left) continue;
+    const uint8_t* line = source.Pixels() + ptrdiff_t(row) * source.RowStep();
     if (same) {
-      std::memcpy(to + left, line + size_t(left) * 4, size_t(right - left + 1) * 4);
+      std::memcpy(to + left, line + size_t(left) * 4, size_t(end - left) * 4);
       continue;
     }
     const auto* from = reinterpret_cast<const uint16_t*>(line);
-    for (int32_t col = left; col <= right; ++col) to[col] = table[from[col]];
+    for (int32_t col = left; col < end; ++col) to[col] = table[from[col]];
   }
   source.UnlockAll();
 }

@@ -251,7 +251,8 @@ class CRender {
   CNodeList m_AlphaRects;
   CMaterial m_PlaqueMaterial;
 
-  // Software mode: the background's depth as the rasterizer's 32-bit depth.
+  // Software mode: the depth buffer of the rasterizer, the target's size: the background's
+  // depth as the rasterizer's 32-bit depth, the farthest depth beyond the background.
   CMemoryImage m_SoftDepth;
   std::vector<uint8_t> m_SoftDepthBytes;
   // The target of the frame being drawn (software mode binds it to the rasterizer).
@@ -282,7 +283,8 @@ class CRender {
   // The drawable elements of the entity through the shadow pipeline, as the camera sees them,
   // with the rasterizer's routine already chosen; the base render flags give the transform.
   void DrawShadowElements(CCamera& camera, CEntite& entity);
-  // The background's 16-bit depth as 32-bit rasterizer depth, over the view rectangle.
+  // The background's 16-bit depth as 32-bit rasterizer depth, over the view rectangle; the
+  // farthest depth where the view reaches beyond the background.
   void ConvertSoftDepth();
   bool BeginSoft();
   void EndSoft();

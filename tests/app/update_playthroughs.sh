@@ -1,8 +1,9 @@
 #!/bin/sh
 # Writes the play-throughs' reference pictures again from a build, after a deliberate change of
 # what the game shows (the story, a template, a picture): every case of tests/app/playthrough, or
-# the cases named, with the device drawing, and full's software references (--hal=0), all as a
-# Pentium II class processor, as the tests run them. Look at every picture before committing.
+# the cases named, with the device drawing, and the software references (--hal=0) of the cases
+# that keep them (references_software: full, full_640, full_1024), all as a Pentium II class
+# processor, as the tests run them. Look at every picture before committing.
 #
 # Usage: tests/app/update_playthroughs.sh [BUILD_DIR [CASE...]]   (BUILD_DIR: build/release)
 set -eu

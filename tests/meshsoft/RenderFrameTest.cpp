@@ -1,6 +1,7 @@
 // A whole frame of the scene renderer in software mode: a textured box over a background whose
 // depth holds a near wall on its left half, drawn by the software drawers and hidden exactly
-// where the wall is nearer, with no 3D device touched.
+// where the wall is nearer, with no 3D device touched; on a screen larger than the background,
+// drawn beyond it too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,23 +67,9 @@ class RenderFrameTest : public DiskFixture {
     ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
     SoftwareRendering = true;
     meshsoft::RegisterSoftDrawers();
-    // The wall: the left half at depth 200, the right half far away at 5000.
-    const CVector from{0, 0, 0}, at{0, 0, 1};
-    for (const char* name : {"NEAR", "FAR"}) {
-      zbf3tool::DepthImage depth = warpfiles::Depth(kWidth, kHeight, from, at, 60.0f);
-      for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
-          depth.pixels[y * kWidth + x] =
-              std::string(name) == "NEAR" && x < kWidth / 2 ? 1.0f / 200.0f : 1.0f / 5000.0f;
-      Install(std::string("WARPS/") + name + ".zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
-      Install(std::string("WARPS/") + name + ".tgp",
-              warpfiles::Str(warpfiles::Tgp(kWidth, kHeight)));
-    }
-    warps = std::make_unique<CWarpMan>("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr,
-                                       int32_t(kWidth), int32_t(kHeight), 0, 0, 0);
-    render = std::make_unique<CRender>(warps.get(), nullptr, 0, 256, 256, 0, &world);
-    render->SetDevice(&device);
-    render->m_RasterState.SetCpuClass(0);
+    Background("NEAR", kWidth, kHeight);
+    Background("FAR", kWidth, kHeight);
+    Make(kWidth, kHeight);
 
     // A red box of half side 50 at depth 400, across the middle of the screen.
     texture.image.Create(4, 4, CPixelFormat(PFID_R5G6B5), 0, 1);
@@ -109,14 +96,39 @@ class RenderFrameTest : public DiskFixture {
     ResetRasterContext();
     DiskFixture::TearDown();
   }
-  // One frame over the named background, with or without the box.
+  // The named background's files: "NEAR" holds a wall on its left half at depth 200, the rest
+  // (and every other background) lies far away at 5000.
+  void Background(const std::string& name, uint32_t width, uint32_t height) {
+    zbf3tool::DepthImage depth = warpfiles::Depth(width, height, {0, 0, 0}, {0, 0, 1}, 60.0f);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x)
+        depth.pixels[y * width + x] =
+            name == "NEAR" && x < width / 2 ? 1.0f / 200.0f : 1.0f / 5000.0f;
+    Install("WARPS/" + name + ".zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
+    Install("WARPS/" + name + ".tgp", warpfiles::Str(warpfiles::Tgp(width, height)));
+  }
+  // The background manager (its backgrounds kWidth x kHeight unless given) and the renderer of
+  // a screen of the given size.
+  void Make(uint32_t width, uint32_t height, uint32_t backWidth = kWidth,
+            uint32_t backHeight = kHeight) {
+    render.reset();
+    ScreenWidth = int32_t(width);
+    ScreenHeight = int32_t(height);
+    warps = std::make_unique<CWarpMan>("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr,
+                                       int32_t(backWidth), int32_t(backHeight), 0, 0, 0);
+    render = std::make_unique<CRender>(warps.get(), nullptr, 0, 256, 256, 0, &world);
+    render->SetDevice(&device);
+    render->m_RasterState.SetCpuClass(0);
+  }
+  // One frame of the screen over the named background, with or without the box.
   std::vector<uint16_t> Frame(const char* background, bool withBox) {
     CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
     EXPECT_TRUE(warps->SetWarp(background, camera.m_Camera));
     world.entity = withBox ? box.get() : nullptr;
-    std::vector<uint16_t> pixels(kWidth * kHeight, 0);
+    const auto width = uint32_t(ScreenWidth), height = uint32_t(ScreenHeight);
+    std::vector<uint16_t> pixels(size_t(width) * height, 0);
     CMemoryImage target;
-    target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+    target.Attach(width, height, ScreenPixelFormat, pixels.data());
     render->Render(camera, target, nullptr);
     return pixels;
   }
@@ -160,6 +172,36 @@ TEST_F(RenderFrameTest, TheBoxIsHiddenExactlyWhereTheWallIsNearer) {
   EXPECT_GT(shown, 20u);
   EXPECT_GT(boxPixels, shown + 20u);
   EXPECT_TRUE(device.Calls().empty());
+}
+
+// A screen larger than the backgrounds (as 1024 x 768 over 800 x 600): the box stands across the
+// background's bottom-right corner and is drawn whole, beyond the background too, over the black
+// there: as over a background as large as the screen and far everywhere, as on the 3D device,
+// whose z-buffer holds the farthest depth beyond the background.
+TEST_F(RenderFrameTest, AFigureBeyondTheBackgroundIsDrawnWholeOverTheFarDepth) {
+  constexpr uint32_t kScreenWidth = kWidth * 3 / 2, kScreenHeight = kHeight * 3 / 2;
+  Background("WIDE", kScreenWidth, kScreenHeight);
+  box->m_MeshSet.elements[0]->frame.SetPosition(RootFrame, CVector(70, 50, 400));
+  Make(kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight);
+  const std::vector<uint16_t> wideBackground = Frame("WIDE", false);
+  const std::vector<uint16_t> wide = Frame("WIDE", true);
+  Make(kScreenWidth, kScreenHeight);
+  const std::vector<uint16_t> background = Frame("FAR", false);
+  const std::vector<uint16_t> frame = Frame("FAR", true);
+  size_t inside = 0, beyond = 0;
+  for (uint32_t y = 0; y < kScreenHeight; ++y)
+    for (uint32_t x = 0; x < kScreenWidth; ++x) {
+      const size_t i = size_t(y) * kScreenWidth + x;
+      const bool outside = x >= kWidth || y >= kHeight;
+      if (outside) ASSERT_EQ(background[i], 0) << x << "," << y;
+      const bool drawn = wide[i] != wideBackground[i];
+      ASSERT_EQ(frame[i] != background[i], drawn) << x << "," << y;
+      if (!drawn) continue;
+      ASSERT_EQ(frame[i], wide[i]) << x << "," << y;
+      ++(outside ? beyond : inside);
+    }
+  EXPECT_GT(inside, 20u);
+  EXPECT_GT(beyond, 20u);
 }
 
 TEST_F(RenderFrameTest, AlphaRectanglesChangeOnlyTheirAreaAndNoDeviceIsCalled) {

@@ -9,6 +9,7 @@
 
 #include "../geometry3d/PipelineTestUtil.h"
 #include "DiskFixture.h"
+#include "WarpFiles.h"
 #include "TestSupport.h"
 #include "common/Log.h"
 #include "framework/Input.h"
@@ -342,6 +343,52 @@ TEST_F(RenderTest, AFrameWithoutBackgroundManagerDrawsNothing) {
   r.Render(camera, target, nullptr);
   EXPECT_TRUE(device.Calls().empty());
   for (uint16_t p : pixels) ASSERT_EQ(p, 0x1234);
+}
+
+// In software mode the rasterizer's depth image is the screen's, as the 3D device's z-buffer is:
+// on a screen larger than the backgrounds (as 1024 x 768 over 800 x 600) it holds the background's
+// depth over the background and the far plane's (10000 units) beyond it, on every frame, so that
+// a figure there is depth-tested inside the image and drawn.
+TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
+  constexpr uint32_t kBackWidth = 40, kBackHeight = 32, kWidth = 64, kHeight = 48;
+  constexpr double kUnits = 2147483648.0;  // rasterizer depth per unit of 1/z
+  zbf3tool::DepthImage depth = warpfiles::Depth(kBackWidth, kBackHeight);
+  for (float& w : depth.pixels) w = 1.0f / 5000.0f;
+  Install("WARPS/A.zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
+  Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(kBackWidth, kBackHeight)));
+  SoftwareRendering = true;
+  ScreenWidth = int32_t(kWidth);
+  ScreenHeight = int32_t(kHeight);
+  ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
+  CWarpMan warps("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr, int32_t(kBackWidth),
+                 int32_t(kBackHeight), 0, 0, 0);
+  CRender& r = Make(0);
+  r.SetWarpMan(&warps);
+  CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
+  ASSERT_TRUE(warps.SetWarp("A", camera.m_Camera));
+  std::vector<uint16_t> pixels(kWidth * kHeight, 0);
+  CMemoryImage target;
+  target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    r.Render(camera, target, nullptr);
+    ASSERT_EQ(r.m_SoftDepth.Width(), kWidth);
+    ASSERT_EQ(r.m_SoftDepth.Height(), kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        uint32_t z = 0;
+        std::memcpy(&z, r.m_SoftDepth.PixelAddress(x, y), 4);
+        // One step of the background's 16-bit depth is some 330 units at 5000.
+        if (x < kBackWidth && y < kBackHeight)
+          ASSERT_NEAR(double(z), kUnits / 5000.0, 400.0) << x << "," << y;
+        else
+          ASSERT_NEAR(double(z), kUnits / 10000.0, 2.0) << x << "," << y;
+      }
+    // What a figure drew beyond the background is far again at the next frame.
+    const uint32_t near = uint32_t(kUnits / 200.0);
+    std::memcpy(r.m_SoftDepth.PixelAddress(kWidth - 1, kHeight - 1), &near, 4);
+  }
+  EXPECT_TRUE(device.Calls().empty());
 }
 
 TEST_F(RenderTest, AnEmptyPlaqueListLeavesTheDeviceUntouched) {
