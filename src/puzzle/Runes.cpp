@@ -14,6 +14,8 @@
 #include "platform/DateTime.h"
 #include "platform/Random.h"
 #include "puzzle/PuzzleColours.h"
+#include "render/Display.h"
+#include "ui/screens/ScreenDisplay.h"
 #include "ui/widgets/GestionInt.h"
 
 namespace {
