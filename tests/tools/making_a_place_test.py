@@ -73,7 +73,7 @@ def main():
 
     trace_path = os.path.join(work, "home", "c", "System", "wendrik.log")
     trace = open(trace_path, "rb").read().decode("cp1252", "replace")
-    for wanted in ("INFO: chargement lieu #1",):
+    for wanted in ("INFO: chargement lieu #1", "CEntite[ Wen ]::Load"):
         if wanted not in trace:
             print(f"the trace lacks {wanted!r}:\n{trace[-3000:]}")
             return 1
@@ -110,6 +110,10 @@ def main():
 
     # The pointer: the page's script moves it to (480, 362) before the picture "pointer"; the
     # game draws its sprite there (the window's own cursor is hidden over the picture).
+    for name in ("pointer", "walked"):
+        if not os.path.exists(os.path.join(work, name + ".tga")):
+            print(f"the page's script took no picture {name!r}: it plays no click")
+            return 1
     _, _, pointed = read_tga(os.path.join(work, "pointer.tga"))
     _, _, walked = read_tga(os.path.join(work, "walked.tga"))
     spot = (480, 362)
