@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/File.h"
 #include "common/Log.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
@@ -13,6 +14,8 @@
 #include "platform/DateTime.h"
 #include "platform/Random.h"
 #include "puzzle/PuzzleColours.h"
+#include "render/Display.h"
+#include "ui/screens/ScreenDisplay.h"
 #include "ui/widgets/GestionInt.h"
 
 namespace {
@@ -150,6 +153,7 @@ void CRunes::FirstInit() {
   SetCursor(runes::CRunesRules::kCursorPointer);
   ShowMouse(true);
   platform::Srand(uint32_t(platform::TimeSeconds()));
+  MakeOverlay();
 }
 
 void CRunes::TakeModels() {
@@ -683,8 +687,31 @@ bool CRunes::Restore() {
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
+bool CRunes::Render() {
+  if (state != kShown || clicked) return CPuzzle::Render();
+  RenderScene(ui::ScreenDisplay().BackBuffer(), nullptr, 0);
+  RenderInterface();
+  RenderSubtitles();
+  return true;
+}
+
 void CRunes::RenderInterface() {
-  // The board is the whole interface: the scene and the glide are drawn with it.
+  // The board is drawn with the scene (the glide with it); the overlay goes over it.
+  if (m_pOverlay && DisplayExists()) m_pOverlay->Render();
+}
+
+void CRunes::MakeOverlay() {
+  // Only a template the installation holds: a missing one would warn about every duel.
+  CStrn file = CGestionInt::InterfaceFolder();
+  file += "Int";
+  file += kOverlayTemplate;
+  file += CGestionInt::TemplateExtension();
+  bool found = false;
+  for (int32_t channel = 0; channel < CFile::GetRootCount() && !found; ++channel)
+    found = CFile::Exist(file.GetBuffer(), channel);
+  if (!found || !DisplayExists()) return;
+  m_pOverlay = std::make_unique<CWidgetInterface>(kOverlayTemplate, -1);
+  m_pOverlay->Init();
 }
 
 void CRunes::DrawGlide(CImage& target) {

@@ -16,6 +16,7 @@
 #include "geometry3d/FrameSet.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/RunesRules.h"
+#include "ui/widgets/WidgetInterface.h"
 
 // One rune on the board: its kind and owner, and the scene object that draws it.
 struct CRune {
@@ -80,6 +81,8 @@ class CRunes : public CPuzzle, public runes::IRunesEvents {
   bool OnRButtonDown(int x, int y, uint32_t modifiers) override;
   bool Save() override;
   bool Restore() override;
+  // The base's drawing, with the overlay between the board and the subtitle.
+  bool Render() override;
   void RenderInterface() override;
   void DrawSceneSoft(CImage& target, CImage* zbuffer, uint32_t flag) override;
   void DrawSceneD3D(CImage& target, CImage* zbuffer, uint32_t flag) override;
@@ -168,11 +171,16 @@ class CRunes : public CPuzzle, public runes::IRunesEvents {
   bool m_bLightSoft = false;
   // The sequences' clock: the subtitle clock's value when it was last reset.
   double m_dSequenceMark = 0.0;
+  // The duel's overlay, the interface template "Runes" when the installation has one (its rules
+  // line, as the other puzzles' screens show theirs): drawn over the board, it takes no input.
+  std::unique_ptr<CWidgetInterface> m_pOverlay;
+  static constexpr const char* kOverlayTemplate = "Runes";
 
  private:
   void ResetSequenceClock() { m_dSequenceMark = m_dSubtitleClock; }
   double SequenceTime() const { return m_dSubtitleClock - m_dSequenceMark; }
   void FirstInit();
+  void MakeOverlay();
   // The rules sequence goes on with its next row, or ends after the last.
   void NextRulesRow();
   void TakeModels();

@@ -10,6 +10,9 @@ screenshots go beside WORK_DIR/end.tga. Checks:
     after Escape holds the menu's five buttons (INTERFACE\\IntMenuJeu.txt: 240 x 28 at (280, 206),
     one every 40 rows, their labels in the middle), each one framed in black with a plain colour
     beside its label, where the hall showed before;
+  - the menu's quit question shows over the menu, and once it is answered no (a click on No,
+    then Escape) the menu is the same picture as before the question, beyond the mouse pointer:
+    nothing of the question stays drawn between its buttons;
   - with --walk, the hero has walked: the picture after the click differs from the one at the
     start beyond the mouse pointer.
 
@@ -25,6 +28,7 @@ from tga_pictures import read_tga
 BUTTONS = [(280, 206 + 40 * i, 240, 28) for i in range(5)]  # left, top, width, height
 MARGIN = 30  # the width at the button's left end that its centred label leaves plain
 POINTER = (24, 24)  # the largest of the sample's cursor pictures
+MENU_POINTER = (400, 488)  # where the pointer rests in the menu's pictures
 
 
 def plain(rows, left, top, width, height):
@@ -75,13 +79,23 @@ def main():
         return 1
     trace = open(trace_path, "rb").read().decode("cp1252", errors="replace")
     pictures = {}
-    for name in ("start", "walked", "menu"):
+    for name in ("start", "walked", "menu", "question", "menu_no", "menu_escape"):
         _, _, pictures[name] = read_tga(os.path.join(work, name + ".tga"))
 
     failures = []
     if 'PushTask "MenuJeu"' not in trace:
         failures.append("the in-game menu was not opened")
     failures += menu_failures(pictures["walked"], pictures["menu"])
+    # The pointer's picture may change with what it is over (the question's buttons set the
+    # plain arrow back): a box round its hot spot is left out.
+    around = [(MENU_POINTER[0] - dx, MENU_POINTER[1] - dy) for dx in (0, POINTER[0])
+              for dy in (0, POINTER[1])]
+    if moved_pixels(pictures["menu"], pictures["question"], around) < 1000:
+        failures.append("the quit question did not show over the menu")
+    for name in ("menu_no", "menu_escape"):
+        left = moved_pixels(pictures["menu"], pictures[name], around)
+        if left:
+            failures.append(f"{left} pixels of the menu differ after the question ({name})")
     if walk:
         # The pointer rests at (0, 0) at the start and on the floor (400, 488) after the click.
         moved = moved_pixels(pictures["start"], pictures["walked"], [(0, 0), (400, 488)])

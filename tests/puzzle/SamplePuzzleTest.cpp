@@ -361,6 +361,49 @@ TEST_F(SamplePuzzleTest, TheRuneDuelTakesItsModelsAndDealsOnTheSamplesBoard) {
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
 }
 
+// The duel shows a rules line along the top, as the sliding blocks and the lock do: the sample's
+// overlay template "Runes" with the interface catalog's text, drawn over the board's sky (white
+// letters on the picture's dusk). Its keys stay the puzzle's own (the win and lose keys):
+// Escape leaves it running (the board's door is its way out).
+TEST_F(SamplePuzzleTest, TheRuneDuelShowsItsRulesLineOverTheBoard) {
+  TakeRuneDuel();
+  Take("INTERFACE/IntRunes.txt", "int/IntRunes.txt");
+  Take("LOCALE/english/Catalogs/Wendrik.cat", "Wendrik.cat");
+  CGestionInt::Init(folder.c_str(), ".txt", folder.c_str(), GameFolder("Wendrik.cat").c_str(),
+                    "Exact", 16);
+  puzzletest::RunesInterp interp;
+  interp.value = 1;
+  CRunes puzzle(&interp);
+  ASSERT_TRUE(puzzle.Init());
+  ASSERT_NE(puzzle.m_pOverlay, nullptr);
+  // White pixels in the line's box (20, 20, 600 x 24): the picture and the board have none.
+  auto lettered = [&] {
+    int white = 0;
+    for (int y = 20; y < 44; ++y)
+      for (int x = 20; x < 620; ++x) {
+        const puzzletest::Rgb p = puzzletest::Channels(Pixel(x, y));
+        white += p.r > 28 && p.g > 28 && p.b > 28;
+      }
+    return white;
+  };
+  puzzle.state = CScreenTask::kShown;
+  puzzle.fading = false;
+  ASSERT_TRUE(puzzle.Render());
+  EXPECT_GT(lettered(), 200);
+  // The same frame without the overlay: no letters.
+  auto overlay = std::move(puzzle.m_pOverlay);
+  ASSERT_TRUE(puzzle.Render());
+  EXPECT_EQ(lettered(), 0);
+  puzzle.m_pOverlay = std::move(overlay);
+
+  EXPECT_FALSE(puzzle.OnKeyUp(1, 27, 0));  // Escape
+  EXPECT_EQ(puzzle.GetStatus(), CPuzzle::kRunning);
+  EXPECT_FALSE(puzzle.clicked);
+  const std::string trace = TraceText();
+  for (const char* missing : {"Template non trouv", "WARNING: CRunes", "introuvable"})
+    EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
+}
+
 // The runes of the common row show their kind's colour on their tops, and the skull its own, in
 // software and on the device: the board's lights leave a face turned up at full strength.
 TEST_F(SamplePuzzleTest, TheDuelsRunesShowTheirKindsColoursOnBothPaths) {

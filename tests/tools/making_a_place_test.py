@@ -1,6 +1,7 @@
 """Follows docs/making-a-place.md: runs every shell block of the page, in order, in an empty
-folder, then checks what the page promises: worldcheck accepts the place, and the program shows
-the new room (its background, with the chest drawn over it) in the picture the page names.
+folder, then checks what the page promises: worldcheck accepts the place, the program shows
+the new room (its background, with the chest and the hero drawn over it) in the picture the page
+names, the pointer shows where the page's script moves it, and the click there walks the hero.
 
 Usage: making_a_place_test.py PAGE BUILD_DIR WORK_DIR
 BUILD_DIR has the layout of a build (tools/<tool>/<tool>, wendrik), as the page's B."""
@@ -72,7 +73,7 @@ def main():
 
     trace_path = os.path.join(work, "home", "c", "System", "wendrik.log")
     trace = open(trace_path, "rb").read().decode("cp1252", "replace")
-    for wanted in ("INFO: chargement lieu #1",):
+    for wanted in ("INFO: chargement lieu #1", "CEntite[ Wen ]::Load"):
         if wanted not in trace:
             print(f"the trace lacks {wanted!r}:\n{trace[-3000:]}")
             return 1
@@ -106,6 +107,34 @@ def main():
         print(f"nothing is drawn over the room: {differing} pixels differ from the background")
         return 1
     print(f"the cellar is shown: {same} pixels as its background, {differing} drawn over it")
+
+    # The pointer: the page's script moves it to (480, 362) before the picture "pointer"; the
+    # game draws its sprite there (the window's own cursor is hidden over the picture).
+    for name in ("pointer", "walked"):
+        if not os.path.exists(os.path.join(work, name + ".tga")):
+            print(f"the page's script took no picture {name!r}: it plays no click")
+            return 1
+    _, _, pointed = read_tga(os.path.join(work, "pointer.tga"))
+    _, _, walked = read_tga(os.path.join(work, "walked.tga"))
+    spot = (480, 362)
+    box = 24  # the sample's cursor pictures are at most 24 x 24 round their hot spot
+
+    def near(x, y):
+        return abs(x - spot[0]) < box and abs(y - spot[1]) < box
+
+    drawn = sum(1 for y in range(height) for x in range(width)
+                if near(x, y) and pointed[y][x] != shot[y][x])
+    if drawn < 20:
+        print(f"no pointer at {spot}: {drawn} pixels there differ from the picture before it came")
+        return 1
+    # The click walks the hero: beyond the pointer, the picture changes where he stood and where
+    # he went.
+    moved = sum(1 for y in range(height) for x in range(width)
+                if not near(x, y) and walked[y][x] != pointed[y][x])
+    if moved < 200:
+        print(f"the click did not walk the hero: {moved} pixels changed beyond the pointer")
+        return 1
+    print(f"the pointer is drawn ({drawn} pixels), the click walks the hero ({moved} pixels)")
     return 0
 
 

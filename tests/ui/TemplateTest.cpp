@@ -219,6 +219,7 @@ TEST(SampleTemplates, ThePlayScreensSitInTheMiddleAndHoldTheirWidgets) {
       {"Intc8je2.txt", Place::kByTheGame, {10009, 10100, 10101, 10102, 10103, 10104, 10001, 10002}},
       {"IntTaquin.txt", Place::kOverPicture, {999000, 999001, 999003, 999004, 999100, 999200}},
       {"IntMaster.txt", Place::kOverPicture, lock},
+      {"IntRunes.txt", Place::kOverPicture, {777100}},
   };
   const int screenWidth = 800, screenHeight = 600, pictureFrame = 6;
   const int pictureWidth = 640, pictureHeight = 480;
