@@ -423,16 +423,12 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
   return groups;
 }
 
-using GroupsFunction = uint32_t (*)(CMeshRender&, CCamera&, const CMesh&, uint32_t);
-constexpr std::array<GroupsFunction, 16> kGroups =
-    AttributeSetTable<GroupsFunction>([]<uint32_t kHeld>() { return &DrawGroups<kHeld>; });
-
 }  // namespace
 
 uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
   if (!r.polyBuffer) return 0;
   // Attributes the renderer does not hold for this mesh are not written.
-  return kGroups[HeldAttributes(r, mask)](r, camera, mesh, mask);
+  return DrawHeldSet([]<uint32_t kHeld>() { return &DrawGroups<kHeld>; }, r, camera, mesh, mask);
 }
 
 void RegisterD3DDrawers() { FillDrawerTable<DrawMeshD3DVariant>(MeshDrawersD3D()); }

@@ -294,16 +294,13 @@ uint32_t DrawGroupsSoft(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint
   return groups;
 }
 
-using GroupsFunction = uint32_t (*)(CMeshRender&, CCamera&, const CMesh&, uint32_t);
-constexpr std::array<GroupsFunction, 16> kGroups =
-    AttributeSetTable<GroupsFunction>([]<uint32_t kHeld>() { return &DrawGroupsSoft<kHeld>; });
-
 }  // namespace
 
 uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
   if (!r.raster) return 0;
   // Attributes the renderer does not hold for this mesh are not written.
-  return kGroups[HeldAttributes(r, mask)](r, camera, mesh, mask);
+  return DrawHeldSet([]<uint32_t kHeld>() { return &DrawGroupsSoft<kHeld>; }, r, camera, mesh,
+                     mask);
 }
 
 uint32_t SubmitMeshSoft(CMeshRender& r, CCamera& camera, CFrame& frame, const CMesh& mesh) {

@@ -193,10 +193,10 @@ void QueueDeferredFace(CMeshRender& r, const MeshFaceCursor& face, uint32_t mask
 }
 
 // Every set's routines, for the drawers of both families.
-#define WENDRIK_DEFERRED_SET(kSet)                                                              \
-  template void ClipDeferredFace<kSet>(CMeshRender&, const CCamera&, const MeshFaceCursor&,     \
-                                       uint32_t, const CMaterial*, uint32_t);                   \
-  template void QueueDeferredFace<kSet>(CMeshRender&, const MeshFaceCursor&, uint32_t,          \
+#define WENDRIK_DEFERRED_SET(kSet)                                                          \
+  template void ClipDeferredFace<kSet>(CMeshRender&, const CCamera&, const MeshFaceCursor&, \
+                                       uint32_t, const CMaterial*, uint32_t);               \
+  template void QueueDeferredFace<kSet>(CMeshRender&, const MeshFaceCursor&, uint32_t,      \
                                         const CMaterial*, uint32_t);
 WENDRIK_DEFERRED_SET(0)
 WENDRIK_DEFERRED_SET(1)

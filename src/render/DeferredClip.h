@@ -47,11 +47,15 @@ struct RuntimeAttributes {
 
 // The sixteen instantiations of a routine, one per attribute set, indexed by the set:
 // make.template operator()<kSet>() gives the routine of kSet.
+namespace attribute_sets {
+template <typename Function, typename Make, size_t... kSets>
+constexpr std::array<Function, 16> Table(Make make, std::index_sequence<kSets...>) {
+  return {make.template operator()<uint32_t(kSets)>()...};
+}
+}  // namespace attribute_sets
 template <typename Function, typename Make>
 constexpr std::array<Function, 16> AttributeSetTable(Make make) {
-  return [&]<size_t... kSets>(std::index_sequence<kSets...>) {
-    return std::array<Function, 16>{make.template operator()<uint32_t(kSets)>()...};
-  }(std::make_index_sequence<16>{});
+  return attribute_sets::Table<Function>(make, std::make_index_sequence<16>{});
 }
 
 // The attributes of mask that the renderer holds for the mesh just transformed: lit colours,
