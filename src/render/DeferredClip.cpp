@@ -45,14 +45,15 @@ DeferredFace OpenFace(const CMeshRender& r, const MeshFaceCursor& face, uint32_t
   return queued;
 }
 
-// Corner k of the face as projected, with the attributes of the set. Unpacking and packing
-// again gives back every stored word, so the colour words are copied.
+// Appends corner k of the face as projected, with the attributes of the set: the default record,
+// filled where it lies. Unpacking and packing again gives back every stored word, so the colour
+// words are copied.
 template <typename Attributes>
-DeferredVertex CornerVertex(const CMeshRender& r, const MeshFaceCursor& face, Attributes set,
-                            int k) {
+const DeferredVertex& AppendCorner(CMeshRender& r, const MeshFaceCursor& face, Attributes set,
+                                   int k) {
   const uint32_t mask = set.Set();
   const CVector4& p = r.screenPositions[face.positions[k]];
-  DeferredVertex v;
+  DeferredVertex& v = r.deferredVertices.emplace_back();
   v.x = p.x;
   v.y = p.y;
   v.z = p.z;
@@ -80,12 +81,11 @@ struct DeferredClipper {
   DeferredFace& out;
 
   void Count(const DeferredVertex& v) {
-    r.deferredVertices.push_back(v);
     out.depthKey += v.rhw;
     ++out.vertexCount;
   }
 
-  void Corner(int k) { Count(CornerVertex(r, face, set, k)); }
+  void Corner(int k) { Count(AppendCorner(r, face, set, k)); }
 
   // The point of the edge between corner a (inside) and corner b on the plane, t from a.
   void Intersection(int a, int b) {
@@ -96,7 +96,7 @@ struct DeferredClipper {
     const float y = Lerp(A.y, B.y, t);
     const float w = 1.0f / d;
     const uint32_t mask = set.Set();
-    DeferredVertex v;
+    DeferredVertex& v = r.deferredVertices.emplace_back();
     v.x = camera.centreX + w * (camera.focalX * x);
     v.y = camera.centreY + w * (y * camera.focalY);
     v.z = camera.depthScale - w * camera.depthOffset;
@@ -183,11 +183,7 @@ void QueueDeferredFace(CMeshRender& r, const MeshFaceCursor& face, uint32_t mask
   DeferredFace queued = OpenFace(r, face, mask, material, faceTag);
   queued.vertexCount = 3;
   float key = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    const DeferredVertex v = CornerVertex(r, face, FixedAttributes<kHeld>{}, k);
-    r.deferredVertices.push_back(v);
-    key += v.rhw;
-  }
+  for (int k = 0; k < 3; ++k) key += AppendCorner(r, face, FixedAttributes<kHeld>{}, k).rhw;
   queued.depthKey = key * 0.33333334f;
   r.deferredFaces.push_back(queued);
 }
