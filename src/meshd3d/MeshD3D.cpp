@@ -1,7 +1,6 @@
 #include "meshd3d/MeshD3D.h"
 
 #include <array>
-#include <utility>
 
 #include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
@@ -277,10 +276,6 @@ void ClipWith(Attributes held, CMeshRender& r, const CCamera& camera, const Mesh
 }
 
 using ClipFunction = void (*)(CMeshRender&, const CCamera&, const MeshFaceCursor&);
-template <size_t... kSets>
-constexpr std::array<ClipFunction, 16> ClipTable(std::index_sequence<kSets...>) {
-  return {&DrawClippedD3D<uint32_t(kSets)>...};
-}
 
 }  // namespace
 
@@ -292,7 +287,8 @@ void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor&
 
 void DrawClippedD3D(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
                     uint32_t mask) {
-  static constexpr std::array<ClipFunction, 16> kClips = ClipTable(std::make_index_sequence<16>{});
+  static constexpr std::array<ClipFunction, 16> kClips =
+      AttributeSetTable<ClipFunction>([]<uint32_t kSet>() { return &DrawClippedD3D<kSet>; });
   kClips[HeldAttributes(r, face, mask) & 0xF](r, camera, face);
 }
 
@@ -372,7 +368,7 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
         if (flags & kFaceCrossing)
           ClipDeferredFace<kHeld>(r, camera, cursor(), mask, m, r.faceTag);
         else
-          QueueDeferredFace(r, cursor(), mask, m, r.faceTag);
+          QueueDeferredFace<kHeld>(r, cursor(), mask, m, r.faceTag);
       } else {
         // A full buffer draws what it holds first.
         if (buffer.TriangleSlots() > lastRoom) buffer.Flush();
@@ -427,24 +423,12 @@ uint32_t DrawGroups(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t
   return groups;
 }
 
-using GroupsFunction = uint32_t (*)(CMeshRender&, CCamera&, const CMesh&, uint32_t);
-template <size_t... kHeld>
-constexpr std::array<GroupsFunction, 16> GroupsTable(std::index_sequence<kHeld...>) {
-  return {&DrawGroups<uint32_t(kHeld)>...};
-}
-constexpr std::array<GroupsFunction, 16> kGroups = GroupsTable(std::make_index_sequence<16>{});
-
 }  // namespace
 
 uint32_t DrawMeshD3DVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
   if (!r.polyBuffer) return 0;
   // Attributes the renderer does not hold for this mesh are not written.
-  uint32_t held = mask & 0xF;
-  if (!r.currentLitColors) held &= ~uint32_t(DEFERRED_DIFFUSE);
-  if (!r.currentSpecularValues) held &= ~uint32_t(DEFERRED_SPECULAR);
-  if (!r.stageResults[0]) held &= ~uint32_t(DEFERRED_UV0);
-  if (!r.stageResults[1]) held &= ~uint32_t(DEFERRED_UV1);
-  return kGroups[held](r, camera, mesh, mask);
+  return DrawHeldSet([]<uint32_t kHeld>() { return &DrawGroups<kHeld>; }, r, camera, mesh, mask);
 }
 
 void RegisterD3DDrawers() { FillDrawerTable<DrawMeshD3DVariant>(MeshDrawersD3D()); }

@@ -1,6 +1,7 @@
 #include "meshsoft/MeshSoft.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "common/Log.h"
@@ -139,21 +140,23 @@ Side SideOf(uint8_t code) {
 float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
 // Builds the polygon of one face in Raster's vertex list: its corners as projected, and for a
-// face crossing the near or far plane the points where its edges meet them.
+// face crossing the near or far plane the points where its edges meet them. kLit: corners carry
+// the renderer's lit colours; kUv0: they carry the cursor's stage-0 coordinates. The rasterizer
+// draws neither specular values nor stage 1, so these two serve all twelve members.
+template <bool kLit, bool kUv0>
 struct SoftPolygon {
   const CMeshRender& r;
   const CCamera& camera;
   const MeshFaceCursor& face;
-  bool lit;
 
   // Fields the variant does not carry get fixed values, so no polygon depends on the one drawn
   // before it.
   void Attributes(RasterVertex& out, int k) const {
-    if (lit)
+    if constexpr (kLit)
       SetVertexColor(out, r.currentLitColors[face.normals[k]]);
     else
       out.c0 = out.c1 = out.c2 = 1.0f;
-    if (face.stage0) {
+    if constexpr (kUv0) {
       out.u = face.stage0[k].u;
       out.v = face.stage0[k].v;
     } else {
@@ -180,7 +183,7 @@ struct SoftPolygon {
     const float y = Lerp(P.y, C.y, t);
     const float w = 1.0f / d;
     RasterVertex& out = *Raster.vertexEnd++;
-    if (lit) {
+    if constexpr (kLit) {
       RasterVertex a, b;
       SetVertexColor(a, r.currentLitColors[face.normals[p]]);
       SetVertexColor(b, r.currentLitColors[face.normals[c]]);
@@ -190,7 +193,7 @@ struct SoftPolygon {
     } else {
       out.c0 = out.c1 = out.c2 = 1.0f;
     }
-    if (face.stage0) {
+    if constexpr (kUv0) {
       out.u = Lerp(face.stage0[p].u, face.stage0[c].u, t);
       out.v = Lerp(face.stage0[p].v, face.stage0[c].v, t);
     } else {
@@ -204,8 +207,9 @@ struct SoftPolygon {
 
 }  // namespace
 
-void DrawClippedSoft(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face, bool lit) {
-  const SoftPolygon clip{r, camera, face, lit && r.currentLitColors};
+template <bool kLit, bool kUv0>
+void DrawClippedSoft(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face) {
+  const SoftPolygon<kLit, kUv0> clip{r, camera, face};
   const float nearD = camera.near;
   const float farD = camera.far;
   Raster.ClearVertices();
@@ -240,14 +244,25 @@ void DrawClippedSoft(CMeshRender& r, const CCamera& camera, const MeshFaceCursor
   r.raster->DrawRasterPolygon();
 }
 
-uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
-  if (!r.raster) return 0;
+template void DrawClippedSoft<false, false>(CMeshRender&, const CCamera&, const MeshFaceCursor&);
+template void DrawClippedSoft<false, true>(CMeshRender&, const CCamera&, const MeshFaceCursor&);
+template void DrawClippedSoft<true, false>(CMeshRender&, const CCamera&, const MeshFaceCursor&);
+template void DrawClippedSoft<true, true>(CMeshRender&, const CCamera&, const MeshFaceCursor&);
+
+namespace {
+
+// The drawer of one member: mask is the member's attribute set (what its queued faces carry),
+// kHeld the attributes the renderer holds for this mesh, fixed at compile time so that no face
+// tests which fields it writes. Faces drawn now carry the lit colours and stage 0 of the set.
+template <uint32_t kHeld>
+uint32_t DrawGroupsSoft(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
+  constexpr bool lit = kHeld & DEFERRED_DIFFUSE;
+  constexpr bool uv0 = kHeld & DEFERRED_UV0;
   CMeshRasterState& raster = *r.raster;
-  const bool lit = (mask & DEFERRED_DIFFUSE) && r.currentLitColors;
   MeshFaceCursor at{r.currentFaceFlags ? r.currentFaceFlags : r.faceFlags.data(),
                     mesh.indices.data(), mesh.cornerNormalIndices.data(),
-                    (mask & DEFERRED_UV0) ? r.stageResults[0] : nullptr,
-                    (mask & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
+                    uv0 ? r.stageResults[0] : nullptr,
+                    (kHeld & DEFERRED_UV1) ? r.stageResults[1] : nullptr};
   const uint32_t groups = uint32_t(mesh.materialFaceCounts.size());
   for (uint32_t g = 0; g < groups; ++g) {
     const CMaterial* m = g < r.materials.size() ? r.materials[g] : nullptr;
@@ -259,24 +274,33 @@ uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh,
       if (flags & kFaceCulled) continue;
       if (flags & kFaceCrossing) {
         if (now)
-          DrawClippedSoft(r, camera, at, lit);
+          DrawClippedSoft<lit, uv0>(r, camera, at);
         else
-          ClipDeferredFace(r, camera, at, mask, m, r.faceTag);
+          ClipDeferredFace<kHeld>(r, camera, at, mask, m, r.faceTag);
         continue;
       }
       if (now) {
         raster.SetClipWord(flags & 0x3f);
         Raster.ClearVertices();
-        const SoftPolygon polygon{r, camera, at, lit};
+        const SoftPolygon<lit, uv0> polygon{r, camera, at};
         for (int k = 0; k < 3; ++k) polygon.Corner(k);
         raster.DrawRasterPolygon();
       } else {
-        QueueDeferredFace(r, at, mask, m, r.faceTag);
+        QueueDeferredFace<kHeld>(r, at, mask, m, r.faceTag);
       }
     }
     if (now) CMeshRender::UnbindTextureSoft(raster, m);
   }
   return groups;
+}
+
+}  // namespace
+
+uint32_t DrawMeshSoftVariant(CMeshRender& r, CCamera& camera, const CMesh& mesh, uint32_t mask) {
+  if (!r.raster) return 0;
+  // Attributes the renderer does not hold for this mesh are not written.
+  return DrawHeldSet([]<uint32_t kHeld>() { return &DrawGroupsSoft<kHeld>; }, r, camera, mesh,
+                     mask);
 }
 
 uint32_t SubmitMeshSoft(CMeshRender& r, CCamera& camera, CFrame& frame, const CMesh& mesh) {

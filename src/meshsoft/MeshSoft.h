@@ -57,10 +57,12 @@ uint32_t DrawMeshSoftVariant(CMeshRender& renderer, CCamera& camera, const CMesh
 
 // Draws an opaque face that crosses the near or the far plane (or both): cuts it against the
 // slab between them in camera space, projects the new corners in perspective and draws the
-// polygon (three to five vertices) with the routine the material selected. lit: corners carry
-// the renderer's lit colours; stage-0 coordinates come from the cursor when it has them.
-void DrawClippedSoft(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face,
-                     bool lit);
+// polygon (three to five vertices) with the routine the material selected. kLit: the corners
+// carry the renderer's lit colours; kUv0: the cursor's stage-0 coordinates. Fields a routine
+// does not carry are written white (colours) and 0 (u, v). The rasterizer draws neither specular
+// values nor stage 1, so one instantiation serves each pair of the twelve members.
+template <bool kLit, bool kUv0>
+void DrawClippedSoft(CMeshRender& renderer, const CCamera& camera, const MeshFaceCursor& face);
 
 // Submits one rigid mesh placed by frame in the order every submitter follows (transform, face
 // list and texture coordinates, lit colours, lighting, fog, draw, reset) and draws it with the

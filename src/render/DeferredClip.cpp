@@ -1,11 +1,13 @@
 #include "render/DeferredClip.h"
 
-#include <array>
-#include <utility>
-
 #include "geometry3d/Camera.h"
 #include "geometry3d/Color.h"
 #include "render/MeshRender.h"
+
+uint32_t HeldAttributes(const CMeshRender& r, uint32_t mask) {
+  const MeshFaceCursor stages{nullptr, nullptr, nullptr, r.stageResults[0], r.stageResults[1]};
+  return HeldAttributes(r, stages, mask & 0xF);
+}
 
 uint32_t HeldAttributes(const CMeshRender& r, const MeshFaceCursor& face, uint32_t mask) {
   if (!r.currentLitColors) mask &= ~uint32_t(DEFERRED_DIFFUSE);
@@ -43,14 +45,15 @@ DeferredFace OpenFace(const CMeshRender& r, const MeshFaceCursor& face, uint32_t
   return queued;
 }
 
-// Corner k of the face as projected, with the attributes of the set. Unpacking and packing
-// again gives back every stored word, so the colour words are copied.
+// Appends corner k of the face as projected, with the attributes of the set: the default record,
+// filled where it lies. Unpacking and packing again gives back every stored word, so the colour
+// words are copied.
 template <typename Attributes>
-DeferredVertex CornerVertex(const CMeshRender& r, const MeshFaceCursor& face, Attributes set,
-                            int k) {
+const DeferredVertex& AppendCorner(CMeshRender& r, const MeshFaceCursor& face, Attributes set,
+                                   int k) {
   const uint32_t mask = set.Set();
   const CVector4& p = r.screenPositions[face.positions[k]];
-  DeferredVertex v;
+  DeferredVertex& v = r.deferredVertices.emplace_back();
   v.x = p.x;
   v.y = p.y;
   v.z = p.z;
@@ -78,12 +81,11 @@ struct DeferredClipper {
   DeferredFace& out;
 
   void Count(const DeferredVertex& v) {
-    r.deferredVertices.push_back(v);
     out.depthKey += v.rhw;
     ++out.vertexCount;
   }
 
-  void Corner(int k) { Count(CornerVertex(r, face, set, k)); }
+  void Corner(int k) { Count(AppendCorner(r, face, set, k)); }
 
   // The point of the edge between corner a (inside) and corner b on the plane, t from a.
   void Intersection(int a, int b) {
@@ -94,7 +96,7 @@ struct DeferredClipper {
     const float y = Lerp(A.y, B.y, t);
     const float w = 1.0f / d;
     const uint32_t mask = set.Set();
-    DeferredVertex v;
+    DeferredVertex& v = r.deferredVertices.emplace_back();
     v.x = camera.centreX + w * (camera.focalX * x);
     v.y = camera.centreY + w * (y * camera.focalY);
     v.z = camera.depthScale - w * camera.depthOffset;
@@ -150,10 +152,6 @@ void ClipWith(Attributes held, CMeshRender& r, const CCamera& camera, const Mesh
 
 using ClipFunction = void (*)(CMeshRender&, const CCamera&, const MeshFaceCursor&, uint32_t,
                               const CMaterial*, uint32_t);
-template <size_t... kSets>
-constexpr std::array<ClipFunction, 16> ClipTable(std::index_sequence<kSets...>) {
-  return {&ClipDeferredFace<uint32_t(kSets)>...};
-}
 
 }  // namespace
 
@@ -166,7 +164,8 @@ void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCurso
 
 void ClipDeferredFace(CMeshRender& r, const CCamera& camera, const MeshFaceCursor& face,
                       uint32_t mask, const CMaterial* material, uint32_t faceTag) {
-  static constexpr std::array<ClipFunction, 16> kClips = ClipTable(std::make_index_sequence<16>{});
+  static constexpr std::array<ClipFunction, 16> kClips =
+      AttributeSetTable<ClipFunction>([]<uint32_t kSet>() { return &ClipDeferredFace<kSet>; });
   kClips[HeldAttributes(r, face, mask) & 0xF](r, camera, face, mask, material, faceTag);
 }
 
@@ -177,17 +176,38 @@ void ClipDeferredFaceTestingEach(CMeshRender& r, const CCamera& camera,
            faceTag);
 }
 
+template <uint32_t kHeld>
 void QueueDeferredFace(CMeshRender& r, const MeshFaceCursor& face, uint32_t mask,
                        const CMaterial* material, uint32_t faceTag) {
+  static_assert(kHeld < 16, "DEFERRED_* bits only");
   DeferredFace queued = OpenFace(r, face, mask, material, faceTag);
-  const RuntimeAttributes held{HeldAttributes(r, face, mask)};
   queued.vertexCount = 3;
   float key = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    const DeferredVertex v = CornerVertex(r, face, held, k);
-    r.deferredVertices.push_back(v);
-    key += v.rhw;
-  }
+  for (int k = 0; k < 3; ++k) key += AppendCorner(r, face, FixedAttributes<kHeld>{}, k).rhw;
   queued.depthKey = key * 0.33333334f;
   r.deferredFaces.push_back(queued);
 }
+
+// Every set's routines, for the drawers of both families.
+#define WENDRIK_DEFERRED_SET(kSet)                                                          \
+  template void ClipDeferredFace<kSet>(CMeshRender&, const CCamera&, const MeshFaceCursor&, \
+                                       uint32_t, const CMaterial*, uint32_t);               \
+  template void QueueDeferredFace<kSet>(CMeshRender&, const MeshFaceCursor&, uint32_t,      \
+                                        const CMaterial*, uint32_t);
+WENDRIK_DEFERRED_SET(0)
+WENDRIK_DEFERRED_SET(1)
+WENDRIK_DEFERRED_SET(2)
+WENDRIK_DEFERRED_SET(3)
+WENDRIK_DEFERRED_SET(4)
+WENDRIK_DEFERRED_SET(5)
+WENDRIK_DEFERRED_SET(6)
+WENDRIK_DEFERRED_SET(7)
+WENDRIK_DEFERRED_SET(8)
+WENDRIK_DEFERRED_SET(9)
+WENDRIK_DEFERRED_SET(10)
+WENDRIK_DEFERRED_SET(11)
+WENDRIK_DEFERRED_SET(12)
+WENDRIK_DEFERRED_SET(13)
+WENDRIK_DEFERRED_SET(14)
+WENDRIK_DEFERRED_SET(15)
+#undef WENDRIK_DEFERRED_SET

@@ -2,7 +2,10 @@
 // The face a mesh drawer stands on, and the cut of a translucent face that crosses the near or
 // the far plane before it is queued for the back-to-front pass. Both drawer families (Direct3D and
 // software) queue such faces the same way, so the cut lives with the renderer.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "geometry3d/Mesh.h"
 
@@ -42,8 +45,24 @@ struct RuntimeAttributes {
   uint32_t Set() const { return set; }
 };
 
-// The attributes of mask that the renderer holds for the face: lit colours, specular values, and
-// the stages the cursor walks.
+// The sixteen instantiations of a routine, one per attribute set, indexed by the set:
+// make.template operator()<kSet>() gives the routine of kSet.
+namespace attribute_sets {
+template <typename Function, typename Make, size_t... kSets>
+constexpr std::array<Function, 16> Table(Make make, std::index_sequence<kSets...>) {
+  return {make.template operator()<uint32_t(kSets)>()...};
+}
+}  // namespace attribute_sets
+template <typename Function, typename Make>
+constexpr std::array<Function, 16> AttributeSetTable(Make make) {
+  return attribute_sets::Table<Function>(make, std::make_index_sequence<16>{});
+}
+
+// The attributes of mask that the renderer holds for the mesh just transformed: lit colours,
+// specular values, and the stages the pipeline gave coordinates for. A drawer picks the routines
+// of this set once per mesh.
+uint32_t HeldAttributes(const CMeshRender& renderer, uint32_t mask);
+// The same for the face under the cursor: the stages it walks.
 uint32_t HeldAttributes(const CMeshRender& renderer, const MeshFaceCursor& face, uint32_t mask);
 
 // Cuts the face under the cursor against one plane (the near plane when its flag byte has 0x10,
@@ -65,7 +84,10 @@ void ClipDeferredFaceTestingEach(CMeshRender& renderer, const CCamera& camera,
                                  const CMaterial* material, uint32_t faceTag);
 
 // Appends the face under the cursor whole (three corners as projected) to the renderer's
-// deferred lists with the attributes of mask; its depth key is the corners' rhw summed in order,
-// times the float nearest one third. The cursor is not moved.
+// deferred lists as one DeferredFace of the member's attribute set mask, its vertices written with
+// the attributes of kHeld, as ClipDeferredFace writes them; its depth key is the corners' rhw
+// summed in order, times the float nearest one third. The cursor is not moved. One instantiation
+// per set, 0 to 15.
+template <uint32_t kHeld>
 void QueueDeferredFace(CMeshRender& renderer, const MeshFaceCursor& face, uint32_t mask,
                        const CMaterial* material, uint32_t faceTag);

@@ -12,6 +12,7 @@
 #include "platform/device3d/D3DStates.h"
 #include "platform/display/Direct3D.h"
 #include "render/D3DDrawState.h"
+#include "render/DeferredClip.h"
 #include "render/MeshRender.h"
 #include "render/PolyBuffer.h"
 #include "world/Texture.h"
@@ -707,6 +708,45 @@ TEST_F(DeferredCutTest, AFaceWithNoCornerInsideIsNotQueued) {
   EXPECT_TRUE(Cut(0, 0x10).empty());
   EXPECT_TRUE(renderer.deferredFaces.empty());
   EXPECT_TRUE(renderer.deferredVertices.empty());
+}
+
+// The queue and the cut are one routine per attribute set: each writes the fields of its set and
+// leaves the others at the defaults, whatever else the renderer holds, and the queue of a whole
+// face and the cut of a face with no corner beyond its plane give the same vertices.
+TEST_F(DeferredCutTest, EachSetsQueueAndCutWriteThatSetsFieldsOnly) {
+  using Queue = void (*)(CMeshRender&, const MeshFaceCursor&, uint32_t, const CMaterial*, uint32_t);
+  using Cutter = void (*)(CMeshRender&, const CCamera&, const MeshFaceCursor&, uint32_t,
+                          const CMaterial*, uint32_t);
+  constexpr auto kQueues =
+      AttributeSetTable<Queue>([]<uint32_t kSet>() { return &QueueDeferredFace<kSet>; });
+  constexpr auto kCuts =
+      AttributeSetTable<Cutter>([]<uint32_t kSet>() { return &ClipDeferredFace<kSet>; });
+  // Handed to the cut as a near face, though no corner is nearer than the near plane.
+  renderer.faceFlags[0] = 0x10;
+  const MeshFaceCursor at{renderer.faceFlags.data(), mesh.indices.data(),
+                          mesh.cornerNormalIndices.data(), renderer.stageCoords[0].data(),
+                          renderer.stageCoords[1].data()};
+  for (uint32_t set = 0; set < 16; ++set) {
+    SCOPED_TRACE(set);
+    renderer.ClearDeferred();
+    kQueues[set](renderer, at, 15, &material, 7);
+    kCuts[set](renderer, camera, at, 15, &material, 7);
+    ASSERT_EQ(renderer.deferredFaces.size(), 2u);
+    ASSERT_EQ(renderer.deferredVertices.size(), 6u);
+    EXPECT_EQ(renderer.deferredFaces[0].attributeMask, 15u);
+    EXPECT_EQ(renderer.deferredFaces[0].depthKey, (0.5f + 0.25f + 0.125f) * 0.33333334f);
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      const DeferredVertex& whole = renderer.deferredVertices[k];
+      const DeferredVertex& cut = renderer.deferredVertices[3 + k];
+      EXPECT_EQ(whole.rhw, renderer.screenPositions[k].w);
+      EXPECT_EQ(whole.diffuse, (set & DEFERRED_DIFFUSE) ? renderer.litColors[k] : 0xFFFFFFFFu);
+      EXPECT_EQ(whole.specular, (set & DEFERRED_SPECULAR) ? renderer.specularValues[k] : 0u);
+      EXPECT_EQ(whole.u0, (set & DEFERRED_UV0) ? float(k) : 0.0f);
+      EXPECT_EQ(whole.v1, (set & DEFERRED_UV1) ? float(40 + k) : 0.0f);
+      EXPECT_EQ(std::memcmp(&whole, &cut, sizeof(DeferredVertex)), 0);
+    }
+  }
 }
 
 // SetDiffuse and SetSpecular pack the vertex being built by truncation, 1.0 to 255.

@@ -556,6 +556,70 @@ TEST_F(MeshSoftClipTest, IntersectionsAreProjectedFromCameraSpace) {
   }
 }
 
+// The clipped-face routine is one per pair of the attributes the rasterizer draws (lit colours,
+// stage 0): each writes its pair's fields and white and 0 for the others, whatever the list held
+// and the renderer holds; each of the twelve members draws with the routine of its key's pair, so
+// specular values and stage 1 change nothing.
+TEST_F(MeshSoftClipTest, EachMemberDrawsWithTheClippedRoutineOfItsPair) {
+  renderer.litColors[0] = 0xFF000000;
+  renderer.litColors[1] = 0x80204080;
+  Face({CVector4{-4, 2, kNearZ}, CVector4{4, 2, kFarZ}, CVector4{0, 6, kIn}});
+  using Routine = void (*)(CMeshRender&, const CCamera&, const MeshFaceCursor&);
+  const Routine routines[2][2] = {{&DrawClippedSoft<false, false>, &DrawClippedSoft<false, true>},
+                                  {&DrawClippedSoft<true, false>, &DrawClippedSoft<true, true>}};
+  const MeshFaceCursor at{renderer.faceFlags.data(), mesh.indices.data(),
+                          mesh.cornerNormalIndices.data(), renderer.stageCoords[0].data(),
+                          renderer.stageCoords[1].data()};
+  const auto stale = [] {
+    for (RasterVertex& v : Raster.vertices) v.u = v.v = v.c0 = v.c1 = v.c2 = 0.3f;
+  };
+  std::vector<RasterVertex> drawn[2][2];
+  for (int lit = 0; lit < 2; ++lit)
+    for (int uv0 = 0; uv0 < 2; ++uv0) {
+      SCOPED_TRACE(std::to_string(lit) + " " + std::to_string(uv0));
+      raster.polygons.clear();
+      stale();
+      routines[lit][uv0](renderer, camera, at);
+      ASSERT_EQ(Drawn(), "N N F F c2");
+      drawn[lit][uv0] = raster.polygons[0];
+      for (size_t k = 0; k < drawn[lit][uv0].size(); ++k) {
+        const RasterVertex& v = drawn[lit][uv0][k];
+        EXPECT_EQ(v.x, drawn[0][0][k].x);
+        EXPECT_EQ(v.rhw, drawn[0][0][k].rhw);
+        if (!lit) EXPECT_EQ(v.c0 + v.c1 + v.c2, 3.0f);
+        if (!uv0) EXPECT_EQ(v.u + v.v, 0.0f);
+      }
+      // Edge 0 -> 1, from corner 0 (black, stage 0 (0, 0)) to corner 1 (blue 0x80, (1, 1)),
+      // meets the far plane after the near one.
+      const RasterVertex& far = drawn[lit][uv0][2];
+      const float t = (10.0f - kNearZ) / (kFarZ - kNearZ);
+      EXPECT_EQ(far.u, uv0 ? t : 0.0f);
+      EXPECT_EQ(far.c2, lit ? 0.0f + t * (float(0x80) * 0.003921569f - 0.0f) : 1.0f);
+    }
+  for (uint32_t mask : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 12u, 13u, 14u, 15u}) {
+    SCOPED_TRACE(mask);
+    raster.polygons.clear();
+    stale();
+    renderer.currentFaceFlags = renderer.faceFlags.data();
+    DrawMeshSoftVariant(renderer, camera, mesh, mask);
+    ASSERT_EQ(raster.polygons.size(), 1u);
+    const std::vector<RasterVertex>& pair =
+        drawn[(mask & DEFERRED_DIFFUSE) ? 1 : 0][(mask & DEFERRED_UV0) ? 1 : 0];
+    ASSERT_EQ(raster.polygons[0].size(), pair.size());
+    for (size_t k = 0; k < pair.size(); ++k) {
+      const RasterVertex& v = raster.polygons[0][k];
+      EXPECT_EQ(v.x, pair[k].x);
+      EXPECT_EQ(v.y, pair[k].y);
+      EXPECT_EQ(v.rhw, pair[k].rhw);
+      EXPECT_EQ(v.u, pair[k].u);
+      EXPECT_EQ(v.v, pair[k].v);
+      EXPECT_EQ(v.c0, pair[k].c0);
+      EXPECT_EQ(v.c1, pair[k].c1);
+      EXPECT_EQ(v.c2, pair[k].c2);
+    }
+  }
+}
+
 // A crossing face all of whose corners lie beyond one plane draws nothing.
 TEST_F(MeshSoftClipTest, AFaceWithFewerThanThreeVerticesDrawsNothing) {
   Face({CVector4{0, 0, kNearZ}, CVector4{1, 0, kNearZ}, CVector4{0, 1, kNearZ}});
