@@ -58,17 +58,25 @@ bool Finite(const CVector& v) {
 // squared distances leave the range of a float, and every push becomes infinite or NaN.
 constexpr float kMinElementScale = 1e-6f;
 
+// How far the squared length of an element's world rotation may stray from 1. The scene file's
+// rotations pass through a rotation matrix and back, which keeps a unit quaternion unit to a
+// few float roundings; a quaternion far from unit length is no rotation: turning a point by it
+// also scales it by the squared length, and the local points and squared distances of the tests
+// leave the range of a float.
+constexpr float kRotationTolerance = 0.01f;
+
 // Whether an element's placement, as read from the scene file, can take part in the tests: a
-// finite world position and rotation, and a finite scale not near zero.
+// finite world position, a world rotation that is a rotation, and a finite scale not near zero.
 bool UsablePlacement(CFrame& frame, float& scale) {
   CVector position;
   CQuaternion rotation;
   frame.GetScale(scale, RootFrame);
   frame.GetPosition(position, RootFrame);
   frame.GetRotation(rotation, RootFrame);
+  const float length = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                       rotation.w * rotation.w;
   return std::isfinite(scale) && std::fabs(scale) >= kMinElementScale && Finite(position) &&
-         std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) &&
-         std::isfinite(rotation.w);
+         std::fabs(length - 1.0f) <= kRotationTolerance;
 }
 
 }  // namespace

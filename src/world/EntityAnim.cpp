@@ -116,6 +116,94 @@ void Normalise(CQuaternion& q) {
   if (n > 0.0f) q = CQuaternion(q.x / n, q.y / n, q.z / n, q.w / n);
 }
 
+// What the forced pause changes on its way to a pause, kept so that a refused walk can give it
+// all back: the cleared moves, the automaton's place and clock with its held events, the bow
+// fields the states' ends update, and the local placements of the frames the steps pose and
+// rebase (the posed set's own frame, which is the reference frame, and its elements).
+class PauseWalkUndo {
+ public:
+  explicit PauseWalkUndo(CEntite& e)
+      : m_Moves{e.m_bProbeDisabled, e.m_bMoveFlag, e.m_bMoving, e.m_bInitialTurn, e.m_bCourse},
+        m_Bow{e.m_bHasArc, e.m_bPrendArc, e.m_bRangeArc},
+        m_nBowState(e.m_nBowState),
+        m_pState(e.m_pState),
+        m_StateName(e.m_StateName),
+        m_PrevStateName(e.m_PrevStateName),
+        m_dAnimTime(e.m_dAnimTime),
+        m_dIdleSince(e.m_dIdleSince),
+        m_nPendingEvent(e.m_nPendingEvent),
+        m_nDeferredEvent(e.m_nDeferredEvent),
+        m_bDeferredEventSet(e.m_bDeferredEventSet),
+        m_nLastEvent(e.m_nLastEvent),
+        m_Steps{e.m_bStateLeft, e.m_bStateEntered, e.m_bStateCollides} {
+    CFrameSet& posed = e.m_SkeletonSet.elements.empty() ? e.m_MeshSet : e.m_SkeletonSet;
+    Keep(e.m_pReference);
+    Keep(e.m_pRepere);
+    Keep(&posed);
+    for (auto& element : posed.elements) Keep(&element->frame);
+  }
+
+  void Restore(CEntite& e) const {
+    e.m_bProbeDisabled = m_Moves[0];
+    e.m_bMoveFlag = m_Moves[1];
+    e.m_bMoving = m_Moves[2];
+    e.m_bInitialTurn = m_Moves[3];
+    e.m_bCourse = m_Moves[4];
+    e.m_bHasArc = m_Bow[0];
+    e.m_bPrendArc = m_Bow[1];
+    e.m_bRangeArc = m_Bow[2];
+    e.m_nBowState = m_nBowState;
+    e.m_pState = m_pState;
+    e.m_StateName = m_StateName;
+    e.m_PrevStateName = m_PrevStateName;
+    e.m_dAnimTime = m_dAnimTime;
+    e.m_dIdleSince = m_dIdleSince;
+    e.m_nPendingEvent = m_nPendingEvent;
+    e.m_nDeferredEvent = m_nDeferredEvent;
+    e.m_bDeferredEventSet = m_bDeferredEventSet;
+    e.m_nLastEvent = m_nLastEvent;
+    e.m_bStateLeft = m_Steps[0];
+    e.m_bStateEntered = m_Steps[1];
+    e.m_bStateCollides = m_Steps[2];
+    for (const Placement& p : m_Frames) {
+      p.frame->SetPosition(p.frame->Parent(), p.position);
+      p.frame->SetRotation(p.frame->Parent(), p.rotation);
+      p.frame->SetScale(p.frame->Parent(), p.scale);
+    }
+    e.ResetFrameCache();
+  }
+
+ private:
+  struct Placement {
+    CFrame* frame;
+    CVector position;
+    CQuaternion rotation;
+    float scale;
+  };
+  void Keep(CFrame* frame) {
+    if (!frame) return;
+    for (const Placement& p : m_Frames)
+      if (p.frame == frame) return;
+    m_Frames.push_back(
+        {frame, frame->LocalPosition(), frame->LocalRotation(), frame->LocalScale()});
+  }
+
+  bool m_Moves[5];
+  bool m_Bow[3];
+  int32_t m_nBowState;
+  CAutomateState* m_pState;
+  std::string m_StateName;
+  std::string m_PrevStateName;
+  double m_dAnimTime;
+  double m_dIdleSince;
+  int32_t m_nPendingEvent;
+  int32_t m_nDeferredEvent;
+  bool m_bDeferredEventSet;
+  int32_t m_nLastEvent;
+  bool m_Steps[3];
+  std::vector<Placement> m_Frames;
+};
+
 // Places frame at target's world placement, turns it about its own X (unless angle is 0) and
 // hangs it under parent keeping the world placement.
 void PlaceOn(CFrame& frame, CFrame* target, float angle, CFrame* parent) {
@@ -500,7 +588,7 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
         GetName());
     return false;
   }
-  // Refused before anything changes: a walk that would never meet a pause.
+  // The refusal of a walk that would never meet a pause, or whose draws outlast the bound.
   auto refuse = [&] {
     Trace(
         "** WARNING: \xE9"
@@ -513,6 +601,8 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
   if (current == automaton->End() ||
       !PauseReachable(*automaton, current, m_nPendingEvent, m_bRndAni))
     return refuse();
+  // Everything below is given back when the walk's bound runs out on unlucky random draws.
+  const PauseWalkUndo undo(*this);
   CVector p;
   m_pRepere->GetPosition(p, RootFrame);
   if ((level > 1 || level == -1) && resetMoves) {
@@ -531,7 +621,10 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
   for (const auto& [name, state] : automaton->m_States)
     steps += 16 * (int64_t(std::max(state.length, 0) / stepFrames) + 2);
   while (m_pState->kind != 1) {
-    if (steps-- == 0) return refuse();
+    if (steps-- == 0) {
+      undo.Restore(*this);
+      return refuse();
+    }
     UpdateState(1.0, 0);
   }
   std::string name = m_bCourse ? "pause C" : m_bCourseM2 ? "pause10" : m_StateName;

@@ -127,8 +127,9 @@ void CEntite::UpdateMove() {
       float c = std::min(-FacingIn(wp->m_Point).y, 1.0f);
       if ((m_bInitialTurn && c < 0.2f) || (!m_bInitialTurn && c < -0.2f)) {
         m_fLeftFeeler = m_fRightFeeler = GetRadius();
-        // An entity already under way stops before it turns in place.
-        if (m_pState->kind != 1) ForcePause(1, false);
+        // A moving entity stops before it turns in place, a standing one too (the move just
+        // started counts): its pause starts again, as the running pause while it runs.
+        if (m_bMoving) ForcePause(1, false);
         m_bMoving = true;
         m_bInitialTurn = true;
         m_bLastReached = false;

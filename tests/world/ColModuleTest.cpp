@@ -220,6 +220,47 @@ TEST_F(ColModuleTest, DegenerateElementScalesAreRefusedWhenTheModuleLoads) {
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
+// A wall element whose rotation is far from unit length turns every point by it into a scaled
+// one, out of the range of a float: it is refused with the same warning as a degenerate scale,
+// and a mover beside it stays finite and on the floor. Rotations of about unit length stay walls,
+// and so does a turn written with a longer w alone, which the rotation matrix makes the identity.
+TEST_F(ColModuleTest, RotationsFarFromUnitLengthAreRefusedWhenTheModuleLoads) {
+  const float h = std::sqrt(0.5f);
+  const struct {
+    CQuaternion rotation;
+    bool refused;
+  } cases[] = {{{0, 1e10f, 0, 1}, true},
+               {{0, 1, 0, 1}, true},
+               {{0, 0.3f * h, 0, 0.3f * h}, true},
+               {{0, h, 0, h}, false},
+               {{0, 0.7072f, 0, 0.7071f}, false},
+               {{0, 0, 0, 4}, false},
+               {{0, 0, 0, 1}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rotation.x << ", " << c.rotation.y << ", " << c.rotation.z
+                                    << ", " << c.rotation.w);
+    CDbFile scene = Scene();
+    scene.frames.at("COL_mur_a03").rotation = c.rotation;
+    TraceCapture trace(dir);
+    CColModule odd("Col", scene, 4);
+    const std::string warnings = trace.Take();
+    EXPECT_EQ(
+        warnings.find("** WARNING: CColBase[Col]::CColBase (COL_mur_a03, 1) failed...\n") == 0,
+        c.refused)
+        << warnings;
+    for (auto& e : odd.m_Elements.elements)
+      if (e->name == "COL_mur_a03") EXPECT_EQ(e->mesh == nullptr, c.refused);
+    Mover m({5, -10, 0});
+    bool noFloor = true;
+    odd.Collide({0, -10, 0}, m.frame, kR, true, 1, false, &noFloor);
+    const CVector p = At(m.frame);
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_FALSE(noFloor);
+    EXPECT_NEAR(p.y, -10.0f, 1e-3f);
+    if (c.refused) EXPECT_NEAR(p.x, 5.0f, 1e-3f);
+  }
+}
+
 class ColModuleSaveTest : public WorldDiskTest {};
 
 TEST_F(ColModuleSaveTest, SaveWritesNumberedObjects) {

@@ -17,6 +17,7 @@
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "platform/Clock.h"
+#include "platform/Random.h"
 #include "world/Automate.h"
 #include "world/Entity.h"
 #include "world/EntityDecor.h"
@@ -384,6 +385,69 @@ TEST_F(EntityStepTest, ForcePauseWalksLongAnimationsAndRefusesEndlessWalksUntouc
   }
 }
 
+// A walk that does end, through a state whose ten default transitions lead back to it nine
+// times and once to the pause (100 frames each), over 200 seeds of the shared generator: most
+// seeds reach the pause, and those whose draws outlast the walk's bound (three of these) are
+// refused with the entity as it was, its moves, its state and clock, its previous state and its
+// frames.
+TEST_F(EntityStepTest, ForcePauseRefusedOnUnluckyDrawsGivesEverythingBack) {
+  std::string ways;
+  for (int i = 0; i < 9; ++i) ways += "  default m1\n";
+  CEntite* e = Load(State("pause", "break", "  e7 m1\n") +
+                    State("m1", "", ways + "  default pause\n") + "end\n");
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(e->m_bRndAni);
+  for (auto& [name, state] : e->m_pAutomaton->m_States) state.length = 100;
+  int refused = 0, reached = 0;
+  for (uint32_t seed = 2800; seed < 3000; ++seed) {
+    SCOPED_TRACE(seed);
+    ASSERT_TRUE(e->SetState("pause", false));
+    e->SendEvent(7);
+    e->Run(0.0);
+    e->Run(0.5);
+    ASSERT_EQ(e->m_StateName, "m1");
+    e->m_bMoving = true;
+    e->m_bCourse = true;
+    e->m_bMoveFlag = true;
+    e->m_bProbeDisabled = false;
+    const int32_t pending = e->m_nPendingEvent;
+    const std::string previous = e->m_PrevStateName;
+    const double time = e->m_dAnimTime;
+    const CVector reference = World(e->m_pReference);
+    const CVector repere = World(e->m_pRepere);
+    CQuaternion turn;
+    e->m_pReference->GetRotation(turn, RootFrame);
+    platform::Srand(seed);
+    trace->Take();
+    if (e->ForcePause(-1, true)) {
+      ++reached;
+      EXPECT_EQ(e->m_StateName, "pause");
+      EXPECT_FALSE(e->m_bMoving);
+      continue;
+    }
+    ++refused;
+    EXPECT_NE(trace->Take().find("ForcePause () : pas de pause atteinte depuis 'm1'"),
+              std::string::npos);
+    EXPECT_EQ(e->m_StateName, "m1");
+    EXPECT_EQ(e->m_PrevStateName, previous);
+    EXPECT_EQ(e->m_dAnimTime, time);
+    EXPECT_EQ(e->m_nPendingEvent, pending);
+    EXPECT_TRUE(e->m_bMoving);
+    EXPECT_TRUE(e->m_bCourse);
+    EXPECT_TRUE(e->m_bMoveFlag);
+    EXPECT_FALSE(e->m_bProbeDisabled);
+    EXPECT_EQ(World(e->m_pReference), reference);
+    EXPECT_EQ(World(e->m_pRepere), repere);
+    CQuaternion after;
+    e->m_pReference->GetRotation(after, RootFrame);
+    EXPECT_TRUE(after.x == turn.x && after.y == turn.y && after.z == turn.z && after.w == turn.w);
+    e->m_bMoving = e->m_bCourse = e->m_bMoveFlag = false;
+  }
+  // Both ends of the walk are met by these seeds.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(reached, refused);
+}
+
 TEST_F(EntityStepTest, BowSequenceReachesTheObjectManager) {
   CEntite* e = Load(State("pause", "break", "  e35 \"pause - prend_arc\"\n") +
                         State("pause - prend_arc", "", "  default \"prend_arc - pause22\"\n") +
@@ -435,18 +499,33 @@ TEST_F(EntityStepTest, HeadYawIsBoundedAndStepped) {
 
 TEST_F(EntityStepTest, MoveStartTurnsInPlaceOrKeepsWalking) {
   const std::string text = State("pause", "break rotation_1", "  walk marche\n") +
+                           State("pause C", "break rotation_1", "  walk marche\n") +
                            State("marche", "break rotation_1", "  default pause\n  walk marche\n") +
                            "end\n";
-  // Behind a standing entity: a turn in place (turn events, no walk event).
-  CEntite* e = Load(text);
-  CVector here = World(e->m_pRepere);
+  // Behind a standing entity: a turn in place (turn events, no walk event) after the forced
+  // pause, which the move just started asks of a standing entity too: its pause starts again,
+  // the running pause when it runs.
+  CEntite* e = nullptr;
+  CVector here;
   CFrame goal;
-  goal.SetPosition(RootFrame, here + CVector(10, 0, -300));
-  e->GoTo(&goal, 0.0f, false);
-  e->UpdateMove();
-  EXPECT_TRUE(e->m_bInitialTurn);
-  ASSERT_EQ(e->m_Events.GetCount(), 1);
-  EXPECT_EQ(e->m_Events.GetHead()->m_nId, 3);
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running);
+    e = Load(text);
+    e->m_dAnimTime = 5.0;
+    e->m_PrevStateName = "marche";
+    e->m_bCourse = running;
+    here = World(e->m_pRepere);
+    goal.SetPosition(RootFrame, here + CVector(10, 0, -300));
+    e->GoTo(&goal, 0.0f, false);
+    e->UpdateMove();
+    EXPECT_TRUE(e->m_bInitialTurn);
+    ASSERT_EQ(e->m_Events.GetCount(), 1);
+    EXPECT_EQ(e->m_Events.GetHead()->m_nId, 3);
+    EXPECT_EQ(e->m_StateName, running ? "pause C" : "pause");
+    EXPECT_EQ(e->m_PrevStateName, "pause");
+    EXPECT_EQ(e->m_dAnimTime, -1.0);
+    EXPECT_EQ(e->m_nBowState, 1);
+  }
   // Already walking: 90 degrees aside goes on, more than about 102 degrees stops first.
   const struct {
     CVector offset;
