@@ -20,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Options.h"
+#include "platform/input/InputScript.h"
 #include "render/Display.h"
 
 int AppFrames = 0;
@@ -48,13 +49,32 @@ CGameFactory GameFactory;
 // The frame times of a headless run, reported in the trace at its end.
 CFrameTimes FrameTimes;
 
+// An input script that the frame limit cuts short: said on standard error (even in a quiet run),
+// since the run did not play what it was given.
+void ReportCutScript(const platform::Options& options) {
+  const platform::InputScript* script = platform::CurrentInputScript();
+  if (!script || script->Finished()) return;
+  // The whole path as given: it names a file the run has read.
+  const std::string name = "'" + options.input + "'";
+  if (options.frames > 0)
+    std::fprintf(stderr, "wendrik: input script %s cut at frame %d, the limit of --frames\n",
+                 name.c_str(), AppFrames);
+  else
+    std::fprintf(stderr,
+                 "wendrik: input script %s cut at frame %d, the limit of a headless run without "
+                 "--frames; give --frames to play it to its end\n",
+                 name.c_str(), AppFrames);
+}
+
 // After each frame: counts it, measures it (headless) and ends the run at the platform's frame
 // limit.
 void CountFrame() {
   ++AppFrames;
-  if (platform::CurrentOptions().headless) FrameTimes.FrameEnded(platform::HostMicroseconds());
-  int limit = platform::CurrentOptions().FrameLimit();
+  const platform::Options& options = platform::CurrentOptions();
+  if (options.headless) FrameTimes.FrameEnded(platform::HostMicroseconds());
+  int limit = options.FrameLimit();
   if (limit > 0 && AppFrames >= limit) {
+    ReportCutScript(options);
     AppTimer.Stop();
     App.ExitApplication(0);
   }

@@ -45,8 +45,10 @@ bool CAppDisplay::Open(const char* driver, int width, int height, bool fullScree
 
 void CAppDisplay::MarkClosed() { PrepareDisplayReopen(); }
 
+// The window's clear: with a 3D viewport it clears the depth buffer with the picture, so the
+// first frame after a video starts on a far depth everywhere.
 void CAppDisplay::Clear(uint32_t colour) {
-  if (DisplayExists()) ClearDisplay(colour);
+  if (DisplayExists()) DisplayWindow.Clear(colour, false);
 }
 
 std::unique_ptr<IFade16> CAppDisplay::CreateFade16(bool r5g6b5) {

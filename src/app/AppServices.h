@@ -42,7 +42,8 @@ class IAppDisplay : public ui::IScreenDisplay {
   CImage& BackBuffer() override = 0;
   // Advances the frame index (modulo the back-buffer count) and presents the back buffer.
   virtual void Present() = 0;
-  // Clears the window's back buffer to a packed colour.
+  // Clears the window to a 32-bit colour: the back buffer, and with a 3D viewport its depth
+  // buffer too (the base clears the back buffer alone).
   virtual void Clear(uint32_t colour);
   virtual bool Open(const char* driver, int width, int height, bool fullScreen, const char* title,
                     int one, int mode) = 0;

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
 
 namespace platform {
 
@@ -39,9 +39,7 @@ int ShowMessageBox(const std::u16string& text, const std::u16string& caption, Bo
       // that offers Cancel is cancelled, so that an unattended run never asks forever.
       record.answer = IDCANCEL;
     }
-    if (s.echo)
-      std::fprintf(stderr, "[box] %s: %s\n", Utf16ToUtf8(caption).c_str(),
-                   Utf16ToUtf8(text).c_str());
+    if (s.echo) WriteHostText(stderr, u"[box] " + caption + u": " + text + u"\n");
   }
   if (presenter) record.answer = presenter(record);
   std::lock_guard lock(s.mutex);

@@ -45,6 +45,10 @@ void CMastermindScreen::OnInit() {
     if (w) w->Hide();
   for (CWidgetObjet* w : m_pMarks)
     if (w) w->SetAnimSpeed(2);
+  // A puzzle started from a scripted sequence finds the pointer hidden. The screen's pointer
+  // cursor is set too: the game's last cursor (the exit arrow of the click that led here) would
+  // otherwise stand over the puzzle until the pointer leaves a button.
+  ui::InterfaceShell().ShowMouse(true);
   SetCursor(kCursorPointer);
 }
 

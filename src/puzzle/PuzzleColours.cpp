@@ -24,10 +24,10 @@ namespace taquin {
 void HighlightStep(CColor& colour, bool highlighted) {
   if (highlighted) {
     Scale(colour, 1.1f);
-    if (colour.r > kBright || colour.g > kBright || colour.b > kBright) Set(colour, kBright);
+    if (colour.r > kBright && colour.g > kBright && colour.b > kBright) Set(colour, kBright);
   } else {
     Scale(colour, 0.9f);
-    if (colour.r < kNormal || colour.g < kNormal || colour.b < kNormal) Set(colour, kNormal);
+    if (colour.r < kNormal && colour.g < kNormal && colour.b < kNormal) Set(colour, kNormal);
   }
 }
 

@@ -7,8 +7,10 @@
 
 namespace taquin {
 
-// One frame of a cube's highlight: x 1.1 up to 170/255 while highlighted, x 0.9 down to 102/255
-// otherwise (all four components).
+// One frame of a cube's highlight: x 1.1 while highlighted, all four components set to 170/255
+// once red, green and blue all exceed it; x 0.9 otherwise, all set to 102/255 once red, green and
+// blue are all below it. A colour with a channel at 0 never reaches the cap: it keeps rising, and
+// the colour packing clamps what is drawn.
 void HighlightStep(CColor& colour, bool highlighted);
 
 // A decoded ending depth value v (1/z): the 16-bit device depth (1.00004 - 20.0008 v) x 65535,

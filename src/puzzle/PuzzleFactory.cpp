@@ -60,13 +60,11 @@ std::unique_ptr<CPuzzle> CPuzzleFactory::RestorePuzzle(puzzle::IPuzzleInterp& in
   if (!CRestore::FindSection("Puzzle", false)) return nullptr;
   ParseValue values[1];
   int32_t count = 0;
-  if (!CRestore::ReadKey("Type", "u", values, count) || count < 1) {
-    // A damaged save: the game goes on without the puzzle rather than stopping.
-    Warning(
+  // Every puzzle writes its type first: a section without one is a damaged save.
+  if (!CRestore::ReadKey("Type", "u", values, count) || count < 1)
+    FatalError(
         "CPuzzleFactory::RestorePuzzle() : \xE9"
         "chec restauration cl\xE9 'Type'\n");
-    return nullptr;
-  }
   std::unique_ptr<CPuzzle> puzzle = CreatePuzzle(values[0].n, interp);
   if (puzzle) puzzle->Restore();
   return puzzle;

@@ -20,8 +20,9 @@ class CPuzzleFactory {
   // damaged request must not stop the program.
   static std::unique_ptr<CPuzzle> CreatePuzzle(uint32_t type, puzzle::IPuzzleInterp& interp);
   // The puzzle in progress of the save archive open for reading: null when its section "Puzzle"
-  // is missing (no puzzle was in progress), and null with a warning when its "Type" is missing
-  // or names no puzzle; otherwise the new puzzle, which has read the rest of its section.
+  // is missing (no puzzle was in progress), null with a warning when its "Type" names no
+  // puzzle, and a fatal error (the save is damaged) when it has no "Type"; otherwise the new
+  // puzzle, which has read the rest of its section.
   static std::unique_ptr<CPuzzle> RestorePuzzle(puzzle::IPuzzleInterp& interp);
 
   // One frame's puzzle step. When the interpreter asks for a puzzle: pause the world, freeze

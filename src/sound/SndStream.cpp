@@ -22,7 +22,9 @@ namespace {
 // The fade speed: a full fade from 100 to 0 takes two seconds.
 constexpr double kFadeUnitsPerSecond = 50.0;
 // The read buffer reads ahead: one file read serves many refills (a refill of the default ring
-// takes 690 bytes of codes in stereo, 345 in mono).
+// takes 690 bytes of codes in stereo, 345 in mono). A host read per refill costs about a third
+// of the refill again (bench_sound); what the library and the decoder see stays as with exact
+// reads: the position callback answers the decoder's byte position.
 constexpr uint32_t kReadBufferBytes = 32768;
 
 int StreamInfo(const char* name, uint32_t* bytes, uint32_t* rate, uint32_t* bits,

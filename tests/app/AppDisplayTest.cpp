@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "../framework/DisplayFixture.h"
 #include "app/AppDisplay.h"
+#include "framework/Direct3D.h"
+#include "framework/DirectDraw.h"
 #include "common/System.h"
 #include "image/Draw.h"
 #include "platform/Clock.h"
@@ -92,6 +96,42 @@ TEST_F(AppDisplayTest, PresentIsTheDisplayFlip) {
   // Message boxes now show the system's surface first.
   ErrorBox("%s", "box");
   EXPECT_EQ(DisplayCallCount(DisplayCall::FlipToGDISurface), 1);
+}
+
+// The game's clear after the intro video is the window's: with a 3D device it clears the depth
+// buffer too (to the far plane), without one the picture alone.
+TEST_F(AppDisplayTest, ClearIsTheWindowsClearAndTakesTheDepthWithADevice) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool device;
+  } cases[] = {{"3D", 0, true}, {"software", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(DefaultDisplayConfig());
+    ASSERT_TRUE(display.Open("display", 640, 480, true, "Wendrik", 1, c.mode));
+    ASSERT_EQ(Vexagen::D3DViewportInterface != nullptr, c.device);
+    CImage& back = display.BackBuffer();
+    ClearImage(back, 0xFFFFFF);
+    CImage& depth = Vexagen::ZBuffer;
+    if (c.device) ClearImage(depth, 0);  // everything at the near plane
+    display.Clear(0);
+    back.Lock(IMAGE_LOCK_READ, 0);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{320, 240}})
+      EXPECT_EQ(*reinterpret_cast<const uint16_t*>(back.PixelAddress(x, y)), 0) << x << "," << y;
+    back.UnlockAll();
+    if (c.device) {
+      const uint32_t far = depth.BytesPerPixel() == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+      depth.Lock(IMAGE_LOCK_READ, 0);
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{320, 240}}) {
+        uint32_t v = 0;
+        std::memcpy(&v, depth.PixelAddress(x, y), depth.BytesPerPixel());
+        EXPECT_EQ(v, far) << x << "," << y;
+      }
+      depth.UnlockAll();
+    }
+    display.MarkClosed();
+  }
 }
 
 TEST_F(AppDisplayTest, FadeOutDrawsEveryLevelDownToTheColour) {

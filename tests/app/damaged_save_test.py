@@ -7,8 +7,10 @@ Usage: damaged_save_test.py WENDRIK SAMPLE_DIR WORK_DIR
 - truncated to 300 bytes: the reader refuses the archive; the load is refused with a warning that
   names the save, the front end comes back, and its load screen lists the saves again;
 - its puzzle id edited to 9 (a puzzle that does not exist): the game is restored, the puzzle is
-  refused by the puzzle factory's warning and ended as lost, and the game goes on.
-Each run ends with exit code 0, without an assertion or a sanitizer report.
+  refused by the puzzle factory's warning and ended as lost, and the game goes on;
+- a puzzle section without its type added: the restore stops with the puzzle factory's fatal
+  error, which the program reports before it ends with exit code 1.
+The other runs end with exit code 0; none with an assertion or a sanitizer report.
 """
 import os
 import re
@@ -96,6 +98,10 @@ def edit_puzzle(data):
     return edited if count == 1 else None
 
 
+def puzzle_without_type(data):
+    return data + b"\r\n[Puzzle]\r\n\r\n    Other\t1\r\n"
+
+
 def main(argv):
     if len(argv) != 4:
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
@@ -115,13 +121,15 @@ def main(argv):
 
     failures = []
     cases = [
-        ("truncated", truncate,
+        ("truncated", truncate, 0,
          ["CGame::Init() : sauvegarde \"", "G01c.SAV\" illisible, chargement refus\xe9"]),
-        ("puzzle 9", edit_puzzle,
+        ("puzzle 9", edit_puzzle, 0,
          ["CPuzzleFactory::CreatePuzzle() : type de puzzle 9 inconnu",
           "INFO: CInterp::EndPuzzle()"]),
+        ("puzzle without type", puzzle_without_type, 1,
+         ["** FATAL ERROR: CPuzzleFactory::RestorePuzzle() : \xe9chec restauration cl\xe9 'Type'"]),
     ]
-    for name, damage, expected in cases:
+    for name, damage, exit_code, expected in cases:
         home = os.path.join(work, name.replace(" ", "_"))
         shutil.rmtree(home, ignore_errors=True)
         shutil.copytree(saved_home, home)
@@ -140,7 +148,7 @@ def main(argv):
         result = run(wendrik, sample, work, home, LOAD)
         trace = trace_of(home)
         print(f"{name}: exit code {result.returncode}")
-        if result.returncode != 0:
+        if result.returncode != exit_code:
             failures.append(f"{name}: the program ended with {result.returncode}\n"
                             f"{result.stderr[-3000:]}")
         for bad in ("assertion failed", "AddressSanitizer", "runtime error:", "LeakSanitizer"):

@@ -240,6 +240,15 @@ TEST_F(MastermindTest, TheLastTryEndsAfterTheWaitOrAClickAndGivingUpEndsAtOnce) 
             std::string::npos);
 }
 
+// A lock opened while a scripted sequence hides the pointer shows it again: its symbols are
+// chosen with the pointer.
+TEST_F(MastermindTest, TheScreenShowsAHiddenPointer) {
+  AddMouse();
+  ASSERT_FALSE(mouse->visible);
+  auto puzzle = Start();
+  EXPECT_TRUE(mouse->visible);
+}
+
 TEST_F(MastermindTest, AScreenTheShellDeletedFirstIsNotDeletedAgain) {
   puzzletest::DeleteTheScreenFirst(Start());
 }

@@ -35,6 +35,32 @@ TEST(PuzzleColours, SlidingBlockHighlightRisesInSixFramesAndFallsInFive) {
   EXPECT_FLOAT_EQ(c.g, kNormal);
 }
 
+// Coloured materials: the cap and the floor wait until red, green and blue all pass them.
+TEST(PuzzleColours, SlidingBlockHighlightCapsAndFloorsOnAllThreeChannels) {
+  struct Case {
+    const char* what;
+    CColor from;
+    bool highlighted;
+    CColor to;
+  } cases[] = {
+      {"one channel above the cap", {0.9f, 0.5f, 0.5f, 1.0f}, true, {0.99f, 0.55f, 0.55f, 1.1f}},
+      {"all three above the cap", {0.7f, 0.7f, 0.62f, 1.0f}, true,
+       {kBright, kBright, kBright, kBright}},
+      {"one channel below the floor", {0.3f, 0.6f, 0.6f, 1.0f}, false, {0.27f, 0.54f, 0.54f, 0.9f}},
+      {"all three below the floor", {0.44f, 0.3f, 0.3f, 0.5f}, false,
+       {kNormal, kNormal, kNormal, kNormal}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CColor colour = c.from;
+    taquin::HighlightStep(colour, c.highlighted);
+    EXPECT_FLOAT_EQ(colour.r, c.to.r);
+    EXPECT_FLOAT_EQ(colour.g, c.to.g);
+    EXPECT_FLOAT_EQ(colour.b, c.to.b);
+    EXPECT_FLOAT_EQ(colour.a, c.to.a);
+  }
+}
+
 TEST(PuzzleColours, RuneHighlightGoesToWhiteAndBackTo170) {
   const CColor bright(kBright, kBright, kBright, kBright);
   EXPECT_GT(FramesTo(bright, true, 1.0f, runes::HighlightStep), 0);

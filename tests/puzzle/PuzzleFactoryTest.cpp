@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,12 +210,6 @@ TEST_F(PuzzleRestoreTest, NoSectionAndDamagedSectionsRestoreNothing) {
          CSaver::WriteUInt("Type", 7);
        },
        "type de puzzle 7 inconnu"},
-      {"no type",
-       [] {
-         CSaver::WriteSection("Puzzle");
-         CSaver::WriteUInt("Other", 1);
-       },
-       "restauration cl\xE9 'Type'"},
   };
   for (const Case& c : cases) {
     const size_t start = TraceText().size();
@@ -227,6 +222,25 @@ TEST_F(PuzzleRestoreTest, NoSectionAndDamagedSectionsRestoreNothing) {
       EXPECT_EQ(trace.find("WARNING"), std::string::npos) << c.what << "\n" << trace;
     CRestore::Close();
   }
+}
+
+// A section without its type is a damaged save: a fatal error that names the key, which the
+// program reports in a box before it ends.
+TEST_F(PuzzleRestoreTest, ASectionWithoutItsTypeIsFatal) {
+  Save([] {
+    CSaver::WriteSection("Puzzle");
+    CSaver::WriteUInt("Other", 1);
+  });
+  const char* text = "CPuzzleFactory::RestorePuzzle() : \xE9"
+                     "chec restauration cl\xE9 'Type'\n";
+  try {
+    (void)CPuzzleFactory::RestorePuzzle(rec);
+    ADD_FAILURE() << "restored";
+  } catch (const std::domain_error& error) {
+    EXPECT_STREQ(error.what(), text);
+  }
+  EXPECT_NE(TraceText().find(std::string("** FATAL ERROR: ") + text), std::string::npos)
+      << TraceText();
 }
 
 }  // namespace
