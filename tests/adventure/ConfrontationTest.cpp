@@ -616,8 +616,6 @@ TEST_F(ConfTest, TheChargingOpponentWalksTowardTheHeroUnlessOnItsWay) {
   desc.charge.animEntity = 32;
   desc.charge.animName = "frappe";
   desc.charge.dist = 100;
-  world.positions[kHero] = {300, 0, 0};
-  world.distances[{kHero, 6}] = 400.0f;
   Start(6, 3, 0, &desc);
   struct Row {
     const char* what;
@@ -628,20 +626,19 @@ TEST_F(ConfTest, TheChargingOpponentWalksTowardTheHeroUnlessOnItsWay) {
     const char* walk;  // the walk it sets off on, or none
     int32_t state;
   };
+  const CVector there(300, 0, 0), elsewhere(-200, 0, 50);
+  constexpr int32_t watch = CConfrontation::kWatch, strike = CConfrontation::kStrike;
   const Row rows[] = {
-      {"the watch's first two seconds", 1.5, false, {300, 0, 0}, 400, nullptr,
-       CConfrontation::kWatch},
-      {"far, standing: it sets off", 1.0, false, {300, 0, 0}, 400, "GoTo(6, 300, 0, 0)",
-       CConfrontation::kWatch},
-      {"on its way", 1.0 / 30, true, {300, 0, 0}, 300, nullptr, CConfrontation::kWatch},
-      {"on its way, the hero elsewhere: it keeps to its walk", 1.0 / 30, true, {-200, 0, 50}, 500,
-       nullptr, CConfrontation::kWatch},
-      {"its walk over, the hero elsewhere: it walks again", 1.0 / 30, false, {-200, 0, 50}, 400,
-       "GoTo(6, -200, 0, 50)", CConfrontation::kWatch},
-      {"its walk over short of him: it walks again", 1.0 / 30, false, {-200, 0, 50}, 250,
-       "GoTo(6, -200, 0, 50)", CConfrontation::kWatch},
-      {"within reach on its way: it strikes", 1.0 / 30, true, {-200, 0, 50}, 90, nullptr,
-       CConfrontation::kStrike},
+      {"the watch's first two seconds", 1.5, false, there, 400, nullptr, watch},
+      {"far, standing: it sets off", 1.0, false, there, 400, "GoTo(6, 300, 0, 0)", watch},
+      {"on its way", 1.0 / 30, true, there, 300, nullptr, watch},
+      {"on its way, the hero elsewhere: it keeps to its walk", 1.0 / 30, true, elsewhere, 500,
+       nullptr, watch},
+      {"its walk over, the hero elsewhere: it walks again", 1.0 / 30, false, elsewhere, 400,
+       "GoTo(6, -200, 0, 50)", watch},
+      {"its walk over short of him: it walks again", 1.0 / 30, false, elsewhere, 250,
+       "GoTo(6, -200, 0, 50)", watch},
+      {"within reach on its way: it strikes", 1.0 / 30, true, elsewhere, 90, nullptr, strike},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -800,8 +800,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamFollowsTheHeroWhereverHeRuns) {
   // The ram's goal is where the hero stands, within a unit.
   auto headsFor = [&](const CVector& spot) {
     const CVector gap = ram->m_Target - spot;
-    return ram->m_bMoving && ram->m_StateName == "course" &&
-           std::fabs(gap.x) < 1.0f && std::fabs(gap.z) < 1.0f;
+    return ram->m_bMoving && ram->m_StateName == "course" && std::fabs(gap.x) < 1.0f &&
+           std::fabs(gap.z) < 1.0f;
   };
   // Where he came in, then the room's right and its left, each out of the ram's reach from the
   // place before.
