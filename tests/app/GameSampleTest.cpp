@@ -806,6 +806,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamFollowsTheHeroWhereverHeRuns) {
   // Where he came in, then the room's right and its left, each out of the ram's reach from the
   // place before.
   const CVector spots[3] = {{0, 300, 400}, {400, 300, 250}, {-100, 300, 250}};
+  CVector before;
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     const size_t from = Traced().size();
@@ -818,6 +819,11 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamFollowsTheHeroWhereverHeRuns) {
     }
     ASSERT_TRUE(set) << "the ram does not run toward the hero; it stands in " << ram->m_StateName
                      << Traced().substr(from);
+    // It set off again only once it had come to where he stood before (within its reach of it).
+    CVector at;
+    ram->m_pReference->GetPosition(at, RootFrame);
+    if (n > 0) EXPECT_LT(std::hypot(at.x - before.x, at.z - before.z), 150.0f);
+    before = spot;
   }
   // At the last place it reaches him and butts him.
   bool butted = false;
