@@ -296,6 +296,9 @@ class IAdvWorld {
   virtual void BeginCourseM2(int32_t id) = 0;
   virtual void EndCourseM2(int32_t id) = 0;
   virtual bool IsRunning(int32_t id) = 0;
+  // Whether the entity is on its way: it walks or runs (or turns in place to set off) on the walk
+  // it was given last, which has not yet reached its goal.
+  virtual bool OnItsWay(int32_t id) = 0;
   virtual bool StopMove(int32_t id) = 0;
   virtual bool TurnEntiteVersEntite(int32_t id, int32_t target, uint32_t speed) = 0;
   virtual bool EntiteGoBox(int32_t id, uint32_t box) = 0;

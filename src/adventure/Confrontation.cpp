@@ -435,13 +435,12 @@ void CConfrontation::WatchStrike(bool walkCloser) {
   if (walkCloser) {
     if (!strike) return;
     if (distance > strike->reach) {
-      if (!m_bWalking) {
-        CFrame hero;
-        if (m_World.EntiteFrame(m_nHero, hero)) {
-          hero.UpdateWorld();
-          m_World.GoTo(m_nFoe, hero.WorldPosition());
-          m_bWalking = 1;
-        }
+      // The world tells whether it still runs to where the hero stood: once that walk is over
+      // (or was cut short), it sets off again toward where he stands now.
+      CFrame hero;
+      if (!m_World.OnItsWay(m_nFoe) && m_World.EntiteFrame(m_nHero, hero)) {
+        hero.UpdateWorld();
+        m_World.GoTo(m_nFoe, hero.WorldPosition());
       }
       return;
     }
@@ -457,7 +456,6 @@ void CConfrontation::WatchStrike(bool walkCloser) {
     }
     return;
   }
-  m_bWalking = 0;
   m_World.OrienteEntiteVersEntite(m_nFoe, m_nHero, true, true);
   if (strike->entity != I(kUndefined) && strike->entity != 0)
     m_World.AttachMain(m_nFoe, strike->entity, true);

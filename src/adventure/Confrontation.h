@@ -163,7 +163,6 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   int32_t m_nPending = 0;
   int32_t m_nHits = 0;
   int32_t m_nSubStep = 0;
-  uint8_t m_bWalking = 0;
   uint8_t m_bStrikeWarned = 0;
 
   // Opponent 9: the six targets.

@@ -568,6 +568,12 @@ bool CAdvWorld::IsRunning(int32_t id) {
   CEntite* e = Find(id);
   return e && e->IsRunning();
 }
+bool CAdvWorld::OnItsWay(int32_t id) {
+  CEntite* e = Find(id);
+  if (!e || !e->m_bMoving || e->m_bLastReached || !e->m_pState) return false;
+  return e->m_bInitialTurn || e->InPauseTransition() || e->IsWalking() || e->InRunTransition() ||
+         e->IsRunning();
+}
 bool CAdvWorld::StopMove(int32_t id) {
   CEntite* e = Find(id);
   return e && e->StopMove();

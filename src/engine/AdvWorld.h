@@ -155,6 +155,7 @@ class CAdvWorld : public IAdvWorld {
   void BeginCourseM2(int32_t id) override;
   void EndCourseM2(int32_t id) override;
   bool IsRunning(int32_t id) override;
+  bool OnItsWay(int32_t id) override;
   bool StopMove(int32_t id) override;
   bool TurnEntiteVersEntite(int32_t id, int32_t target, uint32_t speed) override;
   bool EntiteGoBox(int32_t id, uint32_t box) override;

@@ -423,6 +423,7 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     a.current = "pause";
     a.pauseLevel = level == -1 ? 0 : level;
     if (level == -1) currentEvents[id] = nullptr;
+    if ((level > 1 || level == -1) && force) underway.erase(id);  // the walk is given up
     return true;
   }
   void SetPauseLevel(int32_t id, int32_t level) override {
@@ -580,7 +581,8 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   // Confrontations: the fight state of entities, what they were told to do, the callback nodes
   // filed on effects and walks (owned until the test fires or drops them).
   std::map<int32_t, int32_t> life, pauseLevels;
-  std::set<int32_t> running, stoppable, facing, facingBoxes;
+  // underway: the entities on their way along a walk (GoTo starts one; a test ends it).
+  std::set<int32_t> running, stoppable, facing, facingBoxes, underway;
   std::map<std::pair<int32_t, uint32_t>, double> boxDistances;
   std::map<uint32_t, CVector> triggerPositions;
   std::map<int32_t, std::unique_ptr<CWaitCallback>> effectNodes;   // by id
@@ -602,6 +604,7 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   void BeginCourseM2(int32_t id) override { Rec("BeginCourseM2", id); }
   void EndCourseM2(int32_t id) override { Rec("EndCourseM2", id); }
   bool IsRunning(int32_t id) override { return running.count(id) != 0; }
+  bool OnItsWay(int32_t id) override { return underway.count(id) != 0; }
   bool StopMove(int32_t id) override {
     Rec("StopMove", id);
     return stoppable.count(id) != 0;
@@ -617,6 +620,7 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
   bool GoTo(int32_t id, const CVector& p) override {
     Rec("GoTo", id, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
         static_cast<int32_t>(p.z));
+    underway.insert(id);
     return true;
   }
   bool EntiteGotoCallback(CWaitCallback* node, int32_t id) override {

@@ -575,11 +575,6 @@ TEST_F(ConfTest, TheChargingOpponentFallsOffTheEdge) {
   world.positions[kHero] = {300, 0, 0};
   Start(6, 3, 0, &desc);
   EXPECT_TRUE(Called("BeginCourseM2(1)"));
-  // Far from the hero it walks toward it, once.
-  world.distances[{kHero, 6}] = 400.0f;
-  Step(2.5);
-  Step();
-  EXPECT_EQ(std::count(world.calls.begin(), world.calls.end(), "GoTo(6, 300, 0, 0)"), 1);
   // A hit makes it flinch when its forced pause can end.
   conf->OnShotResult(500, 6, true);
   EXPECT_TRUE(Called("QueueEvent(6, 6)"));
@@ -609,6 +604,60 @@ TEST_F(ConfTest, TheChargingOpponentFallsOffTheEdge) {
   EXPECT_TRUE(Called("Show(6, false)"));
   EXPECT_FALSE(Step());
   EXPECT_TRUE(Called("EndCourseM2(1)"));
+}
+
+// Out of its reach the charging opponent walks toward the hero unless the world has it on its way
+// already; it strikes once he is within reach.
+TEST_F(ConfTest, TheChargingOpponentWalksTowardTheHeroUnlessOnItsWay) {
+  world.life[kHero] = 3;
+  world.Automate(6, {"frappe"});
+  CConfDesc desc;
+  desc.charge.present = true;
+  desc.charge.animEntity = 32;
+  desc.charge.animName = "frappe";
+  desc.charge.dist = 100;
+  Start(6, 3, 0, &desc);
+  struct Row {
+    const char* what;
+    double seconds;
+    bool underway;
+    CVector hero;
+    float distance;
+    const char* walk;  // the walk it sets off on, or none
+    int32_t state;
+  };
+  const CVector there(300, 0, 0), elsewhere(-200, 0, 50);
+  constexpr int32_t watch = CConfrontation::kWatch, strike = CConfrontation::kStrike;
+  const Row rows[] = {
+      {"the watch's first two seconds", 1.5, false, there, 400, nullptr, watch},
+      {"far, standing: it sets off", 1.0, false, there, 400, "GoTo(6, 300, 0, 0)", watch},
+      {"on its way", 1.0 / 30, true, there, 300, nullptr, watch},
+      {"on its way, the hero elsewhere: it keeps to its walk", 1.0 / 30, true, elsewhere, 500,
+       nullptr, watch},
+      {"its walk over, the hero elsewhere: it walks again", 1.0 / 30, false, elsewhere, 400,
+       "GoTo(6, -200, 0, 50)", watch},
+      {"its walk over short of him: it walks again", 1.0 / 30, false, elsewhere, 250,
+       "GoTo(6, -200, 0, 50)", watch},
+      {"within reach on its way: it strikes", 1.0 / 30, true, elsewhere, 90, nullptr, strike},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.underway)
+      world.underway.insert(6);
+    else
+      world.underway.erase(6);
+    world.positions[kHero] = row.hero;
+    world.distances[{kHero, 6}] = row.distance;
+    world.calls.clear();
+    EXPECT_TRUE(Step(row.seconds));
+    std::vector<std::string> walks;
+    for (const std::string& call : world.calls)
+      if (call.rfind("GoTo(", 0) == 0) walks.push_back(call);
+    EXPECT_EQ(walks, row.walk ? std::vector<std::string>{row.walk} : std::vector<std::string>{});
+    EXPECT_EQ(conf->State(), row.state);
+  }
+  // The strike gave the walk up.
+  EXPECT_EQ(world.underway.count(6), 0u);
 }
 
 // Opponent 8: a row of spikes (3100 in zones 201 to 204) and one spear (3200 from box 55); the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <list>
 #include <string>
@@ -781,6 +782,56 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   EXPECT_FALSE(ram->m_bVisible);
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
+}
+
+// The ram follows the hero wherever he runs. He stands where he came in and it charges; while it
+// runs he goes to the room's right, then, while it runs there, to its left: each time the ram
+// runs on to where he stood, then sets off again toward him, and at the last place it butts him.
+TEST_F(SampleGameTest, QuestTwoTheArmourysRamFollowsTheHeroWhereverHeRuns) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  ChapterVar("sentinelle") = 2;
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos) << Traced();
+  CEntite* ram = TheObjMan->FindEntite(kRam);
+  ASSERT_NE(ram, nullptr);
+  // The ram's goal is where the hero stands, within a unit.
+  auto headsFor = [&](const CVector& spot) {
+    const CVector gap = ram->m_Target - spot;
+    return ram->m_bMoving && ram->m_StateName == "course" && std::fabs(gap.x) < 1.0f &&
+           std::fabs(gap.z) < 1.0f;
+  };
+  // Where he came in, then the room's right and its left, each out of the ram's reach from the
+  // place before.
+  const CVector spots[3] = {{0, 300, 400}, {400, 300, 250}, {-100, 300, 250}};
+  CVector before;
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const size_t from = Traced().size();
+    if (n > 0) MoveHero(spots[n], 1);
+    const CVector spot = Stand().at;
+    bool set = false;
+    for (int i = 0; i < 600 && !set; ++i) {
+      Frame();
+      set = headsFor(spot);
+    }
+    ASSERT_TRUE(set) << "the ram does not run toward the hero; it stands in " << ram->m_StateName
+                     << Traced().substr(from);
+    // It set off again only once it had come to where he stood before (within its reach of it).
+    CVector at;
+    ram->m_pReference->GetPosition(at, RootFrame);
+    if (n > 0) EXPECT_LT(std::hypot(at.x - before.x, at.z - before.z), 150.0f);
+    before = spot;
+  }
+  // At the last place it reaches him and butts him.
+  bool butted = false;
+  for (int i = 0; i < 600 && !butted; ++i) {
+    Frame();
+    butted = ram->m_StateName == "frappe";
+  }
+  EXPECT_TRUE(butted) << ram->m_StateName;
 }
 
 // The ram in its pen, the next time the hero comes into the armoury its drill master sets the

@@ -273,6 +273,37 @@ TEST_F(AdvWorldTest, WaitNodesReachEffectsAndWalks) {
   EXPECT_FALSE(w.UnregisterEntiteGotoCallback(7, -1));
 }
 
+// An entity is on its way while it walks or runs, or turns to set off, on a walk that has not
+// reached its goal; standing, held in another state, arrived, called off or unknown, it is not.
+TEST_F(AdvWorldTest, AnEntityIsOnItsWayWhileItWalksToAGoalNotYetReached) {
+  IAdvWorld& w = rig.World();
+  EXPECT_FALSE(w.OnItsWay(77));
+  EXPECT_FALSE(w.OnItsWay(999));
+  ASSERT_TRUE(w.GoTo(77, Where(77) + CVector(0, 0, -300)));
+  EXPECT_TRUE(w.OnItsWay(77));  // it turns to set off
+  ASSERT_TRUE(w.ForcePause(77, -1, true));
+  EXPECT_FALSE(w.OnItsWay(77));
+
+  CEntite* guard = Entity(77);
+  const struct {
+    const char* state;
+    bool moving, reached, turning, onItsWay;
+  } rows[] = {
+      {"marche", true, false, false, true},   {"marche", true, true, false, false},
+      {"marche", false, false, false, false}, {"pause", true, false, true, true},
+      {"pause", true, false, false, false},   {"pause - porte", true, false, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.state) + (row.moving ? " moving" : "") +
+                 (row.reached ? " reached" : "") + (row.turning ? " turning" : ""));
+    guard->SetState(row.state, false);
+    guard->m_bMoving = row.moving;
+    guard->m_bLastReached = row.reached;
+    guard->m_bInitialTurn = row.turning;
+    EXPECT_EQ(w.OnItsWay(77), row.onItsWay);
+  }
+}
+
 // A projectile flies within the place: over or under a module's floor, in the plane the floor
 // spans, whether the floor was modelled up +z (flat in z) or in the y-down world (flat in y).
 TEST(AdvWorldPlaceTest, APointIsInsideOverOrUnderTheFloorInThePlaneItSpans) {
