@@ -40,7 +40,9 @@ void Check(const CMesh& m) {
   if (m.flags & CMesh::kFlagRenderVertices) {
     Below(m.cornerRenderVertices, m.cornerCount, m.renderVertexCount, "corner render vertex");
     Below(m.renderVertexSources, m.renderVertexCount, m.vertexCount, "render vertex source");
-    Below(m.cornerNormalIndices, m.cornerCount, 0x10000, "corner normal");
+    // Colours and camera-space normals are kept per render vertex and looked up by normal index.
+    Below(m.cornerNormalIndices, m.cornerCount, m.renderVertexCount, "corner normal");
+    Below(m.renderVertexNormals, m.renderVertexCount, m.renderVertexCount, "render vertex normal");
     if (m.normals.size() != m.renderVertexCount) Fail("normals");
   }
   if (!m.vertexBones.empty() && m.vertexBones.size() != m.vertexCount) Fail("bones");

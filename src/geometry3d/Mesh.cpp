@@ -130,6 +130,10 @@ const char* CheckRecord(const CDbMesh& r, uint32_t buildFlags) {
       normalsOk = false;
     }
     if (!normalsOk) return "normal index out of range";
+    // A corner's colour and its camera-space normal are looked up by its normal index in the
+    // pipeline's per-render-vertex arrays, which hold one entry per render vertex.
+    if (!AllBelow(r.renderVertexNormals, renderVertices))
+      return "normal index beyond the render vertices";
   } else if (derives) {
     if (r.cornerNormals.size() != r.cornerCount)
       return "corner normal list and corner count disagree";

@@ -654,6 +654,12 @@ TEST(MeshRefused, IndicesOutOfRangeAndListsThatDisagreeWithTheCounts) {
                 "normals 0 0 1\ncornerRenderVertices 0 1 2\nrenderVertexSources 0 1 "
                 "2\nrenderVertexNormals 0 0 0\nmaterialRenderVertexCounts 4"),
        0x2, "exceed the render vertices"},
+      // Inside the record's normals, but beyond the colours and normals the pipeline keeps per
+      // render vertex.
+      {WithLine(kTriangle,
+                "normals 0 0 1  0 0 1  0 0 1  0 0 1\ncornerRenderVertices 0 1 2\n"
+                "renderVertexSources 0 1 2\nrenderVertexNormals 0 1 3"),
+       0x2, "normal index beyond the render vertices"},
       {WithLine(kTriangle, "cornerNormals 0 0 1"), 0x2, "corner normal list"},
       {WithLine(kTriangle, "faceMaterials 1\ncornerNormals 0 0 1 0 0 1 0 0 1"), 0x2,
        "face material list"},
@@ -711,6 +717,15 @@ TEST(MeshRefused, NormalIndicesOutOfRangeWriteErrorPerEntry) {
   EXPECT_FALSE(mesh.Build(MeshRecord(text), 0x2));
   ExpectEmptyMesh(mesh);
   EXPECT_EQ(lines.Get(), (std::vector<std::string>{"Error\n", "Error\n"}));
+  // An index inside the normals is no error, though the mesh is refused when it lies beyond the
+  // render vertices.
+  const std::string inside = WithLine(kTriangle,
+                                      "normals 0 0 1  1 0 0  0 1 0  0 0 1\n"
+                                      "cornerRenderVertices 0 1 2\nrenderVertexSources 0 1 2\n"
+                                      "renderVertexNormals 3 1 0");
+  DebugLines none;
+  EXPECT_FALSE(mesh.Build(MeshRecord(inside), 0x2));
+  EXPECT_TRUE(none.Get().empty());
 }
 
 // Large records are grown in code from a small dbtool-made one, with their counts kept in step.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -7,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "DbText.h"
 #include "DiskFixture.h"
 #include "TestSupport.h"
 #include "common/Log.h"
 #include "geometry3d/Camera.h"
+#include "geometry3d/DbFile.h"
+#include "geometry3d/Frame.h"
 #include "geometry3d/Material.h"
 #include "geometry3d/Mesh.h"
 #include "image/PixelFormat.h"
@@ -909,6 +913,68 @@ TEST(MeshSoftRasterTest, AnOpaqueMeshIsFilledOnTheTarget) {
       "................\n";
   EXPECT_EQ(picture, expected);
   ResetRasterContext();
+}
+
+// A scene-database triangle with render vertices stored in the file, drawn lit by the software
+// drawers through the game's submitter and a renderer of the game's capacity (2048 render
+// vertices). The drawers read a corner's lit colour at its normal index: an index inside the
+// file's normal list but beyond the render vertices would be read past the lit colours, so such a
+// mesh is refused when built and draws nothing.
+TEST(MeshSoftRasterTest, ALitMeshFromAFileDrawsOnlyWithNormalIndicesItsColoursHold) {
+  const struct {
+    const char* normalIndices;
+    bool built;
+  } cases[] = {{"0 1 2", true}, {"0 1 2048", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.normalIndices);
+    std::string text = R"(
+mesh "M"
+  materials "A"
+  vertex 0 0 0
+  vertex 1 0 0
+  vertex 0 1 0
+  face 0 2 1 0
+  cornerRenderVertices 0 1 2
+  materialRenderVertexCounts 3
+  renderVertexSources 0 1 2
+)";
+    text += std::string("  renderVertexNormals ") + c.normalIndices + "\n";
+    for (int i = 0; i < 2049; ++i) text += "  normals 0 0 -1\n";
+    text += "end\n";
+    const std::string bytes = dbtool::WriteDb(dbtool::ParseDbText(text));
+    CDbFile db;
+    db.Read(bytes.data(), bytes.size());
+    CMesh mesh;
+    EXPECT_EQ(mesh.Build(db.meshes.at("M"), CMesh::kBuildRender | CMesh::kBuildMarks), c.built);
+    CMaterial white;
+    white.diffuse = CColor{1.0f, 1.0f, 1.0f, 1.0f};
+    mesh.materials = {&white};
+
+    ResetRasterContext();
+    RegisterSoftDrawers();
+    std::vector<uint16_t> pixels(64 * 48, 0);
+    CMemoryImage target;
+    target.Attach(64, 48, CPixelFormat(PFID_R5G6B5), pixels.data());
+    RasterState state;
+    state.SetTarget(&target);
+    state.SetClipRect(CRect(0, 0, 63, 47));
+    state.Begin();
+    CMeshRasterState raster(state);
+    CMeshRender renderer(2048, 2048, 16);
+    renderer.raster = &raster;
+    std::fill(renderer.litColors.begin(), renderer.litColors.end(), 0xFFFFFFFFu);
+    renderer.litColorMode = CGeometryPipeline::kLitColorOn;
+    CCamera camera;
+    camera.SetViewport(0, 47, 63, 0);
+    camera.SetCenter(32.0f, 24.0f);
+    CFrame frame(RootFrame, {0, 0, 10}, CQuaternion(), 1.0f);
+    const uint32_t flags = SubmitMeshSoft(renderer, camera, frame, mesh);
+    state.End();
+    ResetRasterContext();
+    EXPECT_EQ((flags & 0x20000) != 0, c.built);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0) != std::ptrdiff_t(pixels.size()),
+              c.built);
+  }
 }
 
 }  // namespace
