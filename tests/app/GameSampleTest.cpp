@@ -1260,7 +1260,7 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
   } steps[] = {
       {"into the store room", CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]), 10, 2,
        "C01", CVector(-150, 300, 600)},
-      {"back into the hall", CVector(-495, 300, 600), 11, 1, "C02", CVector(200, 300, 1000)},
+      {"back into the hall", CVector(-495, 300, 600), 11, 1, "C01", CVector(200, 300, 1000)},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
