@@ -164,13 +164,15 @@ CTextDrawMulti::~CTextDrawMulti() { ClearLines(); }
 void CTextDrawMulti::ClearLines() {
   m_Lines.clear();
   m_LineSizes.clear();
+  m_LineStarts.clear();
   m_nLineCount = 0;
 }
 
-void CTextDrawMulti::AddLine(const CStrnW& line) {
+void CTextDrawMulti::AddLine(const CStrnW& line, int32_t start) {
   // The array grows by 50 lines at a time.
   if (m_Lines.size() == m_Lines.capacity()) m_Lines.reserve(m_Lines.capacity() + 50);
   m_Lines.push_back(line);
+  m_LineStarts.push_back(start);
   m_nLineCount = int32_t(m_Lines.size());
 }
 
@@ -197,30 +199,44 @@ void CTextDrawMulti::Layout(platform::DeviceContext* dc, bool hardSpaces) {
   // A blank that measures nothing would divide by zero below.
   const int32_t blankWidth = std::max(blank.cx, 1);
 
-  // Paragraphs: the text cut at its line feeds; a final line feed opens no paragraph.
-  std::vector<CStrnW> paragraphs;
+  // Paragraphs: the text cut at its line feeds; a final line feed opens no paragraph. Each keeps
+  // the text's index of its first character, and each line made from it too.
+  struct Paragraph {
+    CStrnW text;
+    int32_t start;
+  };
+  std::vector<Paragraph> paragraphs;
   for (int32_t position = 0;;) {
     const int32_t feed = m_TextW.Find(u'\n', position);
     if (feed < 0) {
-      paragraphs.push_back(position < m_TextW.GetLength() ? m_TextW.Mid(position) : CStrnW());
+      paragraphs.push_back(
+          {position < m_TextW.GetLength() ? m_TextW.Mid(position) : CStrnW(), position});
       break;
     }
-    paragraphs.push_back(feed > position ? m_TextW.Mid(position, feed - position) : CStrnW());
+    paragraphs.push_back(
+        {feed > position ? m_TextW.Mid(position, feed - position) : CStrnW(), position});
     position = feed + 1;
     if (position >= m_TextW.GetLength()) break;
   }
+  // Trims a line's start, moving its first character's index past what was trimmed.
+  auto trimLeft = [](CStrnW& text, int32_t& start) {
+    const int32_t before = text.GetLength();
+    text.TrimLeft();
+    start += before - text.GetLength();
+  };
   const bool centre = (m_nFormat & TEXT_CENTER) != 0;
   if (centre)
-    for (CStrnW& paragraph : paragraphs) {
-      paragraph.TrimLeft();
-      paragraph.TrimRight();
+    for (Paragraph& p : paragraphs) {
+      trimLeft(p.text, p.start);
+      p.text.TrimRight();
     }
 
   const int32_t boxWidth = m_Box.right - m_Box.left + 1;
   const bool wrap = (m_nFormat & TEXT_WORDBREAK) && !(m_nFormat & TEXT_NOCLIP);
-  for (const CStrnW& paragraph : paragraphs) {
+  for (const Paragraph& p : paragraphs) {
+    const CStrnW& paragraph = p.text;
     if (!wrap) {
-      AddLine(paragraph);
+      AddLine(paragraph, p.start);
       continue;
     }
     // Measured with hard spaces as blanks; words are still cut where the paragraph has blanks.
@@ -229,7 +245,7 @@ void CTextDrawMulti::Layout(platform::DeviceContext* dc, bool hardSpaces) {
       for (int32_t i = 0; i < measure.GetLength(); ++i)
         if (measure.GetAt(i) == m_cHardSpace) measure.SetAt(u' ', i);
     if (boxWidth >= Extent(dc, measure.GetBuffer()).cx) {
-      AddLine(paragraph);
+      AddLine(paragraph, p.start);
       continue;
     }
 
@@ -249,16 +265,23 @@ void CTextDrawMulti::Layout(platform::DeviceContext* dc, bool hardSpaces) {
     }
     if (words.empty()) {
       CStrnW line = paragraph;
-      line.TrimLeft();
-      AddLine(line);
+      int32_t start = p.start;
+      trimLeft(line, start);
+      AddLine(line, start);
       continue;
     }
 
-    std::vector<CStrnW> made;
+    // A piece is left-trimmed only: its first character stands its length before its end.
+    std::vector<Paragraph> made;
+    auto addPiece = [&](int32_t from, int32_t to) {
+      CStrnW piece = Piece(paragraph, from, to);
+      const int32_t start = p.start + std::max(to, from) - piece.GetLength();
+      made.push_back({std::move(piece), start});
+    };
     int32_t room = boxWidth, lineStart = 0;
     bool empty = true;  // nothing but blanks on the current line yet
     auto endLine = [&](int32_t at) {
-      made.push_back(Piece(paragraph, lineStart, at));
+      addPiece(lineStart, at);
       lineStart = at;
       room = boxWidth;
       empty = true;
@@ -293,15 +316,16 @@ void CTextDrawMulti::Layout(platform::DeviceContext* dc, bool hardSpaces) {
     }
     if (lineStart < length) {
       CStrnW last = Piece(paragraph, lineStart, length);
-      if (!last.IsEmpty()) made.push_back(last);
+      const int32_t start = p.start + length - last.GetLength();
+      if (!last.IsEmpty()) made.push_back({std::move(last), start});
     }
-    if (made.empty()) made.push_back(paragraph);
-    for (CStrnW& line : made) {
+    if (made.empty()) made.push_back(p);
+    for (Paragraph& line : made) {
       if (centre) {
-        line.TrimLeft();
-        line.TrimRight();
+        trimLeft(line.text, line.start);
+        line.text.TrimRight();
       }
-      AddLine(line);
+      AddLine(line.text, line.start);
     }
   }
 
@@ -345,8 +369,16 @@ void CTextDrawMulti::GetLineSize(platform::Size& size, int32_t line, platform::D
 }
 
 void CTextDrawMulti::TrimLeft() {
+  // The lines' first characters keep their index in the trimmed text.
+  const int32_t length = m_TextW.GetLength();
   CTextDraw::TrimLeft();
-  for (CStrnW& line : m_Lines) line.TrimLeft();
+  const int32_t trimmed = length - m_TextW.GetLength();
+  for (size_t i = 0; i < m_Lines.size(); ++i) {
+    const int32_t before = m_Lines[i].GetLength();
+    m_Lines[i].TrimLeft();
+    if (i < m_LineStarts.size())
+      m_LineStarts[i] = std::max(m_LineStarts[i] - trimmed + before - m_Lines[i].GetLength(), 0);
+  }
   if (!m_Lines.empty()) {
     DcScope scope(nullptr, m_hFont);
     MeasureLines(scope.get());
@@ -479,6 +511,13 @@ void CTextDrawMulti::DrawParagraph(platform::DeviceContext* dc) {
 
 CRect CTextDrawMulti::FindText(CRect& rect, platform::DeviceContext* dc, const char16_t* substring,
                                int32_t& end, int32_t start, int32_t occurrence) {
+  if (start == 0) m_nSearchLine = 0;
+  return FindTextFrom(rect, dc, substring, end, m_nSearchLine, start, occurrence);
+}
+
+CRect CTextDrawMulti::FindTextFrom(CRect& rect, platform::DeviceContext* dc,
+                                   const char16_t* substring, int32_t& end, int32_t line,
+                                   int32_t start, int32_t occurrence) {
   rect = CRect();
   end = 0;
   // An empty substring matches nowhere (it would match everywhere without moving on).
@@ -486,10 +525,10 @@ CRect CTextDrawMulti::FindText(CRect& rect, platform::DeviceContext* dc, const c
   DcScope scope(dc, m_hFont);
   dc = scope.get();
   if (m_bStale) Layout(dc, false);
-  if (start == 0) m_nSearchLine = 0;
   const int32_t length = CStrnW(substring).GetLength();
   int32_t found = 0;
-  for (int32_t line = m_nSearchLine, position = std::max(start, 0); line < m_nLineCount;) {
+  line = std::max(line, 0);
+  for (int32_t position = std::max(start, 0); line < m_nLineCount;) {
     const CStrnW& text = m_Lines[size_t(line)];
     const int32_t match = position < text.GetLength() ? text.Find(substring, position) : -1;
     if (match < 0) {
@@ -526,4 +565,14 @@ CRect CTextDrawMulti::FindText(CRect& rect, platform::DeviceContext* dc, const c
     return rect;
   }
   return rect;
+}
+
+void CTextDrawMulti::LocateChar(int32_t index, int32_t& line, int32_t& offset,
+                                platform::DeviceContext* dc) {
+  if (m_bStale) Layout(dc, false);
+  // The last line starting at or before the character; a line emptied by the layout starts
+  // where the next one does, which then holds the character.
+  const auto after = std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), index);
+  line = after == m_LineStarts.begin() ? 0 : int32_t(after - m_LineStarts.begin()) - 1;
+  offset = m_LineStarts.empty() ? 0 : std::max(index - m_LineStarts[size_t(line)], 0);
 }

@@ -93,6 +93,14 @@ class CTextDrawMulti : public CTextDraw {
   // No match: end 0 and an all-zero rectangle.
   CRect FindText(CRect& rect, platform::DeviceContext* dc, const char16_t* substring, int32_t& end,
                  int32_t start, int32_t occurrence);
+  // The same search from a given line and a position in it, whatever that position is.
+  CRect FindTextFrom(CRect& rect, platform::DeviceContext* dc, const char16_t* substring,
+                     int32_t& end, int32_t line, int32_t start, int32_t occurrence);
+  // Where a character of the text stands in the laid-out lines: the line holding it and its
+  // offset in that line. Blanks the layout trimmed off a line's start count before the line, so
+  // a character index past a wrap or a trimmed blank still lands on its own line.
+  void LocateChar(int32_t index, int32_t& line, int32_t& offset,
+                  platform::DeviceContext* dc = nullptr);
   // Replaces a character everywhere in the text and the lines; the count replaced in the text.
   int32_t ReplaceChar(char16_t character, char16_t replacement);
 
@@ -100,6 +108,7 @@ class CTextDrawMulti : public CTextDraw {
   uint32_t m_nFormat = 0;
   std::vector<CStrnW> m_Lines;
   std::vector<platform::Size> m_LineSizes;
+  std::vector<int32_t> m_LineStarts;  // the text's index of each line's first character
   int32_t m_nLineCount = 0;
   int32_t m_nLineHeight = 0;
   bool m_bStale = true;
@@ -109,5 +118,5 @@ class CTextDrawMulti : public CTextDraw {
  private:
   void DrawLines(platform::DeviceContext* dc, const CRect& box);
   void MeasureLines(platform::DeviceContext* dc);
-  void AddLine(const CStrnW& line);
+  void AddLine(const CStrnW& line, int32_t start);
 };

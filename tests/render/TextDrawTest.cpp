@@ -3,6 +3,7 @@
 // DrawText), searching the laid-out lines, and a paragraph drawn into a screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -374,6 +375,44 @@ TEST_F(TextDrawTest, FindTextGivesWhereTheOccurrenceIsDrawn) {
   p->FindText(rect, nullptr, u"ab", end, 0, 3);
   EXPECT_EQ(rect, CRect(0, 20, 19, 39));
   EXPECT_EQ(end, 2);
+}
+
+// Every visible character of the text is located on the line that shows it, at its place there:
+// through wraps, line feeds, words cut to the box, blanks left over at a wrap and the blanks that
+// centred text trims.
+TEST_F(TextDrawTest, LocateCharFindsEachCharacterOnItsLine) {
+  const struct {
+    const char16_t* text;
+    uint32_t format;
+    int32_t width;
+    int32_t lines;
+  } cases[] = {
+      {u"abcd efgh ijkl", TEXT_WORDBREAK, 100, 2},
+      {u"  abcd efgh\n\n   ijkl mnop qrst  ", TEXT_WORDBREAK | TEXT_CENTER, 100, 4},
+      {u"abcdefghijklmnopqrstuvwxy z", TEXT_WORDBREAK, 100, 3},
+      {u"abcdefghi      jk", TEXT_WORDBREAK, 100, 2},
+      {u"ab#cd ef#gh ij", TEXT_WORDBREAK, 100, 2},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = c.text;
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    auto p = Paragraph(c.text, c.format, c.width, true);
+    EXPECT_EQ(p->m_nLineCount, c.lines);
+    std::u16string shown = text;  // the hard spaces show as blanks
+    std::replace(shown.begin(), shown.end(), u'#', u' ');
+    for (int32_t i = 0; i < int32_t(text.size()); ++i) {
+      if (text[size_t(i)] == u' ' || text[size_t(i)] == u'\n') continue;
+      int32_t line = -1, offset = -1;
+      p->LocateChar(i, line, offset);
+      ASSERT_GE(line, 0);
+      ASSERT_LT(line, p->m_nLineCount);
+      // From the offset on, the line shows the text that follows the character.
+      const std::u16string rest = Text(p->m_Lines[size_t(line)]);
+      ASSERT_LT(offset, int32_t(rest.size())) << i;
+      EXPECT_EQ(rest.substr(size_t(offset)), shown.substr(size_t(i), rest.size() - size_t(offset)))
+          << i;
+    }
+  }
 }
 
 TEST_F(TextDrawTest, ReplaceCharCountsTheTextAndChangesTheLines) {

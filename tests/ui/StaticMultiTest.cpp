@@ -258,15 +258,15 @@ TEST_F(HyperTest, HardSpacesShowAsBlanksAndTheLinkIsFoundOverThem) {
   EXPECT_TRUE(link->IsVisible());
 }
 
-// A link's position counts the earlier occurrences of its words: the button lies over that
-// many-th one plus one, on whichever line it stands, whatever the links before it found.
+// A link's position is the character index of its words in the text: the button lies over the
+// words found from there, on whichever line it stands, whatever the links before it found.
 TEST_F(HyperTest, EachLinkIsFoundAtItsOwnOccurrenceOfRepeatedWords) {
   auto* p = Paragraph<CWidgetStatiqueMultiHyper>(100);
   p->SetLinkColors(1, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 255, 0, 1);
   const struct {
     int32_t position;
     int32_t column, line;
-  } cases[] = {{2, 9, 1}, {0, 4, 0}, {1, 17, 0}};
+  } cases[] = {{31, 9, 1}, {4, 4, 0}, {17, 17, 0}};
   CNodeList descriptors;
   for (const auto& c : cases) {
     auto* desc = new CLinkDesc();

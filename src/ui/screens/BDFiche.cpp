@@ -47,23 +47,6 @@ int32_t FindFrom(const CStrnW& text, char16_t c, int32_t start) {
   return start >= 0 && start < text.GetLength() ? text.Find(c, start) : -1;
 }
 
-// How many times the words stand in the text, one occurrence after the other, the hard space '#'
-// counted as the blank the paragraph shows for it.
-int32_t Occurrences(const CStrnW& text, const CStrnW& words) {
-  auto shown = [](const CStrnW& s) {
-    std::u16string out(s.GetBuffer() ? s.GetBuffer() : u"", size_t(s.GetLength()));
-    std::replace(out.begin(), out.end(), u'#', u' ');
-    return out;
-  };
-  const std::u16string haystack = shown(text), needle = shown(words);
-  if (needle.empty()) return 0;
-  int32_t count = 0;
-  for (size_t at = haystack.find(needle); at != std::u16string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++count;
-  return count;
-}
-
 // A decimal number of a link target; 0 when it is not one.
 int32_t LinkNumber(const CStrnW& text) {
   std::string narrow;
@@ -115,9 +98,9 @@ LinkCount ParseLinkText(const char16_t* source, const CNodeList& sheets, CStrnW&
     if (!words.IsEmpty()) {
       auto* desc = new CLinkDesc();
       desc->text = words;
-      // The same words may stand earlier, as plain text or as another link: the widget asks for
-      // the occurrence after those, this link's own.
-      desc->position = Occurrences(output, words);
+      // Where the words begin in the output: the widget searches them from there, so that the
+      // same words standing earlier (plain, linked, or broken by a wrap) never take their place.
+      desc->position = output.GetLength();
       desc->valueA = a;
       desc->valueB = b;
       const auto* sheet = static_cast<const CBDFiche*>(sheets.FindById(a));

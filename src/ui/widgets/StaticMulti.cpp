@@ -184,9 +184,12 @@ void CWidgetStatiqueMultiHyper::BuildLinkButton(CHyperLink& link) {
   if (rightToLeft) SetRightToLeft(0);
   CRect r;
   if (auto* multi = dynamic_cast<CTextDrawMulti*>(m_pRenderer.get())) {
-    // From the first line, the occurrence that follows the `position` earlier ones.
-    int32_t end = 0;
-    multi->FindText(r, nullptr, link.text.GetBuffer(), end, 0, link.position + 1);
+    // The words are searched from their character index, in the laid-out line that holds it:
+    // neither the same words earlier (whole, broken by a wrap, or overlapping the link's own)
+    // nor the links before can take this link's place.
+    int32_t line = 0, offset = 0, end = 0;
+    multi->LocateChar(link.position, line, offset);
+    multi->FindTextFrom(r, nullptr, link.text.GetBuffer(), end, line, offset, 1);
   }
   if (rightToLeft) SetRightToLeft(1);
 

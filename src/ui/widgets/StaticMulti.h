@@ -60,7 +60,7 @@ class CHyperLink : public CNode {
  public:
   CHyperLink() : CNode("link") {}
   CStrnW text;           // the words as they stand in the paragraph
-  int32_t position = 0;  // how many times they stand earlier in it (this link is the next one)
+  int32_t position = 0;  // the character index in the paragraph from which they are searched
   CWidgetBouton* button = nullptr;
   int32_t pendingMove = 0;  // pixels still to move when the button comes back into view
   int32_t valueA = 0, valueB = 0;
@@ -74,7 +74,7 @@ class CLinkDesc : public CNode {
   uint8_t active = 1;
   int32_t valueA = 0, valueB = 0;
   CStrnW text;
-  int32_t position = 0;  // the earlier occurrences of the words in the text
+  int32_t position = 0;  // the character index of the words in the text
 };
 
 class CWidgetStatiqueMultiHyper : public CWidgetStatiqueMulti {

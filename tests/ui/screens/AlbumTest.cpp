@@ -345,27 +345,27 @@ TEST_F(AlbumTest, LinkParsing) {
     std::vector<Link> links;
   };
   const Case cases[] = {
-      {u"voir @24,2[a b c] fin", u"voir a#b#c fin", {{24, 2, u"a b c", 1, 1, 0}}},
+      {u"voir @24,2[a b c] fin", u"voir a#b#c fin", {{24, 2, u"a b c", 1, 1, 5}}},
       {u"@24[x]", u"x", {{24, 1, u"x", 0, 1, 0}}},
       {u"@25[y]", u"y", {{25, 1, u"y", 0, 0, 0}}},
       {u"@24 x", u"@24 x", {}},
-      {u"a @24[x] b @24 c", u"a x b @24 c", {{24, 1, u"x", 0, 1, 0}}},
+      {u"a @24[x] b @24 c", u"a x b @24 c", {{24, 1, u"x", 0, 1, 2}}},
       {u"@[x]", u"x", {{-1, 1, u"x", 0, 0, 0}}},
       {u"@24,-3[x]", u"x", {{24, 1, u"x", 0, 1, 0}}},
       {u"@24,2,9[x]", u"x", {{24, 2, u"x", 1, 1, 0}}},
       {u"@abc[x]", u"x", {{0, 1, u"x", 0, 0, 0}}},
       {u"avant @24[] apr\u00e8s", u"avant  apr\u00e8s", {}},
-      {u"@24[a] et @25,3[b]", u"a et b", {{24, 1, u"a", 0, 1, 0}, {25, 3, u"b", 0, 0, 0}}},
-      // The position counts the earlier occurrences of the words, plain or linked, the hard
-      // space '#' counted as a blank.
+      {u"@24[a] et @25,3[b]", u"a et b", {{24, 1, u"a", 0, 1, 0}, {25, 3, u"b", 0, 0, 5}}},
+      // The position is the character index of the link's words in the output, whatever stands
+      // before them.
       {u"la porte, puis @24[la porte]",
        u"la porte, puis la#porte",
-       {{24, 1, u"la porte", 0, 1, 1}}},
-      {u"@24[x] x @24[x]", u"x x x", {{24, 1, u"x", 0, 1, 0}, {24, 1, u"x", 0, 1, 2}}},
+       {{24, 1, u"la porte", 0, 1, 15}}},
+      {u"@24[x] x @24[x]", u"x x x", {{24, 1, u"x", 0, 1, 0}, {24, 1, u"x", 0, 1, 4}}},
       {u"a#b a b @24[a b] @24[b]",
        u"a#b a b a#b b",
-       {{24, 1, u"a b", 0, 1, 2}, {24, 1, u"b", 0, 1, 3}}},
-      {u"xx @24[xx x]", u"xx xx#x", {{24, 1, u"xx x", 0, 1, 0}}},
+       {{24, 1, u"a b", 0, 1, 8}, {24, 1, u"b", 0, 1, 12}}},
+      {u"xx @24[xx x]", u"xx xx#x", {{24, 1, u"xx x", 0, 1, 3}}},
       {u"", u"", {}},
   };
   for (const Case& c : cases) {
@@ -391,6 +391,69 @@ TEST_F(AlbumTest, LinkParsing) {
     }
     EXPECT_EQ(count.active, active);
     descriptors.DeleteAll();
+  }
+  sheets.DeleteAll();
+}
+
+// Each link's button lies over the link's own words, in a paragraph at (100, 100) of 10-pixel
+// characters and 20-pixel lines: not over the same words standing earlier, whole, broken across
+// two lines by the wrap, or overlapping the link's own; through wraps, line feeds, and the blanks
+// centred text trims.
+TEST_F(AlbumTest, LinkButtonsLieOverTheLinksOwnWords) {
+  CNodeList sheets;
+  auto* target = new CBDFicheBaseJeu(24, "", nullptr, "Exact", 16, 1, 0);
+  auto* block = new CBlocTexte(24010);
+  block->active = 1;
+  target->AddTextBlock(1, block);
+  sheets.Insert(target);
+  WriteTemplate("Hyp", "MAIN root 0 0 800 600\nEND\n");
+  CWidgetInterface screen("Hyp", 0);
+  ASSERT_TRUE(screen.Init());
+
+  struct Word {
+    int32_t column, line, length;  // where the button must lie, in characters and lines
+  };
+  const struct {
+    const char16_t* text;
+    int32_t width, alignment;
+    std::vector<Word> links;
+  } cases[] = {
+      // 25 characters a line: "porte" wraps, so the plain "la porte" stands on two lines;
+      // the second line is "porte et la porte".
+      {u"zzzzzzzzzzzzzzzzzz la porte et @24[la porte]", 250, 0, {{9, 1, 8}}},
+      // The link's words begin with the plain word before them.
+      {u"Il dit non @24[non non] puis part.", 600, 0, {{11, 0, 7}}},
+      {u"xx @24[xx x]", 600, 0, {{3, 0, 4}}},
+      // Centred: the blanks before the paragraph are trimmed; the second line, 17 characters,
+      // starts 40 pixels in.
+      {u"   zzzzzzzzzzzzzzzzzz la porte et @24[la porte]", 250, 1, {{4 + 9, 1, 8}}},
+      // A link on the first line, at its start, and one on the last line, at its start, after
+      // the same words twice, the second time broken by the wrap.
+      {u"@24[la porte] ouvre\nzzzzzzzzzzzzzzzzzz la porte et\n@24[la porte]",
+       250,
+       0,
+       {{0, 0, 8}, {0, 3, 8}}},
+      // The blank left over at the wrap is trimmed off the second line's start.
+      {u"zzzzzzzzzzzzzzzzzzzzzzz   @24[porte] porte", 250, 0, {{0, 1, 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    CWidgetStatiqueMultiHyper* p = screen.CreateStatiqueMultiHyper(
+        "Bloc_Texte", 0, 100, 100, c.width, 200, 1, u"", 0, 255, 255, 255, "Exact", 16, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, c.alignment, "", 0, 0, 1, 0, 0, 0, 191, 0, 34, 31, 52, 131, 255, 80, 80, 1);
+    ASSERT_NE(p, nullptr);
+    screen.AddWidget(p);
+    CBDPage::ParseLinks(c.text, sheets, p);
+    ASSERT_EQ(p->GetLinks().GetCount(), int32_t(c.links.size()));
+    const CNode* n = p->GetLinks().GetHead();
+    for (const Word& w : c.links) {
+      const CWidgetBouton* button = static_cast<const CHyperLink*>(n)->button;
+      ASSERT_NE(button, nullptr);
+      const int32_t x = 100 + 10 * w.column, y = 100 + 20 * w.line;
+      EXPECT_EQ(button->GetRect(), (WidgetRect{x, y, x + 10 * w.length, y + 20}));
+      EXPECT_TRUE(button->IsVisible());
+      n = n->GetNext();
+    }
   }
   sheets.DeleteAll();
 }
