@@ -555,6 +555,8 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 1 )\n"), std::string::npos);
+  // The sling stone is there from the chapter's start, for the hero's hand at each throw.
+  EXPECT_NE(Traced().find("INFO: CObjMan::LoadObjet(221, -1, -1)\n"), std::string::npos);
   EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
 
   // The stair's door opened: the climbs pass it.
@@ -571,8 +573,10 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
   EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
   size_t from = 0;
+  // The stone put in his hand exists: no step names a missing one.
+  EXPECT_EQ(traced.find("inexistant"), std::string::npos) << traced;
   for (const char* line :
-       {"INFO: CObjMan::LoadObjet(221, -1, -1)\n", "INFO: nouveau sous-titre #20...\n",
+       {"INFO: nouveau sous-titre #20...\n",
         "INFO: entit\xE9 'Pierre' (#221) devient invisible...\n",
         " Projectile : Destruction CallbackTir [ID() : 6220]\n", "INFO: CInterp::EndConf ( 1 )\n",
         "INFO: CInterp::ActivateConf ( 2 )\n"}) {
@@ -1311,7 +1315,7 @@ TEST_F(SampleGameTest, TheHeroWalksThroughTheExitsBetweenTheHallAndTheStoreRoom)
   } steps[] = {
       {"into the store room", CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]), 10, 2,
        "C01", CVector(-150, 300, 600)},
-      {"back into the hall", CVector(-495, 300, 600), 11, 1, "C02", CVector(200, 300, 1000)},
+      {"back into the hall", CVector(-495, 300, 600), 11, 1, "C01", CVector(200, 300, 1000)},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
@@ -1581,7 +1585,8 @@ TEST_F(SampleGameTest, EveryCharacterCastsItsShadowAtItsFeet) {
   }
 }
 
-// The steward of the hall: the click beside him opens the conversation; each click shows the
+// The steward of the hall: as the hero first comes near, he says that he listens; then the click
+// beside him opens the conversation; each click shows the
 // next line. After his greeting the player either asks about the tower (the topic the greeting
 // gave) or clicks on, and the steward takes his leave; the rope given to him comes back as a
 // letter that the album shows.
@@ -1593,6 +1598,22 @@ class StewardTest : public SampleGameTest {
     for (int i = 0; i < 3; ++i) Frame();
     Hero()->m_pReference->SetPosition(RootFrame, CVector(120, 300, 620));
     Hero()->ResetFrameCache();
+    // Come near him, the hero hears him say that he listens; the line holds the game's events
+    // until it is said.
+    std::string said;
+    for (int i = 0; i < 600; ++i) {
+      Frame();
+      const std::string line = Subtitle();
+      if (!line.empty())
+        said = line;
+      else if (!said.empty())
+        break;
+    }
+    EXPECT_EQ(said, "Yes, traveller? Speak to me.");
+    EXPECT_EQ(Subtitle(), "");
+    // He stops and turns to the hero: the conversation opens and waits for the player's click.
+    for (int i = 0; i < 600 && !game->m_bInDialogue; ++i) Frame();
+    EXPECT_TRUE(game->m_bInDialogue);
   }
   std::string Subtitle() {
     CStrnW text;
@@ -1624,7 +1645,7 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
   steward->m_pReference->GetPosition(at, RootFrame);
   EXPECT_FLOAT_EQ(at.x, 200);
   EXPECT_FLOAT_EQ(at.z, 550);
-  EXPECT_FALSE(game->m_bInDialogue);
+  EXPECT_EQ(Subtitle(), "");
 
   // The click beside him: the greeting, his line then the hero's.
   EXPECT_EQ(Click(420),
@@ -1658,7 +1679,8 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
   if (!std::filesystem::exists(voices / "Q01C01V005.apc")) GTEST_SKIP() << "built without voices";
   for (const char* voice : {"Q01C01V020", "WENDQ01C01V021", "WENDQ01C01V022", "Q01C01V023",
                             "WENDQ01C01V024", "Q01C01V025", "Q01C01V026", "Q01C01V027",
-                            "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030", "Q01C01V031"})
+                            "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030", "Q01C01V031",
+                            "Q01C01V032"})
     EXPECT_TRUE(std::filesystem::exists(voices / (std::string(voice) + ".apc"))) << voice;
 }
 

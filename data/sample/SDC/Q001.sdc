@@ -1,5 +1,5 @@
 SCRIPT_DECOR
-// The decor of the sample game's quest 1: one place, the hall (module 1, two cameras) and the
+// The decor of the sample game's quest 1: one place, the hall (module 1, one camera) and the
 // store room beside it (module 2, one camera). Each module's scene is DECOR\<FILE>.db. The
 // hall's box P001 is its entry box 1 and its position box 1, where the quest's scenario loads
 // the hero; the exit volume T01 before its back doorway (exit 10) leads to the store room's
