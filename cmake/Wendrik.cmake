@@ -142,14 +142,15 @@ function(wendrik_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEEDS dir-or-file ...] [RUNS N]): a fuzz target that
-# defines LLVMFuzzerTestOneInput. With clang it is a libFuzzer binary; with another compiler it is
-# linked to our replay driver, which mutates the seeds deterministically. Either way ctest runs it
-# for WENDRIK_FUZZ_RUNS inputs, or RUNS N for a target whose every input costs far more than a
-# small reader's (a whole game, a whole puzzle grid, a file read back dozens of times): such a
-# seed run keeps to about ten seconds of the sanitizer build, like the others. SEEDS
-# may name folders or files created at build time by a
-# command given with SEED_COMMAND (run in the target's binary folder, output in ./seeds).
+# wendrik_fuzz(NAME SOURCES f.cpp ... DEPENDS m1 ... [SEED_COMMAND cmd ... [COMMAND cmd ...]]
+#   [SEED_DEPENDS file-or-target ...] [RUNS N]): a fuzz target that defines LLVMFuzzerTestOneInput.
+# With clang it is a libFuzzer binary; with another compiler it is linked to our replay driver,
+# which mutates the seeds deterministically. Either way ctest runs it for WENDRIK_FUZZ_RUNS inputs,
+# or RUNS N for a target whose every input costs far more than a small reader's (a whole game, a
+# whole puzzle grid, a file read back dozens of times): such a seed run keeps to about ten seconds
+# of the sanitizer build, like the others. The seeds are what SEED_COMMAND writes at build time
+# (run in the target's seed folder; further steps after COMMAND, e.g. copying checked-in finds),
+# made again when a SEED_DEPENDS file or target changes.
 function(wendrik_fuzz name)
   cmake_parse_arguments(ARG "" "RUNS" "SOURCES;DEPENDS;SEED_COMMAND;SEED_DEPENDS" ${ARGN})
   if(NOT ARG_RUNS)
