@@ -12,9 +12,11 @@ import sys
 def main():
     program, options = sys.argv[1], sys.argv[2:]
     run = subprocess.run([program, "--benchmark_format=json", *options], capture_output=True,
-                         text=True, timeout=1200)
+                         timeout=1200)
     if run.returncode != 0:
-        print(f"{program} ended with code {run.returncode}:\n{run.stderr[-3000:]}")
+        # The engine's trace lines on a pipe are the game's Windows-1252 bytes.
+        stderr = run.stderr.decode("cp1252", errors="replace")
+        print(f"{program} ended with code {run.returncode}:\n{stderr[-3000:]}")
         return 1
     report = json.loads(run.stdout)
     context = report.get("context", {})
