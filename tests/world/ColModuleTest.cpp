@@ -183,20 +183,33 @@ TEST_F(ColModuleTest, ObstaclesRecordContactsAndCylindersPushApart) {
   EXPECT_NEAR(At(off.frame).x, -2.0f, 1e-4f);
 }
 
-// A scene file whose wall element has a scale near zero or out of range: the element is refused
-// with the warning when the module loads, and a mover near it keeps a finite position, on the
-// floor, as if the wall were not there. A usable scale stays a wall (0 stands for no scale).
-TEST_F(ColModuleTest, DegenerateElementScalesAreRefusedWhenTheModuleLoads) {
+// A scene file whose wall element has a scale near zero or out of range, or a rotation far from
+// unit length (which turns every point into a scaled one, out of the range of a float): the
+// element is refused with the warning when the module loads, and a mover near it keeps a finite
+// position, on the floor, as if the wall were not there. A usable scale stays a wall (0 stands for
+// no scale), and so do rotations of about unit length and a turn written with a longer w alone,
+// which the rotation matrix makes the identity.
+TEST_F(ColModuleTest, DegenerateElementPlacementsAreRefusedWhenTheModuleLoads) {
   const float inf = std::numeric_limits<float>::infinity();
+  const float h = std::sqrt(0.5f);
+  const CQuaternion none(0, 0, 0, 1);
   const struct {
     float scale;
+    CQuaternion rotation;
     bool refused;
-  } cases[] = {{1e-29f, true},  {inf, true},   {std::nanf(""), true}, {0.0f, false},
-               {-1e-30f, true}, {1e-7f, true}, {0.5f, false}};
+  } cases[] = {{1e-29f, none, true},        {inf, none, true},
+               {std::nanf(""), none, true}, {0.0f, none, false},
+               {-1e-30f, none, true},       {1e-7f, none, true},
+               {0.5f, none, false},         {1.0f, {0, 1e10f, 0, 1}, true},
+               {1.0f, {0, 1, 0, 1}, true},  {1.0f, {0, 0.3f * h, 0, 0.3f * h}, true},
+               {1.0f, {0, h, 0, h}, false}, {1.0f, {0, 0.7072f, 0, 0.7071f}, false},
+               {1.0f, {0, 0, 0, 4}, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.scale);
+    SCOPED_TRACE(testing::Message() << c.scale << " (" << c.rotation.x << ", " << c.rotation.y
+                                    << ", " << c.rotation.z << ", " << c.rotation.w << ")");
     CDbFile scene = Scene();
     scene.frames.at("COL_mur_a03").scale = c.scale;
+    scene.frames.at("COL_mur_a03").rotation = c.rotation;
     TraceCapture trace(dir);
     CColModule odd("Col", scene, 4);
     const std::string warnings = trace.Take();
@@ -218,47 +231,6 @@ TEST_F(ColModuleTest, DegenerateElementScalesAreRefusedWhenTheModuleLoads) {
   col.Collide({5, -10, 0}, huge.frame, 3e38f, false, 1, false, nullptr);
   const CVector p = At(huge.frame);
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-}
-
-// A wall element whose rotation is far from unit length turns every point by it into a scaled
-// one, out of the range of a float: it is refused with the same warning as a degenerate scale,
-// and a mover beside it stays finite and on the floor. Rotations of about unit length stay walls,
-// and so does a turn written with a longer w alone, which the rotation matrix makes the identity.
-TEST_F(ColModuleTest, RotationsFarFromUnitLengthAreRefusedWhenTheModuleLoads) {
-  const float h = std::sqrt(0.5f);
-  const struct {
-    CQuaternion rotation;
-    bool refused;
-  } cases[] = {{{0, 1e10f, 0, 1}, true},
-               {{0, 1, 0, 1}, true},
-               {{0, 0.3f * h, 0, 0.3f * h}, true},
-               {{0, h, 0, h}, false},
-               {{0, 0.7072f, 0, 0.7071f}, false},
-               {{0, 0, 0, 4}, false},
-               {{0, 0, 0, 1}, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rotation.x << ", " << c.rotation.y << ", " << c.rotation.z
-                                    << ", " << c.rotation.w);
-    CDbFile scene = Scene();
-    scene.frames.at("COL_mur_a03").rotation = c.rotation;
-    TraceCapture trace(dir);
-    CColModule odd("Col", scene, 4);
-    const std::string warnings = trace.Take();
-    EXPECT_EQ(
-        warnings.find("** WARNING: CColBase[Col]::CColBase (COL_mur_a03, 1) failed...\n") == 0,
-        c.refused)
-        << warnings;
-    for (auto& e : odd.m_Elements.elements)
-      if (e->name == "COL_mur_a03") EXPECT_EQ(e->mesh == nullptr, c.refused);
-    Mover m({5, -10, 0});
-    bool noFloor = true;
-    odd.Collide({0, -10, 0}, m.frame, kR, true, 1, false, &noFloor);
-    const CVector p = At(m.frame);
-    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    EXPECT_FALSE(noFloor);
-    EXPECT_NEAR(p.y, -10.0f, 1e-3f);
-    if (c.refused) EXPECT_NEAR(p.x, 5.0f, 1e-3f);
-  }
 }
 
 class ColModuleSaveTest : public WorldDiskTest {};
