@@ -6,9 +6,9 @@
 
 #include "../framework/DisplayFixture.h"
 #include "app/AppDisplay.h"
+#include "common/System.h"
 #include "framework/Direct3D.h"
 #include "framework/DirectDraw.h"
-#include "common/System.h"
 #include "image/Draw.h"
 #include "platform/Clock.h"
 #include "render/Display.h"

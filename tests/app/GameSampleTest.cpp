@@ -1677,10 +1677,10 @@ TEST_F(StewardTest, HisGreetingThenEachClickGoesOnAndWalkingAwayClosesTheConvers
   // Every line of his has its voice in the installation (when espeak-ng made the voices).
   const std::filesystem::path voices = dir.Path() / "inst/LOCALE/english/Voices";
   if (!std::filesystem::exists(voices / "Q01C01V005.apc")) GTEST_SKIP() << "built without voices";
-  for (const char* voice : {"Q01C01V020", "WENDQ01C01V021", "WENDQ01C01V022", "Q01C01V023",
-                            "WENDQ01C01V024", "Q01C01V025", "Q01C01V026", "Q01C01V027",
-                            "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030", "Q01C01V031",
-                            "Q01C01V032"})
+  for (const char* voice :
+       {"Q01C01V020", "WENDQ01C01V021", "WENDQ01C01V022", "Q01C01V023", "WENDQ01C01V024",
+        "Q01C01V025", "Q01C01V026", "Q01C01V027", "WENDQ01C01V028", "WENDQ01C01V029", "Q01C01V030",
+        "Q01C01V031", "Q01C01V032"})
     EXPECT_TRUE(std::filesystem::exists(voices / (std::string(voice) + ".apc"))) << voice;
 }
 

@@ -2,12 +2,11 @@
 // Windows-1252 lines in the encoding of the user's locale; a pipe or a file gets the game's own
 // bytes, as the trace file holds them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
@@ -78,7 +77,8 @@ TEST_F(DebugOutputTest, ATerminalGetsTheLinesInTheLocalesEncoding) {
         << "a console line on standard output";
     EXPECT_EQ(OnTerminal(2,
                          [] {
-                           platform::WriteHostText(stderr, std::u16string_view(u"le lieu est charg\u00E9\n"));
+                           platform::WriteHostText(
+                               stderr, std::u16string_view(u"le lieu est charg\u00E9\n"));
                          }),
               line)
         << "a message box's echo";

@@ -44,10 +44,14 @@ TEST(PuzzleColours, SlidingBlockHighlightCapsAndFloorsOnAllThreeChannels) {
     CColor to;
   } cases[] = {
       {"one channel above the cap", {0.9f, 0.5f, 0.5f, 1.0f}, true, {0.99f, 0.55f, 0.55f, 1.1f}},
-      {"all three above the cap", {0.7f, 0.7f, 0.62f, 1.0f}, true,
+      {"all three above the cap",
+       {0.7f, 0.7f, 0.62f, 1.0f},
+       true,
        {kBright, kBright, kBright, kBright}},
       {"one channel below the floor", {0.3f, 0.6f, 0.6f, 1.0f}, false, {0.27f, 0.54f, 0.54f, 0.9f}},
-      {"all three below the floor", {0.44f, 0.3f, 0.3f, 0.5f}, false,
+      {"all three below the floor",
+       {0.44f, 0.3f, 0.3f, 0.5f},
+       false,
        {kNormal, kNormal, kNormal, kNormal}},
   };
   for (const Case& c : cases) {

@@ -231,8 +231,9 @@ TEST_F(PuzzleRestoreTest, ASectionWithoutItsTypeIsFatal) {
     CSaver::WriteSection("Puzzle");
     CSaver::WriteUInt("Other", 1);
   });
-  const char* text = "CPuzzleFactory::RestorePuzzle() : \xE9"
-                     "chec restauration cl\xE9 'Type'\n";
+  const char* text =
+      "CPuzzleFactory::RestorePuzzle() : \xE9"
+      "chec restauration cl\xE9 'Type'\n";
   try {
     (void)CPuzzleFactory::RestorePuzzle(rec);
     ADD_FAILURE() << "restored";

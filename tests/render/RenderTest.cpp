@@ -9,8 +9,8 @@
 
 #include "../geometry3d/PipelineTestUtil.h"
 #include "DiskFixture.h"
-#include "WarpFiles.h"
 #include "TestSupport.h"
+#include "WarpFiles.h"
 #include "common/Log.h"
 #include "framework/Input.h"
 #include "framework/Keys.h"
