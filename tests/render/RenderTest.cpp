@@ -397,7 +397,8 @@ TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
 // full view draws it there, and touches nothing else.
 TEST_F(RenderTest, ASoftwareViewOffTheScreenDrawsOnlyWhatLiesOnIt) {
   constexpr uint32_t kBackWidth = 40, kBackHeight = 32, kWidth = 64, kHeight = 48;
-  Install("WARPS/A.zbf3", warpfiles::Str(warpfiles::Zbf3(warpfiles::Depth(kBackWidth, kBackHeight))));
+  Install("WARPS/A.zbf3",
+          warpfiles::Str(warpfiles::Zbf3(warpfiles::Depth(kBackWidth, kBackHeight))));
   Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(kBackWidth, kBackHeight)));
   SoftwareRendering = true;
   ScreenWidth = int32_t(kWidth);
