@@ -119,6 +119,7 @@ class RenderTest : public DiskFixture {
   }
   void TearDown() override {
     render.reset();
+    warps.reset();
     if (TraceFile.IsOpen()) TraceFile.Close();
     ResetDisplayGlobals();
     DiskFixture::TearDown();
@@ -134,6 +135,24 @@ class RenderTest : public DiskFixture {
     render->SetDevice(&device);
     return *render;
   }
+  // A software screen of width x height whose background "A" has the depth given and a picture
+  // whose pixels tell their place, set for the camera; the renderer drawing it.
+  CRender& MakeSoftware(const zbf3tool::DepthImage& depth, uint32_t width, uint32_t height,
+                        CGCamera& camera) {
+    Install("WARPS/A.zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
+    Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(depth.view.width, depth.view.height)));
+    SoftwareRendering = true;
+    ScreenWidth = int32_t(width);
+    ScreenHeight = int32_t(height);
+    ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
+    warps =
+        std::make_unique<CWarpMan>("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr,
+                                   int32_t(depth.view.width), int32_t(depth.view.height), 0, 0, 0);
+    CRender& r = Make(0);
+    r.SetWarpMan(warps.get());
+    EXPECT_TRUE(warps->SetWarp("A", camera.m_Camera));
+    return r;
+  }
   std::vector<Call> States() const {
     std::vector<Call> out;
     for (const DeviceCall& c : device.Calls()) out.push_back({c.kind, c.a, c.b, c.c});
@@ -142,6 +161,7 @@ class RenderTest : public DiskFixture {
 
   FakeWorld world;
   RecordingDevice device{nullptr, {}};
+  std::unique_ptr<CWarpMan> warps;
   std::unique_ptr<CRender> render;
   testsupport::QuietPlatform quiet;
 };
@@ -355,18 +375,8 @@ TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
   constexpr double kUnits = 2147483648.0;  // rasterizer depth per unit of 1/z
   zbf3tool::DepthImage depth = warpfiles::Depth(kBackWidth, kBackHeight);
   for (float& w : depth.pixels) w = 1.0f / 5000.0f;
-  Install("WARPS/A.zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
-  Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(kBackWidth, kBackHeight)));
-  SoftwareRendering = true;
-  ScreenWidth = int32_t(kWidth);
-  ScreenHeight = int32_t(kHeight);
-  ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
-  CWarpMan warps("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr, int32_t(kBackWidth),
-                 int32_t(kBackHeight), 0, 0, 0);
-  CRender& r = Make(0);
-  r.SetWarpMan(&warps);
   CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
-  ASSERT_TRUE(warps.SetWarp("A", camera.m_Camera));
+  CRender& r = MakeSoftware(depth, kWidth, kHeight, camera);
   std::vector<uint16_t> pixels(kWidth * kHeight, 0);
   CMemoryImage target;
   target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
@@ -397,20 +407,9 @@ TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
 // full view draws it there, and touches nothing else.
 TEST_F(RenderTest, ASoftwareViewOffTheScreenDrawsOnlyWhatLiesOnIt) {
   constexpr uint32_t kBackWidth = 40, kBackHeight = 32, kWidth = 64, kHeight = 48;
-  Install("WARPS/A.zbf3",
-          warpfiles::Str(warpfiles::Zbf3(warpfiles::Depth(kBackWidth, kBackHeight))));
-  Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(kBackWidth, kBackHeight)));
-  SoftwareRendering = true;
-  ScreenWidth = int32_t(kWidth);
-  ScreenHeight = int32_t(kHeight);
-  ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
-  CWarpMan warps("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr, int32_t(kBackWidth),
-                 int32_t(kBackHeight), 0, 0, 0);
-  CRender& r = Make(0);
-  r.SetWarpMan(&warps);
-  r.AddAlphaRect(1, CRect(-100, -100, 200, 200), 128);
   CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
-  ASSERT_TRUE(warps.SetWarp("A", camera.m_Camera));
+  CRender& r = MakeSoftware(warpfiles::Depth(kBackWidth, kBackHeight), kWidth, kHeight, camera);
+  r.AddAlphaRect(1, CRect(-100, -100, 200, 200), 128);
   std::vector<uint16_t> pixels(kWidth * kHeight);
   CMemoryImage target;
   target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
