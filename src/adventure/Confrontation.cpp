@@ -572,11 +572,12 @@ void CConfrontation::WatchSpikesAndSpears() {
       if (m_PartCallbacks.Register(spear, "throw", spear, CStateCallbacks::kObjMan)) {
         ++m_nPending;
         m_nSpear = m_nNextSpear;
-        m_bSpearHit = 0;
       }
       m_nNextSpear = (m_nNextSpear + 1) % static_cast<int32_t>(m_Spears.size());
     }
-  } else if (pause <= 2 && !m_bSpearHit) {
+  } else if (pause <= 2) {
+    // Tested on every frame of the throw: a hit stops the hero, whose raised pause level keeps
+    // the spear off until he moves again; a stop he refuses leaves him open to the next frame.
     const int32_t spear = I(m_Spears[static_cast<size_t>(m_nSpear)][0]);
     CFrame* tip = m_World.RepereFrame(spear);
     CFrame hero;
@@ -584,10 +585,7 @@ void CConfrontation::WatchSpikesAndSpears() {
       tip->UpdateWorld();
       hero.UpdateWorld();
       const CVector gap = tip->WorldPosition() - hero.WorldPosition();
-      if (gap.SquaredLength() < 60.0f * 60.0f) {
-        m_bSpearHit = 1;
-        HitHero();
-      }
+      if (gap.SquaredLength() < 60.0f * 60.0f) HitHero();
     }
   }
 }

@@ -182,7 +182,6 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   double m_dSpikeTimer = 0.0;
   int32_t m_nSpear = -1;  // the spear in the air, -1 when none
   int32_t m_nNextSpear = 0;
-  uint8_t m_bSpearHit = 0;
   double m_dSpearTimer = 0.0;
   // Opponent 2170: the progress timer.
   double m_dProgressStart = 0.0;

@@ -402,13 +402,13 @@ void CRender::ConvertSoftDepth() {
   }();
   // Beyond the background the farthest depth, as the device path fills its z-buffer there.
   const uint32_t far = table[0xFFFF];
-  source.Lock(IMAGE_LOCK_READ, 0);
-  const CRect& v = m_ViewRect;
-  const int32_t top = std::max(v.top, 0), bottom = std::min(v.bottom, int32_t(height) - 1);
-  const int32_t left = std::max(v.left, 0), right = std::min(v.right, int32_t(width) - 1);
+  CRect v;
+  if (!ViewOnTarget(v)) return;
+  const int32_t top = v.top, bottom = v.bottom, left = v.left, right = v.right;
   // The columns of the view that the background covers: left .. covered - 1.
   const int32_t covered = std::clamp(sourceWidth, left, right + 1);
-  for (int32_t row = top; row <= bottom && left <= right; ++row) {
+  source.Lock(IMAGE_LOCK_READ, 0);
+  for (int32_t row = top; row <= bottom; ++row) {
     auto* to = reinterpret_cast<uint32_t*>(m_SoftDepthBytes.data()) + size_t(row) * width;
     const int32_t end = row < sourceHeight ? covered : left;
     std::fill(to + end, to + right + 1, far);
@@ -1011,9 +1011,17 @@ void CRender::MultiplyShadowSurface() {
 // ---------------------------------------------------------------------------------------------
 // Software drawing.
 
+bool CRender::ViewOnTarget(CRect& rect) const {
+  if (!m_pTarget || m_pTarget->Width() == 0 || m_pTarget->Height() == 0) return false;
+  const CRect target(0, 0, int32_t(m_pTarget->Width()) - 1, int32_t(m_pTarget->Height()) - 1);
+  return IntersectRects(rect, m_ViewRect, target) && rect.left <= rect.right &&
+         rect.top <= rect.bottom;
+}
+
 bool CRender::BeginSoft() {
   if (m_bSoftBegun) return true;
-  if (!m_pTarget || !m_SoftDepth.Pixels()) return false;
+  CRect clip;
+  if (!m_pTarget || !m_SoftDepth.Pixels() || !ViewOnTarget(clip)) return false;
   m_pTarget->Lock(IMAGE_LOCK_WRITE, 0);
   if (!m_pTarget->Pixels()) {
     m_pTarget->UnlockAll();
@@ -1021,7 +1029,8 @@ bool CRender::BeginSoft() {
   }
   m_RasterState.SetTarget(m_pTarget);
   m_RasterState.SetZBuffer(&m_SoftDepth);
-  m_RasterState.SetClipRect(m_ViewRect);
+  // The rasterizer clips to nothing but this rectangle.
+  m_RasterState.SetClipRect(clip);
   m_RasterState.Begin();
   m_bSoftBegun = true;
   return true;

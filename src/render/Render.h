@@ -286,6 +286,10 @@ class CRender {
   // The background's 16-bit depth as 32-bit rasterizer depth, over the view rectangle; the
   // farthest depth where the view reaches beyond the background.
   void ConvertSoftDepth();
+  // The part of the view rectangle on the drawing target (a script may move the view off the
+  // screen); false when none of it is.
+  bool ViewOnTarget(CRect& rect) const;
+  // False, drawing nothing, when none of the view is on the target.
   bool BeginSoft();
   void EndSoft();
   CSpanBuffer* Dirty();

@@ -5,14 +5,13 @@
 
 #include "common/Log.h"
 
-namespace {
-
-// White space as the wide string functions see it.
-bool IsBlank(char16_t c) {
+bool IsLayoutBlank(char16_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
+
+namespace {
 
 // The device context an operation works on: the caller's, or an information context for the
 // display made for it and deleted afterwards; the font selected for the operation's length.
@@ -256,10 +255,10 @@ void CTextDrawMulti::Layout(platform::DeviceContext* dc, bool hardSpaces) {
     const int32_t length = paragraph.GetLength();
     for (int32_t i = 0; i < length;) {
       const int32_t blanks = i;
-      while (i < length && IsBlank(paragraph.GetAt(i))) ++i;
+      while (i < length && IsLayoutBlank(paragraph.GetAt(i))) ++i;
       if (i >= length) break;
       const int32_t start = i;
-      while (i < length && !IsBlank(paragraph.GetAt(i))) ++i;
+      while (i < length && !IsLayoutBlank(paragraph.GetAt(i))) ++i;
       words.push_back(
           {blanks, start - blanks, start, i - start, Extent(dc, measure, start, i - start).cx});
     }

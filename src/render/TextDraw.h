@@ -56,6 +56,10 @@ class CTextDraw : public CNode {
   void DrawText(platform::DeviceContext* dc, int32_t x, int32_t y);
 };
 
+// A blank of the paragraph layout, which cuts words at these and at nothing else: white space as
+// the wide string functions see it.
+bool IsLayoutBlank(char16_t c);
+
 // DrawText format bits the paragraph honours.
 enum : uint32_t {
   TEXT_CENTER = 0x1,

@@ -340,9 +340,10 @@ int32_t CSndStream::CChannel::SeekADPCM(int32_t offset, int origin) {
     offset = int32_t(int64_t(physical) - held + offset);
     from = 0;
   }
-  m_nReadStart = m_nReadEnd = 0;
   uint32_t position = 0;
+  // A refused seek leaves the file where it was, so the bytes read ahead stay good.
   if (!m_File.Seek(offset, from, &position)) return -1;
+  m_nReadStart = m_nReadEnd = 0;
   return int32_t(position);
 }
 

@@ -720,6 +720,56 @@ TEST_F(ConfTest, SpikesAndSpearsHitTheHeroAndFourShotsWin) {
   EXPECT_FALSE(Step());
 }
 
+// Opponent 8's spear is tested on every frame of its throw while the hero's pause level is at
+// most 2: a stop the hero refuses is tried again at the next frame, and once a hit's pause is
+// over the same spear, still on him, hits again.
+TEST_F(ConfTest, AThrownSpearHitsOnEveryFrameTheHeroCanBeHit) {
+  struct Frame {
+    int32_t pause;
+    bool stoppable, near;
+    bool hit;  // the hero stopped and sent event 6
+  };
+  const struct {
+    const char* name;
+    std::vector<Frame> frames;
+  } cases[] = {
+      {"a refused stop, then an accepted one", {{0, false, true, false}, {0, true, true, true}}},
+      {"stopped, then free again under the spear",
+       {{0, true, true, true}, {3, true, true, false}, {0, true, true, true}}},
+      {"pause level 2 is still open", {{2, true, true, true}}},
+      {"out of reach", {{0, true, false, false}, {0, true, true, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.life[kHero] = 3;
+    world.pauseLevels[kHero] = 0;
+    world.stoppable.clear();
+    CConfDesc desc;
+    desc.lance = {{3200, 55}};
+    world.entities[3200] = 0;
+    world.Automate(3200, {"throw"});
+    CFrame spearTip;
+    spearTip.SetPosition(RootFrame, {500, 0, 0});
+    world.repereFrames[3200] = &spearTip;
+    Start(8, 3, 0, &desc);
+    Step(2.0);
+    ASSERT_TRUE(Called("Show(3200, true)"));  // thrown
+    for (const Frame& f : c.frames) {
+      world.Take();
+      world.pauseLevels[kHero] = f.pause;
+      if (f.stoppable)
+        world.stoppable.insert(kHero);
+      else
+        world.stoppable.erase(kHero);
+      spearTip.SetPosition(RootFrame, {f.near ? 50.0f : 70.0f, 0, 0});
+      Step();
+      EXPECT_EQ(Called("SendEvent(6, 1)"), f.hit);
+      EXPECT_EQ(Called("StopMove(1)"), f.pause <= 2 && f.near);
+    }
+    conf.reset();
+  }
+}
+
 TEST_F(ConfTest, EachOpponentsDefeat) {
   struct Case {
     int32_t opponent;

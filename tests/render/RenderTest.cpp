@@ -2,6 +2,7 @@
 // device calls of the alpha rectangles and the entity pass on a recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,6 +119,7 @@ class RenderTest : public DiskFixture {
   }
   void TearDown() override {
     render.reset();
+    warps.reset();
     if (TraceFile.IsOpen()) TraceFile.Close();
     ResetDisplayGlobals();
     DiskFixture::TearDown();
@@ -133,6 +135,24 @@ class RenderTest : public DiskFixture {
     render->SetDevice(&device);
     return *render;
   }
+  // A software screen of width x height whose background "A" has the depth given and a picture
+  // whose pixels tell their place, set for the camera; the renderer drawing it.
+  CRender& MakeSoftware(const zbf3tool::DepthImage& depth, uint32_t width, uint32_t height,
+                        CGCamera& camera) {
+    Install("WARPS/A.zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
+    Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(depth.view.width, depth.view.height)));
+    SoftwareRendering = true;
+    ScreenWidth = int32_t(width);
+    ScreenHeight = int32_t(height);
+    ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
+    warps =
+        std::make_unique<CWarpMan>("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr,
+                                   int32_t(depth.view.width), int32_t(depth.view.height), 0, 0, 0);
+    CRender& r = Make(0);
+    r.SetWarpMan(warps.get());
+    EXPECT_TRUE(warps->SetWarp("A", camera.m_Camera));
+    return r;
+  }
   std::vector<Call> States() const {
     std::vector<Call> out;
     for (const DeviceCall& c : device.Calls()) out.push_back({c.kind, c.a, c.b, c.c});
@@ -141,6 +161,7 @@ class RenderTest : public DiskFixture {
 
   FakeWorld world;
   RecordingDevice device{nullptr, {}};
+  std::unique_ptr<CWarpMan> warps;
   std::unique_ptr<CRender> render;
   testsupport::QuietPlatform quiet;
 };
@@ -354,18 +375,8 @@ TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
   constexpr double kUnits = 2147483648.0;  // rasterizer depth per unit of 1/z
   zbf3tool::DepthImage depth = warpfiles::Depth(kBackWidth, kBackHeight);
   for (float& w : depth.pixels) w = 1.0f / 5000.0f;
-  Install("WARPS/A.zbf3", warpfiles::Str(warpfiles::Zbf3(depth)));
-  Install("WARPS/A.tgp", warpfiles::Str(warpfiles::Tgp(kBackWidth, kBackHeight)));
-  SoftwareRendering = true;
-  ScreenWidth = int32_t(kWidth);
-  ScreenHeight = int32_t(kHeight);
-  ScreenPixelFormat = CPixelFormat(PFID_R5G6B5);
-  CWarpMan warps("WARPS\\", CPixelFormat(PFID_D16), false, false, nullptr, int32_t(kBackWidth),
-                 int32_t(kBackHeight), 0, 0, 0);
-  CRender& r = Make(0);
-  r.SetWarpMan(&warps);
   CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
-  ASSERT_TRUE(warps.SetWarp("A", camera.m_Camera));
+  CRender& r = MakeSoftware(depth, kWidth, kHeight, camera);
   std::vector<uint16_t> pixels(kWidth * kHeight, 0);
   CMemoryImage target;
   target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
@@ -389,6 +400,65 @@ TEST_F(RenderTest, SoftwareDepthIsTheScreensAndFarBeyondTheBackground) {
     std::memcpy(r.m_SoftDepth.PixelAddress(kWidth - 1, kHeight - 1), &near, 4);
   }
   EXPECT_TRUE(device.Calls().empty());
+}
+
+// A script may move the view partly or wholly off the screen: the software frame then draws
+// the part of the view on the screen (background, depth, an alpha rectangle over it all) as a
+// full view draws it there, and touches nothing else.
+TEST_F(RenderTest, ASoftwareViewOffTheScreenDrawsOnlyWhatLiesOnIt) {
+  constexpr uint32_t kBackWidth = 40, kBackHeight = 32, kWidth = 64, kHeight = 48;
+  CGCamera camera("C01", CVector(0, 0, 0), CQuaternion(), 0);
+  CRender& r = MakeSoftware(warpfiles::Depth(kBackWidth, kBackHeight), kWidth, kHeight, camera);
+  r.AddAlphaRect(1, CRect(-100, -100, 200, 200), 128);
+  std::vector<uint16_t> pixels(kWidth * kHeight);
+  CMemoryImage target;
+  target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+  // The whole screen's frame: what each pixel of any view must show.
+  r.Render(camera, target, nullptr);
+  ASSERT_EQ(r.m_SoftDepthBytes.size(), size_t(kWidth) * kHeight * 4);
+  const std::vector<uint16_t> fullPicture = pixels;
+  const std::vector<uint8_t> fullDepth = r.m_SoftDepthBytes;
+  ASSERT_NE(std::count(fullPicture.begin(), fullPicture.end(), fullPicture[0]),
+            std::ptrdiff_t(fullPicture.size()));  // the background shows through
+
+  struct Row {
+    const char* name;
+    int32_t left, top, right, bottom;
+  };
+  const Row rows[] = {
+      {"the screen", 0, 0, 63, 47},
+      {"left edge off", -10, 5, 30, 40},
+      {"right edge off", 20, 5, 80, 40},
+      {"top edge off", 5, -10, 50, 20},
+      {"bottom edge off", 5, 20, 50, 60},
+      {"every edge off", -10, -10, 80, 60},
+      {"beyond the background", 30, 20, 63, 47},
+      {"wholly off, left", -30, 5, -1, 40},
+      {"wholly off, right", 64, 5, 90, 40},
+      {"wholly off, above", 5, -30, 50, -1},
+      {"wholly off, below", 5, 48, 50, 70},
+      {"wholly off, a corner", -20, -20, -5, -5},
+      {"far off", 100000, 100000, 100100, 100100},
+      {"no width", 10, 10, 9, 20},
+  };
+  constexpr uint16_t kUntouched = 0x1234;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::fill(pixels.begin(), pixels.end(), kUntouched);
+    std::fill(r.m_SoftDepthBytes.begin(), r.m_SoftDepthBytes.end(), uint8_t(0x5A));
+    r.SetViewRect(row.left, row.top, row.right - row.left + 1, row.bottom - row.top + 1);
+    r.Render(camera, target, nullptr);
+    for (int32_t y = 0; y < int32_t(kHeight); ++y)
+      for (int32_t x = 0; x < int32_t(kWidth); ++x) {
+        const bool inView = x >= row.left && x <= row.right && y >= row.top && y <= row.bottom;
+        const size_t at = size_t(y) * kWidth + size_t(x);
+        ASSERT_EQ(pixels[at], inView ? fullPicture[at] : kUntouched) << x << "," << y;
+        uint32_t z = 0, expected = 0x5A5A5A5Au;
+        std::memcpy(&z, &r.m_SoftDepthBytes[at * 4], 4);
+        if (inView) std::memcpy(&expected, &fullDepth[at * 4], 4);
+        ASSERT_EQ(z, expected) << x << "," << y;
+      }
+  }
 }
 
 TEST_F(RenderTest, AnEmptyPlaqueListLeavesTheDeviceUntouched) {

@@ -9,6 +9,8 @@
 #include "ApcCodec.h"
 #include "SoundFixture.h"
 #include "geometry3d/Vector.h"
+#include "platform/ErrorCodes.h"
+#include "platform/File.h"
 #include "sound/SoundStartup.h"
 
 namespace {
@@ -344,6 +346,45 @@ TEST_F(SndStreamTest, MonoReadsTakeHalfBytesAcrossCalls) {
             "inconnu...\n\r\n");
   EXPECT_TRUE(c.CloseADPCM());
   EXPECT_FALSE(c.m_File.IsOpen());
+}
+
+// A seek the file refuses leaves the channel as it was: the same position, and the bytes read
+// ahead still decode the rest of the sound.
+TEST_F(SndStreamTest, ARefusedSeekKeepsThePositionAndTheReadAhead) {
+  OpenStreams(false);
+  std::vector<int16_t> pcm;
+  const std::string path = WriteApc(tmp, "seek.apc", Sweep(2, 3000), &pcm);
+  struct Row {
+    const char* name;
+    int32_t offset;
+    int origin;
+    int faultAt;  // the host seek that fails (0: none; a seek from here asks the position first)
+  };
+  const Row rows[] = {
+      {"before the start, from here", -100000, 2, 0},
+      {"before the start, from the start", -1, 1, 0},
+      {"before the start, from the end", -100000, 4, 0},
+      {"host fault, from here", 0, 2, 2},
+      {"host fault, from the start", 32, 1, 1},
+      {"host fault, from the end", 0, 4, 1},
+  };
+  for (const Row& row : rows) {
+    for (bool askFirst : {false, true}) {  // the position asked before the next read, or not
+      SCOPED_TRACE(std::string(row.name) + (askFirst ? ", position asked" : ""));
+      CSndStream::CChannel c(path.c_str(), 1, 100, 0);
+      uint32_t size = 0, rate = 0, bits = 0, channels = 0;
+      ASSERT_TRUE(c.OpenADPCM(path.c_str(), &size, &rate, &bits, &channels));
+      std::vector<int16_t> out(2 * 3000);
+      ASSERT_TRUE(c.ReadADPCM(out.data(), 4 * 2000));  // reads the whole file ahead
+      if (row.faultAt) InjectFileFault(FileCall::Seek, row.faultAt, ERROR_GEN_FAILURE);
+      EXPECT_EQ(c.SeekADPCM(row.offset, row.origin), -1);
+      ClearFileFaults();
+      if (askFirst) EXPECT_EQ(c.SeekADPCM(0, 2), 32 + 2000);
+      EXPECT_TRUE(c.ReadADPCM(out.data() + 2 * 2000, 4 * 1000));
+      EXPECT_EQ(out, pcm);
+      EXPECT_EQ(c.SeekADPCM(0, 2), 32 + 3000);
+    }
+  }
 }
 
 TEST_F(SndStreamTest, BadFilesFailTheOpeningOrTheRefill) {

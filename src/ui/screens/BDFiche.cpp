@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/Parser.h"
 #include "common/Saver.h"
+#include "render/TextDraw.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Static.h"
 #include "ui/widgets/StaticMulti.h"
@@ -94,10 +95,19 @@ LinkCount ParseLinkText(const char16_t* source, const CNodeList& sheets, CStrnW&
       if (b < 0) b = 1;
     }
 
+    // Every blank the layout could break a line at joins the words, which make one button on
+    // one line. The paragraph shows a hard space as a plain blank: the link keeps its words as
+    // they are shown, so that the widget finds them there and its button matches them.
     const CStrnW words = Slice(text, open + 1, close);
+    CStrnW joined = words, shown = words;
+    for (int32_t i = 0; i < words.GetLength(); ++i)
+      if (IsLayoutBlank(words.GetAt(i))) {
+        joined.SetAt(u'#', i);
+        shown.SetAt(u' ', i);
+      }
     if (!words.IsEmpty()) {
       auto* desc = new CLinkDesc();
-      desc->text = words;
+      desc->text = shown;
       // Where the words begin in the output: the widget searches them from there, so that the
       // same words standing earlier (plain, linked, or broken by a wrap) never take their place.
       desc->position = output.GetLength();
@@ -111,9 +121,6 @@ LinkCount ParseLinkText(const char16_t* source, const CNodeList& sheets, CStrnW&
       ++count.links;
       if (desc->active) ++count.active;
     }
-    CStrnW joined = words;
-    for (int32_t i = 0; i < joined.GetLength(); ++i)
-      if (joined.GetAt(i) == u' ') joined.SetAt(u'#', i);
     output += joined;
     from = close + 1;
   }

@@ -366,6 +366,13 @@ TEST_F(AlbumTest, LinkParsing) {
        u"a#b a b a#b b",
        {{24, 1, u"a b", 0, 1, 8}, {24, 1, u"b", 0, 1, 12}}},
       {u"xx @24[xx x]", u"xx xx#x", {{24, 1, u"xx x", 0, 1, 3}}},
+      // Every blank the layout may break a line at joins the words; the link keeps them as the
+      // paragraph shows a hard space, a plain blank. A zero-width space is no such blank.
+      {u"voir @24[porte\u00A0!!!] fin", u"voir porte#!!! fin", {{24, 1, u"porte !!!", 0, 1, 5}}},
+      {u"@24[a\u2007b\u202Fc\td\u3000e\u2028f\u0085g]",
+       u"a#b#c#d#e#f#g",
+       {{24, 1, u"a b c d e f g", 0, 1, 0}}},
+      {u"@24[a\u200Bb\u00ADc]", u"a\u200Bb\u00ADc", {{24, 1, u"a\u200Bb\u00ADc", 0, 1, 0}}},
       {u"", u"", {}},
   };
   for (const Case& c : cases) {
@@ -435,6 +442,14 @@ TEST_F(AlbumTest, LinkButtonsLieOverTheLinksOwnWords) {
        {{0, 0, 8}, {0, 3, 8}}},
       // The blank left over at the wrap is trimmed off the second line's start.
       {u"zzzzzzzzzzzzzzzzzzzzzzz   @24[porte] porte", 250, 0, {{0, 1, 5}}},
+      // A link's words joined by any blank the layout breaks at stay on one line, and the
+      // button lies over them, not over the same words standing plain after them.
+      {u"zzzzzzzzzzzzzzzzzzz @24[porte !!!] porte !!!", 250, 0, {{0, 1, 9}}},
+      {u"zzzzzzzzzzzzzzzzzzz @24[porte\u00A0!!!] porte\u00A0!!!", 250, 0, {{0, 1, 9}}},
+      {u"zzzzzzzzzzzzzzzzzzz @24[porte\u2007!!!] porte\u2007!!!", 250, 0, {{0, 1, 9}}},
+      {u"zzzzzzzzzzzzzzzzzzz @24[porte\u202F!!!] porte\u202F!!!", 250, 0, {{0, 1, 9}}},
+      {u"zzzzzzzzzzzzzzzzzzz @24[porte\u3000!!!] porte\u3000!!!", 250, 0, {{0, 1, 9}}},
+      {u"zzzzzzzzzzzzzzzzzzz @24[porte\t!!!] porte\t!!!", 250, 0, {{0, 1, 9}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
