@@ -18,6 +18,10 @@ CASE_DIR holds the play-through:
                    frame NAME          the statements that follow act on the part of the screen
                                        NAME (world, bar, box, ...): no effect of its own; a case
                                        derived from this script maps each frame (map.txt)
+                   same NAME OTHER     the pictures of the named points NAME and OTHER (both
+                                       earlier in the script) must agree with each other, as a
+                                       picture agrees with its reference: what must look the
+                                       same at two moments; checked with --update too
   map.txt        instead of script.txt: the case plays another case's script at another display
                  size, its points mapped frame by frame, so that both stay in step when the
                  story changes. Lines:
@@ -73,6 +77,20 @@ def screenshot_names(script_text):
         if len(words) == 2 and words[0].lower() == "screenshot":
             names.append(words[1])
     return names
+
+
+def take_same(script_text):
+    """The script without its same statements, and their pairs of names in order."""
+    out, pairs = [], []
+    for number, line in enumerate(script_text.splitlines(), 1):
+        words = line.split("#", 1)[0].split()
+        if words and words[0].lower() == "same":
+            if len(words) != 3:
+                raise ValueError(f"script line {number}: same NAME OTHER")
+            pairs.append((words[1], words[2]))
+            continue
+        out.append(line)
+    return "\n".join(out) + "\n", pairs
 
 
 def read_map(path):
@@ -262,11 +280,15 @@ def main(argv):
             if mapped_trace and not os.path.exists(expected):
                 expected = mapped_trace
         script = open(script_path).read()
-        expanded = expand_script(script, frames)
+        expanded, same = take_same(expand_script(script, frames))
+        names = screenshot_names(expanded)
+        for pair in same:
+            missing = [name for name in pair if name not in names]
+            if missing:
+                raise ValueError(f"same {pair[0]} {pair[1]}: no screenshot {missing[0]}")
     except (OSError, ValueError) as e:
         print(f"{script_path}: {e}")
         return 2
-    names = screenshot_names(expanded)
     settings_path = os.path.join(case, "settings.txt")
     extra = read_settings(settings_path) if os.path.exists(settings_path) else {}
 
@@ -315,6 +337,16 @@ def main(argv):
             if result.returncode != 0:
                 failures.append(f"{name}: the picture differs from its reference "
                                 f"(see {os.path.join(work, name + '-diff.tga')})")
+
+    for first, second in same:
+        result = subprocess.run([imgcmp, os.path.join(work, first + ".tga"),
+                                 os.path.join(work, second + ".tga"), "--tolerance", str(TOLERANCE),
+                                 "--diff", os.path.join(work, f"{first}-{second}-diff.tga")],
+                                capture_output=True, text=True)
+        print(f"{first} = {second}: {result.stdout.strip()}{result.stderr.strip()}")
+        if result.returncode != 0:
+            failures.append(f"{second}: the picture differs from {first}'s (see "
+                            f"{os.path.join(work, first + '-' + second + '-diff.tga')})")
 
     trace_path = os.path.join(home, "c", "System", "wendrik.log")
     check = subprocess.run([sys.executable, os.path.join(HERE, "trace_check.py"), trace_path,

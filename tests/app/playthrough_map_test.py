@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """playthrough.py's point maps: a script's frame statements and a case's map.txt scale, move,
 drop or replace the statements of each frame; a map that names a frame the script lacks, a bad
-map line and a frame statement without a name are errors. Then the checked-in cases that play
+map line and a frame statement without a name are errors; same statements are taken out of
+the script the program plays, their pairs kept. Then the checked-in cases that play
 another case's script (full_640, full_1024, save_640) must still read and map it.
 
 Usage: playthrough_map_test.py
@@ -70,6 +71,21 @@ def main():
           ("screenshot home" in mapped, mapped.count("wait 5")), (False, 1))
     check("the replacing click is a right one", mapped.rstrip().splitlines()[-4:],
           ["mouse down right", "wait 1", "mouse up right", "wait 1"])
+
+    # same: taken out of the script the program plays, its pairs kept in order; a frame dropped
+    # by the map drops it with its screenshots.
+    same_script = SCRIPT + "screenshot closed\nsame home closed\nframe front\nsame closed home\n"
+    played, pairs = playthrough.take_same(playthrough.expand_script(same_script))
+    check("same statements are the tool's own", ("same" in played, pairs),
+          (False, [("home", "closed"), ("closed", "home")]))
+    check("a dropped frame drops its same statements",
+          playthrough.take_same(playthrough.expand_script(same_script, {"front": ("drop",)}))[1],
+          [("home", "closed")])
+    try:
+        playthrough.take_same("same home\n")
+        failures.append("a same statement with one name: accepted")
+    except ValueError:
+        pass
 
     for name, map_text, script_text in [
             ("a frame the script lacks", "script x\nbridge move 1 1\n", SCRIPT),

@@ -436,7 +436,7 @@ TEST_F(SamplePuzzleTest, TheDuelsRunesShowTheirKindsColoursOnBothPaths) {
       EXPECT_NEAR(pixel.g, texel.g, 1) << what << " at " << x << "," << y;
       EXPECT_NEAR(pixel.b, texel.b, 1) << what << " at " << x << "," << y;
     };
-    expectTop(*puzzle.FindObject("Crane"), 40, 0, "skull");
+    expectTop(*puzzle.FindObject("Crane"), 62, 0, "skull's crown");
     if (!device) {
       // The rune models' tops, whichever kinds the deal gave.
       std::set<std::tuple<int, int, int>> tops;

@@ -72,9 +72,16 @@ uint8_t CIntMenuJeu::OnEvent(CWidgetObjet* widget, int32_t type, int32_t, int32_
           ResetRollover();
           auto box =
               std::make_unique<CWidgetMessageBox>("MessageBoxFinPartie", kMenuQuitText, kMenuTwoButtons);
-          if (box->DoModal() == 1) {
+          const bool quit = box->DoModal() == 1;
+          box.reset();
+          if (quit) {
             m_nResult = 1;
             m_bEndRequest = 1;
+          } else {
+            // The box leaves the default pointer behind it (it closes over the game as a rule);
+            // the menu stays open, and shows its own pointer as it did before the question.
+            ui::IInterfaceShell& shell = ui::InterfaceShell();
+            if (shell.HasMouseTask()) shell.SetCursor(kMenuCursorActive);
           }
           return 1;
         }
