@@ -15,6 +15,7 @@
 #include "app/Game.h"
 #include "common/File.h"
 #include "image/Draw.h"
+#include "platform/MessageBox.h"
 #include "puzzle/PuzzleFactory.h"
 #include "render/Display.h"
 #include "render/Sprite.h"
@@ -157,6 +158,65 @@ TEST_F(GameRunTest, ACinematicHidesTheGameForPublicVariableSevenFrames) {
     }
     EXPECT_FALSE(g.m_bHidden);
     EXPECT_EQ(TracedWith("skip render"), c.traces);
+    CApp::RemTask(game.get());
+    game.reset();
+  }
+}
+
+TEST_F(GameRunTest, APuzzleThatCannotStartEndsTheProgramWithTheBoxNamingItsFile) {
+  // The base's Init reads the puzzle's picture from the screens folder; a puzzle that fails on
+  // its own names no file.
+  class StartingPuzzle : public CPuzzle {
+   public:
+    explicit StartingPuzzle(bool own) : CPuzzle(nullptr), m_bOwn(own) {
+      m_nType = 1;
+      SetName("Taquin");
+    }
+    bool Init() override { return m_bOwn ? false : CPuzzle::Init(); }
+    void RenderInterface() override {}
+
+   private:
+    bool m_bOwn;
+  };
+  struct Case {
+    const char* name;
+    bool own;
+    std::u16string box;
+    std::string traced;
+  };
+  const std::string folder = display.back.Width() == 640 ? "640x480" : "800x600";
+  const std::u16string box16(folder.begin(), folder.end());
+  const Case cases[] = {
+      {"its picture missing", false,
+       u"The puzzle Taquin cannot start: Screens\\" + box16 +
+           u"\\Taquin.tga is missing or unreadable.",
+       "** FATAL ERROR: CGame::RunScript() : puzzle 'Taquin' : 'Screens\\" + folder +
+           "\\Taquin.tga' illisible"},
+      {"its own failure", true, u"The puzzle Taquin cannot start.",
+       "** FATAL ERROR: CGame::RunScript() : puzzle 'Taquin' : d\xE9marrage impossible"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPuzzleFactory::SetMaker(1, [&c](puzzle::IPuzzleInterp&) {
+      return std::make_unique<StartingPuzzle>(c.own);
+    });
+    CGame& g = Started();
+    answers.puzzleType = 1;
+    (void)platform::TakeBoxRecords();
+    testsupport::TerminatorThrows terminator;
+    try {
+      g.Run();
+      ADD_FAILURE() << "the game went on";
+    } catch (const testsupport::ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1);
+    }
+    const auto boxes = platform::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
+    EXPECT_EQ(TracedWith("FATAL ERROR"), std::vector<std::string>{c.traced});
+    // The failed puzzle is in no list of the shell.
+    EXPECT_EQ(CApp::ModalStack.GetCount(), 0);
     CApp::RemTask(game.get());
     game.reset();
   }
