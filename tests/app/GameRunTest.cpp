@@ -197,9 +197,8 @@ TEST_F(GameRunTest, APuzzleThatCannotStartEndsTheProgramWithTheBoxNamingItsFile)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CPuzzleFactory::SetMaker(1, [&c](puzzle::IPuzzleInterp&) {
-      return std::make_unique<StartingPuzzle>(c.own);
-    });
+    CPuzzleFactory::SetMaker(
+        1, [&c](puzzle::IPuzzleInterp&) { return std::make_unique<StartingPuzzle>(c.own); });
     CGame& g = Started();
     answers.puzzleType = 1;
     (void)platform::TakeBoxRecords();
