@@ -53,11 +53,11 @@ void CGame::PuzzleCannotStart(const CPuzzle& puzzle) {
   const CStrn& unread = puzzle.UnreadFile();
   if (unread.GetLength() == 0) {
     Trace("** FATAL ERROR: CGame::RunScript() : puzzle '%s' : d\xE9marrage impossible\n", name);
-    CApp::FatalExit(1, "The puzzle %s cannot start.", name);
+    CApp::FatalExit(1, "Le puzzle %s n'a pas pu d\xE9marrer (voir le fichier de traces).", name);
   }
   Trace("** FATAL ERROR: CGame::RunScript() : puzzle '%s' : '%s' illisible\n", name,
         unread.GetBuffer());
-  CApp::FatalExit(1, "The puzzle %s cannot start: %s is missing or unreadable.", name,
+  CApp::FatalExit(1, "Le puzzle %s n'a pas pu d\xE9marrer : %s absent ou illisible.", name,
                   unread.GetBuffer());
 }
 

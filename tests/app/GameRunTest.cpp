@@ -188,11 +188,12 @@ TEST_F(GameRunTest, APuzzleThatCannotStartEndsTheProgramWithTheBoxNamingItsFile)
   const std::u16string box16(folder.begin(), folder.end());
   const Case cases[] = {
       {"its picture missing", false,
-       u"The puzzle Taquin cannot start: Screens\\" + box16 +
-           u"\\Taquin.tga is missing or unreadable.",
+       u"Le puzzle Taquin n'a pas pu d\u00e9marrer : Screens\\" + box16 +
+           u"\\Taquin.tga absent ou illisible.",
        "** FATAL ERROR: CGame::RunScript() : puzzle 'Taquin' : 'Screens\\" + folder +
            "\\Taquin.tga' illisible"},
-      {"its own failure", true, u"The puzzle Taquin cannot start.",
+      {"its own failure", true,
+       u"Le puzzle Taquin n'a pas pu d\u00e9marrer (voir le fichier de traces).",
        "** FATAL ERROR: CGame::RunScript() : puzzle 'Taquin' : d\xE9marrage impossible"},
   };
   for (const Case& c : cases) {

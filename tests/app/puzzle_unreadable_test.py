@@ -73,7 +73,7 @@ def main(argv):
                               installation, "--input", script], capture_output=True,
                              encoding="cp1252", errors="replace", timeout=1800, env=env)
         lines = run.stderr.splitlines()
-        box = f"[box] Error: The puzzle Runes cannot start: {named} is missing or unreadable."
+        box = f"[box] Error: Le puzzle Runes n'a pas pu d\xe9marrer : {named} absent ou illisible."
         print(f"{name}: exit code {run.returncode}, standard error {lines}")
         if run.returncode != 1:
             failures.append(f"{name}: the program ended with {run.returncode}")
