@@ -247,12 +247,15 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   ASSERT_TRUE(puzzle::Shell().findTask);
   EXPECT_EQ(puzzle::Shell().findTask("Game"), &g);
 
-  // Launched again: the same object; solved this time, it is deleted.
+  // Launched again: the same object, with the settings of now (here the shell was emptied);
+  // solved this time, it is deleted.
+  puzzle::Shell() = puzzle::CPuzzleShell{};
   log.clear();
   answers.puzzleType = 1;
   puzzleStatus = CPuzzle::kWon;
   EXPECT_EQ(g.Run(), 1);
   EXPECT_EQ(puzzlesMade, 1);
+  EXPECT_STREQ(puzzle::Shell().screensPath.GetBuffer(), "Screens\\");
   EXPECT_EQ(Only({"Puzzle", "Interp End"}),
             (std::vector<std::string>{"Puzzle Init", "Interp EndPuzzle 1"}));
   EXPECT_EQ(g.m_pPuzzle, nullptr);
