@@ -273,6 +273,8 @@ bool CGame::InitSteps() {
   if (m_bRestore) {
     Progress("sc\xE9nario m_bRestore");
     const int32_t result = m_pInterp->Restore();
+    // A kept puzzle is made again here, not by the frame that would make a new one.
+    FillPuzzleShell();
     m_pPuzzle = m_pParts->RestorePuzzle();
     if (result == 2) return false;
     if (result == 1) return true;

@@ -202,6 +202,13 @@ class CGame : public GTask {
   static void MakeInert(GTask& task);
   void FreezeEngines();
   void UnFreezeEngines();
+  // The settings and folders every puzzle reads, from the program's configuration: a puzzle
+  // takes its folders when it is made, so they are filled before any puzzle is made or
+  // restored, and again before a kept one runs (the options may have changed meanwhile).
+  static void FillPuzzleShell();
+  // A puzzle whose Init failed: the error box names the file it could not read, and the
+  // program ends with code 1.
+  [[noreturn]] static void PuzzleCannotStart(const CPuzzle& puzzle);
 
   // Rendering.
  public:

@@ -27,8 +27,9 @@ IAppDisplay* Display() {
 
 using Notice = IGameAdventure::Notice;
 
-// The settings and folders a puzzle reads, from the program's configuration.
-void FillPuzzleShell() {
+}  // namespace
+
+void CGame::FillPuzzleShell() {
   puzzle::CPuzzleShell& shell = puzzle::Shell();
   shell.screensPath = CConfig::GetDataPath(CConfig::PATH_SCREENS);
   shell.objetsPath = CConfig::GetDataPath(CConfig::PATH_OBJETS);
@@ -45,7 +46,20 @@ void FillPuzzleShell() {
   shell.findTask = [](const char* name) { return CApp::FindTaskByName(name); };
 }
 
-}  // namespace
+void CGame::PuzzleCannotStart(const CPuzzle& puzzle) {
+  // The game cannot go on without it: the player is told why, in one line, and the program
+  // ends as for any task that cannot start.
+  const char* name = puzzle.GetName() ? puzzle.GetName() : "";
+  const CStrn& unread = puzzle.UnreadFile();
+  if (unread.GetLength() == 0) {
+    Trace("** FATAL ERROR: CGame::RunScript() : puzzle '%s' : d\xE9marrage impossible\n", name);
+    CApp::FatalExit(1, "Le puzzle %s n'a pas pu d\xE9marrer (voir le fichier de traces).", name);
+  }
+  Trace("** FATAL ERROR: CGame::RunScript() : puzzle '%s' : '%s' illisible\n", name,
+        unread.GetBuffer());
+  CApp::FatalExit(1, "Le puzzle %s n'a pas pu d\xE9marrer : %s absent ou illisible.", name,
+                  unread.GetBuffer());
+}
 
 int CGame::Run() {
   if (!m_bReady) return 2;
@@ -179,15 +193,18 @@ int32_t CGame::RunScript() {
     // A puzzle left earlier is kept for its next launch only: the script asking for another
     // kind gets that kind, not the kept one again.
     if (m_pPuzzle && m_pPuzzle->GetType() != type) m_pPuzzle.reset();
+    FillPuzzleShell();
     if (!m_pPuzzle) {
-      FillPuzzleShell();
       m_pPuzzle = CPuzzleFactory::CreatePuzzle(type, m_pInterp->PuzzleInterp());
     }
     if (!m_pPuzzle) {
       // A type that names no puzzle (the factory warned): lost, so that the script goes on.
       r = m_pInterp->EndPuzzle(false);
     } else {
-      CApp::AddTask(m_pPuzzle.get(), false, true, true);
+      // Only a puzzle that started ends by its end request.
+      m_pPuzzle->m_bEndRequest = 0;
+      CApp::AddTask(m_pPuzzle.get(), false, true, false);
+      if (!m_pPuzzle->m_bEndRequest) PuzzleCannotStart(*m_pPuzzle);
       const uint32_t status = m_pPuzzle->GetStatus();
       if (status == CPuzzle::kLeft) {
         m_pInterp->EndPuzzleLeft();

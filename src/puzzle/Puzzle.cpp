@@ -73,7 +73,13 @@ bool CPuzzle::Init() {
   }
   const puzzle::CPuzzleShell& shell = puzzle::Shell();
   if (shell.findTask) m_pMouse = shell.findTask("Mouse");
-  if (!CScreenTask::Init()) return false;
+  m_UnreadFile = "";
+  if (!CScreenTask::Init()) {
+    m_UnreadFile = folder;
+    m_UnreadFile += TaskNameOf(*this);
+    m_UnreadFile += ".tga";
+    return false;
+  }
   // The background until PrepareFadeIn makes it again.
   MakeBackground();
   if (m_bLoadScene) {
@@ -88,7 +94,10 @@ bool CPuzzle::Init() {
     } catch (const std::exception& error) {
       Trace("** WARNING: CPuzzle::Init() : '%s' illisible : %s\n", path.GetBuffer(), error.what());
     }
-    if (!read) return false;
+    if (!read) {
+      m_UnreadFile = path;
+      return false;
+    }
     BuildScene();
     Trace("INFO : %s : InitRenderer()\n", TaskNameOf(*this));
     InitRenderer();

@@ -84,6 +84,8 @@ class CPuzzle : public CScreenTask {
   ~CPuzzle() override;
 
   uint32_t GetType() const { return m_nType; }
+  // The file that stopped the last Init (its picture or its scene); empty when none did.
+  const CStrn& UnreadFile() const { return m_UnreadFile; }
   uint32_t GetStatus() const { return m_nStatus; }
   void SetStatus(uint32_t status) { m_nStatus = status; }
 
@@ -251,6 +253,8 @@ class CPuzzle : public CScreenTask {
   void ReleaseVoice();
   void SetMaterialLevel(const CMesh& mesh, float level);
   CPuzzleSceneParts OwnScene();
+
+  CStrn m_UnreadFile;
 };
 
 namespace puzzle {

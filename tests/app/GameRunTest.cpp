@@ -15,6 +15,7 @@
 #include "app/Game.h"
 #include "common/File.h"
 #include "image/Draw.h"
+#include "platform/MessageBox.h"
 #include "puzzle/PuzzleFactory.h"
 #include "render/Display.h"
 #include "render/Sprite.h"
@@ -162,6 +163,65 @@ TEST_F(GameRunTest, ACinematicHidesTheGameForPublicVariableSevenFrames) {
   }
 }
 
+TEST_F(GameRunTest, APuzzleThatCannotStartEndsTheProgramWithTheBoxNamingItsFile) {
+  // The base's Init reads the puzzle's picture from the screens folder; a puzzle that fails on
+  // its own names no file.
+  class StartingPuzzle : public CPuzzle {
+   public:
+    explicit StartingPuzzle(bool own) : CPuzzle(nullptr), m_bOwn(own) {
+      m_nType = 1;
+      SetName("Taquin");
+    }
+    bool Init() override { return m_bOwn ? false : CPuzzle::Init(); }
+    void RenderInterface() override {}
+
+   private:
+    bool m_bOwn;
+  };
+  struct Case {
+    const char* name;
+    bool own;
+    std::u16string box;
+    std::string traced;
+  };
+  const std::string folder = display.back.Width() == 640 ? "640x480" : "800x600";
+  const std::u16string box16(folder.begin(), folder.end());
+  const Case cases[] = {
+      {"its picture missing", false,
+       u"Le puzzle Taquin n'a pas pu d\u00e9marrer : Screens\\" + box16 +
+           u"\\Taquin.tga absent ou illisible.",
+       "** FATAL ERROR: CGame::RunScript() : puzzle 'Taquin' : 'Screens\\" + folder +
+           "\\Taquin.tga' illisible"},
+      {"its own failure", true,
+       u"Le puzzle Taquin n'a pas pu d\u00e9marrer (voir le fichier de traces).",
+       "** FATAL ERROR: CGame::RunScript() : puzzle 'Taquin' : d\xE9marrage impossible"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPuzzleFactory::SetMaker(
+        1, [&c](puzzle::IPuzzleInterp&) { return std::make_unique<StartingPuzzle>(c.own); });
+    CGame& g = Started();
+    answers.puzzleType = 1;
+    (void)platform::TakeBoxRecords();
+    testsupport::TerminatorThrows terminator;
+    try {
+      g.Run();
+      ADD_FAILURE() << "the game went on";
+    } catch (const testsupport::ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1);
+    }
+    const auto boxes = platform::TakeBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
+    EXPECT_EQ(TracedWith("FATAL ERROR"), std::vector<std::string>{c.traced});
+    // The failed puzzle is in no list of the shell.
+    EXPECT_EQ(CApp::ModalStack.GetCount(), 0);
+    CApp::RemTask(game.get());
+    game.reset();
+  }
+}
+
 TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   CGame& g = Started();
   answers.puzzleType = 1;
@@ -187,12 +247,15 @@ TEST_F(GameRunTest, APuzzleLeftIsKeptAndShownAgainWithoutANewObject) {
   ASSERT_TRUE(puzzle::Shell().findTask);
   EXPECT_EQ(puzzle::Shell().findTask("Game"), &g);
 
-  // Launched again: the same object; solved this time, it is deleted.
+  // Launched again: the same object, with the settings of now (here the shell was emptied);
+  // solved this time, it is deleted.
+  puzzle::Shell() = puzzle::CPuzzleShell{};
   log.clear();
   answers.puzzleType = 1;
   puzzleStatus = CPuzzle::kWon;
   EXPECT_EQ(g.Run(), 1);
   EXPECT_EQ(puzzlesMade, 1);
+  EXPECT_STREQ(puzzle::Shell().screensPath.GetBuffer(), "Screens\\");
   EXPECT_EQ(Only({"Puzzle", "Interp End"}),
             (std::vector<std::string>{"Puzzle Init", "Interp EndPuzzle 1"}));
   EXPECT_EQ(g.m_pPuzzle, nullptr);

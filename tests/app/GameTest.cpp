@@ -15,6 +15,7 @@
 #include "common/Saver.h"
 #include "framework/DebugStream.h"
 #include "platform/Drives.h"
+#include "puzzle/PuzzleHost.h"
 
 namespace {
 
@@ -312,6 +313,30 @@ TEST_F(GameTest, ARestoreReadsTheSlotOfTheCurrentUserAndClosesTheArchive) {
                            "sc\xE9nario script externe", "sc\xE9nario m_bRestore",
                            "sc\xE9nario m_pAdv->Restore () 18", "sc\xE9nario m_pAdv->Restore () 19",
                            "sc\xE9nario m_pAdv->Restore () 20", "Fin init sc\xE9nario"}));
+}
+
+TEST_F(GameTest, ARestoredPuzzleIsMadeWithTheInstallationsFolders) {
+  // A kept puzzle takes its folders from the shell when the restore makes it again: in a new
+  // run of the program no puzzle was made before to fill them.
+  puzzle::Shell() = puzzle::CPuzzleShell{};
+  CConfig::LightSoft = true;
+  WriteSave(3, {"Int"});
+  puzzle::CPuzzleShell seen;
+  answers.restorePuzzle = [&seen]() -> CPuzzle* {
+    seen = puzzle::Shell();
+    return nullptr;
+  };
+  ASSERT_TRUE(RestoredGame(3).Init());
+  EXPECT_STREQ(seen.screensPath.GetBuffer(), "Screens\\");
+  EXPECT_STREQ(seen.objetsPath.GetBuffer(), "Objets\\");
+  EXPECT_STREQ(seen.scenarioPath.GetBuffer(), "Scenario\\");
+  EXPECT_STREQ(seen.interfacePath.GetBuffer(), "Interface\\");
+  EXPECT_STREQ(seen.catalogPath.GetBuffer(), CConfig::GetCatalogPath().GetBuffer());
+  EXPECT_STREQ(seen.voicesPath.GetBuffer(), CConfig::GetVoicesPath().GetBuffer());
+  EXPECT_TRUE(seen.lightSoft);
+  EXPECT_TRUE(seen.findTask);
+  CConfig::LightSoft = false;
+  puzzle::Shell() = puzzle::CPuzzleShell{};
 }
 
 TEST_F(GameTest, InitStopsAtTheFirstFailingStep) {

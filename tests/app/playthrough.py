@@ -22,6 +22,9 @@ CASE_DIR holds the play-through:
                                        earlier in the script) must agree with each other, as a
                                        picture agrees with its reference: what must look the
                                        same at two moments; checked with --update too
+                   restart             the program ends there (the script's end quits it) and a
+                                       new run of it plays the rest on the same overlay, as a
+                                       player who quits and starts the game again
   map.txt        instead of script.txt: the case plays another case's script at another display
                  size, its points mapped frame by frame, so that both stay in step when the
                  story changes. Lines:
@@ -36,7 +39,8 @@ CASE_DIR holds the play-through:
                    NAME replace STATEMENT  each of the frame's statements but its waits played
                                        as STATEMENT (what this size needs in its place)
                  A frame not named keeps its points; a named one the script lacks is an error.
-  trace.txt      the INFO lines the run must write, in order (trace_check.py's format)
+  trace.txt      the INFO lines the run must write, in order (trace_check.py's format); the
+                 traces of a script's runs are checked as one, run after run
   settings.txt   optional: lines added to the run's settings, to the [Debug] section unless a
                  [Section] line comes before them
   references/    NAME.tga: the checked-in picture of each named point; --references NAME
@@ -178,6 +182,20 @@ def expand_script(script_text, frames=None):
     return "\n".join(out) + "\n"
 
 
+def split_runs(expanded):
+    """The expanded script cut at its restart statements: one script per run of the program."""
+    runs = [[]]
+    for line in expanded.splitlines():
+        words = line.split("#", 1)[0].split()
+        if words and words[0].lower() == "restart":
+            if len(words) != 1:
+                raise ValueError("restart takes no argument")
+            runs.append([])
+        else:
+            runs[-1].append(line)
+    return ["\n".join(run) + "\n" for run in runs]
+
+
 def read_settings(path):
     """A case's settings.txt: {section: [lines]}; lines before any [Section] go to [Debug]."""
     sections = {"Debug": []}
@@ -286,6 +304,7 @@ def main(argv):
             missing = [name for name in pair if name not in names]
             if missing:
                 raise ValueError(f"same {pair[0]} {pair[1]}: no screenshot {missing[0]}")
+        runs = split_runs(expanded)
     except (OSError, ValueError) as e:
         print(f"{script_path}: {e}")
         return 2
@@ -294,9 +313,6 @@ def main(argv):
 
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    script_path = os.path.join(work, "script.txt")
-    with open(script_path, "w") as f:
-        f.write(expanded)
     home = os.path.join(work, "home")
     prepare_overlay(sample, home, extra)
     env = dict(os.environ)
@@ -305,13 +321,30 @@ def main(argv):
     env["WENDRIK_NO_LOGOS"] = "1"
     # A headless run's date stands still; its local time is UTC here, whatever the machine's zone.
     env["WENDRIK_TZ_OFFSET"] = "0"
-    run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", str(MAX_FRAMES), "--data",
-                          sample, "--input", script_path, "--screenshot",
-                          os.path.join(work, "end.tga")] + program_args,
-                         capture_output=True, encoding="cp1252", errors="replace", timeout=1800, env=env)
-    if run.returncode != 0:
-        print(f"the program ended with {run.returncode}\n{run.stderr[-3000:]}")
-        return 1
+    trace_path = os.path.join(home, "c", "System", "wendrik.log")
+    traces = b""
+    for number, text in enumerate(runs, 1):
+        script_path = os.path.join(work, "script.txt" if len(runs) == 1 else f"script{number}.txt")
+        with open(script_path, "w") as f:
+            f.write(text)
+        run = subprocess.run([wendrik, "--headless", "--quiet", "--frames", str(MAX_FRAMES),
+                              "--data", sample, "--input", script_path, "--screenshot",
+                              os.path.join(work, "end.tga")] + program_args,
+                             capture_output=True, encoding="cp1252", errors="replace",
+                             timeout=1800, env=env)
+        if run.returncode != 0:
+            print(f"the program{f' (run {number})' if len(runs) > 1 else ''} ended with "
+                  f"{run.returncode}\n{run.stderr[-3000:]}")
+            return 1
+        # The runs' traces are checked as one, each run's taken out of the overlay after it.
+        if len(runs) > 1 and os.path.exists(trace_path):
+            with open(trace_path, "rb") as f:
+                traces += f.read()
+            os.remove(trace_path)
+    if len(runs) > 1:
+        trace_path = os.path.join(work, "runs.log")
+        with open(trace_path, "wb") as f:
+            f.write(traces)
 
     references = os.path.join(case, references_name)
     failures = []
@@ -348,7 +381,6 @@ def main(argv):
             failures.append(f"{second}: the picture differs from {first}'s (see "
                             f"{os.path.join(work, first + '-' + second + '-diff.tga')})")
 
-    trace_path = os.path.join(home, "c", "System", "wendrik.log")
     check = subprocess.run([sys.executable, os.path.join(HERE, "trace_check.py"), trace_path,
                             expected], capture_output=True, text=True)
     print(check.stdout.strip() + check.stderr.strip())
