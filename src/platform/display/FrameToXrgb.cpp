@@ -1,0 +1,78 @@
+#include "platform/display/FrameToXrgb.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// The position of a channel mask and its width in bits.
+void MaskShape(uint32_t mask, int& shift, int& bits) {
+  shift = bits = 0;
+  if (!mask) return;
+  while (!(mask & 1)) mask >>= 1, ++shift;
+  while (mask & 1) mask >>= 1, ++bits;
+}
+
+uint32_t Expand(uint32_t value, int bits) {
+  if (bits <= 0) return 0;
+  if (bits >= 8) return (value >> (bits - 8)) & 0xFF;
+  // Repeat the high bits into the low ones: 5-bit 31 gives 255.
+  uint32_t v = value << (8 - bits);
+  v |= v >> bits;
+  if (bits < 4) v |= v >> (2 * bits);
+  return v & 0xFF;
+}
+
+}  // namespace
+
+void FrameToXrgb::Prepare(const DDPixelFormat& format) {
+  if (m_prepared && std::memcmp(&format, &m_format, sizeof format) == 0) return;
+  int rs, rb, gs, gb, bs, bb;
+  MaskShape(format.dwRBitMask, rs, rb);
+  MaskShape(format.dwGBitMask, gs, gb);
+  MaskShape(format.dwBBitMask, bs, bb);
+  for (uint32_t byte = 0; byte < 4; ++byte) {
+    for (uint32_t value = 0; value < 256; ++value) {
+      const uint32_t v = value << (8 * byte);
+      const uint32_t r = Expand((v & format.dwRBitMask) >> rs, rb);
+      const uint32_t g = Expand((v & format.dwGBitMask) >> gs, gb);
+      const uint32_t b = Expand((v & format.dwBBitMask) >> bs, bb);
+      m_bytes[byte][value] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+  m_format = format;
+  m_prepared = true;
+}
+
+void FrameToXrgb::Convert(const PresentedFrame& frame, uint8_t* out, size_t pitch) {
+  const size_t width = frame.width, height = frame.height;
+  const uint32_t bytes = frame.format.dwRGBBitCount / 8;
+  const bool usable = bytes >= 1 && bytes <= 4 && frame.pixels.size() >= width * height * bytes;
+  if (usable) Prepare(frame.format);
+  const uint8_t* p = frame.pixels.data();
+  for (size_t y = 0; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(out + y * pitch);
+    if (!usable) {
+      for (size_t x = 0; x < width; ++x) row[x] = 0xFF000000u;
+      continue;
+    }
+    switch (bytes) {
+      case 2: {
+        const auto& low = m_bytes[0];
+        const auto& high = m_bytes[1];
+        for (size_t x = 0; x < width; ++x, p += 2) row[x] = low[p[0]] | high[p[1]];
+        break;
+      }
+      default:
+        for (size_t x = 0; x < width; ++x, p += bytes) {
+          uint32_t pixel = m_bytes[0][p[0]];
+          for (uint32_t k = 1; k < bytes; ++k) pixel |= m_bytes[k][p[k]];
+          row[x] = pixel;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace platform
