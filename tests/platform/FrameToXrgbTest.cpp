@@ -32,6 +32,7 @@ uint32_t Widened(uint32_t value, int bits) {
   return out;
 }
 
+// Both display formats, and another 16-bit one (read through the per-byte tables).
 TEST(FrameToXrgbTest, EverySixteenBitValueOfBothDisplayFormats) {
   struct Format {
     const char* name;
@@ -39,7 +40,8 @@ TEST(FrameToXrgbTest, EverySixteenBitValueOfBothDisplayFormats) {
     int rBits, gBits, gShift, rShift;
   };
   for (const Format& f : {Format{"r5g6b5", 0xF800, 0x07E0, 0x001F, 5, 6, 5, 11},
-                          Format{"r5g5b5", 0x7C00, 0x03E0, 0x001F, 5, 5, 5, 10}}) {
+                          Format{"r5g5b5", 0x7C00, 0x03E0, 0x001F, 5, 5, 5, 10},
+                          Format{"r4g4b4", 0x0F00, 0x00F0, 0x000F, 4, 4, 4, 8}}) {
     SCOPED_TRACE(f.name);
     PresentedFrame frame = Frame(256, 256, 16, f.r, f.g, f.b);
     for (uint32_t v = 0; v < 65536; ++v) {
@@ -50,10 +52,9 @@ TEST(FrameToXrgbTest, EverySixteenBitValueOfBothDisplayFormats) {
     platform::FrameToXrgb().Convert(frame, reinterpret_cast<uint8_t*>(out.data()), 256 * 4);
     int wrong = 0;
     for (uint32_t v = 0; v < 65536 && wrong < 5; ++v) {
-      const uint32_t expected = 0xFF000000u |
-                                Widened((v & f.r) >> f.rShift, f.rBits) << 16 |
+      const uint32_t expected = 0xFF000000u | Widened((v & f.r) >> f.rShift, f.rBits) << 16 |
                                 Widened((v & f.g) >> f.gShift, f.gBits) << 8 |
-                                Widened(v & f.b, 5);
+                                Widened(v & f.b, f.rBits == 4 ? 4 : 5);
       if (out[v] != expected) {
         ++wrong;
         ADD_FAILURE() << std::hex << v << " gives " << out[v] << ", not " << expected;
@@ -65,7 +66,8 @@ TEST(FrameToXrgbTest, EverySixteenBitValueOfBothDisplayFormats) {
 }
 
 TEST(FrameToXrgbTest, OtherPixelSizesAndTheRowPitch) {
-  // 32-bit x8r8g8b8 pixels and 24-bit ones with red in the first byte, into rows 3 pixels wider than the picture.
+  // 32-bit x8r8g8b8 pixels and 24-bit ones with red in the first byte, into rows 3 pixels wider
+  // than the picture.
   PresentedFrame wide = Frame(2, 2, 32, 0xFF0000, 0xFF00, 0xFF);
   const uint32_t values[] = {0x00123456, 0xAA000000, 0x00FFFFFF, 0x00010203};
   std::memcpy(wide.pixels.data(), values, sizeof values);
@@ -75,9 +77,9 @@ TEST(FrameToXrgbTest, OtherPixelSizesAndTheRowPitch) {
   platform::FrameToXrgb convert;  // one converter for both: its tables follow the format
   std::vector<uint32_t> out(10, 0x5A5A5A5Au);
   convert.Convert(wide, reinterpret_cast<uint8_t*>(out.data()), 5 * 4);
-  EXPECT_EQ(out, (std::vector<uint32_t>{0xFF123456, 0xFF000000, 0x5A5A5A5A, 0x5A5A5A5A,
-                                        0x5A5A5A5A, 0xFFFFFFFF, 0xFF010203, 0x5A5A5A5A,
-                                        0x5A5A5A5A, 0x5A5A5A5A}));
+  EXPECT_EQ(out,
+            (std::vector<uint32_t>{0xFF123456, 0xFF000000, 0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A,
+                                   0xFFFFFFFF, 0xFF010203, 0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A}));
   convert.Convert(packed, reinterpret_cast<uint8_t*>(out.data()), 5 * 4);
   EXPECT_EQ(out[0], 0xFF123456u);
   EXPECT_EQ(out[1], 0xFF000000u);

@@ -24,6 +24,25 @@ uint32_t Expand(uint32_t value, int bits) {
   return v & 0xFF;
 }
 
+// The two display formats in plain arithmetic, which the compiler turns into vector code: each
+// channel widened by repeating its high bits, as the tables do for any other format.
+template <bool Green6>
+void Widen16(const uint8_t* __restrict p, uint32_t* __restrict row, size_t width) {
+  for (size_t x = 0; x < width; ++x) {
+    uint16_t pixel;  // the surfaces hold their pixels in the host's (little-endian) order
+    std::memcpy(&pixel, p + 2 * x, 2);
+    const uint32_t v = pixel;
+    const uint32_t r = (v >> (Green6 ? 11 : 10)) & 31, b = v & 31;
+    const uint32_t g = (v >> 5) & (Green6 ? 63 : 31);
+    const uint32_t g8 = Green6 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
+    row[x] = 0xFF000000u | (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+  }
+}
+
+bool IsFormat(const DDPixelFormat& f, uint32_t r, uint32_t g, uint32_t b) {
+  return f.dwRGBBitCount == 16 && f.dwRBitMask == r && f.dwGBitMask == g && f.dwBBitMask == b;
+}
+
 }  // namespace
 
 void FrameToXrgb::Prepare(const DDPixelFormat& format) {
@@ -49,12 +68,22 @@ void FrameToXrgb::Convert(const PresentedFrame& frame, uint8_t* out, size_t pitc
   const size_t width = frame.width, height = frame.height;
   const uint32_t bytes = frame.format.dwRGBBitCount / 8;
   const bool usable = bytes >= 1 && bytes <= 4 && frame.pixels.size() >= width * height * bytes;
-  if (usable) Prepare(frame.format);
+  const bool r5g6b5 = usable && IsFormat(frame.format, 0xF800, 0x07E0, 0x001F);
+  const bool r5g5b5 = usable && IsFormat(frame.format, 0x7C00, 0x03E0, 0x001F);
+  if (usable && !r5g6b5 && !r5g5b5) Prepare(frame.format);
   const uint8_t* p = frame.pixels.data();
   for (size_t y = 0; y < height; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(out + y * pitch);
     if (!usable) {
       for (size_t x = 0; x < width; ++x) row[x] = 0xFF000000u;
+      continue;
+    }
+    if (r5g6b5 || r5g5b5) {
+      if (r5g6b5)
+        Widen16<true>(p, row, width);
+      else
+        Widen16<false>(p, row, width);
+      p += width * 2;
       continue;
     }
     switch (bytes) {

@@ -2,8 +2,9 @@
 // A presented frame as 32-bit pixels 0xFFRRGGBB, the form a window's texture takes. Each channel
 // is widened to 8 bits by repeating its high bits (5-bit 31 gives 255), so white stays white in
 // every display format. Every bit of such a pixel is a copy of one bit of the frame's pixel (or
-// a constant), so a pixel is the OR of one table entry per byte: two looks-up for a 16-bit frame,
-// where widening the three channels one by one cost a window most of its frame time.
+// a constant), so a pixel is the OR of one table entry per byte. The two display formats are
+// widened in plain arithmetic that the compiler makes vector code of: widening the three channels
+// of every pixel one by one cost a window most of its frame time.
 #include <array>
 #include <cstddef>
 #include <cstdint>

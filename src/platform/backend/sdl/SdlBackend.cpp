@@ -232,8 +232,8 @@ class SdlDisplay : public IDisplayBackend {
     // A pass that showed nothing while the game cannot be seen or played (in the background,
     // minimized) waits for the host or for the next refresh instead of spinning.
     if (m_window && !m_presentedSincePump && (!m_focused || m_minimized)) {
-      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-          m_pacer.Next() - PresentPacer::Clock::now());
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_pacer.Next() -
+                                                                        PresentPacer::Clock::now());
       SDL_WaitEventTimeout(nullptr, int(std::clamp<int64_t>(wait.count(), 1, 100)));
     }
     m_presentedSincePump = false;
@@ -269,8 +269,8 @@ class SdlDisplay : public IDisplayBackend {
       height = bounds.h;
       flags = SDL_WINDOW_BORDERLESS;
     }
-    m_window = SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width,
-                                height, flags);
+    m_window =
+        SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width, height, flags);
     if (!m_window) return false;
     if (m_fullScreen) SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -283,12 +283,10 @@ class SdlDisplay : public IDisplayBackend {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(m_window);
-    m_pacer.SetRefresh(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
-                           ? mode.refresh_rate
-                           : 0);
+    m_pacer.SetRefresh(
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     return m_renderer != nullptr;
   }
 
