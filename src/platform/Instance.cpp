@@ -79,6 +79,10 @@ int LockIn(const std::string& dir, const std::string& file, bool& alreadyExisted
 
 int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
   alreadyExisted = false;
+  {
+    std::lock_guard lock(instanceMutex);
+    heldElsewhereIn.clear();
+  }
   // The name becomes a file name: only letters, digits, '_', '-' and '.' are kept as they are.
   std::string file;
   for (char c : name) {
@@ -98,9 +102,9 @@ int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
   for (const auto& [dir, makeParents] : candidates) {
     if (!PrivateFolder(dir, makeParents)) continue;
     if (int marker = LockIn(dir, file, alreadyExisted)) {
-      {
+      if (alreadyExisted) {
         std::lock_guard lock(instanceMutex);
-        heldElsewhereIn = alreadyExisted ? dir : std::string();
+        heldElsewhereIn = dir;
       }
       SetLastError(alreadyExisted ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
       return marker;
