@@ -12,6 +12,7 @@
 #include "platform/CommandLine.h"
 #include "platform/DebugOutput.h"
 #include "platform/Drives.h"
+#include "platform/Instance.h"
 #include "platform/NoCase.h"
 #include "platform/Options.h"
 #include "platform/Path.h"
@@ -109,6 +110,14 @@ int main(int argc, char** argv) {
     // Every end of the program goes through the terminator: the picture is written there.
     std::string path = options.screenshot;
     platform::SetTerminator([path](int code) {
+      // A second copy ends at once, before it shows anything: that is the reason to give, and
+      // no picture is owed.
+      if (std::string held = platform::MarkerHeldElsewhereIn(); !held.empty()) {
+        std::fprintf(stderr,
+                     "wendrik: another copy is running (its lock is in '%s'): this one ends\n",
+                     held.c_str());
+        return;
+      }
       bool failed = namedShotFailed;
       std::string reason;
       if (!path.empty() && !Vexagen::SaveScreenshot(path, &reason)) {

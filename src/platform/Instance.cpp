@@ -19,6 +19,7 @@ namespace platform {
 namespace {
 std::mutex instanceMutex;
 std::string folder;
+std::string heldElsewhereIn;  // where the last marker asked for was found held by another copy
 }  // namespace
 
 void SetRuntimeFolder(const std::string& hostFolder) {
@@ -78,6 +79,10 @@ int LockIn(const std::string& dir, const std::string& file, bool& alreadyExisted
 
 int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
   alreadyExisted = false;
+  {
+    std::lock_guard lock(instanceMutex);
+    heldElsewhereIn.clear();
+  }
   // The name becomes a file name: only letters, digits, '_', '-' and '.' are kept as they are.
   std::string file;
   for (char c : name) {
@@ -97,6 +102,10 @@ int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
   for (const auto& [dir, makeParents] : candidates) {
     if (!PrivateFolder(dir, makeParents)) continue;
     if (int marker = LockIn(dir, file, alreadyExisted)) {
+      if (alreadyExisted) {
+        std::lock_guard lock(instanceMutex);
+        heldElsewhereIn = dir;
+      }
       SetLastError(alreadyExisted ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
       return marker;
     }
@@ -106,6 +115,11 @@ int CreateInstanceMarker(const std::string& name, bool& alreadyExisted) {
       "the same time\n");
   SetLastError(ERROR_ACCESS_DENIED);
   return 0;
+}
+
+std::string MarkerHeldElsewhereIn() {
+  std::lock_guard lock(instanceMutex);
+  return heldElsewhereIn;
 }
 
 void CloseInstanceMarker(int marker) {

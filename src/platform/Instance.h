@@ -14,6 +14,9 @@ namespace platform {
 // marker id (0 on failure, with the error) and sets alreadyExisted when another holder has it.
 int CreateInstanceMarker(const std::string& name, bool& alreadyExisted);
 void CloseInstanceMarker(int marker);
+// The folder in which the last CreateInstanceMarker found its marker held by another copy; empty
+// when it was free (or could not be had).
+std::string MarkerHeldElsewhereIn();
 
 // Empty text restores the default folder.
 void SetRuntimeFolder(const std::string& hostFolder);

@@ -1,5 +1,6 @@
 #include "platform/Options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/Clock.h"
@@ -42,16 +43,10 @@ struct OptionRow {
   Setter set;
 };
 
-std::optional<bool> ParseSwitch(const std::string& value) {
-  if (value == "1" || value == "yes" || value == "true" || value == "on") return true;
-  if (value == "0" || value == "no" || value == "false" || value == "off") return false;
-  return std::nullopt;
-}
-
+// A switch is on or off by 1 or 0, the one spelling the help and the messages show.
 std::string SetSwitch(bool& field, const std::string& value) {
-  std::optional<bool> on = ParseSwitch(value);
-  if (!on) return "expects 0 or 1, not " + QuoteValue(value);
-  field = *on;
+  if (value != "0" && value != "1") return "expects 0 or 1, not " + QuoteValue(value);
+  field = value == "1";
   return {};
 }
 
@@ -182,17 +177,9 @@ OptionsResult ParseOptions(const std::vector<std::string>& arguments,
   OptionsResult result;
   Options& options = result.options;
 
-  for (const OptionRow& row : kOptions) {
-    if (!row.environment) continue;
-    std::optional<std::string> value = environment(row.environment);
-    if (!value || value->empty()) continue;
-    std::string error = row.set(options, *value);
-    if (!error.empty()) {
-      result.error = std::string(row.environment) + " " + error;
-      return result;
-    }
-  }
-
+  // The command line is read first: an option it gives wins, and its variable is then not read at
+  // all (a bad value left in the environment does not fail a run that overrides it).
+  std::vector<const OptionRow*> given;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -236,6 +223,19 @@ OptionsResult ParseOptions(const std::vector<std::string>& arguments,
     std::string error = row->set(options, value);
     if (!error.empty()) {
       result.error = "--" + name + " " + error;
+      return result;
+    }
+    given.push_back(row);
+  }
+
+  for (const OptionRow& row : kOptions) {
+    if (!row.environment) continue;
+    if (std::find(given.begin(), given.end(), &row) != given.end()) continue;
+    std::optional<std::string> value = environment(row.environment);
+    if (!value || value->empty()) continue;
+    std::string error = row.set(options, *value);
+    if (!error.empty()) {
+      result.error = std::string(row.environment) + " " + error;
       return result;
     }
   }

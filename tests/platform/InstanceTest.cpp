@@ -18,11 +18,14 @@ TEST(InstanceMarker, SecondHolderSeesTheFirstUntilItCloses) {
   int first = CreateInstanceMarker("_WENDRIK_", existed);
   ASSERT_NE(first, 0);
   EXPECT_FALSE(existed);
+  EXPECT_EQ(MarkerHeldElsewhereIn(), "");
   int second = CreateInstanceMarker("_WENDRIK_", existed);
   EXPECT_TRUE(existed);
+  EXPECT_EQ(MarkerHeldElsewhereIn(), tmp.Path().string());  // the folder the holder's lock is in
   CloseInstanceMarker(second);
   int other = CreateInstanceMarker("another name/..", existed);
   EXPECT_FALSE(existed);
+  EXPECT_EQ(MarkerHeldElsewhereIn(), "");
   CloseInstanceMarker(other);
   CloseInstanceMarker(first);
   int third = CreateInstanceMarker("_WENDRIK_", existed);

@@ -60,6 +60,14 @@ TEST_F(OptionsTest, CommandLineAndEnvironmentSetTheOptionsAndTheCommandLineWins)
        3,
        3,
        {}},
+      // A variable the command line overrides is not read: its bad value fails nothing.
+      {"overridden variables are not read",
+       {"--frames", "3", "--headless=1"},
+       {{"DISPLAY", ":0"}, {"WENDRIK_HEADLESS", "maybe"}, {"WENDRIK_FRAMES", "abc"}},
+       true,
+       3,
+       3,
+       {}},
       {"empty variables are unset",
        {},
        {{"DISPLAY", ":0"}, {"WENDRIK_HEADLESS", ""}, {"WENDRIK_FRAMES", ""}},
@@ -101,6 +109,10 @@ TEST_F(OptionsTest, BadValuesAreRefusedWithTheirName) {
       {{"--frames", "99999999999"}, {}, "--frames expects a positive whole number"},
       {{"--frames"}, {}, "--frames needs a value (N)"},
       {{"--headless=maybe"}, {}, "--headless expects 0 or 1, not 'maybe'"},
+      // Switches take 1 or 0 only, as the help shows them.
+      {{"--hal=yes"}, {}, "--hal expects 0 or 1, not 'yes'"},
+      {{"--fullscreen=true"}, {}, "--fullscreen expects 0 or 1, not 'true'"},
+      {{}, {{"WENDRIK_QUIET", "on"}}, "WENDRIK_QUIET expects 0 or 1, not 'on'"},
       {{"--fly"}, {}, "unknown option '--fly'"},
       // Anything that is not an option before "--" is refused, never passed on silently.
       {{"foo"}, {}, "unexpected argument 'foo'"},

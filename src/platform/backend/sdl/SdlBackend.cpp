@@ -20,6 +20,7 @@
 #include "platform/Startup.h"
 #include "platform/backend/sdl/WindowView.h"
 #include "platform/display/DisplayBackend.h"
+#include "platform/display/FrameToXrgb.h"
 #include "platform/display/Window.h"
 #include "platform/input/DirectInput.h"
 #include "platform/input/Keyboard.h"
@@ -172,22 +173,23 @@ uint32_t ScanCodeOf(SDL_Scancode code) {
   }
 }
 
-// The position of a channel mask and its width in bits.
-void MaskShape(uint32_t mask, int& shift, int& bits) {
-  shift = bits = 0;
-  if (!mask) return;
-  while (!(mask & 1)) mask >>= 1, ++shift;
-  while (mask & 1) mask >>= 1, ++bits;
-}
-
-uint8_t Expand(uint32_t value, int bits) {
-  if (bits <= 0) return 0;
-  if (bits >= 8) return uint8_t(value >> (bits - 8));
-  // Repeat the high bits into the low ones: 5-bit 31 gives 255.
-  uint32_t v = value << (8 - bits);
-  v |= v >> bits;
-  if (bits < 4) v |= v >> (2 * bits);
-  return uint8_t(v);
+// Whether the renderer is OpenGL drawn by a software rasteriser (Mesa's llvmpipe, softpipe or
+// swrast). A renderer the user named (SDL_RENDER_DRIVER) is kept whatever it is.
+bool DrawsOnTheProcessor(SDL_Renderer* renderer) {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  SDL_RendererInfo info;
+  if ((chosen && *chosen) || SDL_GetRendererInfo(renderer, &info) != 0 ||
+      std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (text.find(software) != std::string::npos) return true;
+  return false;
 }
 
 class SdlDisplay : public IDisplayBackend {
@@ -230,8 +232,8 @@ class SdlDisplay : public IDisplayBackend {
     // A pass that showed nothing while the game cannot be seen or played (in the background,
     // minimized) waits for the host or for the next refresh instead of spinning.
     if (m_window && !m_presentedSincePump && (!m_focused || m_minimized)) {
-      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-          m_pacer.Next() - PresentPacer::Clock::now());
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_pacer.Next() -
+                                                                        PresentPacer::Clock::now());
       SDL_WaitEventTimeout(nullptr, int(std::clamp<int64_t>(wait.count(), 1, 100)));
     }
     m_presentedSincePump = false;
@@ -267,18 +269,24 @@ class SdlDisplay : public IDisplayBackend {
       height = bounds.h;
       flags = SDL_WINDOW_BORDERLESS;
     }
-    m_window = SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width,
-                                height, flags);
+    m_window =
+        SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width, height, flags);
     if (!m_window) return false;
     if (m_fullScreen) SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (m_renderer && DrawsOnTheProcessor(m_renderer)) {
+      // A GL driver that rasterises on the processor (a virtual display, a machine without 3D
+      // drivers) costs far more to upload and draw a picture than SDL's own copy does.
+      SDL_DestroyRenderer(m_renderer);
+      m_renderer = nullptr;
+      // SDL would otherwise show its software picture through that same GL driver.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(m_window);
-    m_pacer.SetRefresh(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
-                           ? mode.refresh_rate
-                           : 0);
+    m_pacer.SetRefresh(
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     return m_renderer != nullptr;
   }
 
@@ -294,14 +302,23 @@ class SdlDisplay : public IDisplayBackend {
       FollowPointer();  // the same host place is another pixel of a picture of another size
     }
     if (!m_texture) return;
-    Convert(frame);
-    SDL_UpdateTexture(m_texture, nullptr, m_pixels.data(), int(frame.width) * 4);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0) return;
+    m_toXrgb.Convert(frame, static_cast<uint8_t*>(pixels), size_t(pitch));
+    SDL_UnlockTexture(m_texture);
     int outWidth = 0, outHeight = 0;
     if (SDL_GetRendererOutputSize(m_renderer, &outWidth, &outHeight) != 0) return;
     ViewRect view = FitPicture(m_textureWidth, m_textureHeight, outWidth, outHeight);
     SDL_Rect target{view.x, view.y, view.width, view.height};
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
+    // At its own size the picture is copied pixel for pixel, and where it fills the window there
+    // are no bars to clear: a renderer drawing in software then does the least work.
+    const bool ownSize = view.width == m_textureWidth && view.height == m_textureHeight;
+    SDL_SetTextureScaleMode(m_texture, ownSize ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (view.x != 0 || view.y != 0 || view.width != outWidth || view.height != outHeight) {
+      SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+      SDL_RenderClear(m_renderer);
+    }
     SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
     SDL_RenderPresent(m_renderer);
     m_dirty = false;
@@ -334,26 +351,6 @@ class SdlDisplay : public IDisplayBackend {
     if (show == m_cursorShown) return;
     m_cursorShown = show;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-  }
-
-  void Convert(const PresentedFrame& frame) {
-    size_t count = size_t(frame.width) * frame.height;
-    m_pixels.assign(count, 0xFF000000u);
-    uint32_t bytes = frame.format.dwRGBBitCount / 8;
-    if (bytes < 1 || bytes > 4 || frame.pixels.size() < count * bytes) return;
-    int rs, rb, gs, gb, bs, bb;
-    MaskShape(frame.format.dwRBitMask, rs, rb);
-    MaskShape(frame.format.dwGBitMask, gs, gb);
-    MaskShape(frame.format.dwBBitMask, bs, bb);
-    const uint8_t* p = frame.pixels.data();
-    for (size_t i = 0; i < count; ++i, p += bytes) {
-      uint32_t v = 0;
-      std::memcpy(&v, p, bytes);
-      uint32_t r = Expand((v & frame.format.dwRBitMask) >> rs, rb);
-      uint32_t g = Expand((v & frame.format.dwGBitMask) >> gs, gb);
-      uint32_t b = Expand((v & frame.format.dwBBitMask) >> bs, bb);
-      m_pixels[i] = 0xFF000000u | r << 16 | g << 8 | b;
-    }
   }
 
   void Handle(const SDL_Event& event) {
@@ -448,7 +445,7 @@ class SdlDisplay : public IDisplayBackend {
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_texture = nullptr;
   int m_textureWidth = 0, m_textureHeight = 0;
-  std::vector<uint32_t> m_pixels;
+  FrameToXrgb m_toXrgb;
   PresentedFrame m_last;
   uint64_t m_presented = 0;
   std::string m_title;
