@@ -989,10 +989,13 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
   for (const char* name : {"sentinelle", "belier", "pics", "cibles"}) ChapterVar(name) = 2;
-  EXPECT_EQ(TheObjMan->FindEntite(kWarden), nullptr);
-  EnterTheArmoury();
+  // Loaded with the chapter (so that a saved game finds it), out of sight and out of reach until
+  // its trial.
   CEntite* warden = TheObjMan->FindEntite(kWarden);
   ASSERT_NE(warden, nullptr) << Traced();
+  EXPECT_FALSE(warden->m_bActive);
+  EXPECT_FALSE(warden->m_bVisible);
+  EnterTheArmoury();
   RunUntil([] { return ShownCage() >= 0 && Hero()->m_StateName == "pause22"; }, 60);
   const int32_t first = ShownCage();
   ASSERT_GE(first, 0) << Traced();
