@@ -353,6 +353,18 @@ class SampleGameTest : public ShellFixture {
         << target << " stands in " << board->m_StateName;
   }
 
+  // The game saved in slot 3, then a new game restored from that save and three frames of it:
+  // the trace the restore wrote.
+  void SaveAndRestore(std::string& restored) {
+    ASSERT_TRUE(game->Save(3, false)) << Traced();
+    game.reset();
+    const size_t from = Traced().size();
+    game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced().substr(from);
+    for (int i = 0; i < 3; ++i) Frame();
+    restored = Traced().substr(from);
+  }
+
   // Quest 2: one of the chapter's own variables, in the interpreter.
   uint32_t& ChapterVar(const char* name) {
     static uint32_t none = 0;
@@ -1132,14 +1144,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
       CEntite* e = TheObjMan->FindEntite(id);
       saved.emplace_back(e->m_bActive, e->m_bVisible);
     }
-    ASSERT_TRUE(game->Save(3, false)) << Traced();
-    game.reset();
-
-    const size_t from = Traced().size();
-    game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-    ASSERT_TRUE(game->Init()) << Traced().substr(from);
-    for (int i = 0; i < 3; ++i) Frame();
-    const std::string restored = Traced().substr(from);
+    std::string restored;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
     for (const char* missing : {"Restore() : perso #", "Restore() : entite #", "pas charg"})
       EXPECT_EQ(restored.find(missing), std::string::npos) << missing << restored;
     for (size_t n = 0; n < trial.figures.size(); ++n) {
@@ -1349,13 +1355,8 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorComesBackFromASaveAsItWasSaved) {
       for (int i = 0; i < 60; ++i) Frame();
       ASSERT_EQ(StairDoor()->m_pEntity->m_StateName, "ouverte");
     }
-    ASSERT_TRUE(game->Save(3, false)) << Traced();
-    game.reset();
-
-    const size_t from = Traced().size();
-    game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-    ASSERT_TRUE(game->Init()) << Traced().substr(from);
-    for (int i = 0; i < 3; ++i) Frame();
+    std::string restored;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
     CDoor* door = StairDoor();
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->m_bOpen, open);
@@ -1451,11 +1452,8 @@ TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
   EXPECT_EQ(traced.find("file not found"), std::string::npos) << traced;
 
   // Saved and reloaded: the lantern stays in his objects and out of the hall.
-  ASSERT_TRUE(game->Save(3, false)) << Traced();
-  game.reset();
-  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
+  std::string restored;
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
   EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
   CEntite* again = TheObjMan->FindEntite(kLantern);
   EXPECT_TRUE(again == nullptr || !again->m_bActive);
@@ -1820,11 +1818,8 @@ TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
                                            "IntJeu RemoveItem 0 2160",
                                            "BaseJeu ActivateEntry 40010 1 1"}));
 
-  ASSERT_TRUE(game->Save(3, false)) << Traced();
-  game.reset();
-  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
+  std::string restored;
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
   EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
   EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
   // His part is over: clicked again, with or without the letter selected, he says nothing.
