@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameFakes.h"
@@ -350,6 +351,18 @@ class SampleGameTest : public ShellFixture {
         [&] { return board->m_StateName == "tombe" || board->m_StateName == "abattue"; }, 600);
     EXPECT_TRUE(board->m_StateName == "tombe" || board->m_StateName == "abattue")
         << target << " stands in " << board->m_StateName;
+  }
+
+  // The game saved in slot 3, then a new game restored from that save and three frames of it:
+  // the trace the restore wrote.
+  void SaveAndRestore(std::string& restored) {
+    ASSERT_TRUE(game->Save(3, false)) << Traced();
+    game.reset();
+    const size_t from = Traced().size();
+    game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced().substr(from);
+    for (int i = 0; i < 3; ++i) Frame();
+    restored = Traced().substr(from);
   }
 
   // Quest 2: one of the chapter's own variables, in the interpreter.
@@ -989,10 +1002,13 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
   for (const char* name : {"sentinelle", "belier", "pics", "cibles"}) ChapterVar(name) = 2;
-  EXPECT_EQ(TheObjMan->FindEntite(kWarden), nullptr);
-  EnterTheArmoury();
+  // Loaded with the chapter (so that a saved game finds it), out of sight and out of reach until
+  // its trial.
   CEntite* warden = TheObjMan->FindEntite(kWarden);
   ASSERT_NE(warden, nullptr) << Traced();
+  EXPECT_FALSE(warden->m_bActive);
+  EXPECT_FALSE(warden->m_bVisible);
+  EnterTheArmoury();
   RunUntil([] { return ShownCage() >= 0 && Hero()->m_StateName == "pause22"; }, 60);
   const int32_t first = ShownCage();
   ASSERT_GE(first, 0) << Traced();
@@ -1082,6 +1098,69 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(Traced().find("ActivateConf ( 7 )", from), std::string::npos);
   EXPECT_EQ(warden->m_StateName, "vaincu");
+}
+
+// The figures of the armoury's three later trials (the drill, the clockwork thrower, the cages)
+// are loaded with the chapter, out of sight and out of reach until their trial begins; a game
+// saved once a trial has begun finds every one of them again, as it was saved, and the
+// thrower's effects linked to its figures again: no restore warns that a saved figure or effect
+// is missing.
+TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
+  const std::vector<int32_t> drill = {kDrillMaster, 3005, 3006, 3007, 3008, 3010,
+                                      3011,         3020, 3021, 3022, 3023};
+  const std::vector<int32_t> thrower = {kThrower, kClawRack, 5100, 5101, 5102, 5103, 5104, 5105};
+  std::vector<int32_t> cages = {kWarden, 8008, 8009, 8010, 17, 14, 18};  // and their parts
+  for (int32_t g = 0; g < 3; ++g)
+    for (int32_t part = 0; part < 7; ++part) cages.push_back(8100 + 100 * g + part);
+  struct Trial {
+    const char* name;
+    std::vector<const char*> over;  // the trials before it, as played
+    int32_t conf;
+    const std::vector<int32_t>& figures;
+  };
+  for (const Trial& trial :
+       {Trial{"drill", {"sentinelle", "belier"}, 5, drill},
+        Trial{"thrower", {"sentinelle", "belier", "pics"}, 6, thrower},
+        Trial{"cages", {"sentinelle", "belier", "pics", "cibles"}, 7, cages}}) {
+    SCOPED_TRACE(trial.name);
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    for (const std::vector<int32_t>* figures : {&drill, &thrower, &std::as_const(cages)})
+      for (int32_t id : *figures) {
+        CEntite* e = TheObjMan->FindEntite(id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_FALSE(e->m_bActive) << id;
+        EXPECT_FALSE(e->m_bVisible) << id;
+      }
+    for (const char* name : trial.over) ChapterVar(name) = 2;
+    EnterTheArmoury();
+    const std::string begun = "INFO: CInterp::ActivateConf ( " + std::to_string(trial.conf) + " )";
+    for (int i = 0; i < 60 && Traced().find(begun) == std::string::npos; ++i) Frame();
+    ASSERT_NE(Traced().find(begun), std::string::npos);
+    for (int i = 0; i < 60; ++i) Frame();
+    std::vector<std::pair<bool, bool>> saved;  // active, visible
+    for (int32_t id : trial.figures) {
+      CEntite* e = TheObjMan->FindEntite(id);
+      saved.emplace_back(e->m_bActive, e->m_bVisible);
+    }
+    std::string restored;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
+    for (const char* missing : {"Restore() : perso #", "Restore() : entite #", "pas charg"})
+      EXPECT_EQ(restored.find(missing), std::string::npos) << missing << restored;
+    for (size_t n = 0; n < trial.figures.size(); ++n) {
+      CEntite* e = TheObjMan->FindEntite(trial.figures[n]);
+      ASSERT_NE(e, nullptr) << trial.figures[n];
+      EXPECT_EQ(e->m_bActive, saved[n].first) << trial.figures[n];
+      EXPECT_EQ(e->m_bVisible, saved[n].second) << trial.figures[n];
+    }
+    int relinked = 0;
+    for (size_t at = restored.find("restore FX link"); at != std::string::npos;
+         at = restored.find("restore FX link", at + 1))
+      ++relinked;
+    EXPECT_EQ(relinked, 15);  // the thrower's effects on its figures' frames, loaded with them
+    game.reset();
+  }
 }
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
@@ -1276,13 +1355,8 @@ TEST_F(SampleGameTest, QuestTwoTheStairDoorComesBackFromASaveAsItWasSaved) {
       for (int i = 0; i < 60; ++i) Frame();
       ASSERT_EQ(StairDoor()->m_pEntity->m_StateName, "ouverte");
     }
-    ASSERT_TRUE(game->Save(3, false)) << Traced();
-    game.reset();
-
-    const size_t from = Traced().size();
-    game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-    ASSERT_TRUE(game->Init()) << Traced().substr(from);
-    for (int i = 0; i < 3; ++i) Frame();
+    std::string restored;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
     CDoor* door = StairDoor();
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->m_bOpen, open);
@@ -1378,11 +1452,8 @@ TEST_F(SampleGameTest, TheHeroPicksTheLanternUpInTheHall) {
   EXPECT_EQ(traced.find("file not found"), std::string::npos) << traced;
 
   // Saved and reloaded: the lantern stays in his objects and out of the hall.
-  ASSERT_TRUE(game->Save(3, false)) << Traced();
-  game.reset();
-  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
+  std::string restored;
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
   EXPECT_EQ(Items(), (std::vector<int32_t>{kRope, kLantern + 2000}));
   CEntite* again = TheObjMan->FindEntite(kLantern);
   EXPECT_TRUE(again == nullptr || !again->m_bActive);
@@ -1747,11 +1818,8 @@ TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
                                            "IntJeu RemoveItem 0 2160",
                                            "BaseJeu ActivateEntry 40010 1 1"}));
 
-  ASSERT_TRUE(game->Save(3, false)) << Traced();
-  game.reset();
-  game = std::make_unique<CGame>(3, false, 1, 256, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
+  std::string restored;
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
   EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
   EXPECT_EQ(game->m_pAdv->GetItemInvent(1, -1), kTower);
   // His part is over: clicked again, with or without the letter selected, he says nothing.

@@ -25,6 +25,11 @@ CASE_DIR holds the play-through:
                    restart             the program ends there (the script's end quits it) and a
                                        new run of it plays the rest on the same overlay, as a
                                        player who quits and starts the game again
+                   saved SLOT VAR N    before the next run (after a restart), the chapter's
+                                       variable VAR in the save of slot SLOT (0 the automatic
+                                       one) is set to N: a stage of the story that a long way of
+                                       play reaches, given at once (the variable must be there
+                                       once)
   map.txt        instead of script.txt: the case plays another case's script at another display
                  size, its points mapped frame by frame, so that both stay in step when the
                  story changes. Lines:
@@ -182,18 +187,49 @@ def expand_script(script_text, frames=None):
     return "\n".join(out) + "\n"
 
 
-def split_runs(expanded):
-    """The expanded script cut at its restart statements: one script per run of the program."""
+def split_runs(expanded, edits=None):
+    """The expanded script cut at its restart statements: one script per run of the program.
+    With edits (a list), the saved statements go into it: for each run, its (slot, variable,
+    value) edits, made before it."""
     runs = [[]]
+    run_edits = [[]]
     for line in expanded.splitlines():
         words = line.split("#", 1)[0].split()
         if words and words[0].lower() == "restart":
             if len(words) != 1:
                 raise ValueError("restart takes no argument")
             runs.append([])
+            run_edits.append([])
+        elif words and words[0].lower() == "saved":
+            if len(words) != 4 or not words[1].isdigit() or not words[3].isdigit():
+                raise ValueError("saved SLOT VAR N")
+            if len(runs) == 1 or runs[-1]:
+                raise ValueError("saved comes between runs: right after a restart")
+            run_edits[-1].append((int(words[1]), words[2], int(words[3])))
         else:
             runs[-1].append(line)
+    if edits is not None:
+        edits[:] = run_edits
     return ["\n".join(run) + "\n" for run in runs]
+
+
+def edit_save(home, slot, variable, value):
+    """The variable of the save of that slot (the current user's) set to value."""
+    name = "AUTOc.SAV" if slot == 0 else f"G{slot:02d}c.SAV"
+    for folder, _, files in os.walk(os.path.join(home, "c")):
+        for file in files:
+            if file.lower() == name.lower():
+                path = os.path.join(folder, file)
+                data = open(path, "rb").read()
+                pattern = rb"^([ \t]*" + re.escape(variable.encode()) + rb"[ \t]+)\d+"
+                data, count = re.subn(pattern, rb"\g<1>" + str(value).encode(), data,
+                                      flags=re.M | re.I)
+                if count != 1:
+                    raise ValueError(f"saved {slot} {variable}: {count} such variables in {path}")
+                with open(path, "wb") as f:
+                    f.write(data)
+                return
+    raise ValueError(f"saved {slot} {variable}: no save {name}")
 
 
 def read_settings(path):
@@ -304,7 +340,8 @@ def main(argv):
             missing = [name for name in pair if name not in names]
             if missing:
                 raise ValueError(f"same {pair[0]} {pair[1]}: no screenshot {missing[0]}")
-        runs = split_runs(expanded)
+        edits = []
+        runs = split_runs(expanded, edits)
     except (OSError, ValueError) as e:
         print(f"{script_path}: {e}")
         return 2
@@ -324,6 +361,12 @@ def main(argv):
     trace_path = os.path.join(home, "c", "System", "wendrik.log")
     traces = b""
     for number, text in enumerate(runs, 1):
+        try:
+            for slot, variable, value in edits[number - 1]:
+                edit_save(home, slot, variable, value)
+        except ValueError as e:
+            print(e)
+            return 1
         script_path = os.path.join(work, "script.txt" if len(runs) == 1 else f"script{number}.txt")
         with open(script_path, "w") as f:
             f.write(text)

@@ -2,8 +2,10 @@
 """playthrough.py's point maps: a script's frame statements and a case's map.txt scale, move,
 drop or replace the statements of each frame; a map that names a frame the script lacks, a bad
 map line and a frame statement without a name are errors; same statements are taken out of
-the script the program plays, their pairs kept. Then the checked-in cases that play
-another case's script (full_640, full_1024, save_640) must still read and map it.
+the script the program plays, their pairs kept; saved statements go to the run after their
+restart and set the chapter's variable in the slot's save (one such variable, or an error).
+Then the checked-in cases that play another case's script (full_640, full_1024, save_640) must
+still read and map it.
 
 Usage: playthrough_map_test.py
 """
@@ -101,6 +103,38 @@ def main():
             pass
         finally:
             os.unlink(path)
+
+    # saved: the edits of each run, made before it; only right after a restart.
+    edits = []
+    runs = playthrough.split_runs("wait 1\nrestart\nsaved 1 pics 2\nsaved 0 belier 1\nwait 2\n"
+                                  "restart\nwait 3\n", edits)
+    check("saved goes to the run after its restart", (len(runs), edits),
+          (3, [[], [(1, "pics", 2), (0, "belier", 1)], []]))
+    check("saved is the tool's own", "saved" in "".join(runs), False)
+    for name, text in [("saved in the first run", "saved 1 pics 2\n"),
+                       ("saved after the run's first statement", "restart\nwait 1\nsaved 1 a 2\n"),
+                       ("saved without its value", "restart\nsaved 1 pics\n")]:
+        try:
+            playthrough.split_runs(text, [])
+            failures.append(f"{name}: accepted")
+        except ValueError:
+            pass
+    with tempfile.TemporaryDirectory() as home:
+        folder = os.path.join(home, "c", "SAVES", "USER01")
+        os.makedirs(folder)
+        save = os.path.join(folder, "G01c.SAV")
+        with open(save, "wb") as f:
+            f.write(b"{\r\n    Class\t\t\"Vars\"\r\n    pics\t\t0\r\n    picsb\t\t0\r\n}\r\n")
+        playthrough.edit_save(home, 1, "pics", 2)
+        check("the variable set, its neighbour kept", open(save, "rb").read(),
+              b"{\r\n    Class\t\t\"Vars\"\r\n    pics\t\t2\r\n    picsb\t\t0\r\n}\r\n")
+        for name, slot, variable in [("a variable the save lacks", 1, "belier"),
+                                     ("a slot without a save", 2, "pics")]:
+            try:
+                playthrough.edit_save(home, slot, variable, 1)
+                failures.append(f"{name}: accepted")
+            except ValueError:
+                pass
 
     for case in ("full_640", "full_1024", "save_640"):
         try:
