@@ -284,7 +284,7 @@ def case_first_picture(program_path):
             presents = read_presents("presents.txt")
             whites = [k for k, p in enumerate(presents) if p[1] >= all_white]
             return whites and len(presents) - whites[-1] > 60
-        wait_for("hall's pictures", hall_shown, program, 300)
+        wait_for("hall's pictures in the present log", hall_shown, program, 60)
     finally:
         program.stop()
     presents = read_presents("presents.txt")
