@@ -154,18 +154,25 @@ function(wendrik_asset_frame list db camera tga size comment)
 endfunction()
 
 # A video made by vid from its frames (TGA pictures, in order, the further arguments) shown FPS a
-# second at SIZE (WxH), with the sound WAV (NONE: a silent video).
+# second at SIZE (WxH), with the sound WAV (NONE: a silent video). FADE_TO_WHITE N blends its last
+# N frames into white.
 function(wendrik_asset_video list bik size fps wav comment)
+  cmake_parse_arguments(PARSE_ARGV 6 video "" "FADE_TO_WHITE" "")
   get_filename_component(folder ${bik} DIRECTORY)
   set(sound --wav ${wav})
   if(wav STREQUAL "NONE")
     set(sound "")
     set(wav "")
   endif()
+  set(fade "")
+  if(DEFINED video_FADE_TO_WHITE)
+    set(fade --fade-to-white ${video_FADE_TO_WHITE})
+  endif()
   add_custom_command(OUTPUT ${bik}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND vid make ${bik} --size ${size} --fps ${fps} --tga ${ARGN} ${sound}
-    DEPENDS ${ARGN} ${wav} vid
+    COMMAND vid make ${bik} --size ${size} --fps ${fps} --tga ${video_UNPARSED_ARGUMENTS} ${sound}
+      ${fade}
+    DEPENDS ${video_UNPARSED_ARGUMENTS} ${wav} vid
     COMMENT "${comment}")
   set(${list} ${${list}} ${bik} PARENT_SCOPE)
 endfunction()

@@ -11,6 +11,11 @@ Usage: sdl_play_test.py PROGRAM WORKDIR CASE
               the same frames; checked on an optimised build, reported on a sanitizer build)
   fullscreen  --fullscreen on a 1280 x 720 screen fills its height with the picture, its
               proportions kept, centred between black bars
+  first_picture
+              a new game (the game first, with quest 1's film): of every picture the window
+              presents (WENDRIK_PRESENT_LOG) from the start to well into the hall, none is all
+              white right after one that is not near white: no white flash between the film and
+              the hall
 
 The program plays the sample game (WENDRIK_DATA_DIR, WENDRIK_DATA_HOME as the program tests
 set them). Skips (code 77, with a note) when the tools are missing; test.sh installs them.
@@ -252,8 +257,58 @@ def case_fullscreen(program_path):
         raise Failure(f"{differing} of {probes} probes differ from the scaled frame")
 
 
-CASES = {"pointer": case_pointer, "idle": case_idle, "fullscreen": case_fullscreen}
-SCREENS = {"pointer": "1600x1200x24", "idle": "1024x768x24", "fullscreen": "1280x720x24"}
+def read_presents(path):
+    """The present log: (number, share of near-white pixels in %, mean level) a line."""
+    presents = []
+    if os.path.exists(path):
+        for line in open(path):
+            m = re.match(r"present (\d+) mean (\d+) (\d+) (\d+) white ([\d.]+)%$", line.strip())
+            if not m:
+                raise Failure(f"{path}: unexpected line {line.strip()!r}")
+            levels = [int(v) for v in m.group(2, 3, 4)]
+            presents.append((int(m.group(1)), float(m.group(5)), sum(levels) / 3))
+    return presents
+
+
+def case_first_picture(program_path):
+    # All white: every pixel near white but for a stray one. Near white: the film's 800 x 432
+    # picture all white between its black bars is 72 % of the screen; a dark picture is far less.
+    all_white, near_white = 99.9, 50.0
+    os.environ["WENDRIK_PRESENT_LOG"] = os.path.abspath("presents.txt")
+    program = Program(program_path, [])
+    try:
+        program.find_window()
+        wait_for("hall", lambda: trace_has(r"INFO: CWarp\[ HALL01 \]::LoadPacked"), program, 300)
+        # Well into the hall: the last all-white present lies 60 presents back (one second).
+        def hall_shown():
+            presents = read_presents("presents.txt")
+            whites = [k for k, p in enumerate(presents) if p[1] >= all_white]
+            return whites and len(presents) - whites[-1] > 60
+        wait_for("hall's pictures in the present log", hall_shown, program, 60)
+    finally:
+        program.stop()
+    presents = read_presents("presents.txt")
+    whites = [k for k, p in enumerate(presents) if p[1] >= all_white]
+    print(f"{len(presents)} presents, {len(whites)} all white")
+    for k in whites:
+        if k > 0 and presents[k - 1][1] < near_white:
+            before, white = presents[k - 1], presents[k]
+            raise Failure(f"a white flash: present {white[0]} is all white, right after present "
+                          f"{before[0]} with {before[1]:.1f} % near white (mean level "
+                          f"{before[2]:.0f}); see presents.txt")
+    # The world picture after the white is the hall's, not white any more.
+    if presents[-1][1] >= near_white:
+        raise Failure(f"the last present, {presents[-1][0]}, is still near white")
+    first, last = whites[0], whites[-1]
+    print(f"presents {presents[first][0]}..{presents[last][0]} all white after present "
+          f"{presents[first - 1][0]} ({presents[first - 1][1]:.1f} % near white); the hall from "
+          f"present {presents[last + 1][0]}")
+
+
+CASES = {"pointer": case_pointer, "idle": case_idle, "fullscreen": case_fullscreen,
+         "first_picture": case_first_picture}
+SCREENS = {"pointer": "1600x1200x24", "idle": "1024x768x24", "fullscreen": "1280x720x24",
+           "first_picture": "1024x768x24"}
 
 
 def main(argv):

@@ -53,6 +53,8 @@ TEST(VidTool, MakesVideosThatInfoDescribes) {
        "size 6x4\nframes 3\nrate 10 fps\naudio pcm_s16le 22050 Hz 2 channels\n"},
       {"make q.bik --size 16x8 --fps 25 --frames 5 --pattern counter",
        "size 16x8\nframes 5\nrate 25 fps\naudio none\n"},
+      {"make w.bik --size 6x4 --fps 10 --tga a.tga b.tga a.tga --fade-to-white 3",
+       "size 6x4\nframes 3\nrate 10 fps\naudio none\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.make);
@@ -82,6 +84,10 @@ TEST(VidTool, RefusesBadPicturesAndSizesWritingNothing) {
       {"make o.bik --size 0x4 --fps 10 --frames 2 --pattern bars", 2, "--size"},
       {"make o.bik --size 6x4 --fps 0 --frames 2 --pattern bars", 2, "--fps"},
       {"make o.bik --size 6x4 --fps 10 --frames 2 --pattern stripes", 2, "--pattern"},
+      {"make o.bik --size 6x4 --fps 10 --frames 2 --pattern bars --fade-to-white 3", 2,
+       "--fade-to-white"},
+      {"make o.bik --size 6x4 --fps 10 --frames 2 --pattern bars --fade-to-white 0", 2,
+       "--fade-to-white"},
       {"info small.tga", 1, "small.tga"},
   };
   for (const Case& c : cases) {

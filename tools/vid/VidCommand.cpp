@@ -15,18 +15,20 @@ namespace {
 const toolcli::Command kCommand{
     "vid",
     "usage: vid make OUT --size WxH --fps N (--frames N --pattern counter|bars | --tga FIRST.tga "
-    "[MORE.tga...]) [--wav IN.wav]\n"
+    "[MORE.tga...]) [--wav IN.wav] [--fade-to-white N]\n"
     "       vid info FILE\n",
     "Writes a video (Matroska, lossless FFV1 video, 16-bit PCM audio from the WAV file) made of a\n"
     "test pattern or of uncompressed 24- or 32-bit TGA pictures of the given size, one a frame.\n"
     "The counter pattern writes the frame index into the pixels (red: the low five bits, green:\n"
-    "the next five). info prints the size, frame count, rate and audio format.\n",
+    "the next five). --fade-to-white N blends the last N frames step by step into white, the last\n"
+    "one all white. info prints the size, frame count, rate and audio format.\n",
     {{"--size", "WxH"},
      {"--fps", "N"},
      {"--frames", "N"},
      {"--pattern", "NAME"},
      {"--tga", ""},
-     {"--wav", "IN.wav"}}};
+     {"--wav", "IN.wav"},
+     {"--fade-to-white", "N"}}};
 
 int Fail(const std::string& what, const std::string& error) {
   return toolcli::Fail("vid", what + ": " + error);
@@ -67,6 +69,22 @@ bool ReadTga(const std::vector<uint8_t>& bytes, int width, int height, std::vect
   return true;
 }
 
+// Frame k of the last `count` (1 to count) goes k/count of the way to white: a film that ends so
+// gives way to a white screen without a jump.
+void FadeToWhite(std::vector<std::vector<uint32_t>>& frames, size_t count) {
+  const size_t first = frames.size() - count;
+  for (size_t k = 1; k <= count; ++k) {
+    for (uint32_t& pixel : frames[first + k - 1]) {
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = pixel >> shift & 0xFF;
+        out |= (c + uint32_t((255 - c) * k / count)) << shift;
+      }
+      pixel = out;
+    }
+  }
+}
+
 int Make(const toolcli::Args& args) {
   const std::vector<std::string>& ops = args.operands;
   VideoSpec spec;
@@ -99,6 +117,12 @@ int Make(const toolcli::Args& args) {
       spec.frames.push_back(pattern == "counter"
                                 ? CounterFrameImage(spec.width, spec.height, uint32_t(k))
                                 : BarsFrameImage(spec.width, spec.height, uint32_t(k)));
+  }
+  if (args.Has("--fade-to-white")) {
+    int fade = 0;
+    if (!ParseInt(args.Value("--fade-to-white"), 1, int(spec.frames.size()), fade))
+      return toolcli::UsageError(kCommand, "--fade-to-white takes 1 to the number of frames");
+    FadeToWhite(spec.frames, size_t(fade));
   }
   if (args.Has("--wav")) {
     std::vector<uint8_t> bytes;

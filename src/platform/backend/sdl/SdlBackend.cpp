@@ -6,9 +6,14 @@
 // exclusively is held here too and reports relative motion.
 // Presents are paced to the display's refresh (60 Hz when it is unknown) with a sleep, so a
 // driver without vsync does not make the game spin a core; an unchanged frame is not sent again.
+// WENDRIK_PRESENT_LOG names a file to which every present appends one line telling what the
+// window shows, so a test sees pictures that stay up for less than a frame of a screen capture.
 #include <SDL.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -192,10 +197,33 @@ bool DrawsOnTheProcessor(SDL_Renderer* renderer) {
   return false;
 }
 
+// What a picture of 0xFFRRGGBB pixels looks like at a glance: the mean of each channel and the
+// share of its pixels that are near white (every channel at least 240).
+std::string SummarizePicture(const std::vector<uint32_t>& pixels) {
+  uint64_t sum[3] = {0, 0, 0};
+  size_t white = 0;
+  for (uint32_t p : pixels) {
+    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    sum[0] += r;
+    sum[1] += g;
+    sum[2] += b;
+    if (r >= 240 && g >= 240 && b >= 240) ++white;
+  }
+  const size_t n = pixels.empty() ? 1 : pixels.size();
+  char line[96];
+  std::snprintf(line, sizeof line, "mean %u %u %u white %.1f%%", unsigned(sum[0] / n),
+                unsigned(sum[1] / n), unsigned(sum[2] / n), 100.0 * double(white) / double(n));
+  return line;
+}
+
 class SdlDisplay : public IDisplayBackend {
  public:
-  explicit SdlDisplay(bool fullScreen) : m_fullScreen(fullScreen) {}
+  explicit SdlDisplay(bool fullScreen) : m_fullScreen(fullScreen) {
+    if (const char* path = std::getenv("WENDRIK_PRESENT_LOG"); path && *path)
+      m_presentLog = std::fopen(path, "a");
+  }
   ~SdlDisplay() override {
+    if (m_presentLog) std::fclose(m_presentLog);
     if (m_texture) SDL_DestroyTexture(m_texture);
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -213,6 +241,7 @@ class SdlDisplay : public IDisplayBackend {
     if (!frame.width || !frame.height) return;
     if (!EnsureWindow(int(frame.width), int(frame.height))) return;
     if (!same) Show(frame);
+    LogPresent(same);
     m_presentedSincePump = true;
     std::this_thread::sleep_for(m_pacer.Pace(PresentPacer::Clock::now()));
   }
@@ -322,6 +351,19 @@ class SdlDisplay : public IDisplayBackend {
     SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
     SDL_RenderPresent(m_renderer);
     m_dirty = false;
+  }
+
+  // One line per present: its number and what the window shows from then on.
+  void LogPresent(bool same) {
+    if (!m_presentLog) return;
+    if (!same || m_presentSummary.empty()) {
+      std::vector<uint32_t> picture(size_t(m_last.width) * m_last.height);
+      m_toXrgb.Convert(m_last, reinterpret_cast<uint8_t*>(picture.data()),
+                       size_t(m_last.width) * sizeof(uint32_t));
+      m_presentSummary = SummarizePicture(picture);
+    }
+    std::fprintf(m_presentLog, "present %" PRIu64 " %s\n", m_presented, m_presentSummary.c_str());
+    std::fflush(m_presentLog);
   }
 
   // The host pointer at (wx, wy) of the window: the game's pointer goes to the picture's pixel
@@ -456,6 +498,8 @@ class SdlDisplay : public IDisplayBackend {
   bool m_dirty = true;  // the window needs the next frame even when it is unchanged
   bool m_presentedSincePump = false;
   PresentPacer m_pacer;
+  std::FILE* m_presentLog = nullptr;
+  std::string m_presentSummary;  // of the picture the window shows
 };
 
 int ShowDialog(const BoxRecord& box) {
