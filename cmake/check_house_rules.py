@@ -8,6 +8,9 @@
 2. The module graph: the modules are ordered from the bottom up in WENDRIK_MODULES of the top
    CMakeLists.txt; a module may include headers of itself and of the modules before it, never of
    one after it.
+3. No picture is kept at the root of the tree: a run given a bare screenshot name writes it
+   there, and .gitignore keeps it out; one added by hand all the same is refused (checked on the
+   files git tracks, when the tree is a git checkout).
 
 Usage: check_house_rules.py [--root DIR]. Prints one line per breach, "FILE:LINE: rule: what",
 and exits 1 when there is any, 0 otherwise, 2 on a usage error.
@@ -15,6 +18,7 @@ and exits 1 when there is any, 0 otherwise, 2 on a usage error.
 import argparse
 import os
 import re
+import subprocess
 import sys
 
 # Folders (relative to the root, with forward slashes) whose files may use processor intrinsics.
@@ -119,9 +123,25 @@ def check_file(root, rel_path, modules, breaches):
                     f"a module above it")
 
 
+PICTURE_SUFFIXES = (".tga", ".png", ".bmp", ".jpg", ".jpeg")
+
+
+def check_root_pictures(root, breaches):
+    try:
+        listed = subprocess.run(["git", "-C", root, "ls-files", "-z"], capture_output=True)
+    except OSError:
+        return  # no git: nothing tracked to check
+    if listed.returncode != 0:
+        return  # not a git checkout
+    for name in listed.stdout.decode("utf-8", "replace").split("\0"):
+        if name and "/" not in name and name.lower().endswith(PICTURE_SUFFIXES):
+            breaches.append(f"{name}:1: picture at the root: a run's screenshot, not a source")
+
+
 def check_tree(root):
     modules = read_modules(root)
     breaches = []
+    check_root_pictures(root, breaches)
     src = os.path.join(root, "src")
     for folder, _, files in os.walk(src):
         for file in sorted(files):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The house-rule check refuses what it must, with the file, the line and the rule."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -66,6 +67,23 @@ class HouseRules(unittest.TestCase):
         })
         self.assertEqual(code, 0, out)
         self.assertEqual(out, "")
+
+    @unittest.skipUnless(shutil.which("git"), "git is not installed")
+    def test_pictures_at_the_root(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {"shot.tga": "", "Notes.PNG": "", "left.tga": "",
+                             "data/sample/picture.tga": "", "docs/figure.png": ""})
+            git = ["git", "-C", root, "-c", "user.name=t", "-c", "user.email=t@t"]
+            subprocess.run(git + ["init", "-q"], check=True)
+            # Tracked pictures at the root are refused; an untracked one (a run's screenshot
+            # that .gitignore keeps out) and pictures in folders are not.
+            subprocess.run(git + ["add", "shot.tga", "Notes.PNG", "data", "docs"], check=True)
+            done = subprocess.run([sys.executable, CHECK, "--root", root],
+                                  capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1, done.stdout)
+        self.assertEqual(done.stdout.splitlines(), [
+            "Notes.PNG:1: picture at the root: a run's screenshot, not a source",
+            "shot.tga:1: picture at the root: a run's screenshot, not a source"])
 
 
 if __name__ == "__main__":
