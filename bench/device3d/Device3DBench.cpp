@@ -1,12 +1,20 @@
 // Speed of the reference 3D device: one 800 x 600 frame of 2,016 textured, depth-tested
 // triangles in three layers, each layer covering the whole target, measured beside a memset of
-// the same target in the same run, on one thread and on eight. Both report pixels per second
-// (wall-clock time, so that the threads count). A second frame adds the game's other states.
-// Both frames are also drawn with the portable run loops only, the baseline of the processor's
-// vector loops, and with each vector form the processor has.
+// the same target in the same run, on one thread and on all the machine's. Both report pixels per
+// second (wall-clock time, so that the threads count). A second frame adds the game's other
+// states. Both frames are also drawn with the portable run loops only, the baseline of the
+// processor's vector loops, and with each vector form the processor has. Last, the paced frame
+// of the rune duel: the processor time it costs, with every thread against one.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchBaseline.h"
@@ -18,7 +26,9 @@
 WENDRIK_BENCH_BASELINE(
     "BM_ReferenceDeviceFrame and BM_ReferenceDeviceOtherStates against BM_MemsetTarget (pixel "
     "rates), and BM_ReferenceDeviceFrameForm and BM_ReferenceDeviceOtherStatesForm against "
-    "BM_ReferenceDeviceFramePortable and BM_ReferenceDeviceOtherStatesPortable");
+    "BM_ReferenceDeviceFramePortable and BM_ReferenceDeviceOtherStatesPortable; "
+    "BM_PacedDuelFrame/0 (the machine's threads) against BM_PacedDuelFrame/1 (counter "
+    "cpu_ms_per_frame)");
 
 namespace {
 
@@ -47,15 +57,17 @@ struct Scene {
   std::shared_ptr<ReferenceDevice> device;
   std::vector<GameVertex> vertices;
 
-  Scene() {
+  // `textureSize`: the side of the square texture every triangle samples; `layers`: whether to
+  // fill `vertices` with the heavy frame's three layers.
+  explicit Scene(uint32_t textureSize = 256, bool layers = true) {
     ResetDisplaySystem(DefaultDisplayConfig());
     DirectDrawCreate(nullptr, draw);
     target = MakeSurface(*draw, Width, Height, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
     depth = MakeSurface(*draw, Width, Height, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
     target->AddAttachedSurface(depth);
-    textureSurface = MakeSurface(*draw, 256, 256, R5G6B5(), DDSCAPS_TEXTURE);
-    for (uint32_t y = 0; y < 256; ++y)
-      for (uint32_t x = 0; x < 256; ++x) {
+    textureSurface = MakeSurface(*draw, textureSize, textureSize, R5G6B5(), DDSCAPS_TEXTURE);
+    for (uint32_t y = 0; y < textureSize; ++y)
+      for (uint32_t x = 0; x < textureSize; ++x) {
         uint16_t texel = uint16_t((x * 2654435761u ^ y * 40503u) >> 7);
         std::memcpy(textureSurface->Memory() + y * textureSurface->PitchBytes() + x * 2, &texel, 2);
       }
@@ -73,6 +85,7 @@ struct Scene {
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
     device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
     device->SetTexture(0, texture);
+    if (!layers) return;
     // Three layers from far to near, so that every pixel of every layer passes the depth test.
     for (int layer = 0; layer < Layers; ++layer) {
       float z = 0.9f - 0.4f * float(layer);
@@ -148,12 +161,26 @@ void DrawOtherStates(Scene& s) {
 }
 
 // One frame: clear of the target and its z-buffer, then the triangles in one draw call (and, for
-// the second frame, the layers of the other states). The argument is the number of threads.
+// the second frame, the layers of the other states). The argument is the number of threads, 0
+// for the machine's (one per core, the program's default).
+// The processor time of the whole process, every thread together.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+uint32_t ThreadsOf(int64_t argument) {
+  return argument > 0 ? uint32_t(argument) : MachineThreads();
+}
+
 void Frame(benchmark::State& state, bool otherStates) {
   Scene& s = Shared();
-  s.device->SetThreads(uint32_t(state.range(0)));
+  const uint32_t threads = ThreadsOf(state.range(0));
+  s.device->SetThreads(threads);
   std::vector<D3DRect> all{{0, 0, int32_t(Width), int32_t(Height)}};
   uint64_t before = s.device->PixelsDrawn();
+  const double start = ProcessSeconds();
   for (auto _ : state) {
     s.device->Clear(all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     s.device->BeginScene();
@@ -164,20 +191,22 @@ void Frame(benchmark::State& state, bool otherStates) {
     s.device->EndScene();
     benchmark::ClobberMemory();
   }
+  const double spent = ProcessSeconds() - start;
   s.device->SetThreads(1);
   uint64_t pixels = s.device->PixelsDrawn() - before;
+  state.counters["cpu_ms_per_frame"] = spent * 1e3 / double(state.iterations());
   state.SetItemsProcessed(int64_t(pixels));
-  state.counters["threads"] = double(state.range(0));
+  state.counters["threads"] = double(threads);
   state.counters["coverage"] = double(pixels) / double(state.iterations()) / double(Width * Height);
 }
 
 void BM_ReferenceDeviceFrame(benchmark::State& state) { Frame(state, false); }
-BENCHMARK(BM_ReferenceDeviceFrame)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceDeviceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReferenceDeviceOtherStates(benchmark::State& state) { Frame(state, true); }
 BENCHMARK(BM_ReferenceDeviceOtherStates)
     ->Arg(1)
-    ->Arg(8)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -223,6 +252,69 @@ void BM_ReferenceDeviceOtherStatesForm(benchmark::State& state) { FormFrame(stat
 BENCHMARK(BM_ReferenceDeviceOtherStatesForm)
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The paced frame: one frame of the sample game's rune duel, its 47 draw calls as the device
+// received them (duel_frame.txt), drawn every 16.7 ms for a second, as a window shows a puzzle
+// standing still. What a player pays for it is the processor time of the whole process, every
+// thread together, per frame: with the machine's threads (argument 0) against one thread
+// (argument 1). Goal: at most 1.3 times.
+std::vector<std::vector<GameVertex>> LoadDuelFrame() {
+  std::vector<std::vector<GameVertex>> calls;
+  std::ifstream in(WENDRIK_DUEL_FRAME);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    if (line.rfind("call", 0) == 0) {
+      calls.emplace_back();
+      continue;
+    }
+    GameVertex v{};
+    std::string diffuse;
+    words >> v.sx >> v.sy >> v.sz >> v.rhw >> diffuse >> v.tu >> v.tv;
+    if (!words || calls.empty()) return {};
+    v.diffuse = uint32_t(std::stoul(diffuse, nullptr, 16));
+    calls.back().push_back(v);
+  }
+  return calls;
+}
+
+void BM_PacedDuelFrame(benchmark::State& state) {
+  static const std::vector<std::vector<GameVertex>> calls = LoadDuelFrame();
+  if (calls.empty()) {
+    state.SkipWithError("cannot read " WENDRIK_DUEL_FRAME);
+    return;
+  }
+  static Scene scene(64, false);
+  const uint32_t threads = ThreadsOf(state.range(0));
+  scene.device->SetThreads(threads);
+  std::vector<D3DRect> all{{0, 0, int32_t(Width), int32_t(Height)}};
+  const auto period = std::chrono::nanoseconds(16666667);
+  auto next = std::chrono::steady_clock::now();
+  const double start = ProcessSeconds();
+  for (auto _ : state) {
+    scene.device->Clear(all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    scene.device->BeginScene();
+    for (const std::vector<GameVertex>& call : calls)
+      scene.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, call.data(),
+                                  uint32_t(call.size()),
+                                  D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+    scene.device->EndScene();
+    benchmark::ClobberMemory();
+    next += period;
+    std::this_thread::sleep_until(next);
+  }
+  const double spent = ProcessSeconds() - start;
+  scene.device->SetThreads(1);
+  state.counters["threads"] = double(threads);
+  state.counters["cpu_ms_per_frame"] = spent * 1e3 / double(state.iterations());
+}
+BENCHMARK(BM_PacedDuelFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

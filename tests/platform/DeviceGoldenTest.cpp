@@ -165,6 +165,9 @@ class DeviceGoldenTest : public ::testing::Test {
     EXPECT_EQ(d.target->AddAttachedSurface(d.depth), DD_OK);
     d.device = std::make_shared<ReferenceDevice>(d.target, std::vector<DDPixelFormat>{}, true);
     d.device->SetThreads(threads);
+    // These frames are small: every call and clear is shared all the same, so that the threads'
+    // stripes are what is checked.
+    d.device->SetSharing({0, 0});
     return d;
   }
 
@@ -351,6 +354,7 @@ TEST_F(DeviceGoldenTest, LongCallsAndClearsKeepTheirPixelsForAnyNumberOfThreads)
     o.depth = Rows(*depth);
     o.pixels = device->PixelsDrawn();
     for (const DeviceFault& f : device->Faults()) o.faults.push_back({int(f.kind), f.call});
+    if (threads > 1) EXPECT_GT(device->SharedJobs(), 0u);
     return o;
   };
   Outcome one = draw(1);
@@ -891,6 +895,89 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
 
 // A screen-aligned quad over the whole target with coordinates 0 to 1 puts every texel of a
 // texture of the target's size on its own pixel, whatever its (constant) 1/w.
+// By default the threads draw only heavy scenes: a frame like a puzzle's at rest (a full-screen
+// clear, a board across most of the screen and fifty small pieces) is drawn by the calling
+// thread alone, frame after frame, with no thread woken; a scene of full-screen layers is
+// shared once its work passes the mark, and the light frame after it, which has the heavy one
+// as the scene before it, may still share its board; the one after that no longer does. The
+// pictures are those of one thread.
+TEST_F(DeviceGoldenTest, ThreadsDrawOnlyHeavyScenes) {
+  constexpr uint32_t kW = 800, kH = 600;
+  auto quad = [](std::vector<GameVertex>& out, float x0, float y0, float x1, float y1, float z) {
+    auto corner = [&](float x, float y) {
+      GameVertex v{};
+      v.sx = x, v.sy = y, v.sz = z, v.rhw = 1;
+      v.diffuse = 0xFF000000u | uint32_t(x) << 8 | uint32_t(y);
+      v.tu = x / 37, v.tv = y / 41;
+      return v;
+    };
+    GameVertex a = corner(x0, y0), b = corner(x1, y0), c = corner(x1, y1), d = corner(x0, y1);
+    out.insert(out.end(), {a, b, c, a, c, d});
+  };
+  struct Run {
+    std::vector<uint8_t> colour, depth;
+    std::vector<uint64_t> sharedAfterFrame;
+  };
+  auto run = [&](uint32_t threads) {
+    SurfacePtr target = Surface(kW, kH, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    SurfacePtr depth = Surface(kW, kH, DepthFormat(16, 0xFFFF), DDSCAPS_ZBUFFER);
+    EXPECT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    ReferenceDevice device(target, {});
+    device.SetThreads(threads);
+    device.SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device.SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device.SetTexture(0, texture);
+    for (auto [type, value] : kModulateLinear) device.SetTextureStageState(0, type, value);
+    const uint32_t flags = D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT;
+    auto draw = [&](const std::vector<GameVertex>& v) {
+      EXPECT_EQ(device.DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, v.data(),
+                                     uint32_t(v.size()), flags),
+                DD_OK);
+    };
+    Run r;
+    // Light, heavy, light, light, light.
+    for (bool heavy : {false, false, true, false, false, false}) {
+      device.Clear({{0, 0, int32_t(kW), int32_t(kH)}}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                   0x202020, 1.0f, 0);
+      EXPECT_EQ(device.BeginScene(), DD_OK);
+      std::vector<GameVertex> v;
+      if (heavy) {
+        for (float z : {0.9f, 0.6f, 0.3f}) {
+          v.clear();
+          quad(v, 0, 0, kW, kH, z);
+          draw(v);
+        }
+      } else {
+        quad(v, 60, 220, 740, 600, 0.8f);  // the board, 258,400 pixels
+        draw(v);
+        for (int piece = 0; piece < 50; ++piece) {
+          v.clear();
+          const float x = float(80 + piece % 10 * 64), y = float(260 + piece / 10 * 64);
+          quad(v, x, y, x + 60, y + 60, 0.5f);
+          draw(v);
+        }
+      }
+      EXPECT_EQ(device.EndScene(), DD_OK);
+      r.sharedAfterFrame.push_back(device.SharedJobs());
+    }
+    EXPECT_TRUE(device.Faults().empty());
+    r.colour = std::vector<uint8_t>(target->Memory(), target->Memory() + target->PitchBytes() * kH);
+    r.depth = std::vector<uint8_t>(depth->Memory(), depth->Memory() + depth->PitchBytes() * kH);
+    return r;
+  };
+  const Run one = run(1);
+  const Run eight = run(8);
+  EXPECT_TRUE(eight.colour == one.colour);
+  EXPECT_TRUE(eight.depth == one.depth);
+  EXPECT_EQ(one.sharedAfterFrame, std::vector<uint64_t>(6, 0));
+  const std::vector<uint64_t>& shared = eight.sharedAfterFrame;
+  EXPECT_EQ(shared[0], 0u);
+  EXPECT_EQ(shared[1], 0u);
+  EXPECT_GT(shared[2], shared[1]);
+  EXPECT_EQ(shared[4], shared[3]);
+  EXPECT_EQ(shared[5], shared[4]);
+}
+
 TEST_F(DeviceGoldenTest, FullScreenQuadStaysTexelExact) {
   constexpr uint32_t kQuadW = 64, kQuadH = 32;
   SurfacePtr picture = Surface(kQuadW, kQuadH, R5G6B5(), DDSCAPS_TEXTURE);

@@ -1,6 +1,7 @@
 #include "platform/device3d/ReferenceDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/DirectXErrors.h"
@@ -104,6 +105,8 @@ int32_t ReferenceDevice::EndScene() {
   }
   m_inScene = false;
   ++m_scenes;
+  m_lastSceneWork = m_sceneWork;
+  m_sceneWork = 0;
   Log(DeviceCall(DeviceCall::EndScene));
   return DD_OK;
 }
@@ -395,28 +398,32 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     }
     return bad;
   };
-  if (!m_pool) {
+  // A short call is read in place: waking the pool would cost more than the reading.
+  constexpr size_t FetchAlone = 256;
+  if (!m_pool || triangles <= FetchAlone || !Heavy()) {
     if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
+  } else {
+    const uint32_t threads = m_pool->Threads();
+    std::vector<uint8_t> bad(threads, 0);
+    m_pool->Run(threads, [&](uint32_t band) {
+      bad[band] = fetch(triangles * band / threads, triangles * (band + 1) / threads);
+    });
+    if (std::find(bad.begin(), bad.end(), 1) != bad.end()) Fault(DeviceFault::BadVertex);
+  }
+  uint32_t bands = 1;
+  if (m_pool) {
+    const double work = DrawWork(pipeline.clip, triangles);
+    m_sceneWork += work;
+    if (Heavy()) bands = Bands(work);
+  }
+  if (bands <= 1) {
     for (size_t t = 0; t < triangles; ++t)
       if (m_drawable[t])
         m_pixels += DrawTriangle(pipeline, m_batch[t][0], m_batch[t][1], m_batch[t][2]);
     return;
   }
-  // The vertices are read in slices, one per band; then every band draws every triangle in call
-  // order over its own rows: only the order of pixels of different rows changes. Each triangle
-  // is set up once, by the first band to reach it.
-  uint32_t bands = m_pool->Threads();
-  // A short call is read in place: waking the pool would cost more than the reading.
-  constexpr size_t FetchAlone = 256;
-  if (triangles <= FetchAlone) {
-    if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
-  } else {
-    std::vector<uint8_t> bad(bands, 0);
-    m_pool->Run(bands, [&](uint32_t band) {
-      bad[band] = fetch(triangles * band / bands, triangles * (band + 1) / bands);
-    });
-    if (std::find(bad.begin(), bad.end(), 1) != bad.end()) Fault(DeviceFault::BadVertex);
-  }
+  // Every band draws every triangle in call order over its own rows: only the order of pixels
+  // of different rows changes. Each triangle is set up once, by the first band to reach it.
   m_prepared.Reset(triangles, pipeline);
   std::vector<uint64_t> written(bands, 0);
   m_pool->Run(bands, [&](uint32_t band) {
@@ -429,6 +436,36 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     written[band] = n;
   });
   for (uint64_t n : written) m_pixels += n;
+}
+
+double ReferenceDevice::DrawWork(const Rect& clip, size_t triangles) const {
+  // A band walks every triangle of the call, its own rows or not: that costs about as much as a
+  // few pixels drawn.
+  constexpr double WalkPixels = 8;
+  double pixels = double(triangles) * WalkPixels;
+  for (size_t t = 0; t < triangles; ++t) {
+    if (!m_drawable[t]) continue;
+    const auto& v = m_batch[t];
+    const double left = std::max(std::min({v[0].x, v[1].x, v[2].x}), double(clip.left));
+    const double right = std::min(std::max({v[0].x, v[1].x, v[2].x}), double(clip.right));
+    const double top = std::max(std::min({v[0].y, v[1].y, v[2].y}), double(clip.top));
+    const double bottom = std::min(std::max({v[0].y, v[1].y, v[2].y}), double(clip.bottom));
+    if (right <= left || bottom <= top) continue;
+    const double area = std::abs((v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                                 (v[2].x - v[0].x) * (v[1].y - v[0].y)) / 2;
+    pixels += std::min(area, (right - left) * (bottom - top));
+  }
+  return pixels;
+}
+
+bool ReferenceDevice::Heavy() const {
+  return std::max(m_sceneWork, m_lastSceneWork) >= m_sharing.heavyScene;
+}
+
+uint32_t ReferenceDevice::Bands(double pixels) const {
+  const uint32_t threads = m_pool->Threads();
+  if (m_sharing.bandPixels <= 0) return threads;
+  return uint32_t(std::clamp(pixels / m_sharing.bandPixels, 1.0, double(threads)));
 }
 
 void ReferenceDevice::SetThreads(uint32_t threads) {
@@ -475,12 +512,22 @@ int32_t ReferenceDevice::ViewportChanged(const D3DViewport2& viewport) {
 int32_t ReferenceDevice::Clear(const std::vector<D3DRect>& rects, uint32_t flags, uint32_t colour,
                                float z, uint32_t /*stencil*/) {
   ++m_callIndex;
-  if (m_target && m_pool) {
+  int64_t low = INT32_MAX, high = INT32_MIN;
+  double pixels = 0;  // within the target
+  for (const D3DRect& r : rects) {
+    low = std::min<int64_t>(low, r.y1), high = std::max<int64_t>(high, r.y2);
+    if (!m_target) continue;
+    const int64_t width = std::min<int64_t>(r.x2, m_target->Width()) - std::max(r.x1, 0);
+    const int64_t height = std::min<int64_t>(r.y2, m_target->Height()) - std::max(r.y1, 0);
+    if (width > 0 && height > 0) pixels += double(width) * double(height);
+  }
+  // A cleared pixel costs a fraction of a drawn one; but in a heavy scene, where the time it
+  // takes counts, a clear is shared as widely as a call of as many pixels.
+  constexpr double ClearedPerDrawn = 8;
+  if (m_pool) m_sceneWork += pixels / ClearedPerDrawn;
+  const uint32_t bands = m_target && m_pool && Heavy() ? Bands(pixels) : 1;
+  if (bands > 1) {
     // Each band clears its share of the rows the rectangles span.
-    uint32_t bands = m_pool->Threads();
-    int64_t low = INT32_MAX, high = INT32_MIN;
-    for (const D3DRect& r : rects)
-      low = std::min<int64_t>(low, r.y1), high = std::max<int64_t>(high, r.y2);
     int64_t span = std::max<int64_t>(high - low, 0);
     m_pool->Run(bands, [&](uint32_t band) {
       int32_t top = int32_t(low + span * band / bands);

@@ -75,6 +75,19 @@ class ReferenceDevice : public IDirect3DDevice {
   // and the call log are the same for every count.
   void SetThreads(uint32_t threads);
   uint32_t Threads() const { return m_pool ? m_pool->Threads() : 1; }
+  // When the threads draw. Sharing a call costs processor time (a sleeping thread's wake-up, the
+  // rows handed between the processors' caches) that only a heavy scene wins back, so the
+  // threads take part only once the scene (or the one before it) has `heavyScene` pixels of
+  // work, about a third of a 60 Hz frame for one thread; a call is then shared among as many
+  // threads as it has `bandPixels` for. Until then the calling thread draws alone. Tests set
+  // both to 0: every call shared among every thread.
+  struct Sharing {
+    double heavyScene = 1 << 20;
+    double bandPixels = 1 << 16;
+  };
+  void SetSharing(const Sharing& sharing) { m_sharing = sharing; }
+  // Calls and clears shared among the threads since the threads were set.
+  uint64_t SharedJobs() const { return m_pool ? m_pool->SharedJobs() : 0; }
   // Whether the run loops may use the processor's vector instructions (the default): the same
   // pixels either way; benchmarks measure the portable loops beside them.
   void SetVectorLoops(bool on) { m_vectorLoops = on; }
@@ -90,6 +103,12 @@ class ReferenceDevice : public IDirect3DDevice {
   void DrawTriangles(const PixelPipeline& pipeline, uint32_t type, uint32_t vertexFormat,
                      const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
                      uint32_t count);
+  // The threads that share `pixels` of work in a heavy scene: as many as it has bands for.
+  uint32_t Bands(double pixels) const;
+  // The batch's first `triangles` as work: each drawable triangle's area within `clip`, and a
+  // walk over every triangle.
+  double DrawWork(const Rect& clip, size_t triangles) const;
+  bool Heavy() const;
 
   SurfacePtr m_target;
   std::vector<DDPixelFormat> m_textureFormats;
@@ -110,6 +129,9 @@ class ReferenceDevice : public IDirect3DDevice {
   uint64_t m_pixels = 0;
   std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
   std::unique_ptr<WorkerPool> m_pool;  // null: one thread
+  Sharing m_sharing;
+  // The work of the scene being drawn (and of the clears before it), and of the last one ended.
+  double m_sceneWork = 0, m_lastSceneWork = 0;
   std::vector<std::array<RasterVertex, 3>> m_batch;
   std::vector<uint8_t> m_drawable;  // which of the batch's triangles have drawable corners
   PreparedTriangles m_prepared;  // the batch set up, for the bands to draw

@@ -1,5 +1,6 @@
 #include "platform/device3d/WorkerPool.h"
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,37 +19,32 @@ void Relax() {
 #endif
 }
 
-// How long a thread keeps looking for more work before it sleeps: long enough to bridge the
-// gap between two draw calls of a frame (waking a sleeping thread takes a few hundred
-// microseconds on some machines), short enough that an idle game burns next to nothing. After
-// the first part of it the thread yields at every look, so on a machine with more threads
-// running than cores, the waiting gives way to work.
-constexpr auto SpinTime = std::chrono::microseconds(500);
-constexpr auto BusyTime = std::chrono::microseconds(50);
+// How long a thread that finished its share looks for the next job before it sleeps, and how
+// long the caller looks for the other bands to finish before it sleeps. Every microsecond spent
+// looking is processor time that draws nothing; jobs are handed out only in heavy scenes (see
+// the reference device), whose calls and clears follow each other within tens of microseconds,
+// so this bridges them, and the threads sleep as soon as the scene is drawn.
+constexpr auto WorkerLook = std::chrono::microseconds(100);
+constexpr auto CallerLook = std::chrono::microseconds(100);
 
-// Waits up to SpinTime for `done()`; returns whether it came true.
+// Looks at `done()` for up to `time`; returns whether it came true. With more threads than
+// cores, each look yields, so that the looking gives way to the threads with work.
 template <typename Done>
-bool SpinFor(Done done) {
-  auto start = std::chrono::steady_clock::now();
-  bool yielding = false;
+bool LookFor(std::chrono::microseconds time, bool yield, Done done) {
+  const auto start = std::chrono::steady_clock::now();
   for (uint32_t i = 0;; ++i) {
     if (done()) return true;
-    if (yielding) {
+    if (yield)
       std::this_thread::yield();
-    } else {
+    else
       Relax();
-    }
-    if ((i & 31) == 31 || yielding) {
-      auto spent = std::chrono::steady_clock::now() - start;
-      if (spent >= SpinTime) return false;
-      yielding = spent >= BusyTime;
-    }
+    if ((i & 15) == 15 && std::chrono::steady_clock::now() - start >= time) return done();
   }
 }
 
 }  // namespace
 
-WorkerPool::WorkerPool(uint32_t threads) {
+WorkerPool::WorkerPool(uint32_t threads) : m_yield(threads > MachineThreads()) {
   for (uint32_t i = 1; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
 }
 
@@ -86,7 +82,8 @@ void WorkerPool::Take() {
 void WorkerPool::Work() {
   uint64_t seen = 0;
   for (;;) {
-    if (!SpinFor([&] { return m_generation.load(std::memory_order_acquire) != seen; })) {
+    if (!LookFor(WorkerLook, m_yield,
+                 [&] { return m_generation.load(std::memory_order_acquire) != seen; })) {
       std::unique_lock<std::mutex> lock(m_mutex);
       ++m_sleeping;
       m_wake.wait(lock, [&] { return m_stop || m_generation.load() != seen; });
@@ -107,7 +104,7 @@ void WorkerPool::Run(uint32_t bands, const std::function<void(uint32_t)>& job) {
     for (uint32_t b = 0; b < bands; ++b) job(b);
     return;
   }
-  bool wake;
+  uint32_t wake;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_job = &job;
@@ -115,11 +112,14 @@ void WorkerPool::Run(uint32_t bands, const std::function<void(uint32_t)>& job) {
     m_next = 0;
     m_finished.store(0);
     m_generation.fetch_add(1, std::memory_order_release);
-    wake = m_sleeping != 0;
+    ++m_sharedJobs;
+    // The caller takes a band itself; a thread still looking takes one without a wake-up.
+    wake = std::min(m_sleeping, bands - 1);
   }
-  if (wake) m_wake.notify_all();
+  for (uint32_t i = 0; i < wake; ++i) m_wake.notify_one();
   Take();
-  if (!SpinFor([&] { return m_finished.load(std::memory_order_acquire) == m_bands; })) {
+  if (!LookFor(CallerLook, m_yield,
+               [&] { return m_finished.load(std::memory_order_acquire) == m_bands; })) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [&] { return m_finished.load() == m_bands; });
   }
