@@ -2,6 +2,10 @@
 folder, then checks what the page promises: worldcheck accepts the place, the program shows
 the new room (its background, with the chest and the hero drawn over it) in the picture the page
 names, the pointer shows where the page's script moves it, and the click there walks the hero.
+Then the page's figure that comes later: the second chest, brought on by a handler, is in the
+cellar after a round trip to the vault, in the game the next run loads and after a round trip
+there too, and in the cellar that a later quest takes up again, played through or loaded from a
+save made while another place was current.
 
 Usage: making_a_place_test.py PAGE BUILD_DIR WORK_DIR
 BUILD_DIR has the layout of a build (tools/<tool>/<tool>, wendrik), as the page's B."""
@@ -63,12 +67,18 @@ def main():
             print(f"block {number} warned:\n{text}")
             return 1
 
-    world = next((o for o in outputs if "\nplace " in "\n" + o), None)
+    worlds = [o for o in outputs if "\nplace " in "\n" + o]
+    world = worlds[0] if worlds else None
     if world is None or 'place 1 "Cellar"' not in world or '#1 "CAVE" current' not in world:
         print(f"worldcheck did not describe the cellar:\n{world}")
         return 1
-    if "warnings:\n" not in world or world.split("warnings:\n", 1)[1].strip():
-        print(f"worldcheck warned:\n{world}")
+    for text in worlds:
+        if "warnings:\n" not in text or text.split("warnings:\n", 1)[1].strip():
+            print(f"worldcheck warned:\n{text}")
+            return 1
+    if not any('#2 "VAULT"' in text and "#10 module 1 -> entry #2" in text
+               and "#11 module 2 -> entry #3" in text for text in worlds):
+        print("no worldcheck described the vault and the exits between the rooms")
         return 1
 
     trace_path = os.path.join(work, "home", "c", "System", "wendrik.log")
@@ -135,6 +145,48 @@ def main():
         print(f"the click did not walk the hero: {moved} pixels changed beyond the pointer")
         return 1
     print(f"the pointer is drawn ({drawn} pixels), the click walks the hero ({moved} pixels)")
+    return check_second_chest(work, background)
+
+
+def check_second_chest(work, background):
+    """The page's second chest (entity 101, on the cellar's box P003): absent from the cellar
+    before it comes and from place 2, present in every later picture of the cellar."""
+    # Its front face in the cellar's picture, clear of the first chest and of the hero.
+    left, top, right, bottom = 60, 235, 170, 310
+    area = (right - left) * (bottom - top)
+    pictures = {"alone": False, "found": True, "again": True, "loaded": True, "reentered": True,
+                "quest2": False, "quest3": True, "quest3_loaded": True}
+    for name, wanted in pictures.items():
+        path = os.path.join(work, name + ".tga")
+        if not os.path.exists(path):
+            print(f"the page's scripts took no picture {name!r}")
+            return 1
+        _, _, shot = read_tga(path)
+        drawn = sum(1 for y in range(top, bottom) for x in range(left, right)
+                    if max(abs(shot[y][x][i] - background[y][x][i]) for i in range(3)) >= 48)
+        if wanted and drawn < area // 2:
+            print(f"picture {name!r}: the second chest is missing ({drawn} of {area} pixels "
+                  f"differ from the background where it stands)")
+            return 1
+        if not wanted and drawn > area // 20:
+            print(f"picture {name!r}: something stands where the second chest comes ({drawn} of "
+                  f"{area} pixels differ from the background)")
+            return 1
+    # The last run loaded the save of quest 2 (place 2 current), then quest 3 loaded place 1.
+    trace = open(os.path.join(work, "overlay", "c", "System", "wendrik.log"), "rb").read()
+    trace = trace.decode("cp1252", "replace")
+    position = 0
+    for wanted in ("INFO: chargement lieu #2", "INFO: CAEngine::Restore ()",
+                   "INFO: chargement lieu #1"):
+        position = trace.find(wanted, position)
+        if position < 0:
+            print(f"the last run's trace lacks {wanted!r} in its place:\n{trace[-3000:]}")
+            return 1
+    for unwanted in ("Template non trouv", "FATAL", ".tga introuvable"):
+        if unwanted in trace:
+            print(f"the last run's trace has {unwanted!r}:\n{trace[-3000:]}")
+            return 1
+    print("the second chest is there after each round trip, each load and in quest 3")
     return 0
 
 
