@@ -583,6 +583,32 @@ TEST_F(RunesTest, SaveAndRestoreKeepTheCountersAndTheFirstFlags) {
             std::string::npos);
 }
 
+// A duel the player leaves keeps its score and whether the opponent has introduced it; when the
+// game runs it again, its Init deals a new bout: the hands and claims of the one left are gone.
+TEST_F(RunesTest, ALeftDuelComesBackWithItsScoreAndANewBout) {
+  platform::Srand(3);
+  auto puzzle = Start(1);
+  PointAt(*puzzle, *puzzle->FindObject("P_T"));
+  puzzle->OnLButtonDown(pointer.x, pointer.y, 0);
+  ASSERT_TRUE(puzzle->m_Rules.dealt);
+  puzzle->m_Rules.victories = 2;
+  puzzle->m_Rules.defeats = 1;
+  Click(*puzzle, *puzzle->FindObject("Sortie"));
+  Frames(*puzzle, 1);
+  ASSERT_EQ(puzzle->GetStatus(), CPuzzle::kLeft);
+
+  ASSERT_TRUE(puzzle->Init());
+  EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kRunning);
+  EXPECT_EQ(puzzle->m_Rules.victories, 2u);
+  EXPECT_EQ(puzzle->m_Rules.defeats, 1u);
+  EXPECT_FALSE(puzzle->m_bFirst[1]) << "the opponent does not introduce the duel again";
+  EXPECT_FALSE(puzzle->m_Rules.dealt);
+  for (int cell = 0; cell < runes::kCells; ++cell)
+    if (cell < 14 || cell >= 18) EXPECT_EQ(puzzle->Cell(cell), nullptr) << cell;
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_EQ(puzzle->m_Rules.At(runes::kCommonRow, slot).owner, runes::kNeutral) << slot;
+}
+
 // The first frame shows the board's runes over the picture, lit by the highlight's resting
 // colour.
 TEST_F(RunesTest, TheFirstFrameShowsTheCommonRunesOverThePicture) {
