@@ -398,21 +398,27 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     }
     return bad;
   };
-  // A short call is read in place: waking the pool would cost more than the reading.
+  // A short call is read in place: waking the pool would cost more than the reading. The
+  // call's work is weighed as it is read.
   constexpr size_t FetchAlone = 256;
+  double work = 0;
   if (!m_pool || triangles <= FetchAlone || !Heavy()) {
     if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
+    if (m_pool) work = DrawWork(pipeline.clip, 0, triangles);
   } else {
     const uint32_t threads = m_pool->Threads();
     std::vector<uint8_t> bad(threads, 0);
+    std::vector<double> works(threads, 0);
     m_pool->Run(threads, [&](uint32_t band) {
-      bad[band] = fetch(triangles * band / threads, triangles * (band + 1) / threads);
+      const size_t first = triangles * band / threads, last = triangles * (band + 1) / threads;
+      bad[band] = fetch(first, last);
+      works[band] = DrawWork(pipeline.clip, first, last);
     });
     if (std::find(bad.begin(), bad.end(), 1) != bad.end()) Fault(DeviceFault::BadVertex);
+    for (double w : works) work += w;
   }
   uint32_t bands = 1;
   if (m_pool) {
-    const double work = DrawWork(pipeline.clip, triangles);
     m_sceneWork += work;
     if (Heavy()) bands = Bands(work);
   }
@@ -438,12 +444,12 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
   for (uint64_t n : written) m_pixels += n;
 }
 
-double ReferenceDevice::DrawWork(const Rect& clip, size_t triangles) const {
+double ReferenceDevice::DrawWork(const Rect& clip, size_t first, size_t last) const {
   // A band walks every triangle of the call, its own rows or not: that costs about as much as a
   // few pixels drawn.
   constexpr double WalkPixels = 8;
-  double pixels = double(triangles) * WalkPixels;
-  for (size_t t = 0; t < triangles; ++t) {
+  double pixels = double(last - first) * WalkPixels;
+  for (size_t t = first; t < last; ++t) {
     if (!m_drawable[t]) continue;
     const auto& v = m_batch[t];
     const double left = std::max(std::min({v[0].x, v[1].x, v[2].x}), double(clip.left));

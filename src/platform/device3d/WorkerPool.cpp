@@ -20,12 +20,13 @@ void Relax() {
 }
 
 // How long a thread that finished its share looks for the next job before it sleeps, and how
-// long the caller looks for the other bands to finish before it sleeps. Every microsecond spent
-// looking is processor time that draws nothing; jobs are handed out only in heavy scenes (see
-// the reference device), whose calls and clears follow each other within tens of microseconds,
-// so this bridges them, and the threads sleep as soon as the scene is drawn.
-constexpr auto WorkerLook = std::chrono::microseconds(100);
-constexpr auto CallerLook = std::chrono::microseconds(100);
+// long the caller looks for the other bands to finish before it sleeps. Jobs are handed out
+// only in heavy scenes (see the reference device), where the time a frame takes counts: there
+// the bands of one call end some hundreds of microseconds apart, and a thread that slept in
+// between would start the next call late (a wake-up takes tens to hundreds of microseconds).
+// Once the heavy scene is drawn, the threads sleep after this look.
+constexpr auto WorkerLook = std::chrono::microseconds(500);
+constexpr auto CallerLook = std::chrono::microseconds(500);
 
 // Looks at `done()` for up to `time`; returns whether it came true. With more threads than
 // cores, each look yields, so that the looking gives way to the threads with work.
