@@ -122,6 +122,11 @@ endforeach()
 
 sample_model(quest2_outputs bouclier bouclier "the target shield")
 sample_model(quest2_outputs pierre pierre "the sling stone")
+# The hero's bow for the armoury's fights: in his left hand (entity 499), on his back (entity 600),
+# and the arrow in his right hand (entity 601): meshes and still poses.
+sample_model(quest2_outputs arc arc "the hero's bow")
+sample_model(quest2_outputs arcdos arcdos "the hero's bow on his back")
+sample_model(quest2_outputs trait trait "the hero's arrow")
 
 # The stair's door of the tower (entity 250: its mesh, its closed pose, its opening, open pose and
 # closing, and its automaton) and its iron key (entity 251: mesh and still pose; item 2250, icon
