@@ -396,5 +396,9 @@ void CGame::InGameMenu() {
 
   m_bHidden = 0;
   if (result == 16 && m_pIntJeu) MakeInert(m_pIntJeu->Task());
+  // The panel comes back as the menu found it (a fight's gauge with it), as it does when the
+  // game database closes; a panel that was off before the menu stays off.
+  else if (m_pIntJeu)
+    m_pIntJeu->Resume();
   UnFreezeEngines();
 }

@@ -444,6 +444,28 @@ TEST_F(GameRunTest, TheMenuOffersSavingOnlyWithoutConfrontationOrChronometer) {
   g.m_Chrono.m_bPaused = 1;
 }
 
+// The menu closed gives the panel back as it found it, a fight's gauge with it: suspended as the
+// menu opens, resumed as it closes, whatever the menu answered, but for leaving the game, which
+// leaves the panel inert.
+TEST_F(GameRunTest, TheMenuClosedGivesThePanelBack) {
+  CGame& g = Started();
+  answers.flags[IGameAdventure::FLAG_CONF_RUNNING] = true;
+  answers.confKind = 2;
+  for (int32_t result : {0, 4, 8, 16}) {
+    SCOPED_TRACE(result);
+    answers.menuResult = result;
+    log.clear();
+    g.InGameMenu();
+    const std::vector<std::string> panel = Only({"IntJeu Suspend", "IntJeu Resume"});
+    if (result == 16) {
+      EXPECT_EQ(panel, std::vector<std::string>{"IntJeu Suspend"});
+      EXPECT_TRUE(Panel().m_bPaused && Panel().m_bHidden);
+    } else {
+      EXPECT_EQ(panel, (std::vector<std::string>{"IntJeu Suspend", "IntJeu Resume"}));
+    }
+  }
+}
+
 // A book the screen cannot show (its sheets are 800 x 600 only) stays closed whichever way it is
 // asked for: nothing freezes, the panel is not suspended and the frame runs on.
 TEST_F(GameRunTest, ABookTheScreenCannotShowIsNeverEntered) {
