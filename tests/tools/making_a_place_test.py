@@ -24,6 +24,21 @@ def shell_blocks(page):
     return re.findall(r"^```sh\n(.*?)^```$", page, re.S | re.M)
 
 
+
+def read_trace(overlay):
+    """The trace the program wrote in an overlay folder (Windows-1252 text)."""
+    with open(os.path.join(overlay, "c", "System", "wendrik.log"), "rb") as f:
+        return f.read().decode("cp1252", "replace")
+
+
+def unwanted_in(trace, what):
+    """Whether the trace says that a file was missing or the game stopped (and prints it)."""
+    for unwanted in ("Template non trouv", "FATAL", ".tga introuvable"):
+        if unwanted in trace:
+            print(f"{what} has {unwanted!r}:\n{trace[-3000:]}")
+            return True
+    return False
+
 def main():
     page_path, build, work = sys.argv[1:4]
     page = open(page_path, encoding="utf-8").read()
@@ -81,16 +96,13 @@ def main():
         print("no worldcheck described the vault and the exits between the rooms")
         return 1
 
-    trace_path = os.path.join(work, "home", "c", "System", "wendrik.log")
-    trace = open(trace_path, "rb").read().decode("cp1252", "replace")
+    trace = read_trace(os.path.join(work, "home"))
     for wanted in ("INFO: chargement lieu #1", "CEntite[ Wen ]::Load"):
         if wanted not in trace:
             print(f"the trace lacks {wanted!r}:\n{trace[-3000:]}")
             return 1
-    for unwanted in ("Template non trouv", "FATAL", ".tga introuvable"):
-        if unwanted in trace:
-            print(f"the trace has {unwanted!r}:\n{trace[-3000:]}")
-            return 1
+    if unwanted_in(trace, "the trace"):
+        return 1
 
     # The picture the page names: the baked background, and the chest drawn over it.
     width, height, shot = read_tga(os.path.join(work, "cellar.tga"))
@@ -173,8 +185,7 @@ def check_second_chest(work, background):
                   f"{area} pixels differ from the background)")
             return 1
     # The last run loaded the save of quest 2 (place 2 current), then quest 3 loaded place 1.
-    trace = open(os.path.join(work, "overlay", "c", "System", "wendrik.log"), "rb").read()
-    trace = trace.decode("cp1252", "replace")
+    trace = read_trace(os.path.join(work, "overlay"))
     position = 0
     for wanted in ("INFO: chargement lieu #2", "INFO: CAEngine::Restore ()",
                    "INFO: chargement lieu #1"):
@@ -182,10 +193,8 @@ def check_second_chest(work, background):
         if position < 0:
             print(f"the last run's trace lacks {wanted!r} in its place:\n{trace[-3000:]}")
             return 1
-    for unwanted in ("Template non trouv", "FATAL", ".tga introuvable"):
-        if unwanted in trace:
-            print(f"the last run's trace has {unwanted!r}:\n{trace[-3000:]}")
-            return 1
+    if unwanted_in(trace, "the last run's trace"):
+        return 1
     print("the second chest is there after each round trip, each load and in quest 3")
     return 0
 
