@@ -471,7 +471,7 @@ bool ReferenceDevice::Heavy() const {
 uint32_t ReferenceDevice::Bands(double pixels) const {
   const uint32_t threads = m_pool->Threads();
   if (m_sharing.bandPixels <= 0) return threads;
-  return uint32_t(std::clamp(pixels / m_sharing.bandPixels, 1.0, double(threads)));
+  return uint32_t(std::clamp(std::ceil(pixels / m_sharing.bandPixels), 1.0, double(threads)));
 }
 
 void ReferenceDevice::SetThreads(uint32_t threads) {
