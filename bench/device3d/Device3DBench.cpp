@@ -160,9 +160,6 @@ void DrawOtherStates(Scene& s) {
   d.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
 }
 
-// One frame: clear of the target and its z-buffer, then the triangles in one draw call (and, for
-// the second frame, the layers of the other states). The argument is the number of threads, 0
-// for the machine's (one per core, the program's default).
 // The processor time of the whole process, every thread together.
 double ProcessSeconds() {
   timespec t{};
@@ -170,10 +167,14 @@ double ProcessSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// A benchmark's argument as a number of threads: 0 for the machine's (one per core, the
+// program's default).
 uint32_t ThreadsOf(int64_t argument) {
   return argument > 0 ? uint32_t(argument) : MachineThreads();
 }
 
+// One frame: clear of the target and its z-buffer, then the triangles in one draw call (and, for
+// the second frame, the layers of the other states). The argument is the number of threads.
 void Frame(benchmark::State& state, bool otherStates) {
   Scene& s = Shared();
   const uint32_t threads = ThreadsOf(state.range(0));
