@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/UsableCores.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -29,7 +31,7 @@ constexpr auto WorkerLook = std::chrono::microseconds(500);
 constexpr auto CallerLook = std::chrono::microseconds(500);
 
 // Looks at `done()` for up to `time`; returns whether it came true. With more threads than
-// cores, each look yields, so that the looking gives way to the threads with work.
+// usable cores, each look yields, so that the looking gives way to the threads with work.
 template <typename Done>
 bool LookFor(std::chrono::microseconds time, bool yield, Done done) {
   const auto start = std::chrono::steady_clock::now();
@@ -45,7 +47,7 @@ bool LookFor(std::chrono::microseconds time, bool yield, Done done) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(uint32_t threads) : m_yield(threads > MachineThreads()) {
+WorkerPool::WorkerPool(uint32_t threads) : m_yield(threads > UsableCores()) {
   for (uint32_t i = 1; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
 }
 
@@ -62,16 +64,19 @@ WorkerPool::~WorkerPool() {
 // Takes bands of the current job until none is left; called with the mutex free.
 void WorkerPool::Take() {
   for (;;) {
-    uint32_t band;
+    uint32_t band, bands;
     const std::function<void(uint32_t)>* job;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (!m_job || m_next >= m_bands) return;
       band = m_next++;
       job = m_job;
+      // Once this band is counted finished, the caller may return and set up the next job:
+      // the count to compare with must be read before.
+      bands = m_bands;
     }
     (*job)(band);
-    if (m_finished.fetch_add(1) + 1 == m_bands) {
+    if (m_finished.fetch_add(1) + 1 == bands) {
       // The caller may be asleep on m_done: take the mutex so the wake-up cannot fall between
       // its check and its wait.
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -128,9 +133,6 @@ void WorkerPool::Run(uint32_t bands, const std::function<void(uint32_t)>& job) {
   m_job = nullptr;
 }
 
-uint32_t MachineThreads() {
-  uint32_t n = std::thread::hardware_concurrency();
-  return n ? n : 1;
-}
+uint32_t MachineThreads() { return UsableCores(); }
 
 }  // namespace platform

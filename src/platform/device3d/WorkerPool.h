@@ -42,10 +42,12 @@ class WorkerPool {
   uint32_t m_sleeping = 0;
   uint64_t m_sharedJobs = 0;
   bool m_stop = false;
-  const bool m_yield;  // more threads than cores
+  const bool m_yield;  // more threads than the process has cores to run them on
 };
 
-// The number of threads the reference device draws with by default: the machine's cores.
+// The number of threads the reference device draws with by default: the cores this process may
+// use (its affinity mask and CPU quota; see platform/UsableCores.h), not every core the machine
+// has.
 uint32_t MachineThreads();
 
 }  // namespace platform
