@@ -893,14 +893,13 @@ TEST(DeviceFastPathTest, VectorRunLoopsDrawWhatThePortableRunLoopsDraw) {
   }
 }
 
-// A screen-aligned quad over the whole target with coordinates 0 to 1 puts every texel of a
-// texture of the target's size on its own pixel, whatever its (constant) 1/w.
 // By default the threads draw only heavy scenes: a frame like a puzzle's at rest (a full-screen
 // clear, a board across most of the screen and fifty small pieces) is drawn by the calling
-// thread alone, frame after frame, with no thread woken; a scene of full-screen layers is
-// shared once its work passes the mark, and the light frame after it, which has the heavy one
-// as the scene before it, may still share its board; the one after that no longer does. The
-// pictures are those of one thread.
+// thread alone, frame after frame, with no thread woken. A game's world frame is several scenes:
+// one per shadow plaque, the world, and the overlay rectangles (empty here). Its world scene is
+// heavy: the first time, the threads join once its work passes the mark; the next frame, they
+// draw its first call already, though the scenes just before it were light. Some scenes after
+// the last heavy one, light frames are again drawn alone. The pictures are those of one thread.
 TEST_F(DeviceGoldenTest, ThreadsDrawOnlyHeavyScenes) {
   constexpr uint32_t kW = 800, kH = 600;
   auto quad = [](std::vector<GameVertex>& out, float x0, float y0, float x1, float y1, float z) {
@@ -914,9 +913,14 @@ TEST_F(DeviceGoldenTest, ThreadsDrawOnlyHeavyScenes) {
     GameVertex a = corner(x0, y0), b = corner(x1, y0), c = corner(x1, y1), d = corner(x0, y1);
     out.insert(out.end(), {a, b, c, a, c, d});
   };
+  enum FrameKind { Puzzle, World };
+  constexpr int kLightFrames = 40;  // well past the scenes a heavy one is remembered
+  std::vector<FrameKind> frames = {Puzzle, Puzzle, World, World};
+  frames.insert(frames.end(), kLightFrames, Puzzle);
   struct Run {
     std::vector<uint8_t> colour, depth;
-    std::vector<uint64_t> sharedAfterFrame;
+    std::vector<uint64_t> sharedByFrame;       // jobs shared while each frame was drawn
+    std::vector<uint64_t> sharedByFirstCall;   // of them, by the world scene's first call
   };
   auto run = [&](uint32_t threads) {
     SurfacePtr target = Surface(kW, kH, R5G6B5(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
@@ -935,19 +939,13 @@ TEST_F(DeviceGoldenTest, ThreadsDrawOnlyHeavyScenes) {
                 DD_OK);
     };
     Run r;
-    // Light, heavy, light, light, light.
-    for (bool heavy : {false, false, true, false, false, false}) {
+    for (FrameKind kind : frames) {
+      const uint64_t before = device.SharedJobs();
       device.Clear({{0, 0, int32_t(kW), int32_t(kH)}}, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
                    0x202020, 1.0f, 0);
-      EXPECT_EQ(device.BeginScene(), DD_OK);
       std::vector<GameVertex> v;
-      if (heavy) {
-        for (float z : {0.9f, 0.6f, 0.3f}) {
-          v.clear();
-          quad(v, 0, 0, kW, kH, z);
-          draw(v);
-        }
-      } else {
+      if (kind == Puzzle) {
+        EXPECT_EQ(device.BeginScene(), DD_OK);
         quad(v, 60, 220, 740, 600, 0.8f);  // the board, 258,400 pixels
         draw(v);
         for (int piece = 0; piece < 50; ++piece) {
@@ -956,9 +954,30 @@ TEST_F(DeviceGoldenTest, ThreadsDrawOnlyHeavyScenes) {
           quad(v, x, y, x + 60, y + 60, 0.5f);
           draw(v);
         }
+        EXPECT_EQ(device.EndScene(), DD_OK);
+      } else {
+        for (float x : {100.0f, 500.0f}) {  // two shadow plaques, a scene each
+          EXPECT_EQ(device.BeginScene(), DD_OK);
+          v.clear();
+          quad(v, x, 500, x + 48, 520, 0.95f);
+          draw(v);
+          EXPECT_EQ(device.EndScene(), DD_OK);
+        }
+        // The world: three layers of strips 100 rows high, 80,000 pixels a call.
+        EXPECT_EQ(device.BeginScene(), DD_OK);
+        const uint64_t atWorld = device.SharedJobs();
+        for (float z : {0.9f, 0.6f, 0.3f})
+          for (uint32_t top = 0; top < kH; top += 100) {
+            v.clear();
+            quad(v, 0, float(top), kW, float(top + 100), z);
+            draw(v);
+            if (z == 0.9f && top == 0) r.sharedByFirstCall.push_back(device.SharedJobs() - atWorld);
+          }
+        EXPECT_EQ(device.EndScene(), DD_OK);
+        EXPECT_EQ(device.BeginScene(), DD_OK);  // the overlay rectangles: none
+        EXPECT_EQ(device.EndScene(), DD_OK);
       }
-      EXPECT_EQ(device.EndScene(), DD_OK);
-      r.sharedAfterFrame.push_back(device.SharedJobs());
+      r.sharedByFrame.push_back(device.SharedJobs() - before);
     }
     EXPECT_TRUE(device.Faults().empty());
     r.colour = std::vector<uint8_t>(target->Memory(), target->Memory() + target->PitchBytes() * kH);
@@ -969,15 +988,19 @@ TEST_F(DeviceGoldenTest, ThreadsDrawOnlyHeavyScenes) {
   const Run eight = run(8);
   EXPECT_TRUE(eight.colour == one.colour);
   EXPECT_TRUE(eight.depth == one.depth);
-  EXPECT_EQ(one.sharedAfterFrame, std::vector<uint64_t>(6, 0));
-  const std::vector<uint64_t>& shared = eight.sharedAfterFrame;
+  const std::vector<uint64_t>& shared = eight.sharedByFrame;
   EXPECT_EQ(shared[0], 0u);
   EXPECT_EQ(shared[1], 0u);
-  EXPECT_GT(shared[2], shared[1]);
-  EXPECT_EQ(shared[4], shared[3]);
-  EXPECT_EQ(shared[5], shared[4]);
+  ASSERT_EQ(eight.sharedByFirstCall.size(), 2u);
+  EXPECT_EQ(eight.sharedByFirstCall[0], 0u) << "a first world scene shares only past the mark";
+  EXPECT_GT(shared[2], 0u);
+  EXPECT_EQ(eight.sharedByFirstCall[1], 1u) << "the next world scene shares from its first call";
+  EXPECT_GT(shared[3], shared[2]);
+  EXPECT_EQ(shared.back(), 0u) << "light frames long after a heavy one are drawn alone";
 }
 
+// A screen-aligned quad over the whole target with coordinates 0 to 1 puts every texel of a
+// texture of the target's size on its own pixel, whatever its (constant) 1/w.
 TEST_F(DeviceGoldenTest, FullScreenQuadStaysTexelExact) {
   constexpr uint32_t kQuadW = 64, kQuadH = 32;
   SurfacePtr picture = Surface(kQuadW, kQuadH, R5G6B5(), DDSCAPS_TEXTURE);

@@ -105,7 +105,10 @@ int32_t ReferenceDevice::EndScene() {
   }
   m_inScene = false;
   ++m_scenes;
-  m_lastSceneWork = m_sceneWork;
+  if (m_sceneWork >= m_sharing.heavyScene)
+    m_scenesSinceHeavy = 0;
+  else if (m_scenesSinceHeavy < UINT32_MAX)
+    ++m_scenesSinceHeavy;
   m_sceneWork = 0;
   Log(DeviceCall(DeviceCall::EndScene));
   return DD_OK;
@@ -465,7 +468,7 @@ double ReferenceDevice::DrawWork(const Rect& clip, size_t first, size_t last) co
 }
 
 bool ReferenceDevice::Heavy() const {
-  return std::max(m_sceneWork, m_lastSceneWork) >= m_sharing.heavyScene;
+  return m_sceneWork >= m_sharing.heavyScene || m_scenesSinceHeavy < m_sharing.heavyMemory;
 }
 
 uint32_t ReferenceDevice::Bands(double pixels) const {

@@ -77,13 +77,16 @@ class ReferenceDevice : public IDirect3DDevice {
   uint32_t Threads() const { return m_pool ? m_pool->Threads() : 1; }
   // When the threads draw. Sharing a call costs processor time (a sleeping thread's wake-up, the
   // rows handed between the processors' caches) that only a heavy scene wins back, so the
-  // threads take part only once the scene (or the one before it) has `heavyScene` pixels of
-  // work, about a third of a 60 Hz frame for one thread; a call is then shared among as many
-  // threads as it has `bandPixels` for. Until then the calling thread draws alone. Tests set
-  // both to 0: every call shared among every thread.
+  // threads take part only in a scene that has `heavyScene` pixels of work, about a third of a
+  // 60 Hz frame for one thread, or that follows one within `heavyMemory` scenes: a game's frame
+  // is several scenes (a shadow's, the world's, the overlays'), and its heavy world scene must
+  // find the threads from its first call, as the last frame's did. A call is then shared among
+  // as many threads as it has `bandPixels` for. Otherwise the calling thread draws alone. Tests
+  // set the first two to 0: every call shared among every thread.
   struct Sharing {
     double heavyScene = 1 << 20;
     double bandPixels = 1 << 16;
+    uint32_t heavyMemory = 32;
   };
   void SetSharing(const Sharing& sharing) { m_sharing = sharing; }
   // Calls and clears shared among the threads since the threads were set.
@@ -130,8 +133,10 @@ class ReferenceDevice : public IDirect3DDevice {
   std::map<std::array<uint32_t, 4>, std::optional<PixelDecoder>> m_decoders;
   std::unique_ptr<WorkerPool> m_pool;  // null: one thread
   Sharing m_sharing;
-  // The work of the scene being drawn (and of the clears before it), and of the last one ended.
-  double m_sceneWork = 0, m_lastSceneWork = 0;
+  // The work of the scene being drawn (and of the clears before it), and the scenes ended since
+  // the last heavy one (none yet: as many as can be counted).
+  double m_sceneWork = 0;
+  uint32_t m_scenesSinceHeavy = UINT32_MAX;
   std::vector<std::array<RasterVertex, 3>> m_batch;
   std::vector<uint8_t> m_drawable;  // which of the batch's triangles have drawable corners
   PreparedTriangles m_prepared;  // the batch set up, for the bands to draw
