@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, then runs the two test stages:
+# Installs what is missing, then runs the three test stages:
 #   sanitize  the test preset (clang, AddressSanitizer and UBSan): the unit tests, the fuzz seed
 #             runs, each benchmark once and a few short program runs (ctest --preset test);
+#   threads   the threads preset (clang, ThreadSanitizer, build/threads): the platform layer
+#             alone and the tests of the drawing threads, so that a data race between them fails
+#             (ctest --preset threads);
 #   release   the release preset, built as ./run.sh builds it (g++ -O3, NDEBUG, build/release):
 #             every program test against build/release/wendrik and build/release/sample
 #             (ctest --preset release, label "release").
-# Usage: ./test.sh [--stage sanitize|release] [CTEST_ARGUMENTS...]
-# The ctest arguments (-R NAME, -L LABEL, ...) go to both stages; a stage none of whose tests
-# they select passes. Both stages run even when the first fails; the exit code is 1 if either did.
+# Usage: ./test.sh [--stage sanitize|threads|release] [CTEST_ARGUMENTS...]
+# The ctest arguments (-R NAME, -L LABEL, ...) go to every stage; a stage none of whose tests
+# they select passes. Every stage runs even when one before fails; the exit code is 1 if any did.
 set -uo pipefail
 cd "$(dirname "$0")"
-stages=(sanitize release)
+stages=(sanitize threads release)
 if [ "${1:-}" = "--stage" ]; then
   case "${2:-}" in
-    sanitize|release) stages=("$2") ;;
-    *) echo "test.sh: --stage expects sanitize or release" >&2; exit 2 ;;
+    sanitize|threads|release) stages=("$2") ;;
+    *) echo "test.sh: --stage expects sanitize, threads or release" >&2; exit 2 ;;
   esac
   shift 2
 fi
