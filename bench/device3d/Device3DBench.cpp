@@ -2,7 +2,8 @@
 // triangles in three layers, each layer covering the whole target, measured beside a memset of
 // the same target in the same run, on one thread and on all the machine's. Both report pixels per
 // second (wall-clock time, so that the threads count). A second frame adds the game's other
-// states. Both frames are also drawn with the portable run loops only, the baseline of the
+// states, and a third draws the first as the game does, among light scenes. The first two are
+// also drawn with the portable run loops only, the baseline of the
 // processor's vector loops, and with each vector form the processor has. Last, the paced frame
 // of the rune duel: the processor time it costs, with every thread against one.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,8 @@ WENDRIK_BENCH_BASELINE(
     "BM_ReferenceDeviceFrame and BM_ReferenceDeviceOtherStates against BM_MemsetTarget (pixel "
     "rates), and BM_ReferenceDeviceFrameForm and BM_ReferenceDeviceOtherStatesForm against "
     "BM_ReferenceDeviceFramePortable and BM_ReferenceDeviceOtherStatesPortable; "
+    "BM_GameFrame/0 against BM_GameFrame/1 (speed-up, read beside BM_ReferenceDeviceFrame/0 "
+    "against BM_ReferenceDeviceFrame/1); "
     "BM_PacedDuelFrame/0 (the machine's threads) against BM_PacedDuelFrame/1 (counter "
     "cpu_ms_per_frame)");
 
@@ -210,6 +213,53 @@ BENCHMARK(BM_ReferenceDeviceOtherStates)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The heavy frame as the game draws it: a scene per shadow plaque (small quads), the world scene
+// (the same three layers, a call each), then the overlay rectangles' scene, empty. The scenes
+// before the world scene are light, so this shows whether the threads draw the world scene
+// from its start; with all threads against one, its speed-up is read against the one-scene
+// frame's (BM_ReferenceDeviceFrame).
+void BM_GameFrame(benchmark::State& state) {
+  Scene& s = Shared();
+  const uint32_t threads = ThreadsOf(state.range(0));
+  s.device->SetThreads(threads);
+  std::vector<D3DRect> all{{0, 0, int32_t(Width), int32_t(Height)}};
+  std::vector<GameVertex> plaque;
+  for (float x : {120.0f, 380.0f, 610.0f}) {
+    GameVertex a{}, b{}, c{}, d{};
+    a.sx = d.sx = x, b.sx = c.sx = x + 64;
+    a.sy = b.sy = 520, c.sy = d.sy = 544;
+    for (GameVertex* v : {&a, &b, &c, &d}) v->sz = 0.95f, v->rhw = 1, v->diffuse = 0x80000000u;
+    plaque.insert(plaque.end(), {a, b, c, a, c, d});
+  }
+  const uint32_t flags = D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT;
+  const size_t layer = s.vertices.size() / Layers;
+  uint64_t before = s.device->PixelsDrawn();
+  const double start = ProcessSeconds();
+  for (auto _ : state) {
+    s.device->Clear(all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    for (size_t p = 0; p < plaque.size(); p += 6) {
+      s.device->BeginScene();
+      s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, plaque.data() + p, 6, flags);
+      s.device->EndScene();
+    }
+    s.device->BeginScene();
+    for (size_t first = 0; first < s.vertices.size(); first += layer)
+      s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, s.vertices.data() + first,
+                              uint32_t(layer), flags);
+    s.device->EndScene();
+    s.device->BeginScene();
+    s.device->EndScene();
+    benchmark::ClobberMemory();
+  }
+  const double spent = ProcessSeconds() - start;
+  s.device->SetThreads(1);
+  uint64_t pixels = s.device->PixelsDrawn() - before;
+  state.counters["cpu_ms_per_frame"] = spent * 1e3 / double(state.iterations());
+  state.SetItemsProcessed(int64_t(pixels));
+  state.counters["threads"] = double(threads);
+}
+BENCHMARK(BM_GameFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Baselines: the same frames on one thread with the portable run loops only, the reference the
 // processor's vector loops are measured against (on a processor without them, the same loops).
