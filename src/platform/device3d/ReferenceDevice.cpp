@@ -401,25 +401,11 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
     }
     return bad;
   };
-  // A short call is read in place: waking the pool would cost more than the reading. The
-  // call's work is weighed as it is read.
-  constexpr size_t FetchAlone = 256;
-  double work = 0;
-  if (!m_pool || triangles <= FetchAlone || !Heavy()) {
-    if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
-    if (m_pool) work = DrawWork(pipeline.clip, 0, triangles);
-  } else {
-    const uint32_t threads = m_pool->Threads();
-    std::vector<uint8_t> bad(threads, 0);
-    std::vector<double> works(threads, 0);
-    m_pool->Run(threads, [&](uint32_t band) {
-      const size_t first = triangles * band / threads, last = triangles * (band + 1) / threads;
-      bad[band] = fetch(first, last);
-      works[band] = DrawWork(pipeline.clip, first, last);
-    });
-    if (std::find(bad.begin(), bad.end(), 1) != bad.end()) Fault(DeviceFault::BadVertex);
-    for (double w : works) work += w;
-  }
+  // The calling thread reads every call, however long, and weighs it as it reads: a triangle
+  // costs far more to set up and draw than to read, so the threads would save little time, and
+  // waking them for a call too small in area to be shared costs more than the reading.
+  if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
+  const double work = m_pool ? DrawWork(pipeline.clip, 0, triangles) : 0;
   uint32_t bands = 1;
   if (m_pool) {
     m_sceneWork += work;
