@@ -1,11 +1,11 @@
 // Speed of the reference 3D device: one 800 x 600 frame of 2,016 textured, depth-tested
 // triangles in three layers, each layer covering the whole target, measured beside a memset of
-// the same target in the same run, on one thread and on all the machine's. Both report pixels per
-// second (wall-clock time, so that the threads count). A second frame adds the game's other
-// states, and a third draws the first as the game does, among light scenes. The first two are
-// also drawn with the portable run loops only, the baseline of the
-// processor's vector loops, and with each vector form the processor has. Last, the paced frame
-// of the rune duel: the processor time it costs, with every thread against one.
+// the same target in the same run, on one thread and on all the process's. Both report pixels
+// per second (wall-clock time, so that the threads count). A second frame adds the game's other
+// states; a third draws the first as the game draws its world, among light scenes. The first two
+// are also drawn with the portable run loops only, the baseline of the processor's vector loops,
+// and with each vector form the processor has. Last, the paced frame of the rune duel: the
+// processor time it costs, with every thread against one.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -30,7 +30,7 @@ WENDRIK_BENCH_BASELINE(
     "BM_ReferenceDeviceFramePortable and BM_ReferenceDeviceOtherStatesPortable; "
     "BM_GameFrame/0 against BM_GameFrame/1 (speed-up, read beside BM_ReferenceDeviceFrame/0 "
     "against BM_ReferenceDeviceFrame/1); "
-    "BM_PacedDuelFrame/0 (the machine's threads) against BM_PacedDuelFrame/1 (counter "
+    "BM_PacedDuelFrame/0 (the process's threads) against BM_PacedDuelFrame/1 (counter "
     "cpu_ms_per_frame)");
 
 namespace {
@@ -170,8 +170,8 @@ double ProcessSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// A benchmark's argument as a number of threads: 0 for the machine's (one per core, the
-// program's default).
+// A benchmark's argument as a number of threads: 0 for the process's (one per core it may use,
+// the program's default).
 uint32_t ThreadsOf(int64_t argument) {
   return argument > 0 ? uint32_t(argument) : MachineThreads();
 }
@@ -309,7 +309,7 @@ BENCHMARK(BM_ReferenceDeviceOtherStatesForm)
 // The paced frame: one frame of the sample game's rune duel, its 47 draw calls as the device
 // received them (duel_frame.txt), drawn every 16.7 ms for a second, as a window shows a puzzle
 // standing still. What a player pays for it is the processor time of the whole process, every
-// thread together, per frame: with the machine's threads (argument 0) against one thread
+// thread together, per frame: with the process's threads (argument 0) against one thread
 // (argument 1). Goal: at most 1.3 times.
 std::vector<std::vector<GameVertex>> LoadDuelFrame() {
   std::vector<std::vector<GameVertex>> calls;
