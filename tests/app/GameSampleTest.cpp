@@ -1100,6 +1100,59 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   EXPECT_EQ(warden->m_StateName, "vaincu");
 }
 
+// A trial of the armoury ends with its fight, not when the hero leaves the room: while any of
+// the five runs, the armoury's way back (the dark square at its front left) is shut, and the
+// hero who stands on it stays and says why (text 64); the fight over, the way opens again and
+// takes him to the tower. Each trial but the sentry's (whose fight speaks for itself) opens with
+// the line that says what to do: the ram's too (text 34).
+TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
+  const CVector wayBack(-400, 300, 300);
+  struct Trial {
+    uint32_t conf;
+    std::vector<const char*> over;  // the trials before it, marked as played
+    const char* says;               // its opening line, or none
+  };
+  const Trial trials[] = {
+      {3, {}, nullptr},
+      {4, {"sentinelle"}, "#34..."},
+      {5, {"sentinelle", "belier"}, "#304..."},
+      {6, {"sentinelle", "belier", "pics"}, "#36..."},
+      {7, {"sentinelle", "belier", "pics", "cibles"}, "#39..."},
+  };
+  for (const Trial& trial : trials) {
+    SCOPED_TRACE(trial.conf);
+    game.reset();
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    for (const char* name : trial.over) ChapterVar(name) = 2;
+    const size_t from = Traced().size();
+    EnterTheArmoury();
+    for (int i = 0; i < 10; ++i) Frame();
+    const std::string begun = Traced().substr(from);
+    ASSERT_NE(begun.find("INFO: CInterp::ActivateConf ( " + std::to_string(trial.conf) + " )\n"),
+              std::string::npos)
+        << begun;
+    if (trial.says)
+      EXPECT_NE(begun.find(std::string("INFO: nouveau sous-titre ") + trial.says), std::string::npos)
+          << begun;
+
+    // On the way back the hero stays in the armoury, and says why once he stands there.
+    MoveHero(wayBack, 1);
+    for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos;
+         ++i)
+      Frame();
+    EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+    EXPECT_EQ(Stand().module, 3);
+
+    // The fight over (as its own step ends it), the way back takes him to the tower.
+    game->m_pInterp->Interpreter()->EndConf(trial.conf);
+    for (int i = 0; i < 10; ++i) Frame();
+    MoveHero(wayBack, 3);
+    EXPECT_EQ(Stand().module, 1);
+  }
+}
+
 // The figures of the armoury's three later trials (the drill, the clockwork thrower, the cages)
 // are loaded with the chapter, out of sight and out of reach until their trial begins; a game
 // saved once a trial has begun finds every one of them again, as it was saved, and the
