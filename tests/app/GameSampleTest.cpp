@@ -799,6 +799,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   EXPECT_FALSE(ram->m_bVisible);
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
+
+  // The trial over, its way back takes the hero to the tower again.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
 }
 
 // The ram follows the hero wherever he runs. He stands where he came in and it charges; while it
@@ -918,6 +922,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
                       "INFO: nouveau sous-titre #33...\n"});
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 5);
+
+  // The trial over, its way back takes the hero to the tower again.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
 }
 
 // The spikes and spears overcome, the next visit to the armoury wakes its clockwork thrower
@@ -969,6 +977,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
   EXPECT_EQ(ChapterVar("cibles"), 2u);
   EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
+
+  // The trial over, its way back takes the hero to the tower again.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
@@ -1102,8 +1114,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
 
 // A trial of the armoury ends with its fight, not when the hero leaves the room: while any of
 // the five runs, the armoury's way back (the dark square at its front left) is shut, and the
-// hero who stands on it stays and says why (text 64); the fight over, the way opens again and
-// takes him to the tower. Each trial but the sentry's (whose fight speaks for itself) opens with
+// hero who stands on it stays and says why (text 64). (Each trial's own test walks out that way
+// once the fight is won.) Each trial but the sentry's (whose fight speaks for itself) opens with
 // the line that says what to do: the ram's too (text 34).
 TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
   const CVector wayBack(-400, 300, 300);
@@ -1134,22 +1146,17 @@ TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
               std::string::npos)
         << begun;
     if (trial.says)
-      EXPECT_NE(begun.find(std::string("INFO: nouveau sous-titre ") + trial.says), std::string::npos)
+      EXPECT_NE(begun.find(std::string("INFO: nouveau sous-titre ") + trial.says),
+                std::string::npos)
           << begun;
 
     // On the way back the hero stays in the armoury, and says why once he stands there.
     MoveHero(wayBack, 1);
-    for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos;
-         ++i)
+    for (int i = 0;
+         i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos; ++i)
       Frame();
     EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
     EXPECT_EQ(Stand().module, 3);
-
-    // The fight over (as its own step ends it), the way back takes him to the tower.
-    game->m_pInterp->Interpreter()->EndConf(trial.conf);
-    for (int i = 0; i < 10; ++i) Frame();
-    MoveHero(wayBack, 3);
-    EXPECT_EQ(Stand().module, 1);
   }
 }
 
@@ -1157,7 +1164,7 @@ TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
 // are loaded with the chapter, out of sight and out of reach until their trial begins; a game
 // saved once a trial has begun finds every one of them again, as it was saved, and the
 // thrower's effects linked to its figures again: no restore warns that a saved figure or effect
-// is missing.
+// is missing, and the way back stays shut while the trial runs.
 TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
   const std::vector<int32_t> drill = {kDrillMaster, 3005, 3006, 3007, 3008, 3010,
                                       3011,         3020, 3021, 3022, 3023};
@@ -1212,6 +1219,13 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
          at = restored.find("restore FX link", at + 1))
       ++relinked;
     EXPECT_EQ(relinked, 15);  // the thrower's effects on its figures' frames, loaded with them
+    // The trial still runs: its way back is still shut, and the hero on it says why.
+    const size_t from = Traced().size();
+    MoveHero(CVector(-400, 300, 300), 3);
+    for (int i = 0; i < 600 && Traced().find("sous-titre #64...", from) == std::string::npos; ++i)
+      Frame();
+    EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+    EXPECT_EQ(Stand().module, 3);
     game.reset();
   }
 }
