@@ -799,6 +799,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   EXPECT_FALSE(ram->m_bVisible);
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
+
+  // The trial over, its way back takes the hero to the tower again.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
 }
 
 // The ram follows the hero wherever he runs. He stands where he came in and it charges; while it
@@ -918,6 +922,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
                       "INFO: nouveau sous-titre #33...\n"});
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 5);
+
+  // The trial over, its way back takes the hero to the tower again.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
 }
 
 // The spikes and spears overcome, the next visit to the armoury wakes its clockwork thrower
@@ -969,6 +977,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
   EXPECT_EQ(ChapterVar("cibles"), 2u);
   EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
+
+  // The trial over, its way back takes the hero to the tower again.
+  MoveHero(CVector(-400, 200, 300), 3);
+  EXPECT_EQ(Stand().module, 1);
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
@@ -1100,11 +1112,59 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   EXPECT_EQ(warden->m_StateName, "vaincu");
 }
 
+// A trial of the armoury ends with its fight, not when the hero leaves the room: while any of
+// the five runs, the armoury's way back (the dark square at its front left) is shut, and the
+// hero who stands on it stays and says why (text 64). (Each trial's own test walks out that way
+// once the fight is won.) Each trial but the sentry's (whose fight speaks for itself) opens with
+// the line that says what to do: the ram's too (text 34).
+TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
+  const CVector wayBack(-400, 300, 300);
+  struct Trial {
+    uint32_t conf;
+    std::vector<const char*> over;  // the trials before it, marked as played
+    const char* says;               // its opening line, or none
+  };
+  const Trial trials[] = {
+      {3, {}, nullptr},
+      {4, {"sentinelle"}, "#34..."},
+      {5, {"sentinelle", "belier"}, "#304..."},
+      {6, {"sentinelle", "belier", "pics"}, "#36..."},
+      {7, {"sentinelle", "belier", "pics", "cibles"}, "#39..."},
+  };
+  for (const Trial& trial : trials) {
+    SCOPED_TRACE(trial.conf);
+    game.reset();
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    for (const char* name : trial.over) ChapterVar(name) = 2;
+    const size_t from = Traced().size();
+    EnterTheArmoury();
+    for (int i = 0; i < 10; ++i) Frame();
+    const std::string begun = Traced().substr(from);
+    ASSERT_NE(begun.find("INFO: CInterp::ActivateConf ( " + std::to_string(trial.conf) + " )\n"),
+              std::string::npos)
+        << begun;
+    if (trial.says)
+      EXPECT_NE(begun.find(std::string("INFO: nouveau sous-titre ") + trial.says),
+                std::string::npos)
+          << begun;
+
+    // On the way back the hero stays in the armoury, and says why once he stands there.
+    MoveHero(wayBack, 1);
+    for (int i = 0;
+         i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos; ++i)
+      Frame();
+    EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+    EXPECT_EQ(Stand().module, 3);
+  }
+}
+
 // The figures of the armoury's three later trials (the drill, the clockwork thrower, the cages)
 // are loaded with the chapter, out of sight and out of reach until their trial begins; a game
 // saved once a trial has begun finds every one of them again, as it was saved, and the
 // thrower's effects linked to its figures again: no restore warns that a saved figure or effect
-// is missing.
+// is missing, and the way back stays shut while the trial runs.
 TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
   const std::vector<int32_t> drill = {kDrillMaster, 3005, 3006, 3007, 3008, 3010,
                                       3011,         3020, 3021, 3022, 3023};
@@ -1159,6 +1219,13 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
          at = restored.find("restore FX link", at + 1))
       ++relinked;
     EXPECT_EQ(relinked, 15);  // the thrower's effects on its figures' frames, loaded with them
+    // The trial still runs: its way back is still shut, and the hero on it says why.
+    const size_t from = Traced().size();
+    MoveHero(CVector(-400, 300, 300), 3);
+    for (int i = 0; i < 600 && Traced().find("sous-titre #64...", from) == std::string::npos; ++i)
+      Frame();
+    EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+    EXPECT_EQ(Stand().module, 3);
     game.reset();
   }
 }

@@ -108,6 +108,9 @@ TRIG 171 2 1
 PBOX 13 6 0
 PBOX 600 7 0
 TRIG 201 3 1
+// Game trigger 210 (the volume T004) lies over the way back (exit 4): while a trial runs, the
+// chapter shuts that exit, and there the hero says he will not leave it half fought.
+TRIG 210 4 1
 // The drill (the third visit): its targets' boxes 3010 to 3013 (P010 to P013), its spear racks'
 // boxes 3014 to 3017 (P014 to P017), its master's box 3018 (P018), the spikes' resting box 3019
 // (P019), and the floor's two rows of zones before the sentry: game triggers 3020 to 3024 (T010
