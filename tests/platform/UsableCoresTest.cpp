@@ -26,8 +26,9 @@ TEST(UsableCoresTest, CountTheAffinityMask) {
   ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
   const int available = CPU_COUNT(&mine);
   EXPECT_LE(platform::UsableCores(), uint32_t(available));
+  if (available < 2) GTEST_SKIP() << "the process may use only one core";
   for (int cores : {1, 2}) {
-    if (cores >= available) GTEST_SKIP() << "the process may use only " << available << " core(s)";
+    if (cores >= available) continue;
     uint32_t counted = 0, threads = 0;
     std::thread held([&] {
       cpu_set_t set;
