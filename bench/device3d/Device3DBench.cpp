@@ -176,9 +176,11 @@ uint32_t ThreadsOf(int64_t argument) {
   return argument > 0 ? uint32_t(argument) : MachineThreads();
 }
 
-// One frame: clear of the target and its z-buffer, then the triangles in one draw call (and, for
-// the second frame, the layers of the other states). The argument is the number of threads.
-void Frame(benchmark::State& state, bool otherStates) {
+// Draws a frame an iteration with the argument's number of threads, each frame a clear of the
+// target and its z-buffer and then `draw()`; reports the pixel rate, the processor time per
+// frame and how much of the target a frame covers.
+template <typename Draw>
+void MeasureFrames(benchmark::State& state, Draw draw) {
   Scene& s = Shared();
   const uint32_t threads = ThreadsOf(state.range(0));
   s.device->SetThreads(threads);
@@ -187,12 +189,7 @@ void Frame(benchmark::State& state, bool otherStates) {
   const double start = ProcessSeconds();
   for (auto _ : state) {
     s.device->Clear(all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    s.device->BeginScene();
-    s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, s.vertices.data(),
-                            uint32_t(s.vertices.size()),
-                            D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
-    if (otherStates) DrawOtherStates(s);
-    s.device->EndScene();
+    draw();
     benchmark::ClobberMemory();
   }
   const double spent = ProcessSeconds() - start;
@@ -202,6 +199,20 @@ void Frame(benchmark::State& state, bool otherStates) {
   state.SetItemsProcessed(int64_t(pixels));
   state.counters["threads"] = double(threads);
   state.counters["coverage"] = double(pixels) / double(state.iterations()) / double(Width * Height);
+}
+
+// One frame: the triangles in one draw call (and, for the second frame, the layers of the other
+// states). The argument is the number of threads.
+void Frame(benchmark::State& state, bool otherStates) {
+  Scene& s = Shared();
+  MeasureFrames(state, [&] {
+    s.device->BeginScene();
+    s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, s.vertices.data(),
+                            uint32_t(s.vertices.size()),
+                            D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+    if (otherStates) DrawOtherStates(s);
+    s.device->EndScene();
+  });
 }
 
 void BM_ReferenceDeviceFrame(benchmark::State& state) { Frame(state, false); }
@@ -221,9 +232,6 @@ BENCHMARK(BM_ReferenceDeviceOtherStates)
 // frame's (BM_ReferenceDeviceFrame).
 void BM_GameFrame(benchmark::State& state) {
   Scene& s = Shared();
-  const uint32_t threads = ThreadsOf(state.range(0));
-  s.device->SetThreads(threads);
-  std::vector<D3DRect> all{{0, 0, int32_t(Width), int32_t(Height)}};
   std::vector<GameVertex> plaque;
   for (float x : {120.0f, 380.0f, 610.0f}) {
     GameVertex a{}, b{}, c{}, d{};
@@ -234,10 +242,7 @@ void BM_GameFrame(benchmark::State& state) {
   }
   const uint32_t flags = D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT;
   const size_t layer = s.vertices.size() / Layers;
-  uint64_t before = s.device->PixelsDrawn();
-  const double start = ProcessSeconds();
-  for (auto _ : state) {
-    s.device->Clear(all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  MeasureFrames(state, [&] {
     for (size_t p = 0; p < plaque.size(); p += 6) {
       s.device->BeginScene();
       s.device->DrawPrimitive(D3DPT_TRIANGLELIST, kGameVertexFormat, plaque.data() + p, 6, flags);
@@ -250,14 +255,7 @@ void BM_GameFrame(benchmark::State& state) {
     s.device->EndScene();
     s.device->BeginScene();
     s.device->EndScene();
-    benchmark::ClobberMemory();
-  }
-  const double spent = ProcessSeconds() - start;
-  s.device->SetThreads(1);
-  uint64_t pixels = s.device->PixelsDrawn() - before;
-  state.counters["cpu_ms_per_frame"] = spent * 1e3 / double(state.iterations());
-  state.SetItemsProcessed(int64_t(pixels));
-  state.counters["threads"] = double(threads);
+  });
 }
 BENCHMARK(BM_GameFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
