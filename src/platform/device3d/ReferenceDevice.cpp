@@ -384,28 +384,24 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
   size_t triangles = type == D3DPT_TRIANGLELIST ? count / 3 : count >= 3 ? count - 2 : 0;
   m_batch.resize(triangles);
   m_drawable.assign(triangles, 0);
-  // Reads triangles [first, last) into the batch; a triangle with a corner that cannot be drawn
-  // is left out, and reported as a bad vertex.
-  auto fetch = [&](size_t first, size_t last) {
-    bool bad = false;
-    for (size_t t = first; t < last; ++t) {
-      uint32_t a, b, c;
-      corners(t, a, b, c);
-      auto& v = m_batch[t];
-      if (!vertex(a, v[0]) || !vertex(b, v[1]) || !vertex(c, v[2])) continue;
-      if (!DrawableVertex(v[0]) || !DrawableVertex(v[1]) || !DrawableVertex(v[2])) {
-        bad = true;
-        continue;
-      }
-      m_drawable[t] = 1;
-    }
-    return bad;
-  };
   // The calling thread reads every call, however long, and weighs it as it reads: a triangle
   // costs far more to set up and draw than to read, so the threads would save little time, and
-  // waking them for a call too small in area to be shared costs more than the reading.
-  if (fetch(0, triangles)) Fault(DeviceFault::BadVertex);
-  const double work = m_pool ? DrawWork(pipeline.clip, 0, triangles) : 0;
+  // waking them for a call too small in area to be shared costs more than the reading. A
+  // triangle with a corner that cannot be drawn is left out, and reported as a bad vertex.
+  bool bad = false;
+  for (size_t t = 0; t < triangles; ++t) {
+    uint32_t a, b, c;
+    corners(t, a, b, c);
+    auto& v = m_batch[t];
+    if (!vertex(a, v[0]) || !vertex(b, v[1]) || !vertex(c, v[2])) continue;
+    if (!DrawableVertex(v[0]) || !DrawableVertex(v[1]) || !DrawableVertex(v[2])) {
+      bad = true;
+      continue;
+    }
+    m_drawable[t] = 1;
+  }
+  if (bad) Fault(DeviceFault::BadVertex);
+  const double work = m_pool ? DrawWork(pipeline.clip) : 0;
   uint32_t bands = 1;
   if (m_pool) {
     m_sceneWork += work;
@@ -433,12 +429,12 @@ void ReferenceDevice::DrawTriangles(const PixelPipeline& pipeline, uint32_t type
   for (uint64_t n : written) m_pixels += n;
 }
 
-double ReferenceDevice::DrawWork(const Rect& clip, size_t first, size_t last) const {
+double ReferenceDevice::DrawWork(const Rect& clip) const {
   // A band walks every triangle of the call, its own rows or not: that costs about as much as a
   // few pixels drawn.
   constexpr double WalkPixels = 8;
-  double pixels = double(last - first) * WalkPixels;
-  for (size_t t = first; t < last; ++t) {
+  double pixels = double(m_batch.size()) * WalkPixels;
+  for (size_t t = 0; t < m_batch.size(); ++t) {
     if (!m_drawable[t]) continue;
     const auto& v = m_batch[t];
     const double left = std::max(std::min({v[0].x, v[1].x, v[2].x}), double(clip.left));

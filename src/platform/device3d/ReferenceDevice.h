@@ -108,9 +108,9 @@ class ReferenceDevice : public IDirect3DDevice {
                      uint32_t count);
   // The threads that share `pixels` of work in a heavy scene: as many as it has bands for.
   uint32_t Bands(double pixels) const;
-  // The batch's triangles [first, last) as work: each drawable triangle's area within `clip`,
-  // and a walk over every triangle.
-  double DrawWork(const Rect& clip, size_t first, size_t last) const;
+  // The batch as work: each drawable triangle's area within `clip`, and a walk over every
+  // triangle.
+  double DrawWork(const Rect& clip) const;
   bool Heavy() const;
 
   SurfacePtr m_target;
