@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A thread held to `cores` of the process's own processors counts those, and the default
-// number of drawing threads follows.
+// number of drawing threads follows; a CPU quota of the process's control group (a container
+// held below two cores) caps both, whatever the mask.
 TEST(UsableCoresTest, CountTheAffinityMask) {
   cpu_set_t mine;
   CPU_ZERO(&mine);
@@ -27,6 +28,8 @@ TEST(UsableCoresTest, CountTheAffinityMask) {
   const int available = CPU_COUNT(&mine);
   EXPECT_LE(platform::UsableCores(), uint32_t(available));
   if (available < 2) GTEST_SKIP() << "the process may use only one core";
+  const uint32_t quota = platform::CgroupCoreLimit("/");  // 0: no quota
+  SCOPED_TRACE(testing::Message() << "CPU quota of this process: " << quota << " cores");
   for (int cores : {1, 2}) {
     if (cores >= available) continue;
     uint32_t counted = 0, threads = 0;
@@ -40,8 +43,9 @@ TEST(UsableCoresTest, CountTheAffinityMask) {
       threads = platform::MachineThreads();
     });
     held.join();
-    EXPECT_EQ(counted, uint32_t(cores));
-    EXPECT_EQ(threads, uint32_t(cores));
+    const uint32_t allowed = quota && quota < uint32_t(cores) ? quota : uint32_t(cores);
+    EXPECT_EQ(counted, allowed) << cores << " cores in the mask";
+    EXPECT_EQ(threads, allowed) << cores << " cores in the mask";
   }
 }
 
