@@ -291,9 +291,10 @@ TEST_F(DeviceGoldenTest, FramesKeepTheirPixelsForAnyNumberOfThreads) {
   }
 }
 
-// Long calls, whose vertices the threads read in slices: lists with corners that cannot be drawn,
-// strips, fans and indexed lists, after a clear of several overlapping rectangles that each band
-// clears its share of. Every thread count leaves the same picture, depth, pixel count and faults.
+// Long calls, whose vertices the calling thread reads before the threads share their triangles:
+// lists with corners that cannot be drawn, strips, fans and indexed lists, after a clear of
+// several overlapping rectangles that each band clears its share of. Every thread count leaves
+// the same picture, depth, pixel count and faults.
 TEST_F(DeviceGoldenTest, LongCallsAndClearsKeepTheirPixelsForAnyNumberOfThreads) {
   struct Outcome {
     std::vector<uint8_t> colour, depth;
