@@ -74,6 +74,9 @@ TODEC 1 1 2 0 1 0 1
 // exit 4 comes back to the tower's entry box 10 (its P003).
 IN 10 3 0
 TODEC 3 3 9 0 0 0 1
+// Game trigger 211 (the volume T004, over the exit volume T003): while the guardian's trial runs
+// the chapter shuts that exit, and there the hero says he will not leave the trial half fought.
+TRIG 211 4 1
 [mod,2]
 FILE "STUDY"
 SNDDIST 200 6400
