@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "sound/SoundMan.h"
 #include "ui/widgets/GestionInt.h"
 #include "world/Door.h"
+#include "world/ColModule.h"
 #include "world/Entity.h"
 #include "world/GCamera.h"
 #include "world/ObjMan.h"
@@ -70,7 +73,8 @@ constexpr int32_t kThrower = 9;      // the armoury's clockwork thrower, confron
 constexpr int32_t kClawRack = 5300;  // on the thrower's head while it fights
 // Its six clockwork targets (boxes 5200 to 5205), and where the hero stands to jam each one.
 constexpr int32_t kCogs[6] = {5100, 5101, 5102, 5103, 5104, 5105};
-constexpr float kBesideCogs[6][3] = {{-380, 300, 620}, {-400, 300, 960}, {-200, 300, 660},
+// (The first one's spot lies behind the ram's pen, where the ram lies once its trial is over.)
+constexpr float kBesideCogs[6][3] = {{-380, 300, 700}, {-400, 300, 960}, {-200, 300, 660},
                                      {200, 300, 660},  {400, 300, 960},  {380, 300, 620}};
 
 // The armoury's cages' warden (on its box 205), the opponent of confrontation 7, and its three
@@ -214,11 +218,7 @@ class SampleGameTest : public ShellFixture {
   // the tracker gives them on the sample's screen. With middle, the middle one of all the points
   // over it (for a figure that turns, whose edges come and go).
   bool PointOver(int32_t id, int32_t& x, int32_t& y, bool middle = false) {
-    CGCamera* camera = TheGEngine->CurrentCamera();
-    if (!camera) return false;
-    camera->m_Camera.SetCenter(400.0f, 300.0f);
-    camera->m_Camera.SetViewport(0, 599, 799, 0);
-    camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 800, 600, 800, 600);
+    if (!ScreenCamera()) return false;
     HitRecord hit;
     std::vector<std::pair<int32_t, int32_t>> over;
     for (y = 8; y < 600; y += 8)
@@ -234,6 +234,41 @@ class SampleGameTest : public ShellFixture {
     x = over[over.size() / 2].first;
     y = over[over.size() / 2].second;
     return true;
+  }
+  // The current camera, given the sample's 800 x 600 screen; none when there is no camera.
+  static CCamera* ScreenCamera() {
+    CGCamera* camera = TheGEngine->CurrentCamera();
+    if (!camera) return nullptr;
+    camera->m_Camera.SetCenter(400.0f, 300.0f);
+    camera->m_Camera.SetViewport(0, 599, 799, 0);
+    camera->m_Camera.SetProjection(camera->m_fFov * 3.1415927f / 180.0f, 800, 600, 800, 600);
+    return &camera->m_Camera;
+  }
+  // The screen point where the current camera shows a world point.
+  static std::pair<int32_t, int32_t> ScreenPoint(const CVector& world) {
+    CCamera* camera = ScreenCamera();
+    if (!camera) return {-1, -1};
+    CVector screen;
+    camera->Project(screen, ToFrameCoordinates(camera->frame, world));
+    return {int32_t(std::lround(screen.x)), int32_t(std::lround(screen.y))};
+  }
+  // Every entity the game's hit test finds on the screen (a grid of points `step` apart), with the
+  // middle one of the points over it.
+  std::map<int32_t, std::pair<int32_t, int32_t>> EntitiesOnScreen(int32_t step) {
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> over;
+    if (ScreenCamera()) {
+      HitRecord hit;
+      for (int32_t y = step / 2; y < 600; y += step)
+        for (int32_t x = step / 2; x < 800; x += step) {
+          game->m_nMouseX = x;
+          game->m_nMouseY = y;
+          game->HitTest(hit, 0xEFB);
+          if (hit.hitEntity) over[hit.hitEntity->m_nId].emplace_back(x, y);
+        }
+    }
+    std::map<int32_t, std::pair<int32_t, int32_t>> middles;
+    for (const auto& [id, points] : over) middles[id] = points[points.size() / 2];
+    return middles;
   }
   // Quest 2: the tower's stair door (door 1 of the place) and its entity.
   static CDoor* StairDoor() { return TheObjMan ? TheObjMan->FindDoor(1) : nullptr; }
@@ -252,6 +287,11 @@ class SampleGameTest : public ShellFixture {
   void ClicksOn(int32_t id, int32_t item, Done done, int frames) {
     int32_t x = 0, y = 0;
     ASSERT_TRUE(PointOver(id, x, y)) << "entity " << id << " is not on the screen";
+    ClicksAt(x, y, item, done, frames);
+  }
+  // The same at a screen point.
+  template <typename Done>
+  void ClicksAt(int32_t x, int32_t y, int32_t item, Done done, int frames) {
     if (item >= 0) game->m_pAdv->SetSelectedItem(item, 0);
     for (int i = 0; i < frames && !done(); ++i) {
       game->m_nMouseX = x;
@@ -326,6 +366,23 @@ class SampleGameTest : public ShellFixture {
   void EnterTheArmoury() {
     MoveHero(CVector(620, 200, 1200), 3);
     ASSERT_EQ(Stand().module, 3);
+  }
+  // The distance between two entities on the floor.
+  static float Distance(CEntite* a, CEntite* b) {
+    CVector pa, pb;
+    a->m_pReference->GetPosition(pa, RootFrame);
+    b->m_pReference->GetPosition(pb, RootFrame);
+    return std::hypot(pa.x - pb.x, pa.z - pb.z);
+  }
+  // Quest 2: whether a floor point lies on the straw of the armoury's ram pen, between its rails.
+  static bool InThePen(const CVector& at) {
+    return at.x > -600 && at.x < -310 && at.z > 430 && at.z < 670;
+  }
+  // Quest 2: the hero on the armoury's way back (the dark square at its front left, his feet on
+  // the floor), which takes him to the tower.
+  void LeaveTheArmoury() {
+    MoveHero(CVector(-400, 300, 300), 3);
+    ASSERT_EQ(Stand().module, 1);
   }
   // Quest 2, in the armoury: from its door, the player's sling stones on the sentry's three target
   // shields, each until the sentry speaks (texts 201, 202) or the fight ends.
@@ -412,6 +469,68 @@ class SampleGameTest : public ShellFixture {
       platform::AdvanceVirtualClock(50000);
       ASSERT_EQ(game->Run(), 1) << Traced();
     }
+  }
+
+  // The armoury's trials won as a player wins them, each returning the trace from its first
+  // move to a second after its end. The ram's: the hero waits in its pen until the ram charges
+  // into the pen's mouth after him.
+  std::string WinTheRam() {
+    const size_t from = Traced().size();
+    // First level with the pen's mouth in the room's middle, where the ram comes after him, then
+    // in the pen: it charges at him through the mouth.
+    MoveHero(CVector(0, 300, 550), 1);
+    CEntite* ram = TheObjMan->FindEntite(kRam);
+    for (int i = 0; i < 900 && Distance(ram, Hero()) > 300.0f; ++i) Frame();
+    MoveHero(CVector(-530, 300, 550), 1);
+    return AwaitEnd(4, from, 1800);
+  }
+  // The drill's: each risen target struck from the door.
+  std::string WinTheDrill() {
+    const size_t from = Traced().size();
+    for (int32_t target : kTargets)
+      if (TheObjMan->FindEntite(target)->m_StateName == "tir") StrikeTheTarget(target);
+    return AwaitEnd(5, from, 300);
+  }
+  // The thrower's: a stone jammed into each cog still there, from beside it: it bursts and is
+  // gone.
+  std::string JamTheCogs() {
+    const size_t from = Traced().size();
+    for (int n = 0; n < 6; ++n) {
+      CEntite* cog = TheObjMan->FindEntite(kCogs[n]);
+      if (!cog->m_bVisible) continue;
+      const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
+      ClickOn(
+          kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
+      EXPECT_FALSE(cog->m_bVisible) << kCogs[n];
+    }
+    return AwaitEnd(6, from, 600);
+  }
+  // The cages': from where the hero came in, the glowing crystals of whichever cage shows (a
+  // crystal the warden hides with its cage is clicked again later), with no item chosen, as this
+  // fight suspends the interface's input. `shaken`: whether a cage shook as its crystal broke.
+  std::string BreakTheCrystals(bool& shaken) {
+    const size_t from = Traced().size();
+    auto over = [&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; };
+    for (int n = 0; n < 12 && !over(); ++n) {
+      RunUntil(
+          [&] {
+            const int32_t g = ShownCage();
+            return g >= 0 && (TheObjMan->FindEntite(kGlowing[0] + 100 * g)->m_bVisible ||
+                              TheObjMan->FindEntite(kGlowing[1] + 100 * g)->m_bVisible);
+          },
+          200);
+      const int32_t g = ShownCage();
+      if (g < 0) break;
+      CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
+      if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
+      CEntite* shown = TheObjMan->FindEntite(kCages[g]);
+      ClicksOn(
+          target->m_nId, -1, [&] { return !target->m_bVisible; }, 600);
+      RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
+    }
+    RunUntil(over, 100);
+    for (int i = 0; i < 60; ++i) Frame();
+    return Traced().substr(from);
   }
 
   GameAnswers answers;
@@ -738,8 +857,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 3);
 
   // Out and in again: the sentry stays still.
-  MoveHero(CVector(-400, 200, 300), 3);
-  EXPECT_EQ(Stand().module, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
   from = Traced().size();
   MoveHero(CVector(620, 200, 1200), 3);
   EXPECT_EQ(Stand().module, 3);
@@ -751,8 +869,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
 // The sentry silenced, the next time the hero comes into the armoury its training ram charges at
 // him (confrontation 4) and he runs. Caught, he is butted; the blow over, a stone he throws stuns
 // the ram. Lured so that the ram charges into the mouth of its pen (game trigger 201)
-// facing the pen (box 600), it goes into the pen, tips over (text 283) and is gone; the hero stops
-// running and the chapter says so (text 32).
+// facing the pen (box 600), it goes into the pen and tips over (text 283); the hero stops running
+// and the chapter says so (text 32). It lies there, seen but no longer a figure of the trials.
 TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
@@ -765,8 +883,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   ASSERT_NE(ram, nullptr);
   EXPECT_EQ(Traced().find("ActivateConf ( 4 )"), std::string::npos);
 
-  MoveHero(CVector(-400, 200, 300), 3);
-  ASSERT_EQ(Stand().module, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
   EnterTheArmoury();
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos);
@@ -790,19 +907,21 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
   });
   EXPECT_TRUE(stunned);
 
-  // Behind the pen: the ram charges into its mouth and goes in.
-  from = Traced().size();
-  MoveHero(CVector(-530, 300, 550), 1);
-  const std::string won = AwaitEnd(4, from, 1800);
+  // In the pen: the ram charges into its mouth and goes in.
+  const std::string won = WinTheRam();
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: nouveau sous-titre #283...\n",
                       "INFO: CInterp::EndConf ( 4 )\n", "INFO: nouveau sous-titre #32...\n"});
-  EXPECT_FALSE(ram->m_bVisible);
+  EXPECT_TRUE(ram->m_bVisible);
+  EXPECT_EQ(ram->m_StateName, "couche");
+  EXPECT_EQ(ram->m_nObjType, OBJTYPE_OTHER);  // the pointer does not find it
+  CVector lies;  // where it fell: between the rails, at the mouth or within
+  ram->m_pReference->GetPosition(lies, RootFrame);
+  EXPECT_TRUE(lies.x < -250 && lies.z > 430 && lies.z < 670) << lies.x << ' ' << lies.z;
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 4);
 
   // The trial over, its way back takes the hero to the tower again.
-  MoveHero(CVector(-400, 200, 300), 3);
-  EXPECT_EQ(Stand().module, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
 }
 
 // The ram follows the hero wherever he runs. He stands where he came in and it charges; while it
@@ -915,17 +1034,14 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysDrillRunsSpikesAndSpearsUntilItsFourTa
   EXPECT_NEAR(bed.z, 900, 1.0f);
 
   // The three other targets from the door end the drill.
-  from = Traced().size();
-  for (int n = 1; n < 4; ++n) StrikeTheTarget(kTargets[n]);
-  const std::string won = AwaitEnd(5, from, 300);
+  const std::string won = WinTheDrill();
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 5 )\n",
                       "INFO: nouveau sous-titre #33...\n"});
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 5);
 
   // The trial over, its way back takes the hero to the tower again.
-  MoveHero(CVector(-400, 200, 300), 3);
-  EXPECT_EQ(Stand().module, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
 }
 
 // The spikes and spears overcome, the next visit to the armoury wakes its clockwork thrower
@@ -960,15 +1076,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   for (int i = 0; i < 60; ++i) Frame();
 
   // A stone jammed into each cog: it bursts and is gone.
-  from = Traced().size();
-  for (int n = 0; n < 6; ++n) {
-    CEntite* cog = TheObjMan->FindEntite(kCogs[n]);
-    const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
-    ClickOn(
-        kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
-    EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
-  }
-  const std::string won = AwaitEnd(6, from, 600);
+  const std::string won = JamTheCogs();
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
                       "INFO: nouveau sous-titre #37...\n"});
   EXPECT_EQ(rack->m_StateName, "pause");  // folded
@@ -979,8 +1087,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
 
   // The trial over, its way back takes the hero to the tower again.
-  MoveHero(CVector(-400, 200, 300), 3);
-  EXPECT_EQ(Stand().module, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
@@ -1065,31 +1172,10 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   EXPECT_EQ(cut.find("PlayDefaite"), std::string::npos);
 
   // From where he came in, the player's clicks on the glowing crystals of whichever cage shows,
-  // until the fight is won (a crystal the warden hides with its cage is clicked again later).
-  from = Traced().size();
+  // until the fight is won.
   bool shaken = false;
-  auto over = [&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; };
-  for (int n = 0; n < 12 && !over(); ++n) {
-    RunUntil(
-        [&] {
-          const int32_t g = ShownCage();
-          return g >= 0 && (TheObjMan->FindEntite(kGlowing[0] + 100 * g)->m_bVisible ||
-                            TheObjMan->FindEntite(kGlowing[1] + 100 * g)->m_bVisible);
-        },
-        200);
-    const int32_t g = ShownCage();
-    if (g < 0) break;
-    CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
-    if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
-    CEntite* shown = TheObjMan->FindEntite(kCages[g]);
-    ClicksOn(
-        target->m_nId, -1, [&] { return !target->m_bVisible; }, 600);
-    RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
-  }
+  const std::string won = BreakTheCrystals(shaken);
   EXPECT_TRUE(shaken);
-  RunUntil([&] { return Traced().find("EndConf ( 7 )", from) != std::string::npos; }, 100);
-  for (int i = 0; i < 60; ++i) Frame();
-  const std::string won = Traced().substr(from);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 7 )\n",
                       "INFO: nouveau sous-titre #40...\n"});
   EXPECT_EQ(won.find("PlayDefaite"), std::string::npos);
@@ -1103,8 +1189,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
 
   // Out and in again: the warden stays bowed.
-  MoveHero(CVector(-400, 200, 300), 3);
-  EXPECT_EQ(Stand().module, 1);
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
   from = Traced().size();
   EnterTheArmoury();
   for (int i = 0; i < 30; ++i) Frame();
@@ -1228,6 +1313,215 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
     EXPECT_EQ(Stand().module, 3);
     game.reset();
   }
+}
+
+// The armoury's five trials in one game, played by a player who throws at everything: while each
+// runs, a sling stone at every figure the pointer finds that is not one of its targets (the stone
+// chosen, so that a use of it would be taken too) counts for no trial and disables nothing; the
+// trial is then won by its own targets. Between two trials the game is saved in the tower and
+// loaded again, and the next trial begins with its figures there, enabled and shown, its
+// opponent standing. (A stone at the ram, which stood before a shield in the sentry's trial,
+// counted as a shield and disabled the ram, whose trial then began with no ram.)
+class ArmouryTrialsTest : public SampleGameTest {};
+
+TEST_F(ArmouryTrialsTest, StrayStonesCountForNoTrialAndEachTrialBeginsWhole) {
+  struct Trial {
+    int32_t conf;
+    std::vector<int32_t> targets;  // where a stone counts for it
+    std::vector<int32_t> figures;  // enabled and shown as it begins, its opponent first
+    std::function<std::string()> win;
+    const char* closing;  // the chapter's line once it is won
+  };
+  const Trial trials[] = {
+      {3,
+       {2101, 2102, 2103},
+       {kSentry, 2101, 2102, 2103},
+       [&] {
+         const size_t from = Traced().size();
+         StrikeTheShields();
+         return AwaitEnd(3, from, 300);
+       },
+       "#31..."},
+      {4, {kRam}, {kRam}, [&] { return WinTheRam(); }, "#32..."},
+      {5,
+       {kTargets[0], kTargets[1], kTargets[2], kTargets[3]},
+       {kDrillMaster, kTargets[0], kTargets[1], kTargets[2], kTargets[3]},
+       [&] { return WinTheDrill(); },
+       "#33..."},
+      {6,
+       {kCogs, kCogs + 6},
+       {kThrower, kClawRack, kCogs[0], kCogs[1], kCogs[2], kCogs[3], kCogs[4], kCogs[5]},
+       [&] { return JamTheCogs(); },
+       "#37..."},
+      {7,
+       {8103, 8105, 8203, 8205, 8303, 8305},
+       {kWarden},
+       [&] {
+         bool shaken = false;
+         return BreakTheCrystals(shaken);
+       },
+       "#40..."},
+  };
+  // Every figure of the armoury's trials.
+  std::vector<int32_t> figures;
+  for (const Trial& trial : trials)
+    for (int32_t id : trial.figures) figures.push_back(id);
+  for (int32_t crystal : {8103, 8105, 8203, 8205, 8303, 8305}) figures.push_back(crystal);
+  // Whether each figure but the running trial's targets (which it shows and hides as it goes) is
+  // active, and shown.
+  auto states = [&](const Trial& running) {
+    std::vector<std::pair<bool, bool>> now;
+    for (int32_t id : figures) {
+      if (std::count(running.targets.begin(), running.targets.end(), id)) continue;
+      CEntite* e = TheObjMan->FindEntite(id);
+      now.emplace_back(e && e->m_bActive, e && e->m_bVisible);
+    }
+    return now;
+  };
+
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  for (const Trial& trial : trials) {
+    SCOPED_TRACE(trial.conf);
+    const std::string begun = "INFO: CInterp::ActivateConf ( " + std::to_string(trial.conf) + " )";
+    const size_t from = Traced().size();
+    EnterTheArmoury();
+    for (int i = 0; i < 60 && Traced().find(begun, from) == std::string::npos; ++i) Frame();
+    ASSERT_NE(Traced().find(begun, from), std::string::npos) << Traced().substr(from);
+    for (int32_t id : trial.figures) {
+      CEntite* e = TheObjMan->FindEntite(id);
+      ASSERT_NE(e, nullptr) << id;
+      EXPECT_TRUE(e->m_bActive && e->m_bVisible) << id;
+    }
+    const std::string standing = TheObjMan->FindEntite(trial.figures[0])->m_StateName;
+    for (const char* beaten : {"vaincu", "tombe", "couche", "arret"}) EXPECT_NE(standing, beaten);
+    for (int i = 0; i < 120; ++i) Frame();  // the hero makes ready
+
+    // A stone at each figure on the screen that is not one of the trial's targets.
+    auto* conf = [&]() -> CConfrontation* {
+      for (IConfrontation* c : TheAEngine->ActiveConfs())
+        if (c->m_nId == trial.conf) return dynamic_cast<CConfrontation*>(c);
+      return nullptr;
+    }();
+    ASSERT_NE(conf, nullptr);
+    for (int32_t stray : figures) {
+      if (std::count(trial.targets.begin(), trial.targets.end(), stray)) continue;
+      const auto on = EntitiesOnScreen(16);
+      const auto at = on.find(stray);
+      if (at == on.end()) continue;
+      SCOPED_TRACE(stray);
+      const auto before = states(trial);
+      Hero()->m_pReference->SetPosition(RootFrame, CVector(0, 300, 450));
+      Hero()->ResetFrameCache();
+      for (int i = 0; i < 3; ++i) Frame();
+      ClicksAt(
+          at->second.first, at->second.second, kStone, [] { return false; }, 150);
+      // A click that walked him toward the figure: he goes on until he stands.
+      for (int i = 0; i < 600 && Hero()->m_bMoving; ++i) Frame();
+      EXPECT_TRUE(states(trial) == before) << "a figure was enabled, disabled, shown or hidden";
+      EXPECT_EQ(conf->Hits(), 0);
+      EXPECT_TRUE(std::count(TheAEngine->ActiveConfs().begin(), TheAEngine->ActiveConfs().end(),
+                             static_cast<IConfrontation*>(conf)));
+    }
+
+    // Won by its own targets, then out to the tower, saved and loaded again.
+    const std::string won = trial.win();
+    ExpectInOrder(won, {"PlayVictoire confrontation\n",
+                        ("INFO: CInterp::EndConf ( " + std::to_string(trial.conf) + " )\n").c_str(),
+                        (std::string("INFO: nouveau sous-titre ") + trial.closing).c_str()});
+    ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
+    std::string restored;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
+  }
+  // The armoury done with: coming in again begins nothing.
+  const size_t from = Traced().size();
+  EnterTheArmoury();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(Traced().find("ActivateConf", from), std::string::npos);
+}
+
+// The ram's pen at the armoury's left wall: the ram's trial is won by a click on the middle of its
+// straw (the hero walks in and the ram charges in after him); the ram then lies in the pen, on
+// the visits after it too, and a click anywhere on the straw walks the hero in: neither the way
+// back before the pen nor the ram lying in it takes the click.
+TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalksTheHeroIn) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  ChapterVar("sentinelle") = 2;
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos) << Traced();
+  CEntite* ram = TheObjMan->FindEntite(kRam);
+  ASSERT_NE(ram, nullptr);
+
+  // The click, from where the hero came in, on the middle of the straw, then the charge.
+  const auto [mx, my] = ScreenPoint(CVector(-455, 300, 550));
+  const size_t from = Traced().size();
+  ClicksAt(
+      mx, my, -1, [&] { return InThePen(Stand().at); }, 600);
+  EXPECT_TRUE(InThePen(Stand().at)) << Stand().at.x << ' ' << Stand().at.z;
+  const std::string won = AwaitEnd(4, from, 1800);
+  ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 4 )\n"});
+
+  // Out to the tower, saved and loaded again, and back: the drill begins, the ram lies in its pen.
+  ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
+  std::string restored;
+  ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
+  EnterTheArmoury();
+  for (int i = 0; i < 60; ++i) Frame();
+  ram = TheObjMan->FindEntite(kRam);
+  ASSERT_NE(ram, nullptr);
+  EXPECT_TRUE(ram->m_bActive && ram->m_bVisible);
+  EXPECT_EQ(ram->m_StateName, "couche");
+  CVector lies;  // where it fell: between the rails, at the mouth or within
+  ram->m_pReference->GetPosition(lies, RootFrame);
+  EXPECT_TRUE(lies.x < -250 && lies.z > 430 && lies.z < 670) << lies.x << ' ' << lies.z;
+
+  // From where he came in, a click on each of nine points of the straw walks him into the pen.
+  for (float x : {-560.0f, -455.0f, -330.0f})
+    for (float z : {450.0f, 550.0f, 650.0f}) {
+      SCOPED_TRACE(testing::Message() << x << ' ' << z);
+      MoveHero(CVector(0, 300, 400), 3);
+      const auto [px, py] = ScreenPoint(CVector(x, 300, z));
+      ClicksAt(
+          px, py, -1, [&] { return !Hero()->m_bMoving && InThePen(Stand().at); }, 400);
+      const Where w = Stand();
+      EXPECT_EQ(w.module, 3);
+      EXPECT_TRUE(InThePen(w.at)) << "he stopped at " << w.at.x << ' ' << w.at.z;
+    }
+}
+
+// The guardian's trial of aim counts every stone that strikes anything: while it runs, the way into
+// the armoury (the tower's exit at its back right) is shut, so that no shield or figure of the
+// armoury counts for it, and the hero who stands there stays and says why (text 64); the trial
+// won, the way opens and the armoury's first trial begins.
+TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShut) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  StrikeTheGuardian();
+  for (int i = 0;
+       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
+    Frame();
+  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
+  const size_t from = Traced().size();
+  MoveHero(CVector(620, 300, 1200), 1);
+  for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos;
+       ++i)
+    Frame();
+  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+  EXPECT_EQ(Stand().module, 1);
+  EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
+
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 3; ++i) Frame();
+  WinTheTrial();
+  ASSERT_NE(Traced().find("INFO: CInterp::EndConf ( 2 )"), std::string::npos);
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n"), std::string::npos);
 }
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
