@@ -30,6 +30,7 @@
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "render/Display.h"
+#include "render/Render.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
 #include "ui/widgets/GestionInt.h"
@@ -386,6 +387,18 @@ class SampleGameTest : public ShellFixture {
     EnterTheArmoury();
     for (int i = 0; i < 10; ++i) Frame();
     ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
+  }
+
+  // The effect entities the scene renderer draws in the current module (its own walk over the
+  // world's effects, the shown ones), by id.
+  static std::vector<int32_t> DrawnEffects() {
+    std::vector<int32_t> ids;
+    int32_t module = -1;
+    if (!TheGEngine->DecMan()->CurrentModule(module)) return ids;
+    CRenderWorldOf<CObjMan, CDecMan> world(*TheObjMan, *TheGEngine->DecMan());
+    for (CEntite* e = world.GetFirstEntiteVFX(module); e; e = world.GetNextEntiteVFX(module))
+      if (e->m_bVisible) ids.push_back(e->m_nId);
+    return ids;
   }
 
   // The armoury's cage its warden shows (the first one when it shows two), -1 when none shows.
@@ -968,6 +981,13 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
         kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
     EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
   }
+  // The bursts play out and the cogs go with the fight: then no effect is left to draw.
+  for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #37", from) == std::string::npos;
+       ++i)
+    Frame();
+  Frame();
+  for (int i = 0; i < 120 && !DrawnEffects().empty(); ++i) Frame();
+  EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
   const std::string won = AwaitEnd(6, from, 600);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
                       "INFO: nouveau sous-titre #37...\n"});
@@ -978,9 +998,12 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   EXPECT_EQ(ChapterVar("cibles"), 2u);
   EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
 
-  // The trial over, its way back takes the hero to the tower again.
+  // The trial over, its way back takes the hero to the tower again, where none of the armoury's
+  // effects shows.
   MoveHero(CVector(-400, 200, 300), 3);
   EXPECT_EQ(Stand().module, 1);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
