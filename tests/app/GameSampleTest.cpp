@@ -981,11 +981,14 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
         kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
     EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
   }
-  // The bursts play out and the cogs go with the fight: then no effect is left to draw.
+  // The sixth cog's burst plays out as the others did, though the fight ends with it and the
+  // chapter takes the cogs away; then no effect is left to draw.
   for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #37", from) == std::string::npos;
        ++i)
     Frame();
   Frame();
+  const std::vector<int32_t> bursting = DrawnEffects();
+  EXPECT_NE(std::find(bursting.begin(), bursting.end(), 5515), bursting.end());
   for (int i = 0; i < 120 && !DrawnEffects().empty(); ++i) Frame();
   EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
   const std::string won = AwaitEnd(6, from, 600);
