@@ -845,11 +845,14 @@ void CConfrontation::ChooseGroup() {
 }
 
 // The group's appearance (effect 8100, 8200, 8300, parts shown by their alive bytes) or its
-// disappearance (effects 8101, 8201, 8301); the effect's end calls back.
+// disappearance (effects 8101, 8201, 8301); the effect's end calls back. The group is shown as
+// its effect begins, so that it is seen to come (brightening) or go (darkening) with its parts.
 void CConfrontation::ShowGroupAttack(int32_t g, bool appear) {
   Group& group = m_Groups[g];
   const uint32_t effect = static_cast<uint32_t>(8100 + 100 * g + (appear ? 0 : 1));
   m_World.LoadVFX(effect, group.entity, 0);
+  m_World.Show(group.entity, true);
+  group.shown = true;
   uint32_t partEffect = appear ? 8405 : 8413;
   auto part = [&](int32_t entity, bool alive) {
     m_World.Show(entity, alive);

@@ -1047,6 +1047,17 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   EXPECT_FALSE(warden->m_bActive);
   EXPECT_FALSE(warden->m_bVisible);
   EnterTheArmoury();
+  // The first cage comes into sight whole: as soon as the one it holds shows, the cage shows
+  // around him, bars and all (not only once its coming effect is over).
+  static const int32_t kHeld[3] = {17, 14, 18};
+  int32_t coming = -1;
+  for (int i = 0; i < 120 && coming < 0; ++i) {
+    for (int32_t g = 0; g < 3 && coming < 0; ++g)
+      if (TheObjMan->FindEntite(kHeld[g])->m_bVisible) coming = g;
+    if (coming < 0) Frame();
+  }
+  ASSERT_GE(coming, 0) << Traced();
+  EXPECT_TRUE(TheObjMan->FindEntite(kCages[coming])->m_bVisible);
   RunUntil([] { return ShownCage() >= 0 && Hero()->m_StateName == "pause22"; }, 60);
   const int32_t first = ShownCage();
   ASSERT_GE(first, 0) << Traced();
@@ -1125,7 +1136,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
     for (int32_t part = 0; part < 7; ++part)
       EXPECT_FALSE(TheObjMan->FindEntite(8100 + 100 * g + part)->m_bVisible) << g << ' ' << part;
   }
-  for (int32_t held : {17, 14, 18}) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
+  for (int32_t held : kHeld) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
 
   // Out and in again: the warden stays bowed.
