@@ -1138,6 +1138,9 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   }
   for (int32_t held : kHeld) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
+  // The cages and their parts, shown again and again, each took its coming or going effect
+  // afresh: none was loaded while it was still loaded.
+  EXPECT_EQ(Traced().find("existe d\xE9j\xE0"), std::string::npos);
 
   // Out and in again: the warden stays bowed.
   MoveHero(CVector(-400, 200, 300), 3);
