@@ -845,15 +845,23 @@ void CConfrontation::ChooseGroup() {
 }
 
 // The group's appearance (effect 8100, 8200, 8300, parts shown by their alive bytes) or its
-// disappearance (effects 8101, 8201, 8301); the effect's end calls back.
+// disappearance (effects 8101, 8201, 8301); the effect's end calls back. The group is shown as
+// its effect begins, so that it is seen to come (brightening) or go (darkening) with its parts.
 void CConfrontation::ShowGroupAttack(int32_t g, bool appear) {
   Group& group = m_Groups[g];
   const uint32_t effect = static_cast<uint32_t>(8100 + 100 * g + (appear ? 0 : 1));
-  m_World.LoadVFX(effect, group.entity, 0);
+  // The group's own effect, through its linker: the effect it wore before (its last coming or
+  // going) is let go first.
+  m_Engine.LoadVFX(2, effect, static_cast<uint32_t>(group.entity));
+  m_World.Show(group.entity, true);
+  group.shown = true;
   uint32_t partEffect = appear ? 8405 : 8413;
   auto part = [&](int32_t entity, bool alive) {
     m_World.Show(entity, alive);
     if (alive) {
+      // A part's effect serves the same part of every group: it leaves the part that wore it
+      // last (of this group or another) for this one.
+      if (m_World.VFXExists(partEffect)) m_World.ReleaseVFX(partEffect);
       m_World.LoadVFX(partEffect, entity, 0);
       m_World.StartVFX(partEffect);
     }
@@ -864,7 +872,7 @@ void CConfrontation::ShowGroupAttack(int32_t g, bool appear) {
   static const int32_t kHeld[3] = {17, 14, 18};
   part(kHeld[g], group.ropes[2]);
   OnEffect(effect);
-  m_World.StartVFX(effect);
+  m_Engine.StartVFX(effect);
   m_bBusy = 1;
 }
 

@@ -93,11 +93,14 @@ class CRenderWorldOf : public IRenderWorld {
   CEntite* GetNextEntite(int32_t module) override {
     return m_Objects.GetNextEntite(module, true, false, false);
   }
+  // The running effect entities of the module and of those linked to it: the walk's show-all
+  // flag (for placing effects) would also give stopped, ended and never started ones, of any
+  // module, which would then stand frozen wherever they were left.
   CEntite* GetFirstEntiteVFX(int32_t module) override {
-    return m_Objects.GetFirstEntiteVFX(module, true);
+    return m_Objects.GetFirstEntiteVFX(module, false);
   }
   CEntite* GetNextEntiteVFX(int32_t module) override {
-    return m_Objects.GetNextEntiteVFX(module, true);
+    return m_Objects.GetNextEntiteVFX(module, false);
   }
   bool ShadowFrame(int32_t module, CFrame& frame) override {
     float factor = 0.0f;

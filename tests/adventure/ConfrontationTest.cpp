@@ -807,7 +807,9 @@ TEST_F(ConfTest, CuttingTheThirdRopeLosesTheGroupFight) {
   for (int32_t crystal : {8203, 8205, 8303, 8305}) conf->OnShotResult(500, crystal, true);
   for (int32_t rope = 8100; rope <= 8102; ++rope) {
     SCOPED_TRACE(rope);
-    Step();  // an attack is due at once: the group appears
+    world.Take();
+    Step();  // an attack is due at once: the group appears, shown as its coming begins
+    EXPECT_TRUE(Called("Show(8008, true)"));
     ASSERT_TRUE(world.FireEffect(8100));
     Step();  // watch: off to the group
     Step(5.0);

@@ -32,6 +32,7 @@
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "render/Display.h"
+#include "render/Render.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
 #include "ui/widgets/GestionInt.h"
@@ -445,6 +446,18 @@ class SampleGameTest : public ShellFixture {
     ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
   }
 
+  // The effect entities the scene renderer draws in the current module (its own walk over the
+  // world's effects, the shown ones), by id.
+  static std::vector<int32_t> DrawnEffects() {
+    std::vector<int32_t> ids;
+    int32_t module = -1;
+    if (!TheGEngine->DecMan()->CurrentModule(module)) return ids;
+    CRenderWorldOf<CObjMan, CDecMan> world(*TheObjMan, *TheGEngine->DecMan());
+    for (CEntite* e = world.GetFirstEntiteVFX(module); e; e = world.GetNextEntiteVFX(module))
+      if (e->m_bVisible) ids.push_back(e->m_nId);
+    return ids;
+  }
+
   // The armoury's cage its warden shows (the first one when it shows two), -1 when none shows.
   static int32_t ShownCage() {
     for (int32_t g = 0; g < 3; ++g) {
@@ -492,8 +505,8 @@ class SampleGameTest : public ShellFixture {
     return AwaitEnd(5, from, 300);
   }
   // The thrower's: a stone jammed into each cog still there, from beside it: it bursts and is
-  // gone.
-  std::string JamTheCogs() {
+  // gone. This one returns where the trace stood as it began; the fight ends with the sixth.
+  size_t JamTheCogs() {
     const size_t from = Traced().size();
     for (int n = 0; n < 6; ++n) {
       CEntite* cog = TheObjMan->FindEntite(kCogs[n]);
@@ -501,9 +514,9 @@ class SampleGameTest : public ShellFixture {
       const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
       ClickOn(
           kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
-      EXPECT_FALSE(cog->m_bVisible) << kCogs[n];
+      EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
     }
-    return AwaitEnd(6, from, 600);
+    return from;
   }
   // The cages': from where the hero came in, the glowing crystals of whichever cage shows (a
   // crystal the warden hides with its cage is clicked again later), with no item chosen, as this
@@ -1076,7 +1089,18 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   for (int i = 0; i < 60; ++i) Frame();
 
   // A stone jammed into each cog: it bursts and is gone.
-  const std::string won = JamTheCogs();
+  from = JamTheCogs();
+  // The sixth cog's burst plays out as the others did, though the fight ends with it and the
+  // chapter takes the cogs away; then no effect is left to draw.
+  for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #37", from) == std::string::npos;
+       ++i)
+    Frame();
+  Frame();
+  const std::vector<int32_t> bursting = DrawnEffects();
+  EXPECT_NE(std::find(bursting.begin(), bursting.end(), 5515), bursting.end());
+  for (int i = 0; i < 120 && !DrawnEffects().empty(); ++i) Frame();
+  EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
+  const std::string won = AwaitEnd(6, from, 600);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
                       "INFO: nouveau sous-titre #37...\n"});
   EXPECT_EQ(rack->m_StateName, "pause");  // folded
@@ -1086,8 +1110,11 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   EXPECT_EQ(ChapterVar("cibles"), 2u);
   EXPECT_EQ(Traced().find("instance d'effet non trouv"), std::string::npos);  // all were loaded
 
-  // The trial over, its way back takes the hero to the tower again.
+  // The trial over, its way back takes the hero to the tower again, where none of the armoury's
+  // effects shows.
   ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
@@ -1128,6 +1155,17 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   EXPECT_FALSE(warden->m_bActive);
   EXPECT_FALSE(warden->m_bVisible);
   EnterTheArmoury();
+  // The first cage comes into sight whole: as soon as the one it holds shows, the cage shows
+  // around him, bars and all (not only once its coming effect is over).
+  static const int32_t kHeld[3] = {17, 14, 18};
+  int32_t coming = -1;
+  for (int i = 0; i < 120 && coming < 0; ++i) {
+    for (int32_t g = 0; g < 3 && coming < 0; ++g)
+      if (TheObjMan->FindEntite(kHeld[g])->m_bVisible) coming = g;
+    if (coming < 0) Frame();
+  }
+  ASSERT_GE(coming, 0) << Traced();
+  EXPECT_TRUE(TheObjMan->FindEntite(kCages[coming])->m_bVisible);
   RunUntil([] { return ShownCage() >= 0 && Hero()->m_StateName == "pause22"; }, 60);
   const int32_t first = ShownCage();
   ASSERT_GE(first, 0) << Traced();
@@ -1185,8 +1223,11 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
     for (int32_t part = 0; part < 7; ++part)
       EXPECT_FALSE(TheObjMan->FindEntite(8100 + 100 * g + part)->m_bVisible) << g << ' ' << part;
   }
-  for (int32_t held : {17, 14, 18}) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
+  for (int32_t held : kHeld) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
+  // The cages and their parts, shown again and again, each took its coming or going effect
+  // afresh: none was loaded while it was still loaded.
+  EXPECT_EQ(Traced().find("existe d\xE9j\xE0"), std::string::npos);
 
   // Out and in again: the warden stays bowed.
   ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
@@ -1351,7 +1392,7 @@ TEST_F(ArmouryTrialsTest, StrayStonesCountForNoTrialAndEachTrialBeginsWhole) {
       {6,
        {kCogs, kCogs + 6},
        {kThrower, kClawRack, kCogs[0], kCogs[1], kCogs[2], kCogs[3], kCogs[4], kCogs[5]},
-       [&] { return JamTheCogs(); },
+       [&] { return AwaitEnd(6, JamTheCogs(), 600); },
        "#37..."},
       {7,
        {8103, 8105, 8203, 8205, 8303, 8305},
