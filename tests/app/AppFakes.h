@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -444,8 +445,29 @@ class ShellFixture : public ::testing::Test {
     traceStart = dir.Read("trace.txt").size();
   }
 
-  // The trace lines written since the test began.
-  std::string Traced() { return dir.Read("trace.txt").substr(traceStart); }
+  // The trace lines written since the test began. A trace only grows while a test runs and the
+  // game tests ask for it after every frame of thousands, so each call reads only what was
+  // appended since the one before (the whole file again when it is shorter than what was read).
+  const std::string& Traced() {
+    std::ifstream in(dir.Path() / "trace.txt", std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    if (size < std::streamoff(traceRead.size()) || tracedFrom != traceStart) {
+      traceRead.clear();
+      traced.clear();
+      tracedFrom = traceStart;
+    }
+    if (size > std::streamoff(traceRead.size())) {
+      std::string more(size_t(size) - traceRead.size(), '\0');
+      in.seekg(std::streamoff(traceRead.size()));
+      in.read(more.data(), std::streamsize(more.size()));
+      more.resize(size_t(in.gcount()));
+      // The part of the new bytes past traceStart.
+      const size_t skip = traceStart > traceRead.size() ? traceStart - traceRead.size() : 0;
+      if (skip < more.size()) traced.append(more, skip, std::string::npos);
+      traceRead += more;
+    }
+    return traced;
+  }
 
   // A recording task added asynchronously.
   CRecTask* Add(const char* name, int32_t priority, int32_t renderPriority, bool super = false,
@@ -476,6 +498,9 @@ class ShellFixture : public ::testing::Test {
   testsupport::TempDir dir;
   testsupport::QuietPlatform quiet;
   size_t traceStart = 0;
+  // The trace file as read so far, and its part from traceStart (taken from tracedFrom).
+  std::string traceRead, traced;
+  size_t tracedFrom = 0;
   platform::ClockMode clockMode = platform::ClockMode::Real;
   EventLog log;
   NullInput nullInput;
