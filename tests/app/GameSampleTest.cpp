@@ -1536,8 +1536,8 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
 
 // The guardian's trial of aim counts every stone that strikes anything: while it runs, the way into
 // the armoury (the tower's exit at its back right) is shut, so that no shield or figure of the
-// armoury counts for it, and the hero who stands there stays and says why (text 64); the trial
-// won, the way opens and the armoury's first trial begins.
+// armoury counts for it, and the hero who stands there stays and says why (text 64), also in a
+// game saved then; the trial won, the way opens and the armoury's first trial begins.
 TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShut) {
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
@@ -1546,14 +1546,20 @@ TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShu
        i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
     Frame();
   ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
-  const size_t from = Traced().size();
-  MoveHero(CVector(620, 300, 1200), 1);
-  for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos;
-       ++i)
-    Frame();
-  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
-  EXPECT_EQ(Stand().module, 1);
-  EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
+  // So it is in the run, and in the game saved there and loaded again.
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "after a load" : "in the run");
+    std::string restored;
+    if (load) ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
+    const size_t from = Traced().size();
+    MoveHero(CVector(620, 300, 1200), 1);
+    for (int i = 0;
+         i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos; ++i)
+      Frame();
+    EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+    EXPECT_EQ(Stand().module, 1);
+    EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
+  }
 
   Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
   Hero()->ResetFrameCache();
@@ -1563,6 +1569,47 @@ TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShu
   EnterTheArmoury();
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n"), std::string::npos);
+}
+
+// A game saves nothing of a running fight, so the game does not save itself at the stair's door
+// (event 261) while the guardian's trial runs: loaded, that save would have the trial neither run
+// nor begin again, and the key never dropped. Won, the trial lets the door's save come, and that
+// save, loaded, goes on with the trial over and the way to the armoury open.
+TEST_F(SampleGameTest, QuestTwoTheDoorsSaveWaitsForTheGuardiansTrialToEnd) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  StrikeTheGuardian();
+  for (int i = 0;
+       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
+    Frame();
+  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
+  const char* saving = "demande de sauvegarde auto";
+  const CVector atTheDoor(-450, 300, 1300);  // within the save event's reach of the door
+  size_t from = Traced().size();
+  MoveHero(atTheDoor, 60);
+  EXPECT_EQ(Traced().find(saving, from), std::string::npos);
+
+  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+  Hero()->ResetFrameCache();
+  for (int i = 0; i < 3; ++i) Frame();
+  WinTheTrial();
+  ASSERT_NE(Traced().find("INFO: CInterp::EndConf ( 2 )"), std::string::npos);
+  from = Traced().size();
+  MoveHero(atTheDoor, 60);
+  EXPECT_NE(Traced().find(saving, from), std::string::npos);
+
+  game.reset();
+  game = std::make_unique<CGame>(0, true, 1, 256, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(ChapterVar("garde"), 1u);
+  CEntite* key = TheObjMan->FindEntite(kIronKey);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->m_bActive && key->m_bVisible);
+  from = Traced().size();
+  EnterTheArmoury();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 3 )\n", from), std::string::npos);
 }
 
 // Once the guardian is struck, each climb to the study asks for the first puzzle not yet solved:
