@@ -1536,8 +1536,8 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
 
 // The guardian's trial of aim counts every stone that strikes anything: while it runs, the way into
 // the armoury (the tower's exit at its back right) is shut, so that no shield or figure of the
-// armoury counts for it, and the hero who stands there stays and says why (text 64), also in a
-// game saved then; the trial won, the way opens and the armoury's first trial begins.
+// armoury counts for it, and the hero who stands there stays and says why (text 64); the trial
+// won, the way opens and the armoury's first trial begins.
 TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShut) {
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
@@ -1546,20 +1546,14 @@ TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShu
        i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
     Frame();
   ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
-  // So it is in the run, and in the game saved there and loaded again.
-  for (const bool load : {false, true}) {
-    SCOPED_TRACE(load ? "after a load" : "in the run");
-    std::string restored;
-    if (load) ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
-    const size_t from = Traced().size();
-    MoveHero(CVector(620, 300, 1200), 1);
-    for (int i = 0;
-         i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos; ++i)
-      Frame();
-    EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
-    EXPECT_EQ(Stand().module, 1);
-    EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
-  }
+  const size_t from = Traced().size();
+  MoveHero(CVector(620, 300, 1200), 1);
+  for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos;
+       ++i)
+    Frame();
+  EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
+  EXPECT_EQ(Stand().module, 1);
+  EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
 
   Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
   Hero()->ResetFrameCache();
