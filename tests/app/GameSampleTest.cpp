@@ -1290,7 +1290,8 @@ TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
 // are loaded with the chapter, out of sight and out of reach until their trial begins; a game
 // saved once a trial has begun finds every one of them again, as it was saved, and the
 // thrower's effects linked to its figures again: no restore warns that a saved figure or effect
-// is missing, and the way back stays shut while the trial runs.
+// is missing, and the way back stays shut. (The menu offers no save while a trial runs, and a save
+// keeps no running fight: this one, made by the game's own call, is a test of the world's part.)
 TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
   const std::vector<int32_t> drill = {kDrillMaster, 3005, 3006, 3007, 3008, 3010,
                                       3011,         3020, 3021, 3022, 3023};
@@ -1345,7 +1346,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
          at = restored.find("restore FX link", at + 1))
       ++relinked;
     EXPECT_EQ(relinked, 15);  // the thrower's effects on its figures' frames, loaded with them
-    // The trial still runs: its way back is still shut, and the hero on it says why.
+    // Its way back is still shut, and the hero on it says why.
     const size_t from = Traced().size();
     MoveHero(CVector(-400, 300, 300), 3);
     for (int i = 0; i < 600 && Traced().find("sous-titre #64...", from) == std::string::npos; ++i)
