@@ -345,6 +345,22 @@ class SampleGameTest : public ShellFixture {
          ++i)
       Frame();
   }
+  // Quest 2: a new game, the guardian struck, and frames until his trial of aim begins.
+  void BeginTheGuardiansTrial() {
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    StrikeTheGuardian();
+    for (int i = 0;
+         i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
+      Frame();
+    ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
+  }
+  // Quest 2: the hero beside the guardian again (where he struck him), in sight of the dummy.
+  void BesideTheGuardian() {
+    Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
+    Hero()->ResetFrameCache();
+    for (int i = 0; i < 3; ++i) Frame();
+  }
   // Quest 2: the guardian struck, his trial of aim: the hero, where he stands, clicks the turning
   // dummy until five stones have struck it and the trial ends.
   void WinTheTrial() {
@@ -434,17 +450,21 @@ class SampleGameTest : public ShellFixture {
     }
     return interp->GetScope(2).m_pValues[index - interp->GetScope(2).m_nBase];
   }
-  // Quest 2: a new game, the armoury's first three trials marked as over (as if played), and the
-  // hero into the armoury, where the clockwork thrower's trial begins.
-  void WakeTheThrower() {
+  // Quest 2: a new game, the armoury's trials before the one of confrontation `conf` (3 to 7)
+  // marked as over (as if played), and the hero into the armoury, where that trial begins.
+  void BeginAnArmouryTrial(int32_t conf) {
+    static const char* const kOver[] = {"sentinelle", "belier", "pics", "cibles"};
     game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
     ASSERT_TRUE(game->Init()) << Traced();
     for (int i = 0; i < 3; ++i) Frame();
-    for (const char* name : {"sentinelle", "belier", "pics"}) ChapterVar(name) = 2;
+    for (int32_t n = 3; n < conf; ++n) ChapterVar(kOver[n - 3]) = 2;
     EnterTheArmoury();
     for (int i = 0; i < 10; ++i) Frame();
-    ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 6 )\n"), std::string::npos) << Traced();
+    ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( " + std::to_string(conf) + " )\n"),
+              std::string::npos)
+        << Traced();
   }
+  void WakeTheThrower() { BeginAnArmouryTrial(6); }
 
   // The effect entities the scene renderer draws in the current module (its own walk over the
   // world's effects, the shown ones), by id.
@@ -768,12 +788,7 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
 // the trigger before the entry box (game trigger 170), the hero has it start over a few seconds
 // later: the dummy turns again, and five strikes still win it.
 TEST_F(SampleGameTest, QuestTwoALostTrialStartsOverWhenTheHeroComesBackBeforeTheEntry) {
-  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  StrikeTheGuardian();
-  for (int i = 0;
-       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
-    Frame();
+  ASSERT_NO_FATAL_FAILURE(BeginTheGuardiansTrial());
   for (int i = 0; i < 60; ++i) Frame();
   CEntite* dummy = TheObjMan->FindEntite(kDummy);
   ASSERT_NE(dummy, nullptr);
@@ -796,9 +811,7 @@ TEST_F(SampleGameTest, QuestTwoALostTrialStartsOverWhenTheHeroComesBackBeforeThe
   EXPECT_EQ(dummy->m_StateName, "tourne");
   EXPECT_EQ(game->m_pInterp->GetPublicVar(8), 1u);
 
-  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
-  Hero()->ResetFrameCache();
-  for (int i = 0; i < 3; ++i) Frame();
+  BesideTheGuardian();
   WinTheTrial();
   EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
   CEntite* key = TheObjMan->FindEntite(kIronKey);
@@ -941,13 +954,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysRamButtsTheHeroUntilLuredIntoItsPen) {
 // runs he goes to the room's right, then, while it runs there, to its left: each time the ram
 // runs on to where he stood, then sets off again toward him, and at the last place it butts him.
 TEST_F(SampleGameTest, QuestTwoTheArmourysRamFollowsTheHeroWhereverHeRuns) {
-  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
-  ChapterVar("sentinelle") = 2;
-  EnterTheArmoury();
-  for (int i = 0; i < 10; ++i) Frame();
-  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos) << Traced();
+  ASSERT_NO_FATAL_FAILURE(BeginAnArmouryTrial(4));
   CEntite* ram = TheObjMan->FindEntite(kRam);
   ASSERT_NE(ram, nullptr);
   // The ram's goal is where the hero stands, within a unit.
@@ -1488,13 +1495,7 @@ TEST_F(ArmouryTrialsTest, StrayStonesCountForNoTrialAndEachTrialBeginsWhole) {
 // the visits after it too, and a click anywhere on the straw walks the hero in: neither the way
 // back before the pen nor the ram lying in it takes the click.
 TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalksTheHeroIn) {
-  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  for (int i = 0; i < 3; ++i) Frame();
-  ChapterVar("sentinelle") = 2;
-  EnterTheArmoury();
-  for (int i = 0; i < 10; ++i) Frame();
-  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 4 )\n"), std::string::npos) << Traced();
+  ASSERT_NO_FATAL_FAILURE(BeginAnArmouryTrial(4));
   CEntite* ram = TheObjMan->FindEntite(kRam);
   ASSERT_NE(ram, nullptr);
 
@@ -1540,13 +1541,7 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
 // armoury counts for it, and the hero who stands there stays and says why (text 64); the trial
 // won, the way opens and the armoury's first trial begins.
 TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShut) {
-  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  StrikeTheGuardian();
-  for (int i = 0;
-       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
-    Frame();
-  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(BeginTheGuardiansTrial());
   const size_t from = Traced().size();
   MoveHero(CVector(620, 300, 1200), 1);
   for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #64...", from) == std::string::npos;
@@ -1556,9 +1551,7 @@ TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShu
   EXPECT_EQ(Stand().module, 1);
   EXPECT_EQ(Traced().find("ActivateConf ( 3 )", from), std::string::npos);
 
-  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
-  Hero()->ResetFrameCache();
-  for (int i = 0; i < 3; ++i) Frame();
+  BesideTheGuardian();
   WinTheTrial();
   ASSERT_NE(Traced().find("INFO: CInterp::EndConf ( 2 )"), std::string::npos);
   EnterTheArmoury();
@@ -1571,22 +1564,14 @@ TEST_F(SampleGameTest, QuestTwoWhileTheGuardiansTrialRunsTheWayToTheArmouryIsShu
 // nor begin again, and the key never dropped. Won, the trial lets the door's save come, and that
 // save, loaded, goes on with the trial over and the way to the armoury open.
 TEST_F(SampleGameTest, QuestTwoTheDoorsSaveWaitsForTheGuardiansTrialToEnd) {
-  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
-  ASSERT_TRUE(game->Init()) << Traced();
-  StrikeTheGuardian();
-  for (int i = 0;
-       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
-    Frame();
-  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(BeginTheGuardiansTrial());
   const char* saving = "demande de sauvegarde auto";
   const CVector atTheDoor(-450, 300, 1300);  // within the save event's reach of the door
   size_t from = Traced().size();
   MoveHero(atTheDoor, 60);
   EXPECT_EQ(Traced().find(saving, from), std::string::npos);
 
-  Hero()->m_pReference->SetPosition(RootFrame, CVector(100, 200, 800));
-  Hero()->ResetFrameCache();
-  for (int i = 0; i < 3; ++i) Frame();
+  BesideTheGuardian();
   WinTheTrial();
   ASSERT_NE(Traced().find("INFO: CInterp::EndConf ( 2 )"), std::string::npos);
   from = Traced().size();
