@@ -936,7 +936,20 @@ bool CTaquin::Restore() {
   for (const Placed& p : placed)
     if (p.object == m_pCentre) {
       if (p.hasPosition) p.object->Frame().SetPosition(RootFrame, p.position);
-      if (p.hasRotation) p.object->Frame().SetRotation(RootFrame, p.rotation);
+      if (p.hasRotation) {
+        // The arrows turn with the centre while the puzzle runs; the saved turn turns them too,
+        // so that each still points the way its push moves the blocks.
+        CQuaternion before;
+        p.object->Frame().GetRotation(before, RootFrame);
+        p.object->Frame().SetRotation(RootFrame, p.rotation);
+        const CQuaternion turn = before.Conjugate() * p.rotation;
+        for (CPuzzleObject* arrow : m_pArrows) {
+          if (!arrow) continue;
+          CQuaternion q;
+          arrow->Frame().GetRotation(q, RootFrame);
+          arrow->Frame().SetRotation(RootFrame, Normalised(q * turn));
+        }
+      }
     }
   for (const Placed& p : placed)
     if (p.object != m_pCentre && p.hasPosition)
