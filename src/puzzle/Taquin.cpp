@@ -534,9 +534,10 @@ bool CTaquin::PlaceArrow(int direction) {
     const uint16_t i0 = mesh.indices[f], i1 = mesh.indices[f + 1], i2 = mesh.indices[f + 2];
     if (i0 >= mesh.vertices.size() || i1 >= mesh.vertices.size() || i2 >= mesh.vertices.size())
       continue;
-    const CContact contact =
-        IntersectSegmentTriangle(a, b, mesh.vertices[i0], mesh.vertices[i1], mesh.vertices[i2],
-                                 CContact::kFront | CContact::kBack);
+    // Only a face the pointer's segment enters from outside counts: the arrow stands on the
+    // face pointed at, never on the far side of the cube, where the cube would hide it.
+    const CContact contact = IntersectSegmentTriangle(
+        a, b, mesh.vertices[i0], mesh.vertices[i1], mesh.vertices[i2], kSideFront);
     if (!contact.flags) continue;
     const CVector at = ToWorld(frame, contact.point);
     CPuzzleObject* arrow = m_pArrows[kArrowOf[direction]];
@@ -935,7 +936,20 @@ bool CTaquin::Restore() {
   for (const Placed& p : placed)
     if (p.object == m_pCentre) {
       if (p.hasPosition) p.object->Frame().SetPosition(RootFrame, p.position);
-      if (p.hasRotation) p.object->Frame().SetRotation(RootFrame, p.rotation);
+      if (p.hasRotation) {
+        // The arrows turn with the centre while the puzzle runs; the saved turn turns them too,
+        // so that each still points the way its push moves the blocks.
+        CQuaternion before;
+        p.object->Frame().GetRotation(before, RootFrame);
+        p.object->Frame().SetRotation(RootFrame, p.rotation);
+        const CQuaternion turn = before.Conjugate() * p.rotation;
+        for (CPuzzleObject* arrow : m_pArrows) {
+          if (!arrow) continue;
+          CQuaternion q;
+          arrow->Frame().GetRotation(q, RootFrame);
+          arrow->Frame().SetRotation(RootFrame, Normalised(q * turn));
+        }
+      }
     }
   for (const Placed& p : placed)
     if (p.object != m_pCentre && p.hasPosition)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "Clicks.h"
 #include "PuzzleFixture.h"
+#include "common/Catalog.h"
 #include "geometry3d/Geometry.h"
 #include "platform/DateTime.h"
 #include "platform/Options.h"
@@ -404,6 +406,83 @@ TEST_F(SamplePuzzleTest, TheRuneDuelShowsItsRulesLineOverTheBoard) {
     EXPECT_EQ(trace.find(missing), std::string::npos) << trace;
 }
 
+// What a player reads is what he needs to play by hand: the skull's rules, told row by row
+// before the first deal, tell every move the duel's board takes (the play-through quest2 reads
+// them and wins the duel by hand, a held rune laid on the pile among its moves), and the
+// sliding blocks' line tells their goal and how a push works. Each case: the text, the move,
+// and the words that tell it.
+TEST_F(SamplePuzzleTest, TheRulesAPlayerReadsTellEveryMove) {
+  auto catalogText = [&](const char* file, const std::vector<int32_t>& ids) {
+    CCatalog catalog;
+    EXPECT_TRUE(catalog.Load((sample / file).string().c_str())) << file;
+    std::string all;
+    for (int32_t id : ids) {
+      CStrnW text;
+      EXPECT_TRUE(catalog.GetString(id, text)) << file << " " << id;
+      for (int32_t n = 0; n < text.GetLength(); ++n)
+        all += char(std::tolower(int(text.GetAt(n) & 0x7F)));
+      all += '\n';
+    }
+    return all;
+  };
+  std::vector<int32_t> rows;
+  for (const auto& row : CRunes::kRules)
+    for (int32_t entry : row)
+      if (entry >= 0) rows.push_back(entry);
+  const std::string duel = catalogText("LOCALE/english/Catalogs/Runes.cat", rows);
+  const std::string blocks = catalogText("LOCALE/english/Catalogs/Wendrik.cat", {2031});
+  struct Case {
+    const std::string* text;
+    const char* move;
+    std::vector<const char*> words;
+  };
+  const Case cases[] = {
+      {&duel, "a rune's kind", {"kind", "colour of their top"}},
+      {&duel, "a rune of the hand taken", {"click a rune of your hand"}},
+      {&duel, "a neutral common rune taken", {"grey common rune of its kind"}},
+      {&duel, "the opponent's rune claimed", {"claim", "empty place in front of it"}},
+      {&duel, "the claimed rune taken", {"another rune of its kind on the red rune"}},
+      {&duel, "a rune discarded on one's own", {"common rune of your own", "discarded"}},
+      {&duel, "an exchange", {"opponent's hand", "exchanged"}},
+      {&duel, "a held rune redrawn", {"fits nothing", "your pile", "another kind", "one action"}},
+      {&duel, "a move within the hand", {"within your hand is free"}},
+      {&duel, "the held rune put back", {"right click puts a held rune back"}},
+      {&duel, "a turn", {"three actions make a turn"}},
+      {&duel, "an empty hand", {"empty hand", "twice a bout", "bout is lost"}},
+      {&duel, "a bout won", {"own all four common runes"}},
+      {&blocks, "the goal", {"each colour", "wall"}},
+      {&blocks, "a push", {"pushes the row", "arrow"}},
+      {&blocks, "a push refused", {"lights up", "two blocks or more", "none left apart"}},
+  };
+  for (const Case& c : cases)
+    for (const char* word : c.words)
+      EXPECT_NE(c.text->find(word), std::string::npos)
+          << c.move << ": \"" << word << "\" not in\n" << *c.text;
+}
+
+// Each block shows the colour of the row it stands in when the puzzle is solved, so that the
+// goal shows: solved, each colour is one upright wall. The rows' colours differ.
+TEST_F(SamplePuzzleTest, EachSlidingBlockShowsTheColourOfItsRowWhenSolved) {
+  TakeSlidingBlocks();
+  CTaquin puzzle(nullptr);
+  ASSERT_TRUE(puzzle.Init());
+  CTaquinGrid goal;
+  goal.SetGoal();
+  std::map<int, std::set<std::string>> kindsOfRow;
+  for (int32_t cube = 1; cube <= CTaquinGrid::kCubes; ++cube) {
+    int i = 0, j = 0, k = 0;
+    ASSERT_TRUE(goal.Find(cube, i, j, k)) << cube;
+    kindsOfRow[i].insert(puzzle.Cube(cube)->mesh->materials.at(0)->name);
+  }
+  ASSERT_EQ(kindsOfRow.size(), 3u);
+  std::set<std::string> all;
+  for (const auto& [row, kinds] : kindsOfRow) {
+    EXPECT_EQ(kinds.size(), 1u) << "row " << row << ": " << ::testing::PrintToString(kinds);
+    all.insert(kinds.begin(), kinds.end());
+  }
+  EXPECT_EQ(all.size(), 3u) << "each row its own colour";
+}
+
 // The runes of the common row show their kind's colour on their tops, and the skull its own, in
 // software and on the device: the board's lights leave a face turned up at full strength.
 TEST_F(SamplePuzzleTest, TheDuelsRunesShowTheirKindsColoursOnBothPaths) {
@@ -568,6 +647,17 @@ TEST_P(SampleTaquinTest, EveryFaceDrawnInEachViewPicksItsOwnBoxAndEveryPushIsOff
         ASSERT_NE(puzzle.m_pHovered, nullptr) << BoxName(cube, d) << " at " << x << "," << y;
         EXPECT_EQ(puzzle.m_pHovered->name, BoxName(cube, d))
             << "view " << view << ", the face's centre at " << x << "," << y;
+        // The arrow stands on the face pointed at, where the player sees it, not on the far side
+        // of the cube (hidden by it, with the pointer, which the arrow stands for).
+        ASSERT_TRUE(puzzle.PlaceArrow(d)) << BoxName(cube, d);
+        CVector arrow;
+        puzzle.m_pArrows[CTaquin::kArrowOf[d]]->Frame().GetPosition(arrow, RootFrame);
+        const CVector local = puzzle::FromWorld(puzzle.Cube(cube)->Frame(), arrow);
+        const CVector& face = kFace[d];
+        const float depth = std::sqrt(face.x * face.x + face.y * face.y + face.z * face.z);
+        EXPECT_NEAR((local.x * face.x + local.y * face.y + local.z * face.z) / depth, depth, 1.0f)
+            << BoxName(cube, d) << " view " << view << ": the arrow at " << local.x << ","
+            << local.y << "," << local.z << " in the cube's axes";
       }
     EXPECT_GT(drawn, 12) << "view " << view;
   }
@@ -630,7 +720,7 @@ TEST_P(SampleTaquinTest, EveryDrawnFaceShowsItsBlocksColourLitTheSameOnBothPaths
     EXPECT_EQ(n, faces.size());
   };
   draw(false);
-  ASSERT_EQ(kinds.size(), 4u) << "four kinds of block";
+  ASSERT_EQ(kinds.size(), 3u) << "three kinds of block, one per row of the solved blocks";
   ASSERT_GT(faces.size(), 40u);
   OpenReferenceDevice();
   draw(true);
@@ -657,16 +747,19 @@ TEST_P(SampleTaquinTest, EveryDrawnFaceShowsItsBlocksColourLitTheSameOnBothPaths
 TEST_P(SampleTaquinTest, TheBlocksAreSolvedWithThePointerAlone) {
   CTaquin puzzle(nullptr);
   // The six pushes that solve the start, each asked for on a face of its line that shows: the
-  // view it is seen from (0 front, 1 above), the frames the turn-right button is held before
-  // (negative: turn left), the cube and the direction.
+  // view it is seen from (0 the first, from the front left and above; 1 above), the frames the
+  // turn-right button is held before (negative: turn left), the cube and the direction. The
+  // first view shows the blocks a player tries first: the three blocks that stick out toward
+  // him and the blue block in the ochre front wall are pushed from it as it is; only the green
+  // block sticking out at the back asks for a half turn.
   struct Push {
     int view;
     int turn;
     int32_t cube;
     int direction;
   };
-  const Push pushes[] = {{0, 0, 16, 3}, {0, 2, 32, 1}, {0, 20, 15, 2},
-                         {0, -7, 7, 3}, {1, 0, 1, 4},  {1, 0, 1, 4}};
+  const Push pushes[] = {{0, 0, 16, 3}, {0, 0, 32, 1}, {0, 0, 7, 3},
+                         {0, 36, 15, 2}, {1, 0, 1, 4},  {1, 0, 1, 4}};
   // Each step is one frame's input; a push's point is where its face shows at that frame.
   std::vector<std::function<void()>> steps;
   auto at = [&](int32_t x, int32_t y) {

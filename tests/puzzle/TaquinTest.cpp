@@ -545,8 +545,10 @@ TEST_F(TaquinTest, TheEndingDepthFillsTheDepthImageBeforeTheEndingScene) {
 TEST_F(TaquinTest, SaveAndRestoreKeepTheGridTheCentreAndTheBoxes) {
   auto puzzle = Start();
   ASSERT_TRUE(Click(*puzzle, 32, kButtonXN));
-  puzzle->m_pCentre->Frame().Rotate(&puzzle->m_pCentre->Frame(),
-                                    CQuaternion(CVector{0, 0, 1}, 0.5f));
+  // Turned as the turn buttons turn it: the centre and the arrows with it.
+  const CQuaternion turn(CVector{0, 0, 1}, 0.5f);
+  puzzle->m_pCentre->Frame().Rotate(&puzzle->m_pCentre->Frame(), turn);
+  for (CPuzzleObject* arrow : puzzle->m_pArrows) arrow->Frame().Rotate(&arrow->Frame(), turn);
   SaveAndOpen(*puzzle);
 
   RecInterp interp;
@@ -566,6 +568,15 @@ TEST_F(TaquinTest, SaveAndRestoreKeepTheGridTheCentreAndTheBoxes) {
   puzzle->m_pCentre->Frame().GetRotation(b, RootFrame);
   EXPECT_NEAR(a.z, b.z, 0.002f);
   EXPECT_NEAR(a.w, b.w, 0.002f);
+  // The arrows are turned with the centre, each still pointing the way its push goes.
+  for (int n = 0; n < 6; ++n) {
+    taquin.m_pArrows[n]->Frame().GetRotation(a, RootFrame);
+    puzzle->m_pArrows[n]->Frame().GetRotation(b, RootFrame);
+    EXPECT_NEAR(a.x, b.x, 0.002f) << n;
+    EXPECT_NEAR(a.y, b.y, 0.002f) << n;
+    EXPECT_NEAR(a.z, b.z, 0.002f) << n;
+    EXPECT_NEAR(a.w, b.w, 0.002f) << n;
+  }
 }
 
 TEST_F(TaquinTest, ARestoredGridOutsideTheCellsKeepsTheStartAndItsPlaces) {
