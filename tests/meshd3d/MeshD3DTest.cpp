@@ -306,7 +306,9 @@ TEST_F(MeshD3DTest, ColourAndAlphaRulesReachLitVertices) {
   MakeTexture(alpha, PFID_A4R4G4B4);
   add.texture = &opaque;
   add.flags = 0x2000002;
-  add.diffuse = CColor{0.0f, 1.0f, 0.0f, 1.0f};
+  // The blend colour, not the material's colour, is the stream colour.
+  add.diffuse = CColor{1.0f, 0.0f, 0.0f, 1.0f};
+  add.specular = CColor{0.0f, 1.0f, 0.0f, 1.0f};
   MakeMesh({1}, {0}, {&add});
   DrawMeshD3DVariant(renderer, camera, mesh, DEFERRED_DIFFUSE);
   auto draws = Draws();
