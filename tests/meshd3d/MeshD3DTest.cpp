@@ -212,7 +212,9 @@ TEST_F(MeshD3DTest, GroupMaterialStatesFollowTheMaterial) {
     CMaterial m;
     m.texture = c.texture;
     m.flags = c.flags;
-    m.diffuse = CColor{1.0f, 0.5f, 0.25f, 0.5f};
+    // The blend colour is the second colour, not the material's own.
+    m.diffuse = CColor{0.25f, 0.25f, 0.25f, 1.0f};
+    m.specular = CColor{1.0f, 0.5f, 0.25f, 0.5f};
     state.m_nCaps = c.caps | DRAWCAPS_DEFER_TRANSLUCENT;
     state.m_bDepthTest = c.depth;
     state.m_bModulate = c.modulate;
