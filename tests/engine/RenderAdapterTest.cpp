@@ -469,7 +469,6 @@ TEST_F(RenderAdapterDeviceTest, AnAlphaRectangleDarkensItsAreaByItsLevel) {
   EXPECT_EQ(Frame("FAR"), background);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Effects. An effect writes the override records of the entity it runs on (flags word, colour,
 // transparency; of one element, or of every element) between its Start and its Stop, which mark
