@@ -4,6 +4,8 @@
 // memcpy of the 800 x 600 x 2 bytes of the frame. Goals: p50 within 60 times and p99 within 100
 // times the memcpy's p50 (compare the "_p50"/"_p99" rows of the two, or read the two ratios
 // BM_RenderFrameRatios reports from frames and copies timed side by side).
+// The same frame with both boxes under a running effect that makes them glow (their override
+// records additive with a colour, as the armoury's cogs), read against the frame at rest.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -38,7 +40,7 @@
 
 WENDRIK_BENCH_BASELINE(
     "BM_RenderFrame against BM_MemcpyFrame; BM_RenderFrameRatios times both in turn (counters "
-    "p50_ratio, p99_ratio)");
+    "p50_ratio, p99_ratio); BM_RenderFrameUnderEffect against BM_RenderFrame");
 
 namespace {
 
@@ -158,11 +160,21 @@ struct Scene {
     mesh.Build(db.meshes.at("M"), CMesh::kBuildRender);
     mesh.materials = {&material};
     type = std::make_unique<CObjet>("box", 1);
+    // One counted element, its material as loaded, for the effects' overrides.
+    type->m_nElements = 1;
+    type->m_SavedMaterials = std::make_unique<CNodeList[]>(1);
+    type->m_SavedMaterials[0].Insert(
+        new CSavedMaterial("A", 0, material.flags, material.specular, 0.0f, 127));
     for (float x : {-60.0f, 80.0f}) {
       CFrame spawn;
       auto e = std::make_unique<CEntite>(nullptr, "box", "objet", 5, type.get(), nullptr, 0, 0,
                                          spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
-      e->m_MeshSet.AddElement("B", nullptr, CVector(x, 0, 400), CQuaternion(), 50.0f).mesh = &mesh;
+      CFrameElement& element =
+          e->m_MeshSet.AddElement("B", nullptr, CVector(x, 0, 400), CQuaternion(), 50.0f);
+      element.mesh = &mesh;
+      if (type->m_Elements.empty()) type->m_Elements.push_back(&element);
+      e->m_ElementMaterials.assign(1, CElementMaterial{material.flags, material.specular, 0.0f});
+      e->m_TextureOffsets.assign(1, {0.0f, 0.0f});
       e->GetFrame()->SetPosition(RootFrame, CVector(x, 50, 400));
       const float h = 35.0f;
       e->m_ShadowQuad[0] = {-h, 0, h};
@@ -173,6 +185,16 @@ struct Scene {
       boxes.push_back(std::move(e));
     }
     target.Attach(kWidth, kHeight, ScreenPixelFormat, pixels.data());
+  }
+  // Both boxes marked by a running effect, each frame's step writing its glow: additive, by a
+  // dark red colour.
+  void UnderEffect() {
+    for (auto& box : boxes) {
+      box->SetAccessLink(1);
+      box->SetElementColour(0, CColor(0.8f, 0.6f, 0.16f, 0.52f));
+      box->SetElementFlags(0, 0x3000002);
+      box->SetElementTransparency(0, 0.0f);
+    }
   }
   ~Scene() {
     render.reset();
@@ -202,17 +224,32 @@ double Percentile(const std::vector<double>& v, double p) {
   return s.empty() ? 0.0 : s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
 }
 
-void BM_RenderFrame(benchmark::State& state) {
-  static Scene scene;
+// Twenty repetitions, read by their median and 99th percentile.
+void Percentiles(benchmark::internal::Benchmark* b) {
+  b->Repetitions(20)
+      ->ComputeStatistics("p50", [](const std::vector<double>& v) { return Percentile(v, 0.5); })
+      ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); });
+}
+
+void DrawFrames(benchmark::State& state, Scene& scene) {
   for (auto _ : state) {
     scene.render->Render(*scene.camera, scene.target, nullptr);
     benchmark::DoNotOptimize(scene.pixels.data());
   }
 }
-BENCHMARK(BM_RenderFrame)
-    ->Repetitions(20)
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return Percentile(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); });
+
+void BM_RenderFrame(benchmark::State& state) {
+  static Scene scene;
+  DrawFrames(state, scene);
+}
+BENCHMARK(BM_RenderFrame)->Apply(Percentiles);
+
+void BM_RenderFrameUnderEffect(benchmark::State& state) {
+  static Scene scene;
+  scene.UnderEffect();
+  DrawFrames(state, scene);
+}
+BENCHMARK(BM_RenderFrameUnderEffect)->Apply(Percentiles);
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<uint8_t> from(kWidth * kHeight * 2, 0x5A), to(kWidth * kHeight * 2);
@@ -221,10 +258,7 @@ void BM_MemcpyFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MemcpyFrame)
-    ->Repetitions(20)
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return Percentile(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); });
+BENCHMARK(BM_MemcpyFrame)->Apply(Percentiles);
 
 // Frames and copies timed in turn, so both see the same machine: the frame's p50 and p99 over
 // the memcpy's p50, reported as the counters p50_ratio and p99_ratio.

@@ -12,6 +12,8 @@ struct CMaterial {
   std::string name;
   // Its alpha is the opacity.
   CColor diffuse;
+  // Also the blend colour of the drawing's variable blend (flag 0x2000000): an entity's effect
+  // override writes its colour here.
   CColor specular;
   CColor ambient;
   CColor emissive;

@@ -49,8 +49,8 @@ uint32_t DepthEnable(const CD3DDrawState& s) { return s.m_bDepthTest ? s.m_nDept
 void BlendColourRule(const Device& d, CD3DPolyBuffer& buffer, const CD3DDrawState& s,
                      const CMaterial& m) {
   if (m.flags & kMaterialBlendColour) {
-    // The material record has no colour of its own for the blend: the diffuse colour serves.
-    buffer.SetColor(m.diffuse.ToARGB());
+    // The blend colour is the material's second colour, the one an effect's override writes.
+    buffer.SetColor(m.specular.ToARGB());
     buffer.m_bColorMode = 1;
     d.Stage(D3DTSS_COLOROP,
             (s.m_nCaps & DRAWCAPS_MODULATE2X) ? D3DTOP_MODULATE2X : D3DTOP_MODULATE);

@@ -113,9 +113,9 @@ uint32_t SetMaterialSoft(CMeshRender& renderer, const CMaterial* m, const CMater
   if (options && options[1]) flags |= kRoutineDepth;
   if (m->flags & kMaterialVariable) {
     flags |= kRoutineVariable;
-    // The material record carries no colour of its own for the weights: the diffuse colour
-    // serves, as in the deferred pass.
-    raster.SetBlendFactors(m->diffuse);
+    // The weights are the material's blend colour, its second colour, the one an effect's
+    // override writes.
+    raster.SetBlendFactors(m->specular);
   }
   if (m->flags & kMaterialAdd)
     flags |= kRoutineAdd;

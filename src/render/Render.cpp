@@ -793,7 +793,7 @@ void CRender::DrawEntity(CCamera& camera, CEntite& entity, int32_t module, bool 
   if (!entity.m_pType) return;
   CObjet& type = *entity.m_pType;
   if (!effect && m_bPerEntityLights) BuildEntityLights(entity, module);
-  const bool overridden = entity.m_nOverrideIndex >= 0;
+  const bool overridden = entity.OverrideIndex() >= 0;
   // A type whose scene database gave no mesh element has nothing to draw; staging its texture
   // parameters reads no element, so such an entity is simply drawn empty.
   auto stageScaled = [&](size_t pair) {

@@ -314,7 +314,12 @@ class CEntite : public CGFrameNode {
   void SetAllElementsFlags(uint32_t flags);
   void SetAllElementsTransparency(float transparency);
   void SetElementUVOffset(int32_t index, float u, float v);
-  // The render pass's material overrides (m_nOverrideIndex 0 or more): the element's entry of
+  // The render pass's material-override index: negative, the type's own materials; 0 or more,
+  // the override records. An effect marks the entity and those it holds from its Start to its
+  // Stop or End (VFX), the span in which it writes their records; so an entity under an effect
+  // shows what the effect wrote, and goes back to its own materials when the effect is over.
+  int32_t OverrideIndex() const { return m_nVFX; }
+  // The render pass's material overrides (OverrideIndex 0 or more): the element's entry of
   // m_ElementMaterials through CObjet::OverrideMaterials, for one element (below the type's
   // element count) or for every element.
   void OverrideElementMaterials(uint32_t element);
@@ -511,9 +516,7 @@ class CEntite : public CGFrameNode {
   bool m_bListed = false;
   // The entity has an alter ego (a second entity with its id, list 7), or is one.
   bool m_bAlterEgo = false;
-  // Read by the render pass: the material-override index (negative: the type's own materials)
-  // and the depth-enable value of the entity's faces with multi-bit alpha.
-  int32_t m_nOverrideIndex = -1;
+  // Read by the render pass: the depth-enable value of the entity's faces with multi-bit alpha.
   uint8_t m_nBlendedDepth = 1;
   // The projected-shadow state (silhouette image, outline, plane), made by the first
   // PrepareScreenBounds; its frame is the world's own placement (the bounding box is a world box).

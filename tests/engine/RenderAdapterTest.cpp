@@ -5,6 +5,7 @@
 // 3D device, where the device's z-buffer decides what the wall hides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -468,4 +469,205 @@ TEST_F(RenderAdapterDeviceTest, AnAlphaRectangleDarkensItsAreaByItsLevel) {
   EXPECT_EQ(Frame("FAR"), background);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Effects. An effect writes the override records of the entity it runs on (flags word, colour,
+// transparency; of one element, or of every element) between its Start and its Stop, which mark
+// and unmark the entity; while it is marked the frame draws each element with its record, and
+// once unmarked with its own materials again. The box here has two elements, "B" and, to its
+// right, "C".
+
+// A pixel's channels, 0 to 1.
+struct Rgb {
+  float r, g, b;
+};
+Rgb Channels(uint16_t p) {
+  return {float((p >> 11) & 31) / 31.0f, float((p >> 5) & 63) / 63.0f, float(p & 31) / 31.0f};
+}
+
+// A texel of distinct channels, low enough that the additive sums seldom clip.
+constexpr uint16_t kTexel = (12 << 11) | (24 << 5) | 6;
+const CColor kColour{0.5f, 1.0f, 0.25f, 0.58333f};
+const CColor kOtherColour{1.0f, 0.25f, 0.5f, 0.58333f};
+
+struct RecordRow {
+  const char* name;
+  uint32_t flags;
+  float transparency;
+  bool every;              // the every-element forms
+  bool thenColour;         // then another colour alone, as a running effect's step writes it
+  float thenTransparency;  // then a transparency alone, when not negative
+};
+
+// The five transparency types' words and values, then the colour and the transparency alone.
+const RecordRow kRecordRows[] = {
+    {"additive", 0x1000002, 0.0f, false, false, -1.0f},
+    {"additive_variable", 0x3000002, 0.0f, false, false, -1.0f},
+    {"variable", 0x3000000, 0.25f, false, false, -1.0f},
+    {"substractive", 0x1000004, 0.0f, false, false, -1.0f},
+    {"substractive_variable", 0x3000004, 0.0f, false, false, -1.0f},
+    {"colour alone", 0x3000002, 0.0f, false, true, -1.0f},
+    {"transparency alone", 0x3000000, 0.25f, false, false, 0.5f},
+    {"every element, additive_variable", 0x3000002, 0.0f, true, false, -1.0f},
+    {"every element, substractive_variable", 0x3000004, 0.0f, true, false, -1.0f},
+    {"every element, variable", 0x3000000, 0.25f, true, false, -1.0f},
+    {"every element, colour alone", 0x3000004, 0.0f, true, true, -1.0f},
+};
+
+class EffectRecordTest : public RenderAdapterTest {
+ protected:
+  void SetUp() override {
+    RenderAdapterTest::SetUp();
+    CImage& texels = onDevice ? static_cast<CImage&>(texture.surface) : texture.image;
+    texels.Lock(IMAGE_LOCK_WRITE, 0);
+    for (uint32_t i = 0; i < 16; ++i) std::memcpy(texels.PixelAddress(i % 4, i / 4), &kTexel, 2);
+    texels.UnlockAll();
+    // Half grey: the weights of the software drawing's translucent pass.
+    material.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    second = material;
+    secondMesh = mesh;
+    secondMesh.materials = {&second};
+    box->m_MeshSet.AddElement("C", nullptr, CVector(150, -50, 0), CQuaternion(), 50.0f).mesh =
+        &secondMesh;
+    // The type's two counted elements, their materials as loaded, and the entity's records.
+    type->m_SavedMaterials = std::make_unique<CNodeList[]>(2);
+    for (auto& element : box->m_MeshSet.elements) {
+      const size_t k = type->m_Elements.size();
+      type->m_Elements.push_back(element.get());
+      type->m_SavedMaterials[k].Insert(
+          new CSavedMaterial("A", 0, material.flags, material.specular, 0.0f, 127));
+    }
+    type->m_nElements = 2;
+    box->m_ElementMaterials.assign(2, CElementMaterial{material.flags, material.specular, 0.0f});
+    box->m_TextureOffsets.assign(2, {0.0f, 0.0f});
+    box->m_bCastsShadow = false;
+  }
+  // What a pixel of background b under an element whose own picture is l shows with the record.
+  Rgb Expected(const RecordRow& row, Rgb b, Rgb l, const CColor& c, float transparency) const {
+    const bool variable = row.flags & 0x2000000;
+    // The device modulates the texture by the blend colour, twice when it can; the software
+    // drawing weighs the texture by twice the colour.
+    const bool modulate2x = adapter->Renderer().m_DrawState.m_nCaps & DRAWCAPS_MODULATE2X;
+    const float twice = !onDevice || modulate2x ? 2.0f : 1.0f;
+    const Rgb t = Channels(kTexel);
+    const float ts[3] = {t.r, t.g, t.b}, bs[3] = {b.r, b.g, b.b}, ls[3] = {l.r, l.g, l.b};
+    const float cs[3] = {c.r, c.g, c.b};
+    float out[3];
+    for (int i = 0; i < 3; ++i) {
+      const float s = std::min(variable ? ts[i] * cs[i] * twice : ts[i], 1.0f);
+      if (row.flags & 2) {
+        out[i] = std::min(bs[i] + s, 1.0f);
+      } else if (row.flags & 4) {
+        // The device multiplies the background by one minus the source; the software drawing
+        // takes the source from it.
+        out[i] = onDevice ? bs[i] * (1.0f - s) : std::max(bs[i] - s, 0.0f);
+      } else {
+        // Translucent, drawn after the rest: on the device with the opacity 1 - transparency; in
+        // software weighted by the material's colour (grey 0.5), whatever the transparency.
+        const float a = onDevice ? 1.0f - transparency : 0.5f;
+        out[i] = a * ls[i] + (1.0f - a) * bs[i];
+      }
+    }
+    return {out[0], out[1], out[2]};
+  }
+  void Table();
+
+  CMaterial second;
+  CMesh secondMesh;
+};
+
+void EffectRecordTest::Table() {
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("FAR");
+  box->m_bVisible = true;
+  const std::vector<uint16_t> own = Frame("FAR");
+  // Which element each pixel shows: "B" is what is drawn without "C"'s mesh.
+  box->m_MeshSet.elements[1]->mesh = nullptr;
+  const std::vector<uint16_t> onlyB = Frame("FAR");
+  box->m_MeshSet.elements[1]->mesh = &secondMesh;
+  std::vector<int> element(own.size(), -1);
+  size_t counts[2] = {0, 0};
+  for (size_t i = 0; i < own.size(); ++i) {
+    if (own[i] == background[i]) continue;
+    element[i] = onlyB[i] != background[i] ? 0 : 1;
+    ++counts[element[i]];
+  }
+  ASSERT_GT(counts[0], 500u);
+  ASSERT_GT(counts[1], 500u);
+  const std::vector<CElementMaterial> loaded = box->m_ElementMaterials;
+
+  for (const RecordRow& row : kRecordRows) {
+    SCOPED_TRACE(row.name);
+    box->m_ElementMaterials = loaded;
+    CColor colour = kColour;
+    float transparency = row.transparency;
+    // In the order of a transparency's Apply.
+    auto write = [&] {
+      if (row.every) {
+        box->SetAllElementsColour(colour);
+        box->SetAllElementsFlags(row.flags);
+        box->SetAllElementsTransparency(transparency);
+      } else {
+        box->SetElementColour(0, colour);
+        box->SetElementFlags(0, row.flags);
+        box->SetElementTransparency(0, transparency);
+      }
+    };
+    // Records on an entity that no effect marks are not drawn.
+    write();
+    ASSERT_EQ(Frame("FAR"), own);
+    // The effect's Start marks the entity; its steps write the records.
+    box->SetAccessLink(1);
+    write();
+    if (row.thenColour) {
+      colour = kOtherColour;
+      if (row.every)
+        box->SetAllElementsColour(colour);
+      else
+        box->SetElementColour(0, colour);
+    }
+    if (row.thenTransparency >= 0.0f) {
+      transparency = row.thenTransparency;
+      box->SetElementTransparency(0, transparency);
+    }
+    const std::vector<uint16_t> frame = Frame("FAR");
+    size_t near[2] = {0, 0}, same[2] = {0, 0};
+    for (size_t i = 0; i < frame.size(); ++i) {
+      const int e = element[i];
+      if (e < 0) {
+        ASSERT_EQ(frame[i], background[i]) << i % kWidth << "," << i / kWidth;
+        continue;
+      }
+      same[e] += frame[i] == own[i];
+      const Rgb want =
+          Expected(row, Channels(background[i]), Channels(own[i]), colour, transparency);
+      const Rgb got = Channels(frame[i]);
+      near[e] += std::abs(got.r - want.r) <= 0.08f && std::abs(got.g - want.g) <= 0.08f &&
+                 std::abs(got.b - want.b) <= 0.08f;
+    }
+    // Drawn with the record (the edges aside); an element the record does not reach keeps its
+    // own picture.
+    EXPECT_GE(near[0], counts[0] * 95 / 100) << near[0] << " of " << counts[0];
+    EXPECT_LT(same[0], counts[0] / 2);
+    if (row.every) {
+      EXPECT_GE(near[1], counts[1] * 95 / 100) << near[1] << " of " << counts[1];
+      EXPECT_LT(same[1], counts[1] / 2);
+    } else {
+      EXPECT_EQ(same[1], counts[1]);
+    }
+    // The effect's Stop unmarks it: its own materials again, exactly.
+    box->ClearAccessLink();
+    EXPECT_EQ(Frame("FAR"), own);
+  }
+}
+
+TEST_F(EffectRecordTest, EachRecordIsDrawnWhileMarkedAndTheOwnMaterialsComeBackAfter) { Table(); }
+
+class EffectRecordDeviceTest : public EffectRecordTest {
+ protected:
+  EffectRecordDeviceTest() { onDevice = true; }
+};
+
+TEST_F(EffectRecordDeviceTest, EachRecordIsDrawnWhileMarkedAndTheOwnMaterialsComeBackAfter) {
+  Table();
+}
 }  // namespace

@@ -212,7 +212,9 @@ TEST_F(MeshD3DTest, GroupMaterialStatesFollowTheMaterial) {
     CMaterial m;
     m.texture = c.texture;
     m.flags = c.flags;
-    m.diffuse = CColor{1.0f, 0.5f, 0.25f, 0.5f};
+    // The blend colour is the second colour, not the material's own.
+    m.diffuse = CColor{0.25f, 0.25f, 0.25f, 1.0f};
+    m.specular = CColor{1.0f, 0.5f, 0.25f, 0.5f};
     state.m_nCaps = c.caps | DRAWCAPS_DEFER_TRANSLUCENT;
     state.m_bDepthTest = c.depth;
     state.m_bModulate = c.modulate;
@@ -306,7 +308,9 @@ TEST_F(MeshD3DTest, ColourAndAlphaRulesReachLitVertices) {
   MakeTexture(alpha, PFID_A4R4G4B4);
   add.texture = &opaque;
   add.flags = 0x2000002;
-  add.diffuse = CColor{0.0f, 1.0f, 0.0f, 1.0f};
+  // The blend colour, not the material's colour, is the stream colour.
+  add.diffuse = CColor{1.0f, 0.0f, 0.0f, 1.0f};
+  add.specular = CColor{0.0f, 1.0f, 0.0f, 1.0f};
   MakeMesh({1}, {0}, {&add});
   DrawMeshD3DVariant(renderer, camera, mesh, DEFERRED_DIFFUSE);
   auto draws = Draws();

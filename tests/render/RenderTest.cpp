@@ -548,7 +548,7 @@ class EntityPassTest : public RenderTest {
 TEST_F(EntityPassTest, NamesWithAnUnderscoreAreSkippedButAdvanceTheOverrideIndex) {
   CRender& r = Pass();
   CEntite& box = Entity(0, 10);
-  box.m_nOverrideIndex = 0;
+  box.SetAccessLink(1);
   r.RenderEntites(camera, 0, false, plaques);
   ASSERT_EQ(g_drawn.size(), 2u);
   EXPECT_EQ(g_drawn[0].mesh, &meshes[0]);
@@ -558,7 +558,7 @@ TEST_F(EntityPassTest, NamesWithAnUnderscoreAreSkippedButAdvanceTheOverrideIndex
   EXPECT_EQ(materials[1].flags, 0u);
   EXPECT_EQ(materials[2].flags, 12u);
   // Without an override the saved materials come back.
-  box.m_nOverrideIndex = -1;
+  box.ClearAccessLink();
   r.RenderEntites(camera, 0, false, plaques);
   EXPECT_EQ(materials[0].flags, 70u);
   EXPECT_EQ(materials[2].flags, 72u);
@@ -578,7 +578,7 @@ TEST_F(EntityPassTest, ATypeWithoutMeshElementsIsDrawnEmpty) {
                                          spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0, kGrey, kGrey);
   empty->m_MeshSet.AddElement("root", nullptr, CVector(0, 0, 0), CQuaternion(), 1.0f);
   ASSERT_EQ(type->m_nElements, 0u);
-  empty->m_nOverrideIndex = 0;
+  empty->SetAccessLink(1);
   world.entities.push_back(empty.get());
   world.effects.push_back(empty.get());
   CEntite& box = Entity(0, 10);

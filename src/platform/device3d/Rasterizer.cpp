@@ -694,6 +694,15 @@ inline uint64_t ModulateLanes(uint64_t a, uint64_t b) {
   Lanes p = Vector(a) * Vector(b) + 128;
   return Word((p + (p >> 8)) >> 8);
 }
+// MODULATE2X: each lane 2ab / 255, rounded as the row loops round it, held at 255.
+inline uint64_t Modulate2xLanes(uint64_t a, uint64_t b) {
+  uint64_t out = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const uint32_t x = uint32_t(a >> (16 * lane)) & 0xFF, y = uint32_t(b >> (16 * lane)) & 0xFF;
+    out |= uint64_t(std::min(255u, (2 * x * y + 127) / 255)) << (16 * lane);
+  }
+  return out;
+}
 // Lanes up to 510 held at 255.
 inline uint64_t SaturateLanes(uint64_t x) {
   return (x | (((x >> 8) & 0x0001000100010001ull) * 255)) & kLaneLow;
@@ -822,7 +831,7 @@ struct Run {
 
 // kUsual: the states of most of the game's faces, known here at compile time: a texture, a
 // 16-bit target, a d16 LESSEQUAL depth test.
-template <bool kModulate, RunBlend kBlend, bool kSpecular, bool kLinear, bool kTwoLevels,
+template <int kModulate, RunBlend kBlend, bool kSpecular, bool kLinear, bool kTwoLevels,
           bool kUsual>
 uint64_t DrawRun(const PixelPipeline& p, const RunSetup& s, Run& r) {
   const bool depthOn = kUsual || (p.depth && (p.depthTest || p.depthWrite));
@@ -877,7 +886,8 @@ uint64_t DrawRun(const PixelPipeline& p, const RunSetup& s, Run& r) {
     const uint64_t alpha = alphaFrom == AlphaFromDiffuse   ? colour
                            : alphaFrom == AlphaFromTexture ? texel
                                                            : product;
-    uint64_t src = ((kModulate ? product : colour) & kColourLanes) | (alpha & ~kColourLanes);
+    const uint64_t modulated = kModulate == 2 ? Modulate2xLanes(texel, colour) : product;
+    uint64_t src = ((kModulate ? modulated : colour) & kColourLanes) | (alpha & ~kColourLanes);
     if constexpr (kSpecular) src = SaturateLanes(src + Word(specular >> 8));
     const uint32_t srcAlpha = uint32_t(src >> 48);
     if (alphaTest && !Compare(alphaFunc, srcAlpha, alphaRef)) continue;
@@ -928,7 +938,7 @@ uint64_t DrawRun(const PixelPipeline& p, const RunSetup& s, Run& r) {
   return written;
 }
 
-template <bool kModulate, RunBlend kBlend, bool kSpecular>
+template <int kModulate, RunBlend kBlend, bool kSpecular>
 uint64_t RunRows(const Triangle& t, const RunSetup& s) {
   const PixelPipeline& p = t.p;
   const TextureView& tex = p.texture;
@@ -1244,11 +1254,11 @@ uint64_t RunRows(const Triangle& t, const RunSetup& s) {
 
 using RunsFunction = uint64_t (*)(const Triangle&, const RunSetup&);
 
-template <bool kModulate, RunBlend kBlend>
+template <int kModulate, RunBlend kBlend>
 RunsFunction PickRunsSpecular(bool specular) {
   return specular ? &RunRows<kModulate, kBlend, true> : &RunRows<kModulate, kBlend, false>;
 }
-template <bool kModulate>
+template <int kModulate>
 RunsFunction PickRunsBlend(RunBlend blend, bool specular) {
   switch (blend) {
     case RunOpaque:
@@ -1326,11 +1336,15 @@ RunsFunction PickRuns(const PixelPipeline& p, bool specular, RunSetup& s) {
   auto texture = [](uint32_t arg) { return arg == D3DTA_TEXTURE; };
   const bool colourOn = p.colorOp != D3DTOP_DISABLE;
   bool modulate;
+  // Twice the product (MODULATE2X, the game's effects' blend colour): the run loop, not the
+  // vector loop.
+  const bool twice = p.colorOp == D3DTOP_MODULATE2X;
   if (!colourOn || (p.colorOp == D3DTOP_SELECTARG1 && diffuse(p.colorArg1)) ||
       (p.colorOp == D3DTOP_SELECTARG2 && diffuse(p.colorArg2)))
     modulate = false;
-  else if (p.colorOp == D3DTOP_MODULATE && ((texture(p.colorArg1) && diffuse(p.colorArg2)) ||
-                                            (diffuse(p.colorArg1) && texture(p.colorArg2))))
+  else if ((p.colorOp == D3DTOP_MODULATE || twice) &&
+           ((texture(p.colorArg1) && diffuse(p.colorArg2)) ||
+            (diffuse(p.colorArg1) && texture(p.colorArg2))))
     modulate = true;
   else
     return nullptr;
@@ -1401,7 +1415,12 @@ RunsFunction PickRuns(const PixelPipeline& p, bool specular, RunSetup& s) {
     }
   }
   PickKernel(p, modulate, blend, specular, s);
-  return modulate ? PickRunsBlend<true>(blend, specular) : PickRunsBlend<false>(blend, specular);
+  if (twice) {
+    s.kernel = nullptr;
+    s.straightRuns = false;
+    return PickRunsBlend<2>(blend, specular);
+  }
+  return modulate ? PickRunsBlend<1>(blend, specular) : PickRunsBlend<0>(blend, specular);
 }
 
 using RowsFunction = uint64_t (*)(const Triangle&);
