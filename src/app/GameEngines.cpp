@@ -74,6 +74,8 @@ class CGameDecorServices : public IDecorServices {
   ISoundMan* GetSoundMan() override { return &WorldSoundService(); }
 };
 CGameDecorServices decorServices;
+// The worlds that use it: the provider goes with the last of them.
+int32_t decorUsers = 0;
 
 // The confrontations' shadows on the world's renderer: blob shadows while the frame rate is
 // low, then the kind the configuration asks for.
@@ -127,12 +129,13 @@ class CGameWorld : public IGameWorld {
     engine = std::make_unique<CGEngine>(a.decorScripts, a.decorModules, a.objects, a.warps,
                                         a.sounds, a.automataFile, a.shadows, a.shadowSize,
                                         a.warpCache, a.softBilinear, 0, a.lightSoft, services);
+    ++decorUsers;
     control = std::make_unique<CGameControlEngines>(*engine);
   }
   ~CGameWorld() override {
     control.reset();
     engine.reset();
-    if (GetDecorServices() == &decorServices) SetDecorServices(nullptr);
+    if (--decorUsers == 0 && GetDecorServices() == &decorServices) SetDecorServices(nullptr);
   }
   bool Init() override { return engine->Init(); }
   void GetViewRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
