@@ -33,6 +33,12 @@ add_custom_command(OUTPUT ${sample_dir}/Sound/goutte.wav
   VERBATIM)
 list(APPEND quest1_outputs ${sample_dir}/Sound/goutte.wav)
 
+# The hall's draught, the place's ambient sound (its AASND line, which its modules' ASND lines
+# switch on: looped in the hall, softer in the store room), in the decor's sounds folder: a low
+# wavering hum over a steady 190 Hz, pitches that neither the quest's theme nor the drip has.
+wendrik_asset_wave(quest1_outputs ${sample_dir}/DECOR/Sound/HallVent.wav
+  "Sample game: the hall's draught" --rate 22050 "71/600/24 74/400/20 | 190/1000/10")
+
 # Chapter 2 of quest 1: its script, its dialogue script (checked by din against its catalog)
 # and its catalog.
 wendrik_asset_copy(quest1_outputs ${sample_src}/Scenario/Q01C02_C.snr

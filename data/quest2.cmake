@@ -28,6 +28,12 @@ endforeach()
 wendrik_asset_wave(quest2_outputs ${sample_dir}/Sound/cloche.wav "Sample game: the tower's bell"
   --rate 22050 "G3/400/50 D4/600/30 r/200")
 
+# The torch before the tower's guardian crackles (a box sound of the tower's module on his box 5,
+# looped), in the decor's sounds folder.
+wendrik_asset_wave(quest2_outputs ${sample_dir}/DECOR/Sound/Torche.wav
+  "Sample game: the tower's torch" --rate 22050
+  "C4/60/30 r/140 G3/50/24 r/310 D4/40/28 r/200 A3/70/20 r/130")
+
 # The quest's scripts, and its picture shown while it loads (its number and name over the emblem,
 # at both screen sizes).
 foreach(file Q02H_C.snr Q02C01_C.snr)

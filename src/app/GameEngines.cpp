@@ -1,5 +1,6 @@
 // The program's game parts: the real world engine, adventure engine, interpreter, screens,
 // puzzles and sound session, each behind the game task's narrow interfaces.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/GameParts.h"
 #include "app/ResidentTasks.h"
 #include "decor/DecMan.h"
+#include "decor/DecorServices.h"
 #include "engine/AdvWorld.h"
 #include "engine/GEngine.h"
 #include "engine/InterpWorld.h"
@@ -56,6 +58,44 @@ bool CursorRect(CRect& rect) {
   return true;
 }
 
+// The renderer of the world engine; null while it has none.
+CRender* Renderer(CGEngine* world) {
+  auto* adapter = world ? dynamic_cast<CGRenderAdapter*>(world->Render()) : nullptr;
+  return adapter ? &adapter->Renderer() : nullptr;
+}
+
+// What the decor reads of the program: the integers of the configuration file (never the
+// registry) and the sound manager, whose device tells the decor which sound lines to read.
+class CGameDecorServices : public IDecorServices {
+ public:
+  int GetProfileInt(const char* section, const char* key, int defaultValue) override {
+    return CConfig::GetProfileInt(section, key, defaultValue, false);
+  }
+  ISoundMan* GetSoundMan() override { return &WorldSoundService(); }
+};
+CGameDecorServices decorServices;
+// The worlds that use it: the provider goes with the last of them.
+int32_t decorUsers = 0;
+
+// The confrontations' shadows on the world's renderer: blob shadows while the frame rate is
+// low, then the kind the configuration asks for.
+class CGameShadows : public IAdvRender {
+ public:
+  explicit CGameShadows(CGEngine& world) : m_World(world) {}
+  void SetShadowType(int32_t type) override {
+    if (CRender* render = Renderer(&m_World))
+      render->SetShadowType(type, render->m_nShadowSize, render->m_nSecondSize);
+  }
+  void RestoreShadowType() override {
+    // As the options screen gives it: a size of 0 counts as 1.
+    const int32_t size = std::max(CConfig::ShadowSize, 1);
+    if (CRender* render = Renderer(&m_World)) render->SetShadowType(CConfig::Shadow, size, size);
+  }
+
+ private:
+  CGEngine& m_World;
+};
+
 // A place callback of the decor manager that calls the game.
 class CGameAreaCallback : public CAreaCallback {
  public:
@@ -83,10 +123,19 @@ class CGameWorld : public IGameWorld {
     render.partialBlit = CConfig::PartialBlit;
     render.mouseRect = CursorRect;
     services.render = MakeGRenderFactory(render);
+    // The decor reads its settings and finds its sounds through the program from the start: the
+    // engine's construction already makes the decor manager.
+    SetDecorServices(&decorServices);
     engine = std::make_unique<CGEngine>(a.decorScripts, a.decorModules, a.objects, a.warps,
                                         a.sounds, a.automataFile, a.shadows, a.shadowSize,
                                         a.warpCache, a.softBilinear, 0, a.lightSoft, services);
+    ++decorUsers;
     control = std::make_unique<CGameControlEngines>(*engine);
+  }
+  ~CGameWorld() override {
+    control.reset();
+    engine.reset();
+    if (--decorUsers == 0 && GetDecorServices() == &decorServices) SetDecorServices(nullptr);
   }
   bool Init() override { return engine->Init(); }
   void GetViewRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
@@ -155,11 +204,15 @@ class CGameEffects : public IAdvEffects {
 class CGameAdventure : public IGameAdventure {
  public:
   CGameAdventure(const CGameAdvArgs& a, CGEngine& world)
-      : m_World(world), m_Effects(world), m_Engine(world) {
+      : m_World(world), m_Effects(world), m_Shadows(world), m_Engine(world) {
     CAdvServices services;
     services.world = &m_World;
     services.sound = &AdvSoundService();
     services.effects = &m_Effects;
+    services.render = &m_Shadows;
+    // The application's volumes, read when used: a level the options keep counts at once.
+    services.generalLevel = [] { return CConfig::VolumeGeneral; };
+    services.musicLevel = [] { return CConfig::VolumeMusic; };
     engine = std::make_unique<CAEngine>(a.scenario, a.catalogs, a.voices, a.sounds, a.subTitles,
                                         a.voicesVolume, services);
     script = std::make_unique<CAEngineScript>(*engine);
@@ -241,6 +294,7 @@ class CGameAdventure : public IGameAdventure {
 
   CAdvWorld m_World;
   CGameEffects m_Effects;
+  CGameShadows m_Shadows;
   CGEngine& m_Engine;
   std::unique_ptr<CAEngine> engine;
   std::unique_ptr<CAEngineScript> script;
@@ -435,10 +489,6 @@ class CGameMenu : public IGameMenu {
   int32_t ChosenSlot() override { return m_Menu.GetChosenSlot(); }
 
  private:
-  static CRender* Renderer(CGEngine* world) {
-    auto* adapter = world ? dynamic_cast<CGRenderAdapter*>(world->Render()) : nullptr;
-    return adapter ? &adapter->Renderer() : nullptr;
-  }
   ui::COptionsStep m_Options;
   CMenuJeu m_Menu;
   ui::COptionsGameLink<CAEngine, CRender, CWarpMan> m_Link;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "adventure/AdvSoundService.h"
+#include "adventure/Event.h"
 #include "adventure/Projectile.h"
 #include "common/EntityCallback.h"
 #include "common/Log.h"
@@ -576,7 +577,11 @@ bool CAdvWorld::OnItsWay(int32_t id) {
 }
 bool CAdvWorld::StopMove(int32_t id) {
   CEntite* e = Find(id);
-  return e && e->StopMove();
+  if (!e || !e->StopMove()) return false;
+  // The event the entity was acting for (a pick, explore, use, give or shoot waiting on its
+  // animation) gives up at its next run instead of waiting for a state that will not come.
+  if (auto* event = static_cast<CEvent*>(e->m_pCurrentEvent)) event->m_bResetRequest = 1;
+  return true;
 }
 bool CAdvWorld::TurnEntiteVersEntite(int32_t id, int32_t target, uint32_t speed) {
   return Objects().OrienteEntiteVersEntite(Resolve(id), Resolve(target), false, int32_t(speed));

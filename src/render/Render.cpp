@@ -142,6 +142,7 @@ void CRender::LoadPlaque() {
     loader.m_PlainFormat = ScreenPixelFormat;
     loader.m_KeyedFormat = KeyedTexturePixelFormat;
     loader.m_AlphaFormat = AlphaTexturePixelFormat;
+    loader.m_bColorKeyed = true;
     loader.m_Folder = m_pWorld ? m_pWorld->TextureFolder() : "";
     loader.Load("Plak_ST.tga", m_PlaqueTexture);
   } else {
@@ -163,6 +164,7 @@ void CRender::LoadShadows() {
     loader.m_PlainFormat = ScreenPixelFormat;
     loader.m_KeyedFormat = KeyedTexturePixelFormat;
     loader.m_AlphaFormat = AlphaTexturePixelFormat;
+    loader.m_bColorKeyed = true;
     loader.m_Folder = m_pWorld ? m_pWorld->TextureFolder() : "";
     loader.Load(Software() ? "ombre.tga" : "ombreH.tga", m_ShadowTexture);
     m_ShadowMaterial.texture = &m_ShadowTexture.texture;

@@ -184,6 +184,8 @@ class CEntite : public CGFrameNode {
   bool SetState(const char* name, bool runNow);
   bool SetStateTime(float time, bool runNow);
   bool ForcePause(int32_t level, bool resetMoves);
+  // Stops the move by forcing pause level 3 (false when refused); the adventure engine's view of
+  // the world then has the entity's current event reset.
   bool StopMove();
   bool InPause() const { return KindIs(1, "InPause"); }
   bool InPauseTransition() const { return KindIs(2, "InPauseTransition"); }
@@ -489,8 +491,6 @@ class CEntite : public CGFrameNode {
   // Drawn with the depth test; an effect element may be drawn over everything instead.
   bool m_bZBuffer = true;
   bool m_bPelvisFound = false;
-  // The adventure event driving the entity was interrupted by StopMove.
-  bool m_bCurrentEventInterrupted = false;
   // Problems traced once per state ("default <state>", "stride <state>").
   std::set<std::string> m_Traced;
   // Movement: the goal's margin, the waypoint reached last, face the goal when arriving.

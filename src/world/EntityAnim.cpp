@@ -639,11 +639,7 @@ bool CEntite::ForcePause(int32_t level, bool resetMoves) {
   return true;
 }
 
-bool CEntite::StopMove() {
-  if (!ForcePause(3, true)) return false;
-  if (m_pCurrentEvent) m_bCurrentEventInterrupted = true;
-  return true;
-}
+bool CEntite::StopMove() { return ForcePause(3, true); }
 
 float CEntite::DecorValue(const char* key, float fallback) const {
   return m_pDecor ? m_pDecor->ModuleValue(m_nMod, key, fallback) : 1.0f;

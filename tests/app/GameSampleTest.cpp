@@ -20,14 +20,19 @@
 #include "app/Game.h"
 #include "common/File.h"
 #include "common/Restore.h"
+#include "decor/DecArea.h"
 #include "decor/DecMan.h"
+#include "decor/Decor.h"
+#include "decor/DecorSound.h"
 #include "engine/GEngine.h"
+#include "engine/RenderAdapter.h"
 #include "geometry3d/Frame.h"
 #include "image/Pixel16.h"
 #include "interp/Engines.h"
 #include "interp/Interp.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/audio/DirectSound.h"
 #include "platform/backend/headless/NullAudio.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
@@ -36,10 +41,12 @@
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
 #include "ui/widgets/GestionInt.h"
-#include "world/Door.h"
 #include "world/ColModule.h"
+#include "world/Door.h"
 #include "world/Entity.h"
+#include "world/EntitySound.h"
 #include "world/GCamera.h"
+#include "world/GLight.h"
 #include "world/ObjMan.h"
 
 namespace {
@@ -781,6 +788,41 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   EXPECT_EQ(asked, std::vector<uint32_t>{3});
   EXPECT_EQ(stakes, std::vector<int32_t>{1});
   EXPECT_NE(Traced().find("INFO: CInterp::LaunchPuzzle('3')\n"), std::string::npos);
+}
+
+// The guardian's watch (the quest's first confrontation) measures the frame rate of its first
+// frames: below 20 per second the game's renderer falls back to blob shadows (type 1), and the
+// victory of the trial that follows gives it back the shadows the settings ask for.
+TEST_F(SampleGameTest, QuestTwoASlowFrameRateTurnsShadowsToBlobsUntilTheTrialIsWon) {
+  CConfrontation::ResetFrameProbe();
+  CConfig::Shadow = 2;
+  CConfig::ShadowSize = 256;
+  game = std::make_unique<CGame>(256, 2, 1, 2, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  auto* adapter = dynamic_cast<CGRenderAdapter*>(TheGEngine->Render());
+  ASSERT_NE(adapter, nullptr);
+  CRender& render = adapter->Renderer();
+  EXPECT_EQ(render.m_nShadowType, 2);
+  // Ten frames a second.
+  for (int i = 0; i < 10; ++i) {
+    platform::AdvanceVirtualClock(100000);
+    ASSERT_EQ(game->Run(), 1) << Traced();
+  }
+  EXPECT_NE(Traced().find("Changement type d'ombre\n"), std::string::npos) << Traced();
+  EXPECT_EQ(render.m_nShadowType, 1);
+  EXPECT_EQ(render.m_nShadowSize, 256);
+
+  // The watch ends by the stone, not by a victory of its own: the blobs stay through the trial
+  // that follows, and its victory gives the settings' shadows back.
+  StrikeTheGuardian();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(render.m_nShadowType, 1);
+  WinTheTrial();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Traced().find("PlayVictoire confrontation\n"), std::string::npos);
+  EXPECT_NE(Traced().find("Mode d'ombre initial\n"), std::string::npos);
+  EXPECT_EQ(render.m_nShadowType, 2);
+  EXPECT_EQ(render.m_nShadowSize, 256);
 }
 
 // The guardian's trial is lost when his dummy stops turning before its fifth strike: he says so
@@ -2258,6 +2300,149 @@ TEST_F(StewardTest, TheRopeGivenToHimComesBackAsALetterThatTheAlbumShows) {
   EXPECT_EQ(Click(200, kLetter, 0), std::vector<std::string>{});
   EXPECT_FALSE(game->m_bInDialogue);
   EXPECT_EQ(Items(), std::vector<int32_t>{kLetter});
+}
+
+// The game on the program's sound device (the null output, opened in 3D as the program opens it:
+// emulated, or with 3D hardware when the first device has it) and its two stream channels.
+class GameSoundTest : public StewardTest {
+ protected:
+  void OpenSound(bool hardware3D) {
+    savedConfig = platform::CurrentSoundConfig();
+    platform::SoundSystemConfig config = platform::DefaultSoundConfig("null");
+    config.devices[0].caps = platform::SoftwareDeviceCaps(hardware3D);
+    platform::ResetSoundSystem(config);
+    platform::SetAudioOutput(std::make_unique<platform::NullAudioOutput>());
+    opened = true;
+    ASSERT_TRUE(CSoundMan::Initialize(3.0f, 30.0f, 1.0f));
+    static char window;
+    ASSERT_TRUE(CSoundMan::OpenDevice(reinterpret_cast<platform::Window*>(&window), 0, true));
+    ASSERT_TRUE(CSndStream::Initialize());
+  }
+  void TearDown() override {
+    game.reset();
+    if (opened) {
+      CSndStream::Exit();
+      CSoundMan::Terminate();
+      platform::SetAudioOutput(nullptr);
+      platform::ResetSoundSystem(savedConfig);
+    }
+    StewardTest::TearDown();
+  }
+  // The installation's settings file with these lines added at the head of their sections, read
+  // again.
+  void Settings(const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::string ini = dir.Read("inst/System/WENDRIK.INI");
+    for (const auto& [section, line] : lines) {
+      const std::string header = "[" + section + "]\n";
+      const size_t at = ini.find(header);
+      if (at == std::string::npos)
+        ini += header + line + "\n";
+      else
+        ini.insert(at + header.size(), line + "\n");
+    }
+    dir.Write("inst/System/WENDRIK.INI", ini);
+    CConfig::LoadConfig();
+  }
+  // A decor sound of the current place: its ambient sound, or a box sound of its current module.
+  static CDecorSounds::Entry* Ambient(int32_t id) {
+    return g_pDecArea && g_pDecArea->m_pAmbient ? g_pDecArea->m_pAmbient->Find(id) : nullptr;
+  }
+  static CDecorSounds::Entry* BoxSound(int32_t id) {
+    CDecor* module = g_pDecArea ? g_pDecArea->CurrentModule() : nullptr;
+    return module && module->m_pSounds ? module->m_pSounds->Find(id) : nullptr;
+  }
+  static bool Plays(const CDecorSounds::Entry* sound) {
+    return sound && sound->state && sound->state->playing && sound->sound->IsPlaying();
+  }
+
+  void PlayThePlaces(bool hardware3D);
+
+  platform::SoundSystemConfig savedConfig;
+  bool opened = false;
+};
+
+// The hall's draught (the place's ambient sound, switched on by the hall's module and heard softer
+// from the store room) and the tower's torch (a box sound of its module) are loaded from the
+// decor's sounds folder and played, as soon as the place is entered. The tower's module reads the
+// box-sound line of the device's kind (the installation's BSND line is changed to volume 60, its
+// BSND_E line says 100), the [Sound] roll-off of the settings without 3D hardware and [Display]
+// LightSoft for its lamps.
+void GameSoundTest::PlayThePlaces(bool hardware3D) {
+  Settings({{"Sound", "Rolloff=25"}, {"Display", "LightSoft=1"}});
+  std::string decor = dir.Read("inst/SDC/Q002.sdc");
+  const std::string hardwareLine = "BSND 1 5 100 100 0 1 \"Torche\"";
+  ASSERT_NE(decor.find(hardwareLine), std::string::npos);
+  decor.replace(decor.find(hardwareLine), hardwareLine.size(), "BSND 1 5 60 100 0 1 \"Torche\"");
+  dir.Write("inst/SDC/Q002.sdc", decor);
+  ASSERT_NO_FATAL_FAILURE(OpenSound(hardware3D));
+
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_NE(Traced().find("INFO: module 'Hall' : cr\xE9"
+                          "ation son ambiant 'HallVent'...\n"),
+            std::string::npos);
+  CDecorSounds::Entry* draught = Ambient(1);
+  ASSERT_NE(draught, nullptr);
+  EXPECT_TRUE(Plays(draught));
+  EXPECT_EQ(draught->state->volume, 100);
+  WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_EQ(Stand().module, 2);
+  EXPECT_TRUE(Plays(draught));
+  EXPECT_EQ(draught->state->volume, 40);
+  game.reset();
+
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 5; ++i) Frame();
+  CDecorSounds::Entry* torch = BoxSound(1);
+  ASSERT_NE(torch, nullptr);
+  EXPECT_EQ(torch->file, "Torche");
+  EXPECT_TRUE(Plays(torch));
+  EXPECT_EQ(torch->state->volume, hardware3D ? 60 : 100);
+  // The roll-off: the settings' 25 tenths without 3D hardware; the script's, which gives none,
+  // with it.
+  float rolloff = 0.0f;
+  EXPECT_EQ(g_pDecArea->ModuleRolloff(rolloff), !hardware3D);
+  if (!hardware3D) EXPECT_FLOAT_EQ(rolloff, 2.5f);
+  // The torch's lamp (2) fades with distance: with LightSoft it is lit as a plain point lamp.
+  CGLight* torchLamp = nullptr;
+  for (CGLight* lamp = g_pDecArea->GetFirstLight(-1); lamp; lamp = g_pDecArea->GetNextLight(-1))
+    if (lamp->m_nId == 2) torchLamp = lamp;
+  ASSERT_NE(torchLamp, nullptr);
+  EXPECT_EQ(torchLamp->m_Light.flags, uint32_t(CLight::kPoint));
+}
+
+TEST_F(GameSoundTest, ThePlacesDecorSoundsPlayOnAnEmulated3DDevice) { PlayThePlaces(false); }
+
+TEST_F(GameSoundTest, ThePlacesDecorSoundsPlayOnADeviceWith3DHardware) { PlayThePlaces(true); }
+
+// The [Sound] General, Voices and Musique levels reach the game: the quest's music (its level 60)
+// plays at 60 x General x Musique / 10000, the steward's voice at General x Voices / 100, and a
+// level the options keep during the game counts when they apply it to the music.
+TEST_F(GameSoundTest, GeneralAndMusiqueSetTheLevelsOfTheGamesVoicesAndMusic) {
+  Settings({{"Sound", "General=50"}, {"Sound", "Voices=80"}, {"Sound", "Musique=40"}});
+  ASSERT_NO_FATAL_FAILURE(OpenSound(false));
+  const bool voices =
+      std::filesystem::exists(dir.Path() / "inst/LOCALE/english/Voices/Q01C01V020.apc");
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  ASSERT_NE(CSndStream::GetChannel(1), nullptr) << Traced();
+  EXPECT_EQ(CSndStream::GetChannel(1)->m_nVolume, 12);
+  if (voices) {
+    // Near the steward, who says that he listens.
+    for (int i = 0; i < 3; ++i) Frame();
+    MoveHero(CVector(120, 300, 620));
+    for (int i = 0; i < 600 && !CSndStream::GetChannel(0); ++i) Frame();
+    ASSERT_NE(CSndStream::GetChannel(0), nullptr);
+    EXPECT_EQ(CSndStream::GetChannel(0)->m_nVolume, 40);
+  }
+  // The options keep General 100 and Musique 50, then apply the music level.
+  CConfig::VolumeGeneral = 100;
+  CConfig::VolumeMusic = 50;
+  ASSERT_TRUE(TheAEngine->ApplyMusicLevel(false));
+  EXPECT_EQ(CSndStream::GetChannelVolume(1), 30);
 }
 
 }  // namespace

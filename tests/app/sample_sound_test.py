@@ -12,7 +12,9 @@ driver's output file must hold a run of the music's PCM as well.
 Then a new game (started without the home screen): the water drip of quest 1, a looping 3D sound
 placed in the store room, must be heard from the hall where the hero starts, over the quest's
 theme: its high note (E7) sounds every second in the capture, and a copy of the installation
-without the drip's file gives none (the theme's notes lie far below it).
+without the drip's file gives none (the theme's notes lie far below it). The hall's draught, the
+place's ambient sound that its decor script names, must be heard there too: its steady 190 Hz
+(a pitch of neither the theme nor the drip) every second of the capture, and none without its file.
 
 Usage: sample_sound_test.py WENDRIK APC SAMPLE_DIR WORK_DIR
 """
@@ -140,15 +142,44 @@ def new_game_capture(wendrik, sample, work, name, env):
     return output
 
 
-def hears_drip(wendrik, sample, work, env):
-    with_drip = drip_levels(new_game_capture(wendrik, sample, work, "game", env), 5, 14)
-    quiet = os.path.join(work, "sample-without-drip")
-    shutil.copytree(sample, quiet, symlinks=True)
-    os.remove(os.path.join(quiet, DRIP))
+def without_file(sample, work, name, path):
+    """A copy of the installation without one of its files."""
+    copy = os.path.join(work, name)
+    shutil.copytree(sample, copy, symlinks=True)
+    os.remove(os.path.join(copy, path))
+    return copy
+
+
+def hears_drip(wendrik, sample, work, env, game):
+    with_drip = drip_levels(game, 5, 14)
+    quiet = without_file(sample, work, "sample-without-drip", DRIP)
     without = drip_levels(new_game_capture(wendrik, quiet, work, "game-without-drip", env), 5, 14)
     print(f"the drip's note, per second of a new game: {with_drip}; without its file: {without}")
     if min(with_drip) < 1000 or max(without) * 4 > min(with_drip):
         print("the drip is not heard in the new game")
+        return False
+    return True
+
+
+DRAUGHT = os.path.join("DECOR", "Sound", "HallVent.wav")
+DRAUGHT_NOTE = 190.0  # the draught's steady part
+
+
+def draught_levels(output, first, last):
+    """Per second from `first` to `last`: the draught's note over the whole second."""
+    return [round(tone_level(output, second * RATE, RATE, DRAUGHT_NOTE))
+            for second in range(first, last)]
+
+
+def hears_draught(wendrik, sample, work, env, game):
+    heard_levels = draught_levels(game, 5, 14)
+    quiet = without_file(sample, work, "sample-without-draught", DRAUGHT)
+    without = draught_levels(new_game_capture(wendrik, quiet, work, "game-without-draught", env),
+                             5, 14)
+    print(f"the draught's note, per second of a new game: {heard_levels}; without its file: "
+          f"{without}")
+    if min(heard_levels) < 500 or max(without) * 4 > min(heard_levels):
+        print("the hall's draught is not heard in the new game")
         return False
     return True
 
@@ -218,7 +249,10 @@ def main():
         print(f"the traces differ:\n{runs[0][1]}\n----\n{runs[1][1]}")
         return 1
 
-    if not hears_drip(wendrik, sample, work, env):
+    game = new_game_capture(wendrik, sample, work, "game", env)
+    if not hears_drip(wendrik, sample, work, env, game):
+        return 1
+    if not hears_draught(wendrik, sample, work, env, game):
         return 1
 
     # In a window, through SDL2's "disk" driver.

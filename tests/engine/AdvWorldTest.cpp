@@ -9,6 +9,7 @@
 
 #include "PlaceRig.h"
 #include "WorldRules.h"
+#include "adventure/EvtPick.h"
 #include "adventure/Projectile.h"
 #include "common/Strn.h"
 #include "framework/Clock.h"
@@ -170,6 +171,25 @@ TEST_F(AdvWorldTest, TheAdventureStateOfEntities) {
   EXPECT_TRUE(w.InFirstList(-1));
   EXPECT_TRUE(w.InFirstList(77));
   EXPECT_FALSE(w.InFirstList(300));
+}
+
+// A confrontation stops the hero's move: the pick he was acting for, waiting on his animation,
+// is asked to reset, and at its next run it lets go (idle again) instead of waiting for a state
+// that will not come. A refused stop asks nothing.
+TEST_F(AdvWorldTest, StoppingTheHerosMoveResetsTheEventHeActsFor) {
+  IAdvWorld& w = rig.World();
+  CEvtPick pick(w, CEventDesc{}, 77, {}, 0);
+  pick.m_nStatus = CEvtPick::kWaitFirst;
+  w.SetCurrentEvent(-1, &pick);
+  EXPECT_FALSE(w.StopMove(999));
+  EXPECT_EQ(pick.m_bResetRequest, 0);
+  ASSERT_TRUE(w.StopMove(-1));
+  EXPECT_EQ(w.PauseLevel(-1), 3);
+  EXPECT_EQ(pick.m_bResetRequest, 1);
+  EXPECT_EQ(pick.Run(nullptr, nullptr, 0.0f, false, false, nullptr, false), 0);
+  EXPECT_EQ(pick.m_nStatus, int32_t(CEvent::kStatusIdle));
+  EXPECT_EQ(pick.m_bResetRequest, 0);
+  w.ForgetEvent(&pick);
 }
 
 TEST_F(AdvWorldTest, AnExitCrossedByTheTrackedHeroChangesTheModuleOnce) {

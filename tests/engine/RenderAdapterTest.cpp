@@ -670,4 +670,29 @@ class EffectRecordDeviceTest : public EffectRecordTest {
 TEST_F(EffectRecordDeviceTest, EachRecordIsDrawnWhileMarkedAndTheOwnMaterialsComeBackAfter) {
   Table();
 }
+
+// Shadow and plate textures without alpha are colour-keyed on the device: the renderer loads them
+// in the keyed texture format, their black (the key) clear and every other colour opaque, so the
+// key colour never shows.
+TEST_F(RenderAdapterDeviceTest, KeyedShadowAndPlateTexturesWithoutAlphaLeaveTheirKeyClear) {
+  // Black cells top left and bottom right, grey ones between: 24-bit, no alpha.
+  const std::vector<uint8_t> cells =
+      tgawrite::WriteTga(tgawrite::ColourCells(8, 8, 2, 2, {0x000000, 0x808080, 0x808080, 0}));
+  for (const char* name : {"ombreH.tga", "Plak_ST.tga"})
+    Put(0, std::string("OBJETS/MESH/") + name, std::string(cells.begin(), cells.end()));
+  CRender& render = adapter->Renderer();
+  render.SetShadowType(1, 128, 128);  // loads both again
+  for (CTextureEntry* entry : {&render.m_ShadowTexture, &render.m_PlaqueTexture}) {
+    SCOPED_TRACE(entry->name);
+    CImage& surface = entry->texture.surface;
+    ASSERT_TRUE(surface.Format() == KeyedTexturePixelFormat);
+    CImageLockScope lock(surface, IMAGE_LOCK_READ);
+    uint16_t black = 0, grey = 0;
+    std::memcpy(&black, surface.PixelAddress(0, 0), 2);
+    std::memcpy(&grey, surface.PixelAddress(7, 0), 2);
+    EXPECT_EQ(black & 0x8000, 0);
+    EXPECT_NE(grey & 0x8000, 0);
+  }
+}
+
 }  // namespace

@@ -19,8 +19,12 @@ SECTION ZINTER
 [def,1]
 ID 1
 NAME "Hall"
+// The place's ambient sound: a draught (DECOR\Sound\HallVent.wav), sound 1 of the place.
+AASND 1 "HallVent"
 [mod,1]
 FILE "HALL"
+// The draught in the hall, looped (values: unused, volume, probability, delay, enabled, sound).
+ASND 0 100 100 0 1 1
 // Sound distances (SNDDIST with a 3D sound device, SNDDIST_E otherwise): the entities' and
 // effects' 3D sounds are heard at full volume within 200 units (1/32 of the 6400 given) and
 // fade as 200 / distance beyond, so they carry across rooms hundreds of units wide.
@@ -40,6 +44,8 @@ PBOX 120 120 0
 TODEC 10 1 2 0 0 0 1
 [mod,2]
 FILE "ANNEX"
+// The hall's draught heard softer from the store room.
+ASND 0 40 100 0 1 1
 SNDDIST 200 6400
 SNDDIST_E 200 6400
 ALIGHT 0 8888

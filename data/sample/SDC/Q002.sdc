@@ -54,6 +54,11 @@ SLIGHT 1 1
 // from its full colour within 150 units of a figure to nothing at 800.
 LIGHT 2 2 3 0 150 800
 ZFAR 588236
+// The torch's crackle, a 3D sound at the guardian's box 5 (DECOR\Sound\Torche.wav): sound 1,
+// box 5, volume, probability, delay (100 and 0: looped), enabled. BSND serves a device with 3D
+// hardware, BSND_E the others.
+BSND 1 5 100 100 0 1 "Torche"
+BSND_E 1 5 100 100 0 1 "Torche"
 IN 1 1 0
 IN 3 2 0
 PBOX 1 1 0
