@@ -97,8 +97,8 @@ endforeach()
 
 # The armoury's hanging cages and their warden: the colours of their atlas (cages.tga beside the
 # meshes), the warden (entity 15: mesh, standing, walking, shooting and beaten poses, automaton)
-# and its arrow (entity 8402), the cages (entities 8008 to 8010: mesh, still, shaken and falling poses,
-# automaton), the ones they hold (17, 14, 18), their ropes and their locks' glowing and dull
+# and its arrow (entity 8402), the cages (entities 8008 to 8010: mesh, still, shaken and falling
+# poses, automaton), the ones they hold (17, 14, 18), their ropes and their locks' glowing and dull
 # crystals, and the effects that show and hide a cage and its parts.
 wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/MESH/cages.tga
   ${sample_src}/Objets/textures/cages.txt "Sample game: the cages' colours" --grid 4x4

@@ -1485,7 +1485,8 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLinesCountTheTrialsLeftAndWarnOfTheLas
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ASSERT_TRUE(lines.count(c.line));
-    for (const char* words : c.says) EXPECT_NE(lines[c.line].find(words), std::string::npos) << words;
+    for (const char* words : c.says)
+      EXPECT_NE(lines[c.line].find(words), std::string::npos) << words;
     for (const char* wrong : {"one more trial", "One more trial"})
       if (c.line != 37) EXPECT_EQ(lines[c.line].find(wrong), std::string::npos) << wrong;
   }
