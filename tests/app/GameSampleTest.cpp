@@ -892,13 +892,12 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 3);
   // Each shield struck makes the sentry's three warning lamps flare: the events of the shields
-  // reach lamps that are there.
+  // reach lamps that are there; silenced, the sentry takes them off with its trial.
   EXPECT_EQ(won.find("inexistante"), std::string::npos) << won;
   for (int32_t lamp : {2131, 2132, 2133}) {
     CEntite* e = TheObjMan->FindEntite(lamp);
     ASSERT_NE(e, nullptr) << lamp;
-    EXPECT_TRUE(e->m_bVisible) << lamp;
-    EXPECT_EQ(e->m_StateName, "pause") << lamp;
+    EXPECT_FALSE(e->m_bVisible || e->m_bActive) << lamp;
   }
 
   // Out and in again: the sentry stays still.
@@ -1381,27 +1380,27 @@ TEST_F(SampleGameTest, QuestTwoBeatenFiguresStayAsTheyFell) {
          return BreakTheCrystals(shaken);
        }},
   };
-  // Every entity shown in the current module, where it stands and how it is turned.
   struct Placed {
     CVector at;
     CQuaternion turn;
   };
+  // Every entity the scene renderer draws in the current module (its own walk over the world's
+  // entities), where it stands and how it is turned: but the hero and his bow and arrow (499, 600,
+  // 601), which move as he stands and breathes.
   auto shown = [] {
     std::map<int32_t, Placed> placed;
     int32_t module = -1;
     TheGEngine->DecMan()->CurrentModule(module);
-    for (int32_t list = 0; list < LIST_ALTER_EGOS; ++list)
-      for (CNode* n = TheObjMan->m_Lists[list].GetHead(); n; n = n->GetNext()) {
-        auto* e = static_cast<CEntite*>(n);
-        // The hero and his bow and arrow (499, 600, 601) move as he stands and breathes.
-        if (!e->m_bVisible || e->m_nMod != module || e->m_nId == kHero || e->m_pHolder == Hero() ||
-            e->m_nId == 499 || e->m_nId == 600 || e->m_nId == 601)
-          continue;
-        Placed p;
-        e->m_pReference->GetPosition(p.at, RootFrame);
-        e->m_pReference->GetRotation(p.turn, RootFrame);
-        placed[e->m_nId] = p;
-      }
+    CRenderWorldOf<CObjMan, CDecMan> world(*TheObjMan, *TheGEngine->DecMan());
+    for (CEntite* e = world.GetFirstEntite(module); e; e = world.GetNextEntite(module)) {
+      if (e->m_nId == kHero || e->m_pHolder == Hero() || e->m_nId == 499 || e->m_nId == 600 ||
+          e->m_nId == 601)
+        continue;
+      Placed p;
+      e->m_pReference->GetPosition(p.at, RootFrame);
+      e->m_pReference->GetRotation(p.turn, RootFrame);
+      placed[e->m_nId] = p;
+    }
     return placed;
   };
   auto expectAsBefore = [](const std::map<int32_t, Placed>& now,
