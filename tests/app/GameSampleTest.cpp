@@ -1142,6 +1142,63 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
 }
 
+// The thrower's trial played as a player plays it: from the door, the stone chosen, a click on a
+// cog walks the hero up to it and a click once he stands there jams it (the claws that knock him
+// down on the way only make him click again). The cogs are fixed targets: one that the hero walks
+// up to or brushes past is neither shoved aside nor turned away from him, so that it stays where
+// the player clicked it and shows him its heart.
+TEST_F(SampleGameTest, QuestTwoTheThrowersCogsStayOnTheirPostsAsTheHeroWalksUpToJamThem) {
+  WakeTheThrower();
+  struct Post {
+    CEntite* cog = nullptr;
+    CVector at;
+    CQuaternion turn;
+  };
+  std::vector<Post> posts;
+  for (int32_t id : kCogs) {
+    Post post;
+    post.cog = TheObjMan->FindEntite(id);
+    ASSERT_NE(post.cog, nullptr) << id;
+    post.cog->m_pReference->GetPosition(post.at, RootFrame);
+    post.cog->m_pReference->GetRotation(post.turn, RootFrame);
+    posts.push_back(post);
+  }
+  // The farthest any cog has gone from its post, and the most it has turned (1 - |cos| of half
+  // the angle between its turns, 0 for none).
+  float moved = 0.0f, turned = 0.0f;
+  std::string worst;
+  auto measure = [&] {
+    for (const Post& post : posts) {
+      CVector at;
+      CQuaternion turn;
+      post.cog->m_pReference->GetPosition(at, RootFrame);
+      post.cog->m_pReference->GetRotation(turn, RootFrame);
+      const float d = std::hypot(at.x - post.at.x, at.y - post.at.y, at.z - post.at.z);
+      const float t = 1.0f - std::fabs(turn.x * post.turn.x + turn.y * post.turn.y +
+                                       turn.z * post.turn.z + turn.w * post.turn.w);
+      if (d > moved || t > turned) worst = std::to_string(post.cog->m_nId);
+      moved = std::max(moved, d);
+      turned = std::max(turned, t);
+    }
+  };
+  const size_t from = Traced().size();
+  for (const Post& post : posts) {
+    ClicksOn(
+        post.cog->m_nId, kStone,
+        [&] {
+          measure();
+          return !post.cog->m_bVisible;
+        },
+        1800);
+    EXPECT_FALSE(post.cog->m_bVisible) << post.cog->m_nId << " not jammed";
+  }
+  EXPECT_LT(moved, 1.0f) << "cog " << worst << " shoved off its post";
+  EXPECT_LT(turned, 1e-4f) << "cog " << worst << " turned";
+  ExpectInOrder(AwaitEnd(6, from, 600),
+                {"INFO: CEvtUse[5100]::Callback()...\n", "PlayVictoire confrontation\n",
+                 "INFO: CInterp::EndConf ( 6 )\n", "INFO: nouveau sous-titre #37...\n"});
+}
+
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
 // may), the thrower's trial ends without its victory: the hero stops running and dies, and the
 // game is over; the chapter never closes the trial (its line, text 37, is a victory's only).
