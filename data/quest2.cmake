@@ -103,8 +103,8 @@ endforeach()
 
 # The armoury's hanging cages and their warden: the colours of their atlas (cages.tga beside the
 # meshes), the warden (entity 15: mesh, standing, walking, shooting and beaten poses, automaton)
-# and its arrow (entity 8402), the cages (entities 8008 to 8010: mesh, still and shaken poses,
-# automaton), the ones they hold (17, 14, 18), their ropes and their locks' glowing and dull
+# and its arrow (entity 8402), the cages (entities 8008 to 8010: mesh, still, shaken and falling
+# poses, automaton), the ones they hold (17, 14, 18), their ropes and their locks' glowing and dull
 # crystals, and the effects that show and hide a cage and its parts.
 wendrik_asset_cells(quest2_outputs ${sample_dir}/Objets/MESH/cages.tga
   ${sample_src}/Objets/textures/cages.txt "Sample game: the cages' colours" --grid 4x4
@@ -115,7 +115,7 @@ sample_poses(quest2_outputs "the cages' warden" archere_marche:arcmarche archere
 sample_automaton(quest2_outputs archere "the cages' warden")
 sample_model(quest2_outputs fleche fleche "the warden's arrow")
 sample_model(quest2_outputs cage cgstand "the hanging cage")
-sample_poses(quest2_outputs "the hanging cage" cage_secoue:cgsecoue)
+sample_poses(quest2_outputs "the hanging cage" cage_secoue:cgsecoue cage_tombe:cgtombe)
 sample_automaton(quest2_outputs cage "the hanging cage")
 sample_model(quest2_outputs captif capstand "the one held in a cage")
 sample_model(quest2_outputs corde corde "the cage's rope")
@@ -127,6 +127,9 @@ foreach(file cageparait.eff cageparait.ses cagedisparait.eff cagedisparait.ses)
 endforeach()
 
 sample_model(quest2_outputs bouclier bouclier "the target shield")
+sample_model(quest2_outputs voyant voystand "the sentry's warning lamp")
+sample_poses(quest2_outputs "the sentry's warning lamp" voyant_eclat:voyeclat)
+sample_automaton(quest2_outputs voyant "the sentry's warning lamp")
 sample_model(quest2_outputs pierre pierre "the sling stone")
 # The hero's bow for the armoury's fights: in his left hand (entity 499), on his back (entity 600),
 # and the arrow in his right hand (entity 601): meshes and still poses.

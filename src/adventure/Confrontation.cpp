@@ -803,7 +803,9 @@ void CConfrontation::CutRope() {
   m_nState = kWatch;
   m_bAttackNow = 1;
   if (rope == 2) {
-    // The third rope held the character: the fight is lost.
+    // The third rope held the character: it drops (the group's automaton takes its fall, event
+    // 28, with what is linked at its frames) and the fight is lost.
+    m_World.SendEvent(28, group.entity);
     m_World.SetLifePoints(m_nHero, 0);
     m_nValues[2] = 0;
   }

@@ -799,7 +799,7 @@ TEST_F(ConfTest, EachOpponentsDefeat) {
   }
 }
 
-TEST_F(ConfTest, CuttingTheThirdRopeLosesTheGroupFight) {
+TEST_F(ConfTest, CuttingTheThirdRopeDropsTheCageAndLosesTheGroupFight) {
   world.life[kHero] = 3;
   world.Automate(15, {"tir"});
   Start(15);
@@ -827,6 +827,9 @@ TEST_F(ConfTest, CuttingTheThirdRopeLosesTheGroupFight) {
     ASSERT_EQ(world.shots.size(), 1u);
     world.shots[0]->Invoke(1000);
     EXPECT_TRUE(Called("Show(" + std::to_string(rope) + ", false)"));
+    // The third rope drops the cage with the one it holds (its fall, event 28); the two before
+    // it leave it hanging.
+    EXPECT_EQ(Called("SendEvent(28, 8008)"), rope == 8102);
   }
   EXPECT_EQ(world.life[kHero], 0);
   Step();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <list>
 #include <map>
@@ -16,6 +18,7 @@
 #include "GameFakes.h"
 #include "adventure/AEngine.h"
 #include "adventure/Confrontation.h"
+#include "adventure/Event.h"
 #include "app/Config.h"
 #include "app/Game.h"
 #include "common/File.h"
@@ -330,7 +333,7 @@ class SampleGameTest : public ShellFixture {
   static constexpr float kPassage[3] = {-500, 300, 1650};  // behind the door, in the exit
 
   // Quest 2: the hero beside the tower's guardian clicks him with the sling stone in his
-  // objects; the stone flies and strikes him, which ends his watch.
+  // objects; the stone flies and strikes him, which ends his guard.
   void StrikeTheGuardian() {
     for (int i = 0; i < 3; ++i) Frame();
     int32_t x = 0, y = 0;
@@ -347,8 +350,9 @@ class SampleGameTest : public ShellFixture {
       TheAEngine->m_bAction = 1;
       Frame();
     }
-    // The watch ends once the hit's line has been read.
-    for (int i = 0; i < 600 && Traced().find("INFO: CInterp::EndConf ( 1 )") == std::string::npos;
+    // His guard ends once the hit's line has been read: his trial of aim begins.
+    for (int i = 0;
+         i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )", before) == std::string::npos;
          ++i)
       Frame();
   }
@@ -564,6 +568,8 @@ class SampleGameTest : public ShellFixture {
       CEntite* target = TheObjMan->FindEntite(kGlowing[0] + 100 * g);
       if (!target->m_bVisible) target = TheObjMan->FindEntite(kGlowing[1] + 100 * g);
       CEntite* shown = TheObjMan->FindEntite(kCages[g]);
+      lastBroken = target->m_nId;
+      EXPECT_TRUE(PointOver(target->m_nId, lastBrokenAt.first, lastBrokenAt.second)) << lastBroken;
       ClicksOn(
           target->m_nId, -1, [&] { return !target->m_bVisible; }, 600);
       RunUntil([&] { return shaken = shaken || shown->m_StateName == "secoue"; }, 10);
@@ -575,6 +581,9 @@ class SampleGameTest : public ShellFixture {
 
   GameAnswers answers;
   std::unique_ptr<CGame> game;
+  // The crystal the player clicked last (BreakTheCrystals), and where.
+  int32_t lastBroken = -1;
+  std::pair<int32_t, int32_t> lastBrokenAt{-1, -1};
 };
 
 TEST_F(SampleGameTest, ANewGameStartsInTheHallWithTheHeroAndTheRope) {
@@ -726,10 +735,11 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   EXPECT_NEAR(at.z, 1250, 0.01f);
   EXPECT_EQ(Items(), std::vector<int32_t>{kStone});
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_NE(Traced().find("INFO: CInterp::ActivateConf ( 1 )\n"), std::string::npos);
+  // His guard is no fight: none runs while the hero looks round.
+  EXPECT_EQ(Traced().find("ActivateConf"), std::string::npos);
   // The sling stone is there from the chapter's start, for the hero's hand at each throw.
   EXPECT_NE(Traced().find("INFO: CObjMan::LoadObjet(221, -1, -1)\n"), std::string::npos);
-  EXPECT_EQ(TheAEngine->ActiveConfs().size(), 1u);
+  EXPECT_TRUE(TheAEngine->ActiveConfs().empty());
 
   // The stair's door opened: the climbs pass it.
   OpenTheStairDoor();
@@ -750,7 +760,7 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   for (const char* line :
        {"INFO: nouveau sous-titre #20...\n",
         "INFO: entit\xE9 'Pierre' (#221) devient invisible...\n",
-        " Projectile : Destruction CallbackTir [ID() : 6220]\n", "INFO: CInterp::EndConf ( 1 )\n",
+        " Projectile : Destruction CallbackTir [ID() : 6220]\n",
         "INFO: CInterp::ActivateConf ( 2 )\n"}) {
     const size_t found = traced.find(line, from);
     EXPECT_NE(found, std::string::npos) << line << traced;
@@ -923,6 +933,14 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysSentryThrowsAndStrikesUntilItsThreeShi
   EXPECT_EQ(sentry->m_StateName, "vaincu");
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 3);
+  // Each shield struck makes the sentry's three warning lamps flare: the events of the shields
+  // reach lamps that are there; silenced, the sentry takes them off with its trial.
+  EXPECT_EQ(won.find("inexistante"), std::string::npos) << won;
+  for (int32_t lamp : {2131, 2132, 2133}) {
+    CEntite* e = TheObjMan->FindEntite(lamp);
+    ASSERT_NE(e, nullptr) << lamp;
+    EXPECT_FALSE(e->m_bVisible || e->m_bActive) << lamp;
+  }
 
   // Out and in again: the sentry stays still.
   ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
@@ -1153,7 +1171,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 6 )\n",
                       "INFO: nouveau sous-titre #37...\n"});
   EXPECT_EQ(rack->m_StateName, "pause");  // folded
-  EXPECT_EQ(thrower->m_StateName, "arret");
+  EXPECT_EQ(thrower->m_StateName, "arrete");  // run down
   EXPECT_EQ(Hero()->m_StateName, "pause");
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 6);
   EXPECT_EQ(ChapterVar("cibles"), 2u);
@@ -1164,6 +1182,63 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
   ASSERT_NO_FATAL_FAILURE(LeaveTheArmoury());
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
+}
+
+// The thrower's trial played as a player plays it: from the door, the stone chosen, a click on a
+// cog walks the hero up to it and a click once he stands there jams it (the claws that knock him
+// down on the way only make him click again). The cogs are fixed targets: one that the hero walks
+// up to or brushes past is neither shoved aside nor turned away from him, so that it stays where
+// the player clicked it and shows him its heart.
+TEST_F(SampleGameTest, QuestTwoTheThrowersCogsStayOnTheirPostsAsTheHeroWalksUpToJamThem) {
+  WakeTheThrower();
+  struct Post {
+    CEntite* cog = nullptr;
+    CVector at;
+    CQuaternion turn;
+  };
+  std::vector<Post> posts;
+  for (int32_t id : kCogs) {
+    Post post;
+    post.cog = TheObjMan->FindEntite(id);
+    ASSERT_NE(post.cog, nullptr) << id;
+    post.cog->m_pReference->GetPosition(post.at, RootFrame);
+    post.cog->m_pReference->GetRotation(post.turn, RootFrame);
+    posts.push_back(post);
+  }
+  // The farthest any cog has gone from its post, and the most it has turned (1 - |cos| of half
+  // the angle between its turns, 0 for none).
+  float moved = 0.0f, turned = 0.0f;
+  std::string worst;
+  auto measure = [&] {
+    for (const Post& post : posts) {
+      CVector at;
+      CQuaternion turn;
+      post.cog->m_pReference->GetPosition(at, RootFrame);
+      post.cog->m_pReference->GetRotation(turn, RootFrame);
+      const float d = std::hypot(at.x - post.at.x, at.y - post.at.y, at.z - post.at.z);
+      const float t = 1.0f - std::fabs(turn.x * post.turn.x + turn.y * post.turn.y +
+                                       turn.z * post.turn.z + turn.w * post.turn.w);
+      if (d > moved || t > turned) worst = std::to_string(post.cog->m_nId);
+      moved = std::max(moved, d);
+      turned = std::max(turned, t);
+    }
+  };
+  const size_t from = Traced().size();
+  for (const Post& post : posts) {
+    ClicksOn(
+        post.cog->m_nId, kStone,
+        [&] {
+          measure();
+          return !post.cog->m_bVisible;
+        },
+        1800);
+    EXPECT_FALSE(post.cog->m_bVisible) << post.cog->m_nId << " not jammed";
+  }
+  EXPECT_LT(moved, 1.0f) << "cog " << worst << " shoved off its post";
+  EXPECT_LT(turned, 1e-4f) << "cog " << worst << " turned";
+  ExpectInOrder(AwaitEnd(6, from, 600),
+                {"INFO: CEvtUse[5100]::Callback()...\n", "PlayVictoire confrontation\n",
+                 "INFO: CInterp::EndConf ( 6 )\n", "INFO: nouveau sous-titre #37...\n"});
 }
 
 // Lost (the hero out of life points: nothing in the sample takes them, but a fight of life points
@@ -1262,11 +1337,13 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   // until the fight is won.
   bool shaken = false;
   const std::string won = BreakTheCrystals(shaken);
+  const int32_t lastCrystal = lastBroken;
+  const std::pair<int32_t, int32_t> lastAt = lastBrokenAt;
   EXPECT_TRUE(shaken);
   ExpectInOrder(won, {"PlayVictoire confrontation\n", "INFO: CInterp::EndConf ( 7 )\n",
                       "INFO: nouveau sous-titre #40...\n"});
   EXPECT_EQ(won.find("PlayDefaite"), std::string::npos);
-  EXPECT_EQ(warden->m_StateName, "vaincu");
+  EXPECT_EQ(warden->m_StateName, "vaincue");  // bowed
   for (int32_t g = 0; g < 3; ++g) {
     EXPECT_FALSE(TheObjMan->FindEntite(kCages[g])->m_bVisible) << g;
     for (int32_t part = 0; part < 7; ++part)
@@ -1274,6 +1351,23 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   }
   for (int32_t held : kHeld) EXPECT_FALSE(TheObjMan->FindEntite(held)->m_bVisible) << held;
   for (IConfrontation* conf : TheAEngine->ActiveConfs()) EXPECT_NE(conf->m_nId, 7);
+  // The cages go out of reach with everything they hung, the crystals' stone events with them:
+  // the pointer where the last crystal was finds nothing, and a click there throws no stone.
+  for (int32_t g = 0; g < 3; ++g) {
+    EXPECT_FALSE(TheObjMan->FindEntite(kCages[g])->m_bActive) << g;
+    for (int32_t part = 0; part < 7; ++part)
+      EXPECT_FALSE(TheObjMan->FindEntite(8100 + 100 * g + part)->m_bActive) << g << ' ' << part;
+  }
+  for (uint32_t event = 8001; event <= 8006; ++event) {
+    CEvent* shot = TheAEngine->m_SrvEvt.GetEvent(event);
+    ASSERT_NE(shot, nullptr) << event;
+    EXPECT_FALSE(shot->IsEnabled()) << event;
+  }
+  EXPECT_FALSE(EntitiesOnScreen(8).count(lastCrystal));
+  from = Traced().size();
+  ClicksAt(
+      lastAt.first, lastAt.second, kStone, [] { return false; }, 120);
+  EXPECT_EQ(Traced().find("Cible : Cristal", from), std::string::npos) << Traced().substr(from);
   // The cages and their parts, shown again and again, each took its coming or going effect
   // afresh: none was loaded while it was still loaded.
   EXPECT_EQ(Traced().find("existe d\xE9j\xE0"), std::string::npos);
@@ -1284,7 +1378,216 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysWardenCutsTheCagesRopesUntilTheirCryst
   EnterTheArmoury();
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(Traced().find("ActivateConf ( 7 )", from), std::string::npos);
-  EXPECT_EQ(warden->m_StateName, "vaincu");
+  EXPECT_EQ(warden->m_StateName, "vaincue");  // bowed
+}
+
+// Save is offered wherever no trial runs: in the tower as the hero comes in (the guardian's guard
+// is no fight, and he may look round the tower and the armoury first), and in the armoury once a
+// trial is won and before the next begins; while the guardian's trial of aim or an armoury trial
+// runs it is not (the menu's line under its buttons says why).
+TEST_F(SampleGameTest, QuestTwoSaveIsOfferedWhereverNoTrialRuns) {
+  struct Case {
+    const char* where;
+    std::function<void()> reach;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"the tower, as the hero comes in", [&] { for (int i = 0; i < 120; ++i) Frame(); }, true},
+      {"the guardian's trial", [&] { StrikeTheGuardian(); }, false},
+      {"the armoury's first trial", [&] { EnterTheArmoury(); }, false},
+      {"the armoury, its first trial won",
+       [&] {
+         EnterTheArmoury();
+         for (int i = 0; i < 120; ++i) Frame();
+         const size_t from = Traced().size();
+         StrikeTheShields();
+         AwaitEnd(3, from, 300);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_NO_FATAL_FAILURE(c.reach());
+    for (int i = 0; i < 10; ++i) Frame();
+    log.clear();
+    answers.menuResult = 2;  // back to the game
+    game->InGameMenu();
+    const std::string asked = c.offered ? "Menu Run 1 0x3E" : "Menu Run 1 0x36";
+    EXPECT_NE(std::find(log.begin(), log.end(), asked), log.end()) << asked;
+    game.reset();
+  }
+}
+
+// Lost, the cages' trial is the hero's death and the game's end (the warden's fight has no other
+// defeat): the cage whose third rope is cut falls to the floor with the one it holds, as the hero
+// says it does (text 375), before the view fades. The opening line said what losing costs.
+TEST_F(SampleGameTest, QuestTwoTheCagesTrialLostDropsTheCage) {
+  ASSERT_NO_FATAL_FAILURE(BeginAnArmouryTrial(7));
+  const size_t from = Traced().size();
+  RunUntil([&] { return Traced().find("Conf : Mort", from) != std::string::npos; }, 4000);
+  ASSERT_NE(Traced().find("***** Game : Conf : Mort *****", from), std::string::npos);
+  static const int32_t kHeld[3] = {17, 14, 18};
+  int32_t fallen = -1;
+  for (int32_t g = 0; g < 3; ++g)
+    if (!TheObjMan->FindEntite(8102 + 100 * g)->m_bVisible &&
+        TheObjMan->FindEntite(kCages[g])->m_bVisible)
+      fallen = g;
+  ASSERT_GE(fallen, 0);
+  CEntite* cage = TheObjMan->FindEntite(kCages[fallen]);
+  CEntite* held = TheObjMan->FindEntite(kHeld[fallen]);
+  CVector hung;
+  held->m_pReference->GetPosition(hung, RootFrame);
+  bool falling = false;
+  RunUntil(
+      [&] {
+        falling = falling || cage->m_StateName == "tombe";
+        return cage->m_StateName == "tombee";
+      },
+      60);
+  EXPECT_TRUE(falling);
+  EXPECT_EQ(cage->m_StateName, "tombee");
+  for (int i = 0; i < 10; ++i) Frame();
+  CVector down;
+  held->m_pReference->GetPosition(down, RootFrame);
+  EXPECT_NEAR(down.y - hung.y, 260, 10)
+      << "the one it holds fell with it to the floor: " << hung.x << ' ' << hung.y << ' ' << hung.z
+      << " to " << down.x << ' ' << down.y << ' ' << down.z;
+  const std::string lost = Traced().substr(from);
+  ExpectInOrder(lost, {"***** Game : Conf : Mort *****\n", "INFO: nouveau sous-titre #375...\n"});
+  EXPECT_EQ(game->m_nMode, CGame::MODE_GAMEOVER);
+}
+
+// Beaten, the clockwork thrower slumps on its plinth and the warden steps back and bows, and so
+// they stay: a minute later, and in a game saved then and loaded, each stands and leans as it did
+// as it was beaten, and every figure of the room is shown where it was before the save (the
+// thrower's claw rack on its head), with no effect left drawn.
+TEST_F(SampleGameTest, QuestTwoBeatenFiguresStayAsTheyFell) {
+  struct Case {
+    int32_t conf;
+    int32_t figure;
+    const char* still;  // its state once beaten
+    std::function<std::string()> win;
+  };
+  const Case cases[] = {
+      {6, kThrower, "arrete", [&] { return AwaitEnd(6, JamTheCogs(), 600); }},
+      {7, kWarden, "vaincue",
+       [&] {
+         bool shaken = false;
+         return BreakTheCrystals(shaken);
+       }},
+  };
+  struct Placed {
+    CVector at;
+    CQuaternion turn;
+  };
+  // Every entity the scene renderer draws in the current module (its own walk over the world's
+  // entities), where it stands and how it is turned: but the hero and his bow and arrow (499, 600,
+  // 601), which move as he stands and breathes.
+  auto shown = [] {
+    std::map<int32_t, Placed> placed;
+    int32_t module = -1;
+    TheGEngine->DecMan()->CurrentModule(module);
+    CRenderWorldOf<CObjMan, CDecMan> world(*TheObjMan, *TheGEngine->DecMan());
+    for (CEntite* e = world.GetFirstEntite(module); e; e = world.GetNextEntite(module)) {
+      if (e->m_nId == kHero || e->m_pHolder == Hero() || e->m_nId == 499 || e->m_nId == 600 ||
+          e->m_nId == 601)
+        continue;
+      Placed p;
+      e->m_pReference->GetPosition(p.at, RootFrame);
+      e->m_pReference->GetRotation(p.turn, RootFrame);
+      placed[e->m_nId] = p;
+    }
+    return placed;
+  };
+  auto expectAsBefore = [](const std::map<int32_t, Placed>& now,
+                           const std::map<int32_t, Placed>& before) {
+    EXPECT_EQ(now.size(), before.size());
+    for (const auto& [id, p] : before) {
+      const auto at = now.find(id);
+      if (at == now.end()) {
+        ADD_FAILURE() << id << " is no longer shown";
+        continue;
+      }
+      const CVector gap = at->second.at - p.at;
+      EXPECT_LT(std::sqrt(gap.SquaredLength()), 5.0f) << id << " moved";
+      const CQuaternion& q = at->second.turn;
+      const float dot =
+          std::fabs(q.x * p.turn.x + q.y * p.turn.y + q.z * p.turn.z + q.w * p.turn.w);
+      EXPECT_GT(dot, 0.999f) << id << " turned";
+    }
+    for (const auto& [id, p] : now)
+      EXPECT_TRUE(before.count(id)) << id << " is shown, and was not";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conf);
+    ASSERT_NO_FATAL_FAILURE(BeginAnArmouryTrial(c.conf));
+    for (int i = 0; i < 120; ++i) Frame();
+    const std::string won = c.win();
+    ASSERT_NE(won.find("EndConf ( " + std::to_string(c.conf) + " )"), std::string::npos) << won;
+    CEntite* figure = TheObjMan->FindEntite(c.figure);
+    RunUntil([&] { return figure->m_StateName == c.still; }, 100);
+    EXPECT_EQ(figure->m_StateName, c.still);
+    const auto beaten = shown();
+    ASSERT_TRUE(beaten.count(c.figure));
+    for (int i = 0; i < 3600; ++i) Frame();  // a minute
+    EXPECT_EQ(figure->m_StateName, c.still);
+    {
+      SCOPED_TRACE("a minute later");
+      expectAsBefore(shown(), beaten);
+    }
+    EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
+
+    std::string restored;
+    ASSERT_NO_FATAL_FAILURE(SaveAndRestore(restored));
+    for (int i = 0; i < 600; ++i) Frame();
+    figure = TheObjMan->FindEntite(c.figure);
+    EXPECT_EQ(figure->m_StateName, c.still);
+    {
+      SCOPED_TRACE("loaded");
+      expectAsBefore(shown(), beaten);
+    }
+    EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
+    game.reset();
+  }
+}
+
+// The chapter's line as each armoury trial is won counts the trials still to come right: four after
+// the sentry's... none after the cages'; and the one before the cages' trial, whose loss ends the
+// game, says so and asks for a save first, as the cages' own opening line says what losing costs.
+TEST_F(SampleGameTest, QuestTwoTheArmourysLinesCountTheTrialsLeftAndWarnOfTheLastOne) {
+  std::ifstream file(std::filesystem::path(WENDRIK_SAMPLE_DIR) /
+                     "LOCALE/english/Catalogs/Q02C01_C.cat");
+  ASSERT_TRUE(file) << "the chapter's catalog";
+  std::map<int32_t, std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    const size_t open = line.find('"'), close = line.rfind('"');
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])) || open == close)
+      continue;
+    lines[std::stoi(line)] = line.substr(open + 1, close - open - 1);
+  }
+  struct Case {
+    int32_t line;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {31, {"more trials"}},                             // the sentry's: four to come
+      {32, {"next visit"}},                              // the ram's: the drill next
+      {33, {"two more trials"}},                         // the drill's: the thrower, the cages
+      {37, {"One more trial", "ends the game", "save"}},  // the thrower's: the cages
+      {40, {"no trial left"}},                           // the cages'
+      {39, {"cut", "falls", "the game is lost"}},        // the cages' opening line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(lines.count(c.line));
+    for (const char* words : c.says)
+      EXPECT_NE(lines[c.line].find(words), std::string::npos) << words;
+    for (const char* wrong : {"one more trial", "One more trial"})
+      if (c.line != 37) EXPECT_EQ(lines[c.line].find(wrong), std::string::npos) << wrong;
+  }
 }
 
 // A trial of the armoury ends with its fight, not when the hero leaves the room: while any of
@@ -1486,7 +1789,8 @@ TEST_F(ArmouryTrialsTest, StrayStonesCountForNoTrialAndEachTrialBeginsWhole) {
       EXPECT_TRUE(e->m_bActive && e->m_bVisible) << id;
     }
     const std::string standing = TheObjMan->FindEntite(trial.figures[0])->m_StateName;
-    for (const char* beaten : {"vaincu", "tombe", "couche", "arret"}) EXPECT_NE(standing, beaten);
+    for (const char* beaten : {"vaincu", "vaincue", "tombe", "couche", "arret", "arrete"})
+      EXPECT_NE(standing, beaten);
     for (int i = 0; i < 120; ++i) Frame();  // the hero makes ready
 
     // A stone at each figure on the screen that is not one of the trial's targets.
