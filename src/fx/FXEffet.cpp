@@ -257,7 +257,7 @@ void CFXEffet::Build(CFXElementDef& def, CFXAutonome* entity) {
   std::shared_ptr<CFXScriptResult> result = ScriptResult(entity, def.script);
   def.result = result;
   entity->Instantiate(def.result.get());
-  entity->m_bZBuffer = def.zbf;
+  entity->m_nBlendedDepth = def.zbf ? 1 : 0;
 }
 
 void CFXEffet::AddInstance(int32_t id, CGFrameNode* box, int32_t area, int32_t size, int32_t flags,

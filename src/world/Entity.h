@@ -488,8 +488,6 @@ class CEntite : public CGFrameNode {
   std::vector<std::pair<float, float>> m_TextureOffsets;
   // The texture scale pair the effects set with the offsets.
   std::pair<float, float> m_TextureScale{1.0f, 1.0f};
-  // Drawn with the depth test; an effect element may be drawn over everything instead.
-  bool m_bZBuffer = true;
   bool m_bPelvisFound = false;
   // Problems traced once per state ("default <state>", "stride <state>").
   std::set<std::string> m_Traced;
@@ -517,6 +515,7 @@ class CEntite : public CGFrameNode {
   // The entity has an alter ego (a second entity with its id, list 7), or is one.
   bool m_bAlterEgo = false;
   // Read by the render pass: the depth-enable value of the entity's faces with multi-bit alpha.
+  // An effect element defined "nozbuffer" clears it and is drawn over everything.
   uint8_t m_nBlendedDepth = 1;
   // The projected-shadow state (silhouette image, outline, plane), made by the first
   // PrepareScreenBounds; its frame is the world's own placement (the bounding box is a world box).

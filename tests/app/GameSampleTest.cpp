@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "adventure/AEngine.h"
 #include "adventure/Confrontation.h"
 #include "adventure/Event.h"
+#include "app/AppInterface.h"
 #include "app/Config.h"
 #include "app/Game.h"
 #include "common/File.h"
@@ -29,6 +31,7 @@
 #include "decor/DecorSound.h"
 #include "engine/GEngine.h"
 #include "engine/RenderAdapter.h"
+#include "framework/DirectDraw.h"
 #include "geometry3d/Frame.h"
 #include "image/Pixel16.h"
 #include "interp/Engines.h"
@@ -36,14 +39,22 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/audio/DirectSound.h"
+#include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/backend/headless/NullAudio.h"
+#include "platform/display/DirectDraw.h"
+#include "platform/display/Window.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
 #include "render/Display.h"
 #include "render/Render.h"
+#include "render/WarpMan.h"
 #include "sound/SndStream.h"
 #include "sound/SoundMan.h"
+#include "ui/screens/IntOptionsSimples.h"
+#include "ui/screens/OptionsServices.h"
 #include "ui/widgets/GestionInt.h"
+#include "ui/widgets/MessageBox.h"
+#include "ui/widgets/Slider.h"
 #include "world/ColModule.h"
 #include "world/Door.h"
 #include "world/Entity.h"
@@ -2747,6 +2758,70 @@ TEST_F(GameSoundTest, GeneralAndMusiqueSetTheLevelsOfTheGamesVoicesAndMusic) {
   CConfig::VolumeMusic = 50;
   ASSERT_TRUE(TheAEngine->ApplyMusicLevel(false));
   EXPECT_EQ(CSndStream::GetChannelVolume(1), 30);
+}
+
+// The options screen opened during the game over the game's own adventure engine: General moved
+// from 50 to 100 and kept sets the playing music to 60 x 100 x 40 / 10000; refused, the music
+// keeps its level.
+TEST_F(GameSoundTest, AGeneralLevelKeptInTheOptionsDuringTheGameReachesItsMusic) {
+  Settings({{"Sound", "General=50"}, {"Sound", "Musique=40"}});
+  ASSERT_NO_FATAL_FAILURE(OpenSound(false));
+  game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  ASSERT_NE(CSndStream::GetChannel(1), nullptr) << Traced();
+  ASSERT_EQ(CSndStream::GetChannelVolume(1), 12);
+  // The screen draws on the program's display: a software one of 800 x 600.
+  struct Display {
+    Display() {
+      Vexagen::CDirectDraw::ForgetDrivers();
+      platform::ResetDisplaySystem(platform::DefaultDisplayConfig(true, false));
+      platform::SetDisplayBackend(nullptr);
+      opened =
+          EnumDisplayDrivers() && OpenDisplay("display", 800, 600, true, "game", DISPLAY_MODE_SOFT);
+    }
+    ~Display() {
+      ui::SetOptionsGame(nullptr);
+      ui::SetOptionsShell(nullptr);
+      ResetDisplayGlobals();
+      Vexagen::CDirectDraw::ForgetDrivers();
+      platform::ResetWindows();
+      platform::ResetDisplaySystem(platform::DefaultDisplayConfig());
+    }
+    bool opened = false;
+  } window;
+  ASSERT_TRUE(window.opened);
+  InstallInterface();
+  ui::COptionsGameLink<CAEngine, CRender, CWarpMan> link(TheAEngine, nullptr, nullptr);
+  ui::SetOptionsGame(&link);
+  const struct {
+    const char* name;
+    int32_t button;  // of the box asking whether to keep the changes: 3 yes, 4 no
+    int32_t volume;
+  } cases[] = {{"refused", 4, 12}, {"kept", 3, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      CIntOptionsSimples screen("OptionsSimples", false);
+      ASSERT_TRUE(screen.Init()) << Traced();
+      auto* slider =
+          dynamic_cast<CWidgetSlider*>(screen.FindWidget(CIntOptionsSimples::kGeneralId));
+      ASSERT_NE(slider, nullptr);
+      slider->SetValue(10);  // reported to the screen as a new value
+      int frames = 0;
+      CApp::FrameHook = [&] {
+        if (++frames > 100) throw std::runtime_error("the box was left unanswered");
+        auto* box =
+            dynamic_cast<CWidgetMessageBox*>(static_cast<GTask*>(CApp::ModalStack.GetTail()));
+        if (box) box->OnEvent(box->FindWidget(c.button), BOUTON_CLIC, 0, 0);
+      };
+      screen.OnEvent(screen.FindWidget(CIntOptionsSimples::kQuitId), BOUTON_CLIC, 0, 0);
+      CApp::FrameHook = nullptr;
+    }
+    Frame();
+    EXPECT_EQ(CSndStream::GetChannelVolume(1), c.volume) << Traced();
+    EXPECT_TRUE(CSndStream::IsChannelPlaying(1));
+  }
+  EXPECT_EQ(CConfig::VolumeGeneral, 100);
 }
 
 }  // namespace

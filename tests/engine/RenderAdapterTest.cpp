@@ -24,6 +24,7 @@
 #include "framework/Cpu.h"
 #include "framework/Direct3D.h"
 #include "framework/DirectDraw.h"
+#include "fx/FXMan.h"
 #include "geometry3d/DbFile.h"
 #include "geometry3d/Mesh.h"
 #include "image/Pixel16.h"
@@ -128,7 +129,7 @@ class RenderAdapterTest : public WorldDiskTest {
     Put(0, "OBJETS/Entite.cfg",
         "SCRIPT_ENTITE base vide\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\n"
         "Texture \"MESH\\\"\nAuto \"AUT\\\"\nProgram \"PROG\\\"\nSound \"SONS\\\"\n"
-        "Icon \"ICONES\\\"\nEffet \"effets.txt\"\n[Config]\nID 0\nUnit 10\n[end]\n");
+        "Icon \"ICONES\\\"\nEffet \"EFFETS\\\"\n[Config]\nID 0\nUnit 10\n[end]\n");
     for (const char* name : {"ombre.tga", "Plak_ST.tga"})
       Put(0, std::string("OBJETS/MESH/") + name, RadialTga(32, 40));
     Put(0, "OBJETS/MESH/ombreH.tga", RadialTga(32, 0));
@@ -148,7 +149,13 @@ class RenderAdapterTest : public WorldDiskTest {
 
     engine = std::make_unique<CGEngine>(
         "SDC\\", "DECOR\\", "OBJETS\\", "WARPS\\", "SON\\", "events.txt", 1, 128, false, false, 0,
-        false, CGEngineServices{nullptr, {}, MakeGRenderFactory(), {}, {}});
+        false,
+        CGEngineServices{
+            nullptr,
+            [](CObjMan* owner, const char* folder) -> IFXMan* { return new CFXMan(owner, folder); },
+            MakeGRenderFactory(),
+            {},
+            {}});
     ASSERT_TRUE(engine->Init()) << trace->Take();
     ASSERT_TRUE(engine->DecMan()->NewQuete(1, true)) << trace->Take();
     adapter = dynamic_cast<CGRenderAdapter*>(engine->Render());
@@ -693,6 +700,71 @@ TEST_F(RenderAdapterDeviceTest, KeyedShadowAndPlateTexturesWithoutAlphaLeaveThei
     EXPECT_EQ(black & 0x8000, 0);
     EXPECT_NE(grey & 0x8000, 0);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effect elements through the program's own effect manager: an element defined "nozbuffer" is
+// drawn over the wall that hides an element without it. Both are a block of side 100 on the
+// floor where the box stands (the box itself hidden), across the wall's edge.
+std::string BlockScene() {
+  std::string text =
+      "version 11\nmaterial \"braise\"\n  ambient 0xFFFF00FF\n  diffuse 0xFFFF00FF\n"
+      "  emissive 0xFFFF00FF\nend\nmesh \"bloc\"\n  materials \"braise\"\n";
+  for (int v = 0; v < 8; ++v)
+    text += "  vertex " + std::to_string(v & 1 ? 50 : -50) + " " +
+            std::to_string(v & 2 ? 0 : -100) + " " + std::to_string(v & 4 ? 50 : -50) + "\n";
+  // The cube's faces, each square as two triangles.
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& q : quads) {
+    text += "  face " + std::to_string(q[0]) + " " + std::to_string(q[1]) + " " +
+            std::to_string(q[2]) + " 0\n";
+    text += "  face " + std::to_string(q[0]) + " " + std::to_string(q[2]) + " " +
+            std::to_string(q[3]) + " 0\n";
+  }
+  return text +
+         "end\nframe \"coeur\"\n  mesh \"bloc\"\nend\n"
+         "animation \"coeur\"\n  word 30\n  poskey 0 0 0 0\n  poskey 30 0 0 0\nend\n";
+}
+
+TEST_F(RenderAdapterDeviceTest, ANozbufferEffectElementShowsThroughTheWallThatHidesTheOther) {
+  const std::string scene = dbtool::WriteDb(dbtool::ParseDbText(BlockScene()));
+  Put(0, "OBJETS/EFFETS/MESH/braise.db", scene);
+  Put(0, "OBJETS/EFFETS/ANIM/braise.db", scene);
+  Put(0, "OBJETS/EFFETS/fxauto.cfg",
+      "SCRIPT_ENTITE\n[Path]\nID 0\nMesh \"MESH\\\"\nAnim \"ANIM\\\"\nTexture \"MESH\\\"\n"
+      "[end]\n");
+  // A texture scroll (the block has no texture) that keeps the element running.
+  Put(0, "OBJETS/EFFETS/lueur.ses",
+      "MAPPING = { defile : NumberOfTextures = 4 Duree = 30 SizeX = 256 SizeY = 64 "
+      "SizeTextureX = 64 SizeTextureY = 64 }\nmain : braise coeur { loop() { defile(30); }; }\n");
+  Put(0, "OBJETS/EFFETS/devant.eff", "effet devant\nAUTONOME\nbraise x_devant lueur nozbuffer\n");
+  Put(0, "OBJETS/EFFETS/derriere.eff", "effet derriere\nAUTONOME\nbraise x_derriere lueur\n");
+  IFXMan* fx = engine->ObjMan()->m_pFXMan;
+  ASSERT_NE(fx, nullptr);
+  box->m_bVisible = false;
+  const std::vector<uint16_t> background = Frame("NEAR");
+  // Pixels of the frame that differ from the background, left (the wall nearer) and right.
+  struct Shown {
+    size_t left = 0, right = 0;
+  };
+  auto frameWith = [&](int32_t id, const char* effect) {
+    fx->DefineInstance(id, effect, 0, 100, 0);
+    EXPECT_TRUE(fx->LoadFX(id, box, kPlace, false)) << trace->Take();
+    EXPECT_TRUE(fx->StartFX(id));
+    const std::vector<uint16_t> frame = Frame("NEAR");
+    EXPECT_TRUE(fx->ReleaseFX(id));
+    Shown shown;
+    for (size_t i = 0; i < frame.size(); ++i)
+      if (frame[i] != background[i]) (i % kWidth < kWidth / 2 ? shown.left : shown.right)++;
+    return shown;
+  };
+  const Shown over = frameWith(60, "devant"), tested = frameWith(61, "derriere");
+  EXPECT_GT(over.right, 500u);
+  EXPECT_GT(tested.right, 500u);
+  EXPECT_GT(over.left, 500u);  // over the wall
+  EXPECT_EQ(tested.left, 0u);  // behind it
+  EXPECT_EQ(Frame("NEAR"), background);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(SampleEffectsTest, TheHearthStartsTheSprayAndTheAuraDressesACharacter) {
   ASSERT_NE(hearth, nullptr);
   ASSERT_NE(spray, nullptr);
   EXPECT_STREQ(spray->GetName(), "x_gerbe_50");
-  EXPECT_FALSE(spray->m_bZBuffer);
+  EXPECT_EQ(spray->m_nBlendedDepth, 0);
+  EXPECT_EQ(hearth->m_nBlendedDepth, 1);
   ASSERT_TRUE(fx.StartFX(50));
   ASSERT_TRUE(fx.StartFX(51));
   EXPECT_TRUE(spray->m_bRunning);

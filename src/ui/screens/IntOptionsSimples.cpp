@@ -67,6 +67,10 @@ CIntOptionsSimples::~CIntOptionsSimples() {
     if (m_nTestVoiceState != -1) ReleaseTestVoice();
     sound.PlayAll(false);
   }
+  // Resuming gave the music the level it was started with: a level kept in the game applies now,
+  // or the music would keep the old one until the next tune.
+  if (m_bMusicLevelKept)
+    if (ui::IOptionsGame* game = ui::OptionsGame()) game->ApplyMusicLevel();
   Trace("</CIntOptionsSimples::~CIntOptionsSimples()>\n");
 }
 
@@ -399,6 +403,9 @@ void CIntOptionsSimples::UpdateCurrentProfile() {
     game->SetWarpShadowType(m_nShadowMode, size, size);
     game->AttachWarpMan();
   }
+  // The sliders only previewed the music level; a kept General or Musique reaches the game's
+  // music when the screen closes (see the destructor).
+  m_bMusicLevelKept = game && (m_nGeneral != app.general || m_nMusic != app.music);
   app.shadow = m_nShadowMode;
   app.shadowSize = m_nShadowMode == 1 ? 256 : m_nShadowSize;
   app.general = m_nGeneral;
