@@ -1602,8 +1602,8 @@ TEST_F(ArmouryTrialsTest, TheBurstTheChargeAndTheHearthDrawTheirScriptsColours) 
   for (int32_t id = 5410; id <= 5515; ++id) bursts.push_back(id);
   const CVector beside(kBesideCogs[0][0], kBesideCogs[0][1], kBesideCogs[0][2]);
   CEntite* burst = nullptr;
-  ClickOn(kCogs[0], beside, kStone, [&] { return (burst = drawn(bursts, "x_eclat")) != nullptr; },
-          900);
+  ClickOn(
+      kCogs[0], beside, kStone, [&] { return (burst = drawn(bursts, "x_eclat")) != nullptr; }, 900);
   expectGlowing(burst, "burst");
   // The thrower winds up its volley: the charge over its head (5015 or 5016).
   expectGlowing(await([&] { return drawn({5015, 5016}, "x_charge"); }, 1800), "charge");
