@@ -96,6 +96,8 @@ foreach(kind MESH ANIM)
   wendrik_asset_db(quest2_outputs ${fx_src}/models/eclat.txt ${fx_dir}/${kind}/eclat.db
     "Sample game: the bursts' element object (${kind})")
 endforeach()
+wendrik_asset_cells(quest2_outputs ${fx_dir}/MESH/eclat.tga ${fx_src}/textures/eclat.txt
+  "Sample game: the bursts' grey" --grid 1x1 --size 16x16)
 foreach(file lueurcible.eff lueurcible.ses eclatcible.eff eclatcible.ses charge.eff charge.ses)
   wendrik_asset_copy(quest2_outputs ${fx_src}/${file} ${fx_dir}/${file}
     "Sample game: effect file ${file}")

@@ -36,6 +36,7 @@
 #include "image/Pixel16.h"
 #include "interp/Engines.h"
 #include "interp/Interp.h"
+#include "meshd3d/MeshD3D.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/audio/DirectSound.h"
@@ -45,7 +46,10 @@
 #include "platform/display/Window.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/PuzzleFactory.h"
+#include "render/D3DDrawState.h"
 #include "render/Display.h"
+#include "render/MeshRender.h"
+#include "render/PolyBuffer.h"
 #include "render/Render.h"
 #include "render/WarpMan.h"
 #include "sound/SndStream.h"
@@ -62,6 +66,7 @@
 #include "world/GCamera.h"
 #include "world/GLight.h"
 #include "world/ObjMan.h"
+#include "world/Objet.h"
 
 namespace {
 
@@ -1845,6 +1850,83 @@ TEST_F(ArmouryTrialsTest, StrayStonesCountForNoTrialAndEachTrialBeginsWhole) {
   EnterTheArmoury();
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_EQ(Traced().find("ActivateConf", from), std::string::npos);
+}
+
+// The sample's glowing effects show the colours their scripts give: the burst of a cog hit by a
+// stone, the charge over the thrower's head and the sparks' hearth. Under the records its effect
+// last wrote, each of their elements is a group the device draws at once with the record's colour
+// as its blend colour (a flat group or a deferred one would show its own colour instead).
+TEST_F(ArmouryTrialsTest, TheBurstTheChargeAndTheHearthDrawTheirScriptsColours) {
+  // Whether an effect wrote the records of every element of an entity: they differ from the
+  // materials its type loaded.
+  auto lit = [](const CEntite* e) {
+    if (!e) return false;
+    for (uint32_t i = 0; i < e->m_pType->m_nElements; ++i) {
+      uint32_t flags = 0;
+      if (!e->m_pType->GetSavedFlags(i, flags) || e->m_ElementMaterials.at(i).flags == flags)
+        return false;
+    }
+    return true;
+  };
+  // The first drawn element entity, lit by its effect, of one of the effect instances (in the
+  // current module or the given one) whose name begins with `prefix`.
+  auto drawn = [&](std::vector<int32_t> instances, const std::string& prefix,
+                   int32_t module = -1) -> CEntite* {
+    if (module < 0 && !TheGEngine->DecMan()->CurrentModule(module)) return nullptr;
+    CRenderWorldOf<CObjMan, CDecMan> world(*TheObjMan, *TheGEngine->DecMan());
+    for (CEntite* e = world.GetFirstEntiteVFX(module); e; e = world.GetNextEntiteVFX(module))
+      if (e->m_bVisible && std::count(instances.begin(), instances.end(), e->m_nId) &&
+          std::string(e->GetName() ? e->GetName() : "").rfind(prefix, 0) == 0 && lit(e))
+        return e;
+    return nullptr;
+  };
+  // Frames until `find` gives an entity (at most `frames`), which it returns.
+  auto await = [&](auto find, int frames) -> CEntite* {
+    CEntite* e = find();
+    for (int i = 0; i < frames && !e; ++i) {
+      Frame();
+      e = find();
+    }
+    return e;
+  };
+  auto expectGlowing = [](CEntite* e, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(e, nullptr);
+    CMeshRender renderer{16, 16, 0};
+    CD3DDrawState state;
+    state.m_nCaps = DRAWCAPS_DEFER_TRANSLUCENT | DRAWCAPS_MODULATE2X;
+    renderer.drawState = &state;
+    CD3DPolyBuffer buffer;
+    for (uint32_t i = 0; i < e->m_pType->m_nElements; ++i) {
+      const CElementMaterial& record = e->m_ElementMaterials.at(i);
+      e->OverrideElementMaterials(i);
+      for (const CMaterial* m : e->m_pType->m_Elements[i]->mesh->materials) {
+        if (!m) continue;
+        buffer.m_bColorMode = 0;
+        EXPECT_EQ(meshd3d::SetGroupMaterialD3D(renderer, buffer, m), meshd3d::kGroupDraw) << i;
+        EXPECT_EQ(buffer.m_bColorMode, 1) << i;
+        EXPECT_EQ(buffer.m_nColor, record.specular.ToARGB()) << i;
+      }
+      e->m_pType->RestoreMaterials(i);
+    }
+  };
+  WakeTheThrower();
+  // A cog hit by a stone: its flash, then, when it jams, its last burst (instances 5410 to 5515,
+  // linked to the cogs).
+  std::vector<int32_t> bursts;
+  for (int32_t id = 5410; id <= 5515; ++id) bursts.push_back(id);
+  const CVector beside(kBesideCogs[0][0], kBesideCogs[0][1], kBesideCogs[0][2]);
+  CEntite* burst = nullptr;
+  ClickOn(
+      kCogs[0], beside, kStone, [&] { return (burst = drawn(bursts, "x_eclat")) != nullptr; }, 900);
+  expectGlowing(burst, "burst");
+  // The thrower winds up its volley: the charge over its head (5015 or 5016).
+  expectGlowing(await([&] { return drawn({5015, 5016}, "x_charge"); }, 1800), "charge");
+  // The sparks (effect 50, which the closing sequence starts at the study's desk), here on the
+  // hero, since effects run where he is.
+  ASSERT_TRUE(TheObjMan->LoadVFX(50, 0, true));
+  ASSERT_TRUE(TheObjMan->StartVFX(50));
+  expectGlowing(await([&] { return drawn({50}, "x_foyer"); }, 300), "hearth");
 }
 
 // The ram's pen at the armoury's left wall: the ram's trial is won by a click on the middle of its

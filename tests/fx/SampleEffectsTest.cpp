@@ -2,11 +2,14 @@
 // looping breath) and its character effect load from their text sources and play.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "EffectWorld.h"
 #include "fx/FXMan.h"
 #include "fx/FXPerso.h"
+#include "tgawrite/TgaWrite.h"
 
 namespace {
 
@@ -22,6 +25,18 @@ class SampleEffectsTest : public fxtest::EffectWorld {
         dbtool::ParseDbText(testsupport::ReadFileBytes(dir + "/models/etincelle.txt")));
     Put(0, "EFFETS/MESH/etincelle.db", scene);
     Put(0, "EFFETS/ANIM/etincelle.db", scene);
+    // The sparks' atlas, from its colour list as the build draws it: four cells in a row.
+    std::vector<uint32_t> colours;
+    std::istringstream cells(testsupport::ReadFileBytes(dir + "/textures/etincelle.txt"));
+    for (std::string line; std::getline(cells, line);) {
+      const std::string colour = line.substr(0, line.find('#'));
+      if (colour.find_first_not_of(" \t\r") != std::string::npos)
+        colours.push_back(uint32_t(std::stoul(colour, nullptr, 16)));
+    }
+    ASSERT_EQ(colours.size(), 4u);
+    const std::vector<uint8_t> atlas =
+        tgawrite::WriteTga(tgawrite::ColourCells(256, 64, 4, 1, colours));
+    Put(0, "EFFETS/MESH/etincelle.tga", std::string(atlas.begin(), atlas.end()));
   }
 };
 
