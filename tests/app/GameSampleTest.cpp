@@ -816,9 +816,9 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
   EXPECT_NE(Traced().find("INFO: CInterp::LaunchPuzzle('3')\n"), std::string::npos);
 }
 
-// The guardian's watch (the quest's first confrontation) measures the frame rate of its first
-// frames: below 20 per second the game's renderer falls back to blob shadows (type 1), and the
-// victory of the trial that follows gives it back the shadows the settings ask for.
+// The run's first confrontation, the guardian's trial of aim begun by the stone, measures the
+// frame rate of its first frames: below 20 per second the game's renderer falls back to blob
+// shadows (type 1), and the trial's victory gives it back the shadows the settings ask for.
 TEST_F(SampleGameTest, QuestTwoASlowFrameRateTurnsShadowsToBlobsUntilTheTrialIsWon) {
   CConfrontation::ResetFrameProbe();
   CConfig::Shadow = 2;
@@ -829,6 +829,12 @@ TEST_F(SampleGameTest, QuestTwoASlowFrameRateTurnsShadowsToBlobsUntilTheTrialIsW
   ASSERT_NE(adapter, nullptr);
   CRender& render = adapter->Renderer();
   EXPECT_EQ(render.m_nShadowType, 2);
+  StrikeTheGuardian();
+  for (int i = 0;
+       i < 600 && Traced().find("INFO: CInterp::ActivateConf ( 2 )") == std::string::npos; ++i)
+    Frame();
+  ASSERT_NE(Traced().find("INFO: CInterp::ActivateConf ( 2 )"), std::string::npos);
+  EXPECT_EQ(render.m_nShadowType, 2);
   // Ten frames a second.
   for (int i = 0; i < 10; ++i) {
     platform::AdvanceVirtualClock(100000);
@@ -838,11 +844,6 @@ TEST_F(SampleGameTest, QuestTwoASlowFrameRateTurnsShadowsToBlobsUntilTheTrialIsW
   EXPECT_EQ(render.m_nShadowType, 1);
   EXPECT_EQ(render.m_nShadowSize, 256);
 
-  // The watch ends by the stone, not by a victory of its own: the blobs stay through the trial
-  // that follows, and its victory gives the settings' shadows back.
-  StrikeTheGuardian();
-  for (int i = 0; i < 60; ++i) Frame();
-  EXPECT_EQ(render.m_nShadowType, 1);
   WinTheTrial();
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_NE(Traced().find("PlayVictoire confrontation\n"), std::string::npos);
