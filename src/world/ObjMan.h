@@ -17,7 +17,6 @@ class CFrame;
 class CVector;
 class ISound;
 class CEventNameList;
-struct CExitInfo;
 class CFamily;
 class CGFrameNode;
 class CObjDef;
@@ -277,8 +276,7 @@ class CObjMan : public IEntityObjMan {
   void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& from,
                  int32_t& result);
   // A character on the exit of a locked door stops before it, off the exit's volume.
-  void HoldBeforeLockedDoor(CEntite& entity, const CExitInfo& exit, CDoor& door,
-                            const CVector& from);
+  void HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from);
   CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);
   // Takes the entity out of the list, keeping a walk that stood on it going.

@@ -122,7 +122,7 @@ void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const
     if (!door->m_bOpen && door->m_bLocked) {
       // Asked to open, a locked door refuses, and the character would wait on its exit for
       // ever, asking again at every frame: he stops before it instead, free to walk away.
-      HoldBeforeLockedDoor(entity, exit, *door, from);
+      HoldBeforeLockedDoor(entity, *door, from);
       return;
     }
     if (!door->m_bOpen) {
@@ -173,8 +173,7 @@ void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const
   }
 }
 
-void CObjMan::HoldBeforeLockedDoor(CEntite& entity, const CExitInfo& exit, CDoor& door,
-                                   const CVector& from) {
+void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from) {
   if (entity.m_nId != m_nHeldEntity || door.m_nId != m_nHeldDoor) {
     Trace(
         "INFO: Entit\xE9 %s arr\xEAt\xE9"
@@ -189,10 +188,11 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, const CExitInfo& exit, CDoor
   if (entity.m_nBowState <= 1) entity.ForcePause(-1, true);
   CVector at;
   entity.m_pReference->GetPosition(at, RootFrame);
-  // Off the exit at the first of: before the door's leaf, on the side it faces, a little more
-  // than his width from it (where he came from may lie within the leaf, or behind a wall that
-  // the step crossed); where this frame's step took him from (a door facing its exit); else
-  // where he stands, whence he walks off the exit as the player asks.
+  // Off every exit (another one would take him through at the next frame) at the first of:
+  // before the door's leaf, on the side it faces, a little more than his width from it (where he
+  // came from may lie within the leaf, or behind a wall that the step crossed); where this
+  // frame's step took him from (a door facing its exit); else where he stands, whence he walks
+  // off the exit as the player asks.
   std::vector<CVector> places;
   if (CEntite* leaf = door.m_pEntity) {
     CVector origin, facing;
@@ -213,7 +213,7 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, const CExitInfo& exit, CDoor
     place.SetPosition(RootFrame, p);
     entity.MoveToFrame(&place, false);
     CExitInfo under;
-    if (!m_pDecor->FindExitUnder(entity, under) || under.id != exit.id) return;
+    if (!m_pDecor->FindExitUnder(entity, under)) return;
   }
   place.SetPosition(RootFrame, at);
   entity.MoveToFrame(&place, false);
