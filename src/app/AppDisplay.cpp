@@ -1,6 +1,7 @@
 #include "app/AppDisplay.h"
 
 #include "common/System.h"
+#include "framework/Application.h"
 #include "framework/DirectDraw.h"
 #include "render/Display.h"
 #include "render/Fade16.h"
@@ -44,6 +45,11 @@ bool CAppDisplay::Open(const char* driver, int width, int height, bool fullScree
 }
 
 void CAppDisplay::MarkClosed() { PrepareDisplayReopen(); }
+
+// Start-up and the reopenings of the display ignore whether the icon could be set.
+void CAppDisplay::SetWindowIconBig() {
+  if (DisplayExists()) (void)::SetWindowIconBig(Vexagen::AppInstance, DisplayWindow.m_hWnd);
+}
 
 // The window's clear: with a 3D viewport it clears the depth buffer with the picture, so the
 // first frame after a video starts on a far depth everywhere.

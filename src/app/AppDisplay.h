@@ -25,5 +25,7 @@ class CAppDisplay : public IAppDisplay {
   bool Open(const char* driver, int width, int height, bool fullScreen, const char* title, int one,
             int mode) override;
   void MarkClosed() override;
+  // Gives the open display's window the game's icon (the program's icon resource).
+  void SetWindowIconBig() override;
   std::unique_ptr<IFade16> CreateFade16(bool r5g6b5) override;
 };

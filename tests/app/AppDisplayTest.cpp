@@ -11,6 +11,7 @@
 #include "framework/DirectDraw.h"
 #include "image/Draw.h"
 #include "platform/Clock.h"
+#include "platform/WindowIcon.h"
 #include "render/Display.h"
 #include "render/Fade16.h"
 
@@ -80,6 +81,24 @@ TEST_F(AppDisplayTest, OpensInTheAskedModeAndFormat) {
     EXPECT_EQ(Vexagen::D3DDeviceInterface != nullptr, c.device);
     display.MarkClosed();
     EXPECT_FALSE(DisplayOpened);
+  }
+}
+
+// Start-up and each reopen of the display give the window the game's icon, the program's icon
+// resource 102 (which the platform shows the window backend).
+TEST_F(AppDisplayTest, GivesTheWindowTheGamesIcon) {
+  Start(DefaultDisplayConfig());
+  display.SetWindowIconBig();  // no display yet: nothing to give it to
+  for (int width : {640, 800}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(display.Open("display", width, width * 3 / 4, false, "Demo_Wendrik", 1, 0));
+    Window* window = DisplayWindow.m_hWnd;
+    ASSERT_NE(window, nullptr);
+    ForgetWindowIcons(window);
+    display.SetWindowIconBig();
+    EXPECT_EQ(GetWindowIcon(window, true), 102);
+    ForgetWindowIcons(window);
+    display.MarkClosed();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DirectXErrors.h"
+#include "platform/WindowIcon.h"
 #include "platform/backend/headless/HeadlessDisplay.h"
 #include "platform/display/Direct3D.h"
 #include "platform/display/DirectDraw.h"
@@ -278,6 +279,27 @@ TEST_F(PlatformDisplayTest, TheMessageQueue) {
   DispatchMessage(msg);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_TRUE(Headless()->LastWindowState().destroyed);
+}
+
+// The backend hears of the icon the program gives its window, and keeps hearing it with the
+// window's other changes, so that a window shown later is shown with it.
+TEST_F(PlatformDisplayTest, TheIconGivenToAWindowReachesTheBackend) {
+  Window* window = MakeWindow();
+  EXPECT_EQ(Headless()->LastWindowState().icon, 0);
+  EXPECT_EQ(SetWindowIcon(window, true, 102), 0);
+  EXPECT_EQ(Headless()->LastWindowState().window, window);
+  EXPECT_EQ(Headless()->LastWindowState().icon, 102);
+  EXPECT_EQ(SetWindowIcon(window, true, 7), -1);  // no such resource: nothing changes
+  EXPECT_EQ(Headless()->LastWindowState().icon, 102);
+  ShowWindow(window, 1);
+  EXPECT_TRUE(Headless()->LastWindowState().visible);
+  EXPECT_EQ(Headless()->LastWindowState().icon, 102);
+  // Not a window of the list: recorded, and nothing is shown.
+  int other = 0;
+  EXPECT_EQ(SetWindowIcon(&other, true, 102), 0);
+  EXPECT_EQ(Headless()->LastWindowState().window, window);
+  ForgetWindowIcons(&other);
+  ForgetWindowIcons(window);
 }
 
 TEST_F(PlatformDisplayTest, WindowLongsHoldWholePointers) {

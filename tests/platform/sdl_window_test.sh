@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The program in a real window on a virtual X display: the window opens at the frame's own size,
+# The program in a real window on a virtual X display: the window opens at the frame's own size
+# with the game's icon (the installation's System/Icon.tga as its _NET_WM_ICON, pixel for pixel),
 # Alt+F4 sent as keys closes it and the program ends with code 0, and a capture of the window
 # shows the pixels of the same frame drawn headless. Skips (code 77, with a note) when the tools
 # are missing; test.sh installs them.
@@ -31,6 +32,26 @@ if [ "${1:-}" = "--inner" ]; then
   # What the screen shows where the window is (a rendered window need not keep its own copy).
   import -window root -crop "${width}x${height}+${left}+${top}" +repage capture.png ||
     { kill "$pid"; fail "no capture"; }
+  # The icon the window manager is given: width, height, then one 0xAARRGGBB word a pixel.
+  xprop -id "$wid" -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON >icon.txt 2>&1
+  python3 - "${WENDRIK_DATA_DIR:-.}/System/Icon.tga" icon.txt <<'PY' || { kill "$pid"; fail "the window's icon is not the game's"; }
+import sys
+tga = open(sys.argv[1], "rb").read()
+width, height = tga[12] | tga[13] << 8, tga[14] | tga[15] << 8
+assert tga[2] == 2 and tga[16] == 32, "the sample's icon is a raw 32-bit TGA"
+at = 18 + tga[0]
+rows = [[int.from_bytes(tga[at + (y * width + x) * 4:at + (y * width + x) * 4 + 4], "little")
+         for x in range(width)] for y in range(height)]
+if not tga[17] & 0x20:
+    rows.reverse()
+want = [width, height] + [p for row in rows for p in row]
+text = open(sys.argv[2]).read()
+print(text.splitlines()[0][:100] if text else "(no output)")
+got = [int(v) for v in text.split("=", 1)[1].split(",")] if "=" in text else []
+if got != want:
+    sys.exit("window icon: %d words, %s...; want %d words, %s..." % (len(got), got[:4], len(want), want[:4]))
+print("window icon = System/Icon.tga (%d x %d)" % (width, height))
+PY
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key --window "$wid" alt+F4 || true
   sleep 0.5
@@ -58,7 +79,7 @@ fi
 self=$(readlink -f "$0")
 prog=$(readlink -f "$1")
 work="$2"
-for tool in xvfb-run xauth xdotool xwininfo import compare; do
+for tool in xvfb-run xauth xdotool xwininfo xprop import compare python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "NOTE: window test skipped: '$tool' is missing (test.sh installs xvfb, xdotool, imagemagick, x11-utils)"
     exit 77

@@ -33,6 +33,7 @@ struct WindowState {
   bool visible = false;
   bool fullScreen = false;  // the program holds the display exclusively
   bool destroyed = false;
+  int icon = 0;  // the icon resource it was given (the big one, else the small), 0 for none
 };
 
 class IDisplayBackend {

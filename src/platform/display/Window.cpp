@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/WindowIcon.h"
 #include "platform/display/DisplayBackend.h"
 
 namespace platform {
@@ -87,6 +88,8 @@ void Notify(Window& window) {
   state.style = window.style;
   state.visible = window.visible;
   state.destroyed = !window.alive;
+  state.icon = GetWindowIcon(&window, true);
+  if (!state.icon) state.icon = GetWindowIcon(&window, false);
   DisplayBackend().WindowChanged(state);
 }
 
@@ -308,6 +311,11 @@ bool IsTopmost(const Window* window) { return Alive(window) && window->topmost; 
 const std::string& WindowTitle(const Window* window) {
   static const std::string none;
   return Alive(window) ? window->title : none;
+}
+
+void NotifyWindowChanged(const void* window) {
+  for (const auto& w : Windows().windows)
+    if (w.get() == window && w->alive) Notify(*w);
 }
 
 int SetCursor(int cursor) {

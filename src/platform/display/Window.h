@@ -145,6 +145,9 @@ bool ShowWindow(Window* window, int command);
 bool UpdateWindow(Window* window);
 bool IsTopmost(const Window* window);
 const std::string& WindowTitle(const Window* window);
+// Shows a window's state to the backend again after a change kept outside the window list (its
+// icons, WindowIcon.h); anything that is not a live window is ignored.
+void NotifyWindowChanged(const void* window);
 // The cursor over the windows: SetCursor(0) hides it. Returns the previous one.
 int SetCursor(int cursor);
 int CurrentCursor();

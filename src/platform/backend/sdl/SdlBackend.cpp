@@ -1,6 +1,8 @@
 // The window backend on SDL2: a resizable window that shows the presented frames scaled with
 // their proportions kept, the host's keys (as the scan codes the game's tables use), focus
-// changes as activation, the close box as a close, and message boxes as real dialogs.
+// changes as activation, the close box as a close, and message boxes as real dialogs. The
+// window's icon (title bar, task switcher) is the picture of the icon resource the program gave
+// its window, read from the installation.
 // The mouse: in a window the host's pointer stays free and the game's follows it pixel for pixel
 // of the picture (the host's cursor hidden over the picture); full screen, a mouse the game holds
 // exclusively is held here too and reports relative motion.
@@ -23,6 +25,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/Startup.h"
+#include "platform/WindowIcon.h"
 #include "platform/backend/sdl/WindowView.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/FrameToXrgb.h"
@@ -255,6 +258,12 @@ class SdlDisplay : public IDisplayBackend {
     m_title = state.title;
     if (m_window) SDL_SetWindowTitle(m_window, m_title.c_str());
     if (state.destroyed && m_window) SDL_HideWindow(m_window);
+    // A window made again starts without an icon until the program gives it one: the host's
+    // window keeps the one it shows meanwhile.
+    if (!state.destroyed && state.icon) {
+      m_icon = state.icon;
+      if (m_window) ShowIcon();
+    }
   }
 
   void PumpEvents() override {
@@ -301,6 +310,7 @@ class SdlDisplay : public IDisplayBackend {
     m_window =
         SDL_CreateWindow(m_title.empty() ? "Wendrik" : m_title.c_str(), x, y, width, height, flags);
     if (!m_window) return false;
+    if (m_icon) ShowIcon();
     if (m_fullScreen) SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (m_renderer && DrawsOnTheProcessor(m_renderer)) {
@@ -317,6 +327,26 @@ class SdlDisplay : public IDisplayBackend {
     m_pacer.SetRefresh(
         display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     return m_renderer != nullptr;
+  }
+
+  // Gives the host's window the picture of the program's icon, read once per resource. A picture
+  // that cannot be read is named once on standard error and the window keeps the host's icon;
+  // an installation without one says nothing.
+  void ShowIcon() {
+    if (m_icon == m_iconShown) return;
+    m_iconShown = m_icon;
+    IconPicture picture;
+    std::string error;
+    if (!LoadIconPicture(m_icon, picture, error)) {
+      if (!error.empty()) std::fprintf(stderr, "wendrik: window icon: %s\n", error.c_str());
+      return;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,
+                                           picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(m_window, surface);  // the host keeps its own copy
+    SDL_FreeSurface(surface);
   }
 
   // Draws a frame into the window, scaled into the largest rectangle of its proportions.
@@ -491,6 +521,8 @@ class SdlDisplay : public IDisplayBackend {
   PresentedFrame m_last;
   uint64_t m_presented = 0;
   std::string m_title;
+  int m_icon = 0;       // the icon resource the program's window has
+  int m_iconShown = 0;  // the one the host's window was given (or refused)
   bool m_focused = true;
   bool m_minimized = false;
   bool m_holding = false;
