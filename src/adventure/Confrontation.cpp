@@ -893,7 +893,10 @@ void CConfrontation::HideGroups() {
 
 void CConfrontation::OnCallback(int32_t id) {
   if (m_nPending > 0) --m_nPending;
-  if (id >= 5510 && id <= 5515) m_World.Show(5100 + (id - 5510), false);
+  if (id >= 5510 && id <= 5515) {
+    m_World.Show(5100 + (id - 5510), false);
+    if (m_nBursts > 0) --m_nBursts;
+  }
   switch (m_nOpponent) {
     case 9:
       if (id == 7666 && m_World.StopMove(m_nHero)) {
@@ -1060,8 +1063,9 @@ void CConfrontation::OnEventDone(uint32_t event) {
     const uint32_t n = event - 5100;
     for (uint32_t fx : kStops[n])
       if (fx) m_World.StopVFX(fx);
-    OnEffect(5510 + n);
-    m_World.StartVFX(5510 + n);
+    // A burst whose end will be heard keeps the won fight waiting (see PlayVictoire).
+    const bool heard = OnEffect(5510 + n);
+    if (m_World.StartVFX(5510 + n) && heard) ++m_nBursts;
     m_bTargets[n] = false;
   } else if (m_nOpponent == 15 && (event == 8900 || event == 8901)) {
     m_World.StartVFX(event == 8900 ? 8400 : 8401);
@@ -1135,6 +1139,9 @@ bool CConfrontation::PlayVictoire() {
       if (m_nPending > 0) return false;
       return CommonEnd(-1);
     case 9:
+      // The last cog's burst plays out over its cog, as the five before did, before the fight
+      // ends: the chapter takes the cogs away as soon as it has ended.
+      if (m_nBursts > 0) return true;
       m_World.EndCourseM2(m_nHero);
       m_World.SendEvent(9, 5300);
       m_bVictoryDone = 1;

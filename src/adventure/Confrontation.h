@@ -165,8 +165,9 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   int32_t m_nSubStep = 0;
   uint8_t m_bStrikeWarned = 0;
 
-  // Opponent 9: the six targets.
+  // Opponent 9: the six targets, and the jammed ones' last bursts still playing.
   bool m_bTargets[6] = {false, false, false, false, false, false};
+  int32_t m_nBursts = 0;
   // Opponent 15: the three groups, the one attacking and the one before.
   Group m_Groups[3];
   int32_t m_nGroup = 0;

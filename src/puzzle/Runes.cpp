@@ -380,6 +380,14 @@ void CRunes::NextRulesRow() {
   if (seq.row >= kRuleRows) seq = RulesSequence{};
 }
 
+bool CRunes::OnRowsLastLine() const {
+  const RulesSequence& seq = m_RulesSeq;
+  if (seq.waiting) return true;
+  if (!seq.playing) return false;
+  const int32_t next = seq.entry + 1;
+  return next >= kRuleEntries || kRules[seq.row][next] < 0;
+}
+
 bool CRunes::UpdateRules() {
   RulesSequence& seq = m_RulesSeq;
   if (!seq.active) return true;
@@ -605,7 +613,9 @@ void CRunes::GlideStep() {
 bool CRunes::OnLButtonDown(int, int, uint32_t) {
   if (!m_bInitialised) return false;
   if (m_RulesSeq.active) {
-    if (m_RulesSeq.waiting) {
+    // The row's last line says that a click goes on: it counts as soon as that line shows, not
+    // only once its reading time is over.
+    if (OnRowsLastLine()) {
       StopSubtitle();
       NextRulesRow();
     }

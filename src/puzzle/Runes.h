@@ -183,6 +183,8 @@ class CRunes : public CPuzzle, public runes::IRunesEvents {
   void MakeOverlay();
   // The rules sequence goes on with its next row, or ends after the last.
   void NextRulesRow();
+  // The row's last line is on screen: the one that asks for the click that goes on.
+  bool OnRowsLastLine() const;
   void TakeModels();
   void ShowMouse(bool on);
   void Highlight(CPuzzleObject* object);

@@ -246,6 +246,10 @@ class CObjMan : public IEntityObjMan {
   ISndSession* m_pSoundSession = nullptr;
   IFXMan* m_pFXMan = nullptr;
   CDoor* m_pOpeningDoor = nullptr;
+  // The character last stopped before a locked door, and that door's number, so that the stop is
+  // traced once when he comes to it, not at every frame (-1: none).
+  int32_t m_nHeldEntity = -1;
+  int32_t m_nHeldDoor = -1;
   // The entity the frame step is running, and where the step goes on when it is released.
   CEntite* m_pRunEntity = nullptr;
   CNode* m_pRunNext = nullptr;
@@ -268,7 +272,11 @@ class CObjMan : public IEntityObjMan {
   // Every pointer to an entity about to be deleted is cleared.
   void Forget(CEntite* entity);
   // The exit handling of one entity in Run; result becomes 2 for the tracked entity.
-  void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, int32_t& result);
+  // `from` is where the entity stood before this frame's step.
+  void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& from,
+                 int32_t& result);
+  // A character on the exit of a locked door stops before it, off the exit's volume.
+  void HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from);
   CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);
   // Takes the entity out of the list, keeping a walk that stood on it going.

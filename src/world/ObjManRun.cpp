@@ -1,4 +1,7 @@
 // The object manager's clock, its frame step with the exits and doors, and its walks.
+#include <cmath>
+#include <vector>
+
 #include "common/EntityCallback.h"
 #include "common/Log.h"
 #include "framework/Clock.h"
@@ -82,6 +85,8 @@ int32_t CObjMan::Run(CEntite* tracked) {
     m_bRunEntityGone = false;
     if (projectiles.FindById(entity.m_nId)) continue;
     if (entity.m_bHighlightOn && &entity != m_pCursorEntite) entity.UnhighlightStep();
+    CVector from;
+    entity.m_pReference->GetPosition(from, RootFrame);
     if (IsCharacter(entity) || (hasModule && entity.m_nMod == module)) {
       const bool ran = entity.Run(dt);
       if (m_bRunEntityGone) continue;  // released by one of its callbacks
@@ -94,7 +99,7 @@ int32_t CObjMan::Run(CEntite* tracked) {
       entity.CollisionStep(dt);
       entity.UpdateSounds(dt);
     }
-    if (entity.m_bHero) CrossExit(entity, tracked, module, result);
+    if (entity.m_bHero) CrossExit(entity, tracked, module, from, result);
   }
   m_pRunEntity = nullptr;
 
@@ -106,10 +111,20 @@ CNode* CObjMan::NextInRun(CNode* node) const {
   return m_bRunEntityGone ? m_pRunNext : node->GetNext();
 }
 
-void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, int32_t& result) {
+void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& from,
+                        int32_t& result) {
   CExitInfo exit;
-  if (!m_pDecor || !m_pDecor->FindExitUnder(entity, exit)) return;
+  if (!m_pDecor || !m_pDecor->FindExitUnder(entity, exit)) {
+    if (entity.m_nId == m_nHeldEntity) m_nHeldEntity = m_nHeldDoor = -1;
+    return;
+  }
   if (CDoor* door = exit.door >= 0 ? FindDoor(exit.door) : nullptr) {
+    if (!door->m_bOpen && door->m_bLocked) {
+      // Asked to open, a locked door refuses, and the character would wait on its exit for
+      // ever, asking again at every frame: he stops before it instead, free to walk away.
+      HoldBeforeLockedDoor(entity, *door, from);
+      return;
+    }
     if (!door->m_bOpen) {
       if (m_pOpeningDoor || door->m_nStatus != CDoor::kIdle) {
         entity.SendEvent(1);  // waits for the door being opened
@@ -156,6 +171,52 @@ void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, int32
     entity.m_bLastReached = true;
     result = 2;
   }
+}
+
+void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from) {
+  if (entity.m_nId != m_nHeldEntity || door.m_nId != m_nHeldDoor) {
+    Trace(
+        "INFO: Entit\xE9 %s arr\xEAt\xE9"
+        "e devant la porte #%d : porte verrouill\xE9"
+        "e...\n",
+        entity.GetName(), door.m_nId);
+    m_nHeldEntity = entity.m_nId;
+    m_nHeldDoor = door.m_nId;
+  }
+  // His walk ends there and leaves him free for the next click (a pause of level 2 or 3 would
+  // hold the player's clicks back); a bow being taken or put away keeps its own pause.
+  if (entity.m_nBowState <= 1) entity.ForcePause(-1, true);
+  CVector at;
+  entity.m_pReference->GetPosition(at, RootFrame);
+  // Off every exit (another one would take him through at the next frame) at the first of:
+  // before the door's leaf, on the side it faces, a little more than his width from it (where he
+  // came from may lie within the leaf, or behind a wall that the step crossed); where this
+  // frame's step took him from (a door facing its exit); else where he stands, whence he walks
+  // off the exit as the player asks.
+  std::vector<CVector> places;
+  if (CEntite* leaf = door.m_pEntity) {
+    CVector origin, facing;
+    CQuaternion rotation;
+    leaf->GetFrame()->GetPosition(origin, RootFrame);
+    leaf->GetFrame()->GetRotation(rotation, RootFrame);
+    CQuaternion::Rotate(facing, rotation, CVector(0.0f, 0.0f, 1.0f));
+    facing.y = 0.0f;
+    const float length = std::sqrt(facing.SquaredLength());
+    const float step = 2.0f * entity.GetRadius() + 10.0f;
+    if (length > 1e-3f)
+      places.emplace_back(origin.x + facing.x / length * step, at.y,
+                          origin.z + facing.z / length * step);
+  }
+  places.push_back(from);
+  CFrame place;
+  for (const CVector& p : places) {
+    place.SetPosition(RootFrame, p);
+    entity.MoveToFrame(&place, false);
+    CExitInfo under;
+    if (!m_pDecor->FindExitUnder(entity, under)) return;
+  }
+  place.SetPosition(RootFrame, at);
+  entity.MoveToFrame(&place, false);
 }
 
 bool CObjMan::Callback() {

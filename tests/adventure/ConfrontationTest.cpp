@@ -517,6 +517,26 @@ TEST_F(ConfTest, TheClawOpponentFallsWhenItsSixTargetsAreDown) {
   EXPECT_TRUE(Called("SendEvent(9, 5300)"));
 }
 
+// The sixth cog's burst, begun as the last target falls, plays out over its cog, as the five
+// before did, before the fight ends (the chapter takes the cogs away once it has ended).
+TEST_F(ConfTest, TheClawOpponentEndsOnlyOnceItsLastBurstHasPlayed) {
+  world.life[kHero] = 3;
+  for (uint32_t fx = 5510; fx <= 5515; ++fx) world.effects[fx];
+  Start(9);
+  for (uint32_t n = 0; n < 6; ++n) conf->OnEventDone(5100 + n);
+  for (int32_t fx = 5510; fx < 5515; ++fx) ASSERT_TRUE(world.FireEffect(fx));
+  world.Take();
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Step());
+  EXPECT_FALSE(Called("EndCourseM2(1)"));
+  EXPECT_FALSE(Called("Show(5105, false)"));
+  ASSERT_TRUE(world.FireEffect(5515));
+  EXPECT_TRUE(Called("Show(5105, false)"));
+  EXPECT_FALSE(Step());
+  EXPECT_TRUE(Called("EndCourseM2(1)"));
+  EXPECT_TRUE(Called("SendEvent(9, 5300)"));
+}
+
 // Opponent 15: three groups, each held by three ropes; the hero shoots the crystals.
 TEST_F(ConfTest, TheGroupOpponentDrawsOnlyLivingGroupsStartingFromThePrevious) {
   world.life[kHero] = 3;

@@ -2845,7 +2845,9 @@ TEST_F(GameSoundTest, GeneralAndMusiqueSetTheLevelsOfTheGamesVoicesAndMusic) {
 
 // The options screen opened during the game over the game's own adventure engine: General moved
 // from 50 to 100 and kept sets the playing music to 60 x 100 x 40 / 10000; refused, the music
-// keeps its level.
+// keeps its level. A level kept on one visit lasts through the later visits that keep nothing,
+// whether their change is refused or they change nothing: closing the screen resumes the music,
+// which must not fall back to the level its tune started with.
 TEST_F(GameSoundTest, AGeneralLevelKeptInTheOptionsDuringTheGameReachesItsMusic) {
   Settings({{"Sound", "General=50"}, {"Sound", "Musique=40"}});
   ASSERT_NO_FATAL_FAILURE(OpenSound(false));
@@ -2876,11 +2878,16 @@ TEST_F(GameSoundTest, AGeneralLevelKeptInTheOptionsDuringTheGameReachesItsMusic)
   InstallInterface();
   ui::COptionsGameLink<CAEngine, CRender, CWarpMan> link(TheAEngine, nullptr, nullptr);
   ui::SetOptionsGame(&link);
+  // In order, on one game: each row opens the screen on what the rows before it kept.
   const struct {
     const char* name;
+    int32_t slider;  // the General slider's new value (tens), or -1: left alone
     int32_t button;  // of the box asking whether to keep the changes: 3 yes, 4 no
     int32_t volume;
-  } cases[] = {{"refused", 4, 12}, {"kept", 3, 24}};
+  } cases[] = {{"refused", 10, 4, 12},
+               {"kept", 10, 3, 24},
+               {"kept earlier, now refused", 3, 4, 24},
+               {"kept earlier, opened with no change", -1, 4, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     {
@@ -2889,7 +2896,7 @@ TEST_F(GameSoundTest, AGeneralLevelKeptInTheOptionsDuringTheGameReachesItsMusic)
       auto* slider =
           dynamic_cast<CWidgetSlider*>(screen.FindWidget(CIntOptionsSimples::kGeneralId));
       ASSERT_NE(slider, nullptr);
-      slider->SetValue(10);  // reported to the screen as a new value
+      if (c.slider >= 0) slider->SetValue(c.slider);  // reported to the screen as a new value
       int frames = 0;
       CApp::FrameHook = [&] {
         if (++frames > 100) throw std::runtime_error("the box was left unanswered");

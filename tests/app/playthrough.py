@@ -46,6 +46,9 @@ CASE_DIR holds the play-through:
                  A frame not named keeps its points; a named one the script lacks is an error.
   trace.txt      the INFO lines the run must write, in order (trace_check.py's format); the
                  traces of a script's runs are checked as one, run after run
+  saves/         optional: save files (and their pictures) put in the overlay's save folder of
+                 the current user before the first run, as a player's earlier game left them:
+                 saves made by an older build of the game, for instance
   settings.txt   optional: lines added to the run's settings, to the [Debug] section unless a
                  [Section] line comes before them
   references/    NAME.tga: the checked-in picture of each named point; --references NAME
@@ -352,6 +355,9 @@ def main(argv):
     os.makedirs(work)
     home = os.path.join(work, "home")
     prepare_overlay(sample, home, extra)
+    saves = os.path.join(case, "saves")
+    if os.path.isdir(saves):
+        shutil.copytree(saves, os.path.join(home, "c", "SAVES", "USER01"))
     env = dict(os.environ)
     env["WENDRIK_DATA_HOME"] = home
     env["WENDRIK_RUNTIME_DIR"] = os.path.join(work, "run")

@@ -481,6 +481,19 @@ TEST_F(RunesTest, TheIntroAndTheRulesHoldTheBoard) {
   EXPECT_FALSE(puzzle->m_Rules.dealt) << "a click only continues the rules";
   listen(30);
   EXPECT_EQ(heard.back(), 558u);
+  // The third row's last line asks for the click: a left click counts while it is still being
+  // read, not only once it waits.
+  puzzle->OnLButtonDown(0, 0, 0);
+  for (int i = 0; i < 100 && puzzle->m_nSubtitle != 575u; ++i) listen(1);
+  ASSERT_EQ(puzzle->m_nSubtitle, 575u);
+  ASSERT_FALSE(puzzle->m_RulesSeq.waiting);
+  puzzle->OnLButtonDown(0, 0, 0);
+  listen(15);
+  EXPECT_EQ(heard.back(), 562u);
+  // The fourth row's first line asks for none: a left click leaves it on.
+  puzzle->OnLButtonDown(0, 0, 0);
+  listen(1);
+  EXPECT_EQ(puzzle->m_nSubtitle, 562u);
   // Right clicks: each ends the waiting or the current row.
   for (int i = 0; i < 12 && puzzle->m_RulesSeq.active; ++i) {
     puzzle->OnRButtonDown(0, 0, 0);

@@ -59,6 +59,11 @@ class RunDecor : public StepDecor {
   bool FindExitUnder(CGFrameNode& entity, CExitInfo& exit) override {
     auto it = exits.find(entity.m_nId);
     if (it == exits.end() || entity.m_nMod != it->second.second) return false;
+    if (auto from = exitsFromZ.find(entity.m_nId); from != exitsFromZ.end()) {
+      CVector p;
+      entity.GetFrame()->GetPosition(p, RootFrame);
+      if (p.z < from->second) return false;
+    }
     exit = it->second.first;
     return true;
   }
@@ -89,6 +94,8 @@ class RunDecor : public StepDecor {
   std::set<std::pair<int32_t, int32_t>> links;
   // By entity id: the exit and the module the entity must stand in.
   std::map<int32_t, std::pair<CExitInfo, int32_t>> exits;
+  // By entity id: the exit holds the entity only from this z on (none: wherever it stands).
+  std::map<int32_t, float> exitsFromZ;
   std::vector<std::unique_ptr<CGFrameNode>> posBoxes, inBoxes;
   CNodeList fixed;
   std::vector<std::string> log;
@@ -108,6 +115,7 @@ class RecordingEntite : public CEntite {
   bool Run(double elapsed) override {
     if (log) log->push_back(std::string("run ") + GetName());
     const bool ran = answer && CEntite::Run(elapsed);
+    if (stepZ != 0.0f) m_pReference->Translate(RootFrame, CVector(0.0f, 0.0f, stepZ));
     // As a script run from one of its callbacks would: the entity is released (and deleted).
     if (CObjMan* man = releasedBy) man->ReleaseEntite(LIST_CHARACTERS, m_nId);
     return ran;
@@ -115,6 +123,8 @@ class RecordingEntite : public CEntite {
   std::vector<std::string>* log = nullptr;
   bool answer = true;
   CObjMan* releasedBy = nullptr;
+  // A move of the step along z, as a walk would make it.
+  float stepZ = 0.0f;
 };
 
 class FakeProjectile : public world::IProjectile {

@@ -2,6 +2,7 @@
 // effects) and its walks, over a recording decor.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +263,144 @@ TEST_F(ObjManTest, ARefusedDoorWaitMarksNoDoor) {
   EXPECT_EQ(man->m_pOpeningDoor, nullptr);
   EXPECT_EQ(d->m_nStatus, 0u);
   EXPECT_FALSE(d->m_bOpen);
+}
+
+// The way an entity faces (its mesh frame's +z), laid on the floor.
+CVector FloorFacing(CEntite& e) {
+  CQuaternion q;
+  e.GetFrame()->GetRotation(q, RootFrame);
+  CVector f;
+  CQuaternion::Rotate(f, q, CVector(0, 0, 1));
+  f.y = 0;
+  return f;
+}
+
+// Where the entity stands along z: its mesh frame's, as the exits see it.
+float MeshZ(CEntite& e) {
+  CVector p;
+  e.GetFrame()->GetPosition(p, RootFrame);
+  return p.z;
+}
+
+// Turns the entity a quarter or half round until it faces along z with this sign.
+void TurnToFace(CEntite& e, float sign) {
+  constexpr float kQuarter = 1.57079633f;
+  for (const CQuaternion& q :
+       {CQuaternion(CVector(1, 0, 0), kQuarter), CQuaternion(CVector(1, 0, 0), -kQuarter),
+        CQuaternion(CVector(0, 1, 0), 0.0f), CQuaternion(CVector(0, 1, 0), 2 * kQuarter)}) {
+    e.m_pReference->SetRotation(RootFrame, q);
+    if (FloorFacing(e).z * sign > 0.5f) return;
+  }
+  ADD_FAILURE() << "no turn faces " << sign;
+}
+
+constexpr char kStoppedAtDoor1[] =
+    "INFO: Entit\xE9 Wen arr\xEAt\xE9"
+    "e devant la porte #1 : porte verrouill\xE9"
+    "e...";
+
+size_t Count(const std::string& lines, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = lines.find(line); at != std::string::npos; at = lines.find(line, at + 1)) ++n;
+  return n;
+}
+
+// A locked door refuses to open: a character on its exit would wait there for ever. He stops
+// off the exit instead, free to walk, and the stop is said once.
+TEST_F(ObjManTest, ACharacterOnTheExitOfALockedDoorStopsOffItFreeToWalk) {
+  struct Case {
+    const char* what;
+    bool facesAwayFromExit;  // the leaf faces away from its exit, which lies behind it
+    float start, step;       // where the hero's step begins (from the leaf) and its move
+    bool beforeLeaf;         // he ends before the leaf; else at `end` (from the leaf)
+    float end;
+  };
+  const Case cases[] = {
+      {"walked in: before the leaf", true, -20, 40, true, 0},
+      {"on the exit already (a game saved there): before the leaf", true, 50, 0, true, 0},
+      {"the leaf facing its exit: back where his step began", false, -20, 40, false, -20},
+      {"no way off: where he stands", false, 50, 0, false, 50},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    decor.exits.clear();
+    man->m_Lists[LIST_DOORS].DeleteAll();
+    RecordingEntite* hero = Add(LIST_CHARACTERS, "Wen", "wen", id++, 4);
+    RecordingEntite* leaf = Add(LIST_CHARACTERS, "porte1", "door", id++, 4, "porte");
+    TurnToFace(*leaf, c.facesAwayFromExit ? -1.0f : 1.0f);
+    // The exit holds from the leaf on, along z.
+    const float leafZ = MeshZ(*leaf);
+    hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, leafZ + c.start));
+    CDoor* door = AddDoor(1, leaf, false, true);
+    CExitInfo exit;
+    exit.id = 20;
+    exit.targetBox = 21;
+    exit.door = 1;
+    decor.exits[hero->m_nId] = {exit, 4};
+    decor.exitsFromZ[hero->m_nId] = leafZ;
+    hero->stepZ = c.step;
+    trace->Take();
+    Frames(1);
+    hero->stepZ = 0;
+    Frames(4);
+    const std::string lines = trace->Take();
+
+    CVector p;
+    hero->m_pReference->GetPosition(p, RootFrame);
+    // The walker's pause moves its figure a few units from where it is put.
+    const float end = leafZ + (c.beforeLeaf ? -(2 * hero->GetRadius() + 10) : c.end);
+    EXPECT_NEAR(p.z, end, 5.0f);
+    if (c.beforeLeaf || c.start < 0) EXPECT_LT(MeshZ(*hero), leafZ) << "off the exit";
+    // Not waiting at the door: no pause, no callback, no opening asked, free to walk.
+    EXPECT_EQ(hero->m_StateName, "pause");
+    EXPECT_EQ(hero->m_EndCallbacks.GetHead(), nullptr);
+    EXPECT_EQ(hero->m_nBowState, 0);
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_EQ(man->m_pOpeningDoor, nullptr);
+    EXPECT_FALSE(door->m_bOpen);
+    EXPECT_EQ(door->m_nStatus, 0u);
+    EXPECT_EQ(lines.find("CDoor[1]::Open"), std::string::npos) << lines;
+    // Said once as he comes to the door, not at every frame.
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+    hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, -5000));  // out of the next case
+    decor.exits.erase(hero->m_nId);
+  }
+}
+
+// Once he walked off, each new arrival at the locked door is said again; unlocked, the door opens
+// for him as for anyone.
+TEST_F(ObjManTest, TheStopBeforeALockedDoorIsSaidAtEachArrivalUntilItIsUnlocked) {
+  decor.AddBox(true, 21, 5, 300, 0);
+  RecordingEntite* hero = Add(LIST_CHARACTERS, "Wen", "wen", 1, 4);
+  RecordingEntite* leaf = Add(LIST_CHARACTERS, "porte1", "door", 50, 4, "porte");
+  TurnToFace(*leaf, -1.0f);
+  const float leafZ = MeshZ(*leaf);
+  CDoor* door = AddDoor(1, leaf, false, true);
+  CExitInfo exit;
+  exit.id = 20;
+  exit.targetBox = 21;
+  exit.door = 1;
+  decor.exits[1] = {exit, 4};
+  decor.exitsFromZ[1] = leafZ;
+  trace->Take();
+  for (int arrival = 0; arrival < 2; ++arrival) {
+    hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, leafZ - 20));
+    hero->stepZ = 40;
+    Frames(1);
+    hero->stepZ = 0;
+    Frames(3);
+    EXPECT_LT(MeshZ(*hero), leafZ);
+  }
+  EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 2u);
+  EXPECT_EQ(hero->m_nMod, 4);
+
+  door->m_bLocked = false;
+  hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, leafZ + 20));
+  for (int i = 0; i < 40 && hero->m_nMod == 4; ++i) Frames(1);
+  EXPECT_TRUE(door->m_bOpen);
+  EXPECT_EQ(hero->m_nMod, 5);
+  EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 0u);
 }
 
 TEST_F(ObjManTest, WalksFollowPlaceModuleLinksAndFlags) {

@@ -145,7 +145,7 @@ TRIG 3028 18 1
 TRIG 3029 19 1
 
 // The clockwork thrower's six targets on boxes 5200 to 5205 (P020 to P025) and the thrower on
-// box 5206 (P026).
+// box 5206 (P026); box 5207 (P027) is the place of its claw rack on its head.
 PBOX 5200 20 0
 PBOX 5201 21 0
 PBOX 5202 22 0
@@ -153,6 +153,7 @@ PBOX 5203 23 0
 PBOX 5204 24 0
 PBOX 5205 25 0
 PBOX 5206 26 0
+PBOX 5207 27 0
 
 // The three hanging cages on boxes 201, 202 and 204 (P030 to P032), with their ropes, crystals
 // and the ones they hold; their warden on box 205 (P033); the boxes it shoots from, before the

@@ -67,10 +67,10 @@ CIntOptionsSimples::~CIntOptionsSimples() {
     if (m_nTestVoiceState != -1) ReleaseTestVoice();
     sound.PlayAll(false);
   }
-  // Resuming gave the music the level it was started with: a level kept in the game applies now,
-  // or the music would keep the old one until the next tune.
-  if (m_bMusicLevelKept)
-    if (ui::IOptionsGame* game = ui::OptionsGame()) game->ApplyMusicLevel();
+  // Resuming gave the music the level it was started with, whatever this visit kept: in the game
+  // the stored General and Musique apply again on every closing, or a level kept on an earlier
+  // visit would be lost until the next tune.
+  if (ui::IOptionsGame* game = ui::OptionsGame()) game->ApplyMusicLevel();
   Trace("</CIntOptionsSimples::~CIntOptionsSimples()>\n");
 }
 
@@ -403,9 +403,8 @@ void CIntOptionsSimples::UpdateCurrentProfile() {
     game->SetWarpShadowType(m_nShadowMode, size, size);
     game->AttachWarpMan();
   }
-  // The sliders only previewed the music level; a kept General or Musique reaches the game's
+  // The sliders only previewed the music level; the kept General and Musique reach the game's
   // music when the screen closes (see the destructor).
-  m_bMusicLevelKept = game && (m_nGeneral != app.general || m_nMusic != app.music);
   app.shadow = m_nShadowMode;
   app.shadowSize = m_nShadowMode == 1 ? 256 : m_nShadowSize;
   app.general = m_nGeneral;

@@ -98,8 +98,6 @@ class CIntOptionsSimples : public CWidgetInterface {
   CWidgetObjet* m_pRollover = nullptr;
   // Set while the copy is being put into the widgets: their own reports are not the player's.
   bool m_bRestoring = false;
-  // A changed General or Musique was kept during a game: the music takes it on closing.
-  bool m_bMusicLevelKept = false;
   // The drivers and devices as the card screens list them.
   std::vector<CStrn> m_DisplayNames;
   std::vector<CStrn> m_DisplayDescriptions;
