@@ -560,7 +560,17 @@ class SampleGameTest : public ShellFixture {
       if (!cog->m_bVisible) continue;
       const CVector beside(kBesideCogs[n][0], kBesideCogs[n][1], kBesideCogs[n][2]);
       ClickOn(
-          kCogs[n], beside, kStone, [&] { return !cog->m_bVisible; }, 900);
+          kCogs[n], beside, kStone,
+          [&] {
+            if (n == 5 && cog->m_bVisible &&
+                Traced().find("EndConf ( 6 )", from) == std::string::npos) {
+              const std::vector<int32_t> drawn = DrawnEffects();
+              lastBurstOverItsCog = lastBurstOverItsCog ||
+                                    std::find(drawn.begin(), drawn.end(), 5515) != drawn.end();
+            }
+            return !cog->m_bVisible;
+          },
+          900);
       EXPECT_FALSE(cog->m_bVisible) << kCogs[n] << Traced().substr(from);
     }
     return from;
@@ -597,6 +607,8 @@ class SampleGameTest : public ShellFixture {
 
   GameAnswers answers;
   std::unique_ptr<CGame> game;
+  // Whether the sixth cog's burst was drawn over the cog, before the fight ended (JamTheCogs).
+  bool lastBurstOverItsCog = false;
   // The crystal the player clicked last (BreakTheCrystals), and where.
   int32_t lastBroken = -1;
   std::pair<int32_t, int32_t> lastBrokenAt{-1, -1};
@@ -1174,14 +1186,12 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysThrowerHurlsClawsUntilItsSixCogsAreJam
 
   // A stone jammed into each cog: it bursts and is gone.
   from = JamTheCogs();
-  // The sixth cog's burst plays out as the others did, though the fight ends with it and the
+  // The sixth cog's burst plays over its cog as the others did, before the fight ends and the
   // chapter takes the cogs away; then no effect is left to draw.
+  EXPECT_TRUE(lastBurstOverItsCog);
   for (int i = 0; i < 600 && Traced().find("nouveau sous-titre #37", from) == std::string::npos;
        ++i)
     Frame();
-  Frame();
-  const std::vector<int32_t> bursting = DrawnEffects();
-  EXPECT_NE(std::find(bursting.begin(), bursting.end(), 5515), bursting.end());
   for (int i = 0; i < 120 && !DrawnEffects().empty(); ++i) Frame();
   EXPECT_EQ(DrawnEffects(), std::vector<int32_t>{});
   const std::string won = AwaitEnd(6, from, 600);
@@ -1962,8 +1972,10 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
   ram->m_pReference->GetPosition(lies, RootFrame);
   EXPECT_TRUE(lies.x < -250 && lies.z > 430 && lies.z < 670) << lies.x << ' ' << lies.z;
 
-  // From where he came in, a click on each of nine points of the straw walks him into the pen.
-  for (float x : {-560.0f, -455.0f, -330.0f})
+  // From where he came in, a click on each of nine points of the straw walks him into the pen
+  // (its front left corner, at the picture's edge, is beyond the walkable floor, and the ram lies
+  // across its mouth).
+  for (float x : {-520.0f, -455.0f, -380.0f})
     for (float z : {450.0f, 550.0f, 650.0f}) {
       SCOPED_TRACE(testing::Message() << x << ' ' << z);
       MoveHero(CVector(0, 300, 400), 3);
