@@ -85,8 +85,9 @@ int32_t CObjMan::Run(CEntite* tracked) {
     m_bRunEntityGone = false;
     if (projectiles.FindById(entity.m_nId)) continue;
     if (entity.m_bHighlightOn && &entity != m_pCursorEntite) entity.UnhighlightStep();
+    // Where a character that may use exits stood before its step (see CrossExit).
     CVector from;
-    entity.m_pReference->GetPosition(from, RootFrame);
+    if (entity.m_bHero) entity.m_pReference->GetPosition(from, RootFrame);
     if (IsCharacter(entity) || (hasModule && entity.m_nMod == module)) {
       const bool ran = entity.Run(dt);
       if (m_bRunEntityGone) continue;  // released by one of its callbacks
