@@ -3,9 +3,9 @@
 wendrik_packages=(cmake ninja-build g++ clang python3 ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev espeak-ng)
-# What test.sh adds: the linker of the sanitizer build, a virtual X display, key sending and
-# picture capture for the window test.
-wendrik_test_packages=(lld xvfb xauth xdotool imagemagick x11-utils)
+# What test.sh adds: the linker of the sanitizer build, a virtual X display, key sending, picture
+# capture and a window manager with a task list for the window test.
+wendrik_test_packages=(lld xvfb xauth xdotool imagemagick x11-utils jwm)
 
 wendrik_apt_install() {
   local missing=()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program in a real window on a virtual X display: the window opens at the frame's own size
 # with the game's icon (the installation's System/Icon.tga as its _NET_WM_ICON, pixel for pixel),
-# Alt+F4 sent as keys closes it and the program ends with code 0, and a capture of the window
-# shows the pixels of the same frame drawn headless. Skips (code 77, with a note) when the tools
-# are missing; test.sh installs them.
+# as a normal top-level window (transient for no window, of no type but the normal one) that a
+# window manager started afterwards (jwm, where it is installed) lists in its task list, Alt+F4
+# sent as keys closes it and the program ends with code 0, and a capture of the window shows the
+# pixels of the same frame drawn headless. Skips (code 77, with a note) when the tools are
+# missing; test.sh installs them.
 # Usage: sdl_window_test.sh PROGRAM WORKDIR
 set -u
 if [ "${1:-}" = "--inner" ]; then
@@ -52,6 +54,62 @@ if got != want:
     sys.exit("window icon: %d words, %s...; want %d words, %s..." % (len(got), got[:4], len(want), want[:4]))
 print("window icon = System/Icon.tga (%d x %d)" % (width, height))
 PY
+  # Window managers take a window transient for another (even for the root) for a dialog of it,
+  # and leave it out of their task lists.
+  transient=$(xprop -id "$wid" WM_TRANSIENT_FOR 2>&1)
+  echo "$transient"
+  case "$transient" in
+    "WM_TRANSIENT_FOR:  not found.") ;;
+    *) kill "$pid"; fail "the window is not a top-level one" ;;
+  esac
+  type=$(xprop -id "$wid" _NET_WM_WINDOW_TYPE 2>&1)
+  echo "$type"
+  case "$type" in
+    *"not found."|*"no such atom on any window."|*"= _NET_WM_WINDOW_TYPE_NORMAL") ;;
+    *) kill "$pid"; fail "the window is not of the normal type" ;;
+  esac
+  if command -v jwm >/dev/null 2>&1; then
+    # A window manager started on the display where the game runs: its task list alone in a tray
+    # along the screen's bottom, its buttons in a colour found nowhere else there.
+    cat >jwmrc <<'XML'
+<?xml version="1.0"?>
+<JWM>
+  <Tray x="0" y="-1" height="32" autohide="off"><TaskList maxwidth="256"/></Tray>
+  <TrayStyle decorations="flat"><Background>#204060</Background></TrayStyle>
+  <TaskListStyle list="all" group="false" decorations="flat">
+    <Background>#C08020</Background><Foreground>#FFFFFF</Foreground>
+    <Active><Background>#C08020</Background><Foreground>#FFFFFF</Foreground></Active>
+  </TaskListStyle>
+</JWM>
+XML
+    jwm -f jwmrc >jwm.log 2>&1 &
+    wm=$!
+    root=$(xwininfo -root)
+    screen_width=$(printf '%s\n' "$root" | awk '/Width:/ {print $2}')
+    screen_height=$(printf '%s\n' "$root" | awk '/Height:/ {print $2}')
+    listed="" button=0
+    for _ in $(seq 100); do
+      xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qi "$(printf '0x%x' "$wid")\b" && listed=1
+      # The pixels of buttons in the tray (a histogram line: "  COUNT: (R,G,B) #C08020 ...").
+      button=$(import -window root -crop "${screen_width}x32+0+$((screen_height - 32))" +repage \
+        png:- 2>/dev/null | convert png:- -format %c histogram:info:- 2>/dev/null |
+        awk 'toupper($0) ~ /#C08020/ {sub(":", "", $1); print $1}')
+      button=${button:-0}
+      [ -n "$listed" ] && [ "$button" -ge 256 ] && break
+      sleep 0.1
+    done
+    # What the desktop shows (the game draws its window again once it is in the foreground).
+    xdotool windowactivate "$wid" 2>/dev/null
+    sleep 1
+    import -window root desktop.png 2>/dev/null
+    kill "$wm"
+    wait "$wm" 2>/dev/null
+    echo "under jwm: listed in _NET_CLIENT_LIST: ${listed:-no}; task-list button pixels: $button"
+    [ -n "$listed" ] || { kill "$pid"; fail "jwm does not manage the window"; }
+    [ "$button" -ge 256 ] || { kill "$pid"; fail "the window has no button in jwm's task list (see desktop.png)"; }
+  else
+    echo "NOTE: task-list check skipped: jwm is missing (test.sh installs it)"
+  fi
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key --window "$wid" alt+F4 || true
   sleep 0.5

@@ -27,6 +27,7 @@
 #include "platform/Startup.h"
 #include "platform/WindowIcon.h"
 #include "platform/backend/sdl/WindowView.h"
+#include "platform/backend/sdl/X11Display.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/FrameToXrgb.h"
 #include "platform/display/Window.h"
@@ -584,6 +585,9 @@ std::unique_ptr<IDisplayBackend> OpenSdl(const Options& options, std::string& er
     error = SDL_GetError();
     return nullptr;
   }
+  // The game's window must stay a normal top-level window (in task lists) on any X display.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    NameMotifHintsAtom();
   SetBoxPresenter(ShowDialog);
   return std::make_unique<SdlDisplay>(options.fullScreen);
 }
