@@ -277,7 +277,7 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
     // Walked in: back along his step, from where it began (that place may lie within the
     // leaf's reach, or be unfit for him in some other way), then before the leaf on his side.
     back = back * (1.0f / stepLength);
-    for (float d = 0.0f; d <= 4.0f * r; d += 0.5f * r) places.push_back(from + back * d);
+    for (int k = 0; k <= 8; ++k) places.push_back(from + back * (0.5f * r * float(k)));
     if (leaf.valid) {
       const float toward = DotProduct(back, leaf.normal);
       const float side = std::fabs(toward) > 1e-3f ? (toward > 0.0f ? 1.0f : -1.0f)
