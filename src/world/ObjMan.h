@@ -277,6 +277,15 @@ class CObjMan : public IEntityObjMan {
                  int32_t& result);
   // A character on the exit of a locked door stops before it, off the exit's volume.
   void HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from);
+  // A door's leaf seen from above: the slab it makes across its doorway (ObjManRun.cpp).
+  struct LeafSlab;
+  static LeafSlab LeafSlabOf(CEntite& leaf);
+  // Puts the entity's reference frame at p when that place lies off every exit, clear of the
+  // leaf, and where the collision base of its module takes it (floor, no wall); false, the
+  // entity left there, when it does not.
+  bool PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf);
+  // True when an exit holds the entity with its reference frame at p (it is left there).
+  bool OnExitAt(CEntite& entity, const CVector& p);
   CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);
   // Takes the entity out of the list, keeping a walk that stood on it going.

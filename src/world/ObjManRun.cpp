@@ -1,12 +1,16 @@
 // The object manager's clock, its frame step with the exits and doors, and its walks.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "common/EntityCallback.h"
 #include "common/Log.h"
 #include "framework/Clock.h"
+#include "geometry3d/OrientedBox.h"
+#include "geometry3d/Transform.h"
 #include "world/Door.h"
 #include "world/Entity.h"
+#include "world/EntityCollision.h"
 #include "world/EntityDecor.h"
 #include "world/ObjDef.h"
 #include "world/ObjMan.h"
@@ -33,6 +37,74 @@ bool IsCharacter(const CEntite& e) {
 }
 
 }  // namespace
+
+// The leaf as its collision box places it (in its pelvis frame, whatever its rig), seen from
+// above: a slab across the doorway whose thinner level axis is the normal of the door's plane,
+// which passes through the leaf's place (its reference frame). Not valid without a box.
+struct CObjMan::LeafSlab {
+  bool valid = false;
+  CVector origin;  // the leaf's place
+  CVector centre;  // the box's centre
+  CVector normal;  // level, of length 1
+  float thickness = 0.0f;  // half of it, along the normal
+  float width = 0.0f;      // half of it, across
+
+  // The side of the door's plane where p lies (+1 or -1); on the plane, the side away from other.
+  float Side(const CVector& p, const CVector& other) const {
+    const float s = DotProduct(Level(p - origin), normal);
+    if (std::fabs(s) > 1e-3f) return s > 0.0f ? 1.0f : -1.0f;
+    return DotProduct(Level(other - origin), normal) > 0.0f ? -1.0f : 1.0f;
+  }
+  // The place before the leaf on that side: his radius and 10 more out of the leaf's face, at
+  // height y.
+  CVector Before(float side, float radius, float y) const {
+    const float face = side * DotProduct(Level(centre - origin), normal) + thickness;
+    const CVector p = origin + normal * (side * (std::max(face, 0.0f) + radius + 10.0f));
+    return CVector(p.x, y, p.z);
+  }
+  // True when a mover of that radius at p stands clear of the leaf's box (seen from above).
+  bool Clear(const CVector& p, float radius) const {
+    if (!valid) return true;
+    const CVector d = Level(p - centre);
+    const CVector across(-normal.z, 0.0f, normal.x);
+    const float a = std::max(std::fabs(DotProduct(d, normal)) - thickness, 0.0f);
+    const float b = std::max(std::fabs(DotProduct(d, across)) - width, 0.0f);
+    return a * a + b * b >= radius * radius;
+  }
+  static CVector Level(const CVector& v) { return CVector(v.x, 0.0f, v.z); }
+};
+
+CObjMan::LeafSlab CObjMan::LeafSlabOf(CEntite& leaf) {
+  LeafSlab slab;
+  CFrame* frame = leaf.m_pPelvis;
+  if (!frame || !leaf.m_pReference) return slab;
+  const COrientedBox& box = leaf.GetRepereBox(frame);
+  CTransform t;
+  t.SetRelative(RootFrame, frame, CTransform::kRotationTranslationScale);
+  t.Apply(slab.centre, box.centre);
+  leaf.m_pReference->GetPosition(slab.origin, RootFrame);
+  // The box's level axes, in world units; the one that stands (the leaf's height) is left out.
+  CVector axes[3];
+  float halves[3];
+  int count = 0;
+  for (int i = 0; i < 3; ++i) {
+    CVector end;
+    t.Apply(end, box.centre + box.axis[i]);
+    const CVector axis = end - slab.centre;
+    const float scale = std::sqrt(axis.SquaredLength());
+    if (!(scale > 1e-6f) || std::fabs(axis.y) > 0.7f * scale) continue;
+    const CVector level = LeafSlab::Level(axis);
+    axes[count] = level * (1.0f / std::sqrt(level.SquaredLength()));
+    halves[count++] = box.halfExtent[i] * scale;
+  }
+  if (count != 2) return slab;
+  const int thin = halves[0] <= halves[1] ? 0 : 1;
+  slab.normal = axes[thin];
+  slab.thickness = halves[thin];
+  slab.width = halves[1 - thin];
+  slab.valid = std::isfinite(slab.width) && slab.width > 0.0f && std::isfinite(slab.thickness);
+  return slab;
+}
 
 void CObjMan::FreezeTime() {
   if (m_nFreezes++ > 0) return;
@@ -119,7 +191,11 @@ void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const
     if (entity.m_nId == m_nHeldEntity) m_nHeldEntity = m_nHeldDoor = -1;
     return;
   }
-  if (CDoor* door = exit.door >= 0 ? FindDoor(exit.door) : nullptr) {
+  CDoor* door = exit.door >= 0 ? FindDoor(exit.door) : nullptr;
+  // Held no more once on an exit that does not hold him (its door opened or unlocked).
+  if (entity.m_nId == m_nHeldEntity && (!door || door->m_bOpen || !door->m_bLocked))
+    m_nHeldEntity = m_nHeldDoor = -1;
+  if (door) {
     if (!door->m_bOpen && door->m_bLocked) {
       // Asked to open, a locked door refuses, and the character would wait on its exit for
       // ever, asking again at every frame: he stops before it instead, free to walk away.
@@ -175,49 +251,84 @@ void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const
 }
 
 void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from) {
-  if (entity.m_nId != m_nHeldEntity || door.m_nId != m_nHeldDoor) {
-    Trace(
-        "INFO: Entit\xE9 %s arr\xEAt\xE9"
-        "e devant la porte #%d : porte verrouill\xE9"
-        "e...\n",
-        entity.GetName(), door.m_nId);
-    m_nHeldEntity = entity.m_nId;
-    m_nHeldDoor = door.m_nId;
-  }
+  // Only as he comes onto the exit (or is first seen there): from then on he is free to walk,
+  // and a walk that takes him off the exit runs to its end.
+  if (entity.m_nId == m_nHeldEntity && door.m_nId == m_nHeldDoor) return;
+  Trace(
+      "INFO: Entit\xE9 %s arr\xEAt\xE9"
+      "e devant la porte #%d : porte verrouill\xE9"
+      "e...\n",
+      entity.GetName(), door.m_nId);
+  m_nHeldEntity = entity.m_nId;
+  m_nHeldDoor = door.m_nId;
   // His walk ends there and leaves him free for the next click (a pause of level 2 or 3 would
   // hold the player's clicks back); a bow being taken or put away keeps its own pause.
   if (entity.m_nBowState <= 1) entity.ForcePause(-1, true);
   CVector at;
   entity.m_pReference->GetPosition(at, RootFrame);
-  // Off every exit (another one would take him through at the next frame) at the first of:
-  // before the door's leaf, on the side it faces, a little more than his width from it (where he
-  // came from may lie within the leaf, or behind a wall that the step crossed); where this
-  // frame's step took him from (a door facing its exit); else where he stands, whence he walks
-  // off the exit as the player asks.
+  const LeafSlab leaf = door.m_pEntity ? LeafSlabOf(*door.m_pEntity) : LeafSlab{};
+  const float r = entity.GetRadius();
+  // He is put off every exit (another one would take him through at the next frame), on the
+  // side of the leaf he came from, on floor and clear of the walls and of the leaf.
   std::vector<CVector> places;
-  if (CEntite* leaf = door.m_pEntity) {
-    CVector origin, facing;
-    CQuaternion rotation;
-    leaf->GetFrame()->GetPosition(origin, RootFrame);
-    leaf->GetFrame()->GetRotation(rotation, RootFrame);
-    CQuaternion::Rotate(facing, rotation, CVector(0.0f, 0.0f, 1.0f));
-    facing.y = 0.0f;
-    const float length = std::sqrt(facing.SquaredLength());
-    const float step = 2.0f * entity.GetRadius() + 10.0f;
-    if (length > 1e-3f)
-      places.emplace_back(origin.x + facing.x / length * step, at.y,
-                          origin.z + facing.z / length * step);
+  CVector back(from.x - at.x, 0.0f, from.z - at.z);
+  const float stepLength = std::sqrt(back.SquaredLength());
+  if (stepLength > 1e-3f && !OnExitAt(entity, from)) {
+    // Walked in: back along his step, from where it began (that place may lie within the
+    // leaf's reach, or be unfit for him in some other way), then before the leaf on his side.
+    back = back * (1.0f / stepLength);
+    for (int k = 0; k <= 8; ++k) places.push_back(from + back * (0.5f * r * float(k)));
+    if (leaf.valid) {
+      const float toward = DotProduct(back, leaf.normal);
+      const float side = std::fabs(toward) > 1e-3f ? (toward > 0.0f ? 1.0f : -1.0f)
+                                                   : leaf.Side(from, at);
+      places.push_back(leaf.Before(side, r, at.y));
+    }
+  } else if (leaf.valid) {
+    // First seen there (a game loaded, a move by a script, the door locked under him): before
+    // the leaf on the side away from him first, for the exit lies behind the leaf as seen from
+    // the room, then on his own side.
+    const float side = -leaf.Side(at, at);
+    places.push_back(leaf.Before(side, r, at.y));
+    places.push_back(leaf.Before(-side, r, at.y));
   }
-  places.push_back(from);
+  for (const CVector& p : places)
+    if (PlaceOffExit(entity, p, leaf)) return;
+  // No place fits: he stays where he stands, and walks off the exit as the player asks.
   CFrame place;
-  for (const CVector& p : places) {
-    place.SetPosition(RootFrame, p);
-    entity.MoveToFrame(&place, false);
-    CExitInfo under;
-    if (!m_pDecor->FindExitUnder(entity, under)) return;
-  }
   place.SetPosition(RootFrame, at);
   entity.MoveToFrame(&place, false);
+}
+
+bool CObjMan::OnExitAt(CEntite& entity, const CVector& p) {
+  CFrame place;
+  place.SetPosition(RootFrame, p);
+  entity.MoveToFrame(&place, false);
+  CExitInfo under;
+  return m_pDecor->FindExitUnder(entity, under);
+}
+
+bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf) {
+  const float r = entity.GetRadius();
+  CFrame place;
+  place.SetPosition(RootFrame, p);
+  entity.MoveToFrame(&place, false);
+  CExitInfo under;
+  if (m_pDecor->FindExitUnder(entity, under) || !leaf.Clear(p, r)) return false;
+  IColModule* base = m_pDecor->GetColBase(entity.m_nMod);
+  if (!base) return true;
+  // The module's collision base must take him there as he is: floor under him within its
+  // reach, no wall to push him off.
+  CFrame frame = entity.GetBaseFrame();
+  CVector before, after;
+  frame.GetPosition(before, RootFrame);
+  bool noFloor = false;
+  if (base->Collide(before, frame, r, true, entity.m_nId, false, &noFloor) || noFloor)
+    return false;
+  frame.GetPosition(after, RootFrame);
+  place.SetPosition(RootFrame, p + (after - before));  // standing on that floor
+  entity.MoveToFrame(&place, false);
+  return true;
 }
 
 bool CObjMan::Callback() {

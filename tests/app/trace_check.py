@@ -9,7 +9,10 @@ come in between). A row is compared with a whole trace line (without its CR LF),
   re: PATTERN   the line must match the regular expression PATTERN (Python syntax) in full;
   absent: PATTERN
                 no line of the whole trace may hold a match of PATTERN (a warning that must
-                not come back); these rows take no place in the order.
+                not come back); these rows take no place in the order;
+  times N: PATTERN
+                exactly N lines of the whole trace hold a match of PATTERN (a line said once,
+                not at every frame); these rows take no place in the order either.
 The trace is read as the program writes it: Windows-1252 text with CR LF line ends.
 
 Prints one line saying how many expected lines were found; on a miss, the first expected line
@@ -27,7 +30,8 @@ def load_expected(path):
             row = row.rstrip("\r\n")
             if not row.strip() or row.lstrip().startswith("#"):
                 continue
-            if row.startswith("re:") or row.startswith("absent:"):
+            times = re.match(r"times ([0-9]+):", row)
+            if row.startswith("re:") or row.startswith("absent:") or times:
                 pattern = row.split(":", 1)[1].strip()
                 try:
                     rows.append((number, row, re.compile(pattern)))
@@ -38,10 +42,18 @@ def load_expected(path):
     return rows
 
 
+def counted(row):
+    """The number of lines a row asks for: 0 for absent:, N for times N:, None for the others."""
+    if row.startswith("absent:"):
+        return 0
+    times = re.match(r"times ([0-9]+):", row)
+    return int(times.group(1)) if times else None
+
+
 def split_absent(rows):
-    """(the rows to find in order, the absent: rows)."""
-    return ([r for r in rows if not r[1].startswith("absent:")],
-            [r for r in rows if r[1].startswith("absent:")])
+    """(the rows to find in order, the absent: and times N: rows)."""
+    return ([r for r in rows if counted(r[1]) is None],
+            [r for r in rows if counted(r[1]) is not None])
 
 
 def check(trace_lines, expected):
@@ -74,8 +86,14 @@ def main(argv):
     expected, absent = split_absent(expected)
     for number, text, pattern in absent:
         hits = [line for line in trace_lines if pattern.search(line)]
-        if hits:
+        want = counted(text)
+        if want == 0 and hits:
             print(f"present (expected line {number}): {text}")
+            for line in hits[:5]:
+                print("  " + line)
+            return 1
+        if len(hits) != want:
+            print(f"{len(hits)} lines (expected line {number}): {text}")
             for line in hits[:5]:
                 print("  " + line)
             return 1

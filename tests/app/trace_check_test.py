@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """trace_check.py on small traces written here: lines found in order with others between, a
 line out of order or missing (named, with the trace after the last line found), patterns, lines
-that must be absent,
+that must be absent or found a number of times,
 Windows-1252 text, and trouble (no file, a bad pattern) told apart by the exit status.
 
 Usage: trace_check_test.py WORK_DIR
@@ -38,6 +38,10 @@ CASES = [
     ("an absent pattern found anywhere, even before the lines in order",
      "INFO: Q01 C01 ouvert\nabsent: r.activation\n", 1,
      "present (expected line 2): absent: r.activation\n  INFO: CApp::Run()"),
+    ("a pattern found as many times as asked", "times 2: INFO: \nINFO: Q01 C01 ouvert\n", 1,
+     "4 lines (expected line 1): times 2: INFO: "),
+    ("a pattern found exactly as many times", "times 4: INFO: \ntimes 0: inexistant\n", 0,
+     "0 of 0"),
 ]
 
 

@@ -59,11 +59,13 @@ class RunDecor : public StepDecor {
   bool FindExitUnder(CGFrameNode& entity, CExitInfo& exit) override {
     auto it = exits.find(entity.m_nId);
     if (it == exits.end() || entity.m_nMod != it->second.second) return false;
-    if (auto from = exitsFromZ.find(entity.m_nId); from != exitsFromZ.end()) {
-      CVector p;
-      entity.GetFrame()->GetPosition(p, RootFrame);
-      if (p.z < from->second) return false;
-    }
+    CVector p;
+    entity.GetFrame()->GetPosition(p, RootFrame);
+    if (auto from = exitsFromZ.find(entity.m_nId); from != exitsFromZ.end() && p.z < from->second)
+      return false;
+    if (auto box = exitBoxes.find(entity.m_nId);
+        box != exitBoxes.end() && !box->second.Holds(p))
+      return false;
     exit = it->second.first;
     return true;
   }
@@ -96,6 +98,13 @@ class RunDecor : public StepDecor {
   std::map<int32_t, std::pair<CExitInfo, int32_t>> exits;
   // By entity id: the exit holds the entity only from this z on (none: wherever it stands).
   std::map<int32_t, float> exitsFromZ;
+  // A rectangle of the level plane (world x and z).
+  struct Area {
+    float x0, x1, z0, z1;
+    bool Holds(const CVector& p) const { return p.x >= x0 && p.x <= x1 && p.z >= z0 && p.z <= z1; }
+  };
+  // By entity id: the exit holds the entity only within this area (none: wherever it stands).
+  std::map<int32_t, Area> exitBoxes;
   std::vector<std::unique_ptr<CGFrameNode>> posBoxes, inBoxes;
   CNodeList fixed;
   std::vector<std::string> log;

@@ -2,11 +2,14 @@
 // effects) and its walks, over a recording decor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DbText.h"
+#include "DbWriter.h"
 #include "ObjManFixture.h"
 #include "TestSupport.h"
 #include "framework/Clock.h"
@@ -305,72 +308,175 @@ size_t Count(const std::string& lines, const std::string& line) {
   return n;
 }
 
+// A collision base seen from above: floor over some areas of the level plane, walls over
+// others; a mover whose circle overlaps a wall is pushed off it.
+class PlanColModule : public FakeColModule {
+ public:
+  bool Collide(const CVector&, CFrame& frame, float radius, bool, int32_t, bool,
+               bool* noFloor) override {
+    CVector p;
+    frame.GetPosition(p, RootFrame);
+    if (noFloor) {
+      *noFloor = true;
+      for (const RunDecor::Area& a : floors)
+        if (a.Holds(p)) *noFloor = false;
+    }
+    bool pushed = false;
+    for (const RunDecor::Area& w : walls) {
+      const float x = std::clamp(p.x, w.x0, w.x1), z = std::clamp(p.z, w.z0, w.z1);
+      const float d = std::hypot(p.x - x, p.z - z);
+      if (d >= radius) continue;
+      pushed = true;
+      if (d > 1e-3f) p = CVector(x + (p.x - x) / d * radius, p.y, z + (p.z - z) / d * radius);
+    }
+    frame.SetPosition(RootFrame, p);
+    return pushed;
+  }
+  std::vector<RunDecor::Area> floors, walls;
+};
+
+// A door's leaf 200 wide, 20 thick and 300 high, modelled as the sample's are: upright along its
+// model's z, its face along y; its pelvis (the frame its box is measured in) at x = hinge of its
+// reference mark, the leaf itself centred on the mark.
+std::string LeafModel(float hinge) {
+  std::string text = "mesh \"vantail\"\n";
+  for (float z : {0.0f, 300.0f})
+    for (float y : {-10.0f, 10.0f})
+      for (float x : {-100.0f, 100.0f})
+        text += "  vertex " + std::to_string(x - hinge) + " " + std::to_string(y) + " " +
+                std::to_string(z) + "\n";
+  text += "  boneNames \"BASSIN\"\n  vertexBones 0 0 0 0 0 0 0 0\n";
+  for (const char* f : {"0 1 3", "0 3 2", "4 6 7", "4 7 5", "0 4 5", "0 5 1", "2 3 7", "2 7 6",
+                        "0 2 6", "0 6 4", "1 5 7", "1 7 3"})
+    text += std::string("  face ") + f + "\n";
+  const std::string at = std::to_string(hinge) + " 0 0";
+  return text + "end\nframe \"_REPERE\"\n  kind 1\nend\nframe \"BASSIN\"\n  parent \"_REPERE\"\n"
+                "  kind 1\n  position " + at + "\nend\nframe \"os\"\n  parent \"BASSIN\"\n"
+                "  class \"skeleton\"\nend\nframe \"vantail\"\n  mesh \"vantail\"\nend\n"
+                "animation \"_REPERE\"\n  word 10\n  poskey 0 0 0 0\n  poskey 10 0 0 0\nend\n"
+                "animation \"BASSIN\"\n  word 10\n  poskey 0 " + at + "\n  poskey 10 " + at +
+                "\nend\n";
+}
+
 // A locked door refuses to open: a character on its exit would wait there for ever. He stops
-// off the exit instead, free to walk, and the stop is said once.
-TEST_F(ObjManTest, ACharacterOnTheExitOfALockedDoorStopsOffItFreeToWalk) {
+// off the exit instead, on the side of the leaf he came from (a standing one on the side away
+// from the exit), on floor and clear of the walls and the leaf, whichever way the leaf's model
+// faces and wherever its pelvis lies; the stop is said once, his walk ended once, and where no
+// place fits he walks off as he is asked. The room lies toward +z (where the walker walks), the
+// leaf across z = 0, the exit behind it.
+TEST_F(ObjManTest, ACharacterOnTheExitOfALockedDoorStopsOnHisSideFreeToWalk) {
   struct Case {
     const char* what;
-    bool facesAwayFromExit;  // the leaf faces away from its exit, which lies behind it
-    float start, step;       // where the hero's step begins (from the leaf) and its move
-    bool beforeLeaf;         // he ends before the leaf; else at `end` (from the leaf)
-    float end;
+    bool leafFacesRoom;
+    float hinge;           // where the leaf's pelvis lies across it
+    float exitZ0, exitZ1;  // the exit's depth (from the back to the front)
+    float start, step;     // where the hero's step begins and its move (0: standing there)
+    bool lockedWhileWaiting;  // the door locked as he waits on its exit for it to open
+    float end;             // where he ends; 0: where he stood, then a click walks him off
   };
+  constexpr float kThin0 = -45, kThin1 = -5;  // behind the leaf, thinner than 2r + 10
+  constexpr float kDeep0 = -300, kDeep1 = 70;  // beyond the place before the leaf
   const Case cases[] = {
-      {"walked in: before the leaf", true, -20, 40, true, 0},
-      {"on the exit already (a game saved there): before the leaf", true, 50, 0, true, 0},
-      {"the leaf facing its exit: back where his step began", false, -20, 40, false, -20},
-      {"no way off: where he stands", false, 50, 0, false, 50},
+      {"walked in through the leaf, its model facing away", false, 0, kThin0, kThin1, 5, -25,
+       false, 35},
+      {"walked in, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, 25, -40, false,
+       35},
+      {"standing there (a game loaded), the leaf's model facing away", false, 0, kThin0, kThin1,
+       -25, 0, false, 40},
+      {"standing there, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, -25, 0,
+       false, 40},
+      {"the door locked as he waits on its exit, the leaf's model facing away", false, 0,
+       kThin0, kThin1, -25, 0, true, 40},
+      {"no way off: a deep exit under him, where he stands", true, 0, kDeep0, kDeep1, 60, 0,
+       false, 0},
   };
+  PlanColModule plan;
+  plan.floors = {{-400, 400, -10, 400}, {-100, 100, -400, -10}};  // the room, the passage
+  plan.walls = {{-400, -110, -10, 10}, {110, 400, -10, 10}};      // the doorway's wall
+  decor.base = &plan;
+  CFamily leaves("porte", 2, "ANIM\\", true);
   int32_t id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     decor.exits.clear();
     man->m_Lists[LIST_DOORS].DeleteAll();
+    man->m_pOpeningDoor = nullptr;
+    const std::string leafName = "vantail" + std::to_string(id);
+    const std::string model = dbtool::WriteDb(dbtool::ParseDbText(LeafModel(c.hinge)));
+    Put(0, "MESH/" + leafName + ".db", model);
+    Put(0, "ANIM/" + leafName + ".db", model);
+    CGAnimType leafType(leafName.c_str(), 300 + id, 100, &leaves);
+    ASSERT_TRUE(leafType.LoadAnimated("MESH\\", nullptr, leafName.c_str()));
     RecordingEntite* hero = Add(LIST_CHARACTERS, "Wen", "wen", id++, 4);
-    RecordingEntite* leaf = Add(LIST_CHARACTERS, "porte1", "door", id++, 4, "porte");
-    TurnToFace(*leaf, c.facesAwayFromExit ? -1.0f : 1.0f);
-    // The exit holds from the leaf on, along z.
-    const float leafZ = MeshZ(*leaf);
-    hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, leafZ + c.start));
-    CDoor* door = AddDoor(1, leaf, false, true);
+    CFrame spawn;
+    auto* leaf = new RecordingEntite(&decor, "porte1", "door", id++, &leafType, nullptr,
+                                     decor.place, 4, spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1, 0,
+                                     kGrey, kGrey);
+    leaf->m_pObjMan = man.get();
+    ASSERT_TRUE(leaf->Load(nullptr, "porte", "AUT\\", events.get(), nullptr)) << trace->Take();
+    man->AddToList(LIST_CHARACTERS, leaf);
+    TurnToFace(*leaf, c.leafFacesRoom ? 1.0f : -1.0f);
+    const float r = hero->GetRadius();
+    hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, c.start));
+    CDoor* door = AddDoor(1, leaf, false, !c.lockedWhileWaiting);
     CExitInfo exit;
     exit.id = 20;
     exit.targetBox = 21;
     exit.door = 1;
     decor.exits[hero->m_nId] = {exit, 4};
-    decor.exitsFromZ[hero->m_nId] = leafZ;
+    decor.exitBoxes[hero->m_nId] = {-90, 90, c.exitZ0, c.exitZ1};
     hero->stepZ = c.step;
     trace->Take();
     Frames(1);
     hero->stepZ = 0;
-    Frames(4);
-    const std::string lines = trace->Take();
-
+    if (c.lockedWhileWaiting) {
+      ASSERT_EQ(man->m_pOpeningDoor, door);
+      door->m_bLocked = true;
+    }
+    // (The walker's pause moves its figure on at the end of each of its strides: a few frames.)
+    Frames(3);
     CVector p;
     hero->m_pReference->GetPosition(p, RootFrame);
-    // The walker's pause moves its figure a few units from where it is put.
-    const float end = leafZ + (c.beforeLeaf ? -(2 * hero->GetRadius() + 10) : c.end);
+    const float end = c.end != 0 ? c.end : c.start;
     EXPECT_NEAR(p.z, end, 5.0f);
-    if (c.beforeLeaf || c.start < 0) EXPECT_LT(MeshZ(*hero), leafZ) << "off the exit";
-    // Not waiting at the door: no pause, no callback, no opening asked, free to walk.
-    EXPECT_EQ(hero->m_StateName, "pause");
-    EXPECT_EQ(hero->m_EndCallbacks.GetHead(), nullptr);
-    EXPECT_EQ(hero->m_nBowState, 0);
+    EXPECT_NEAR(p.x, 0.0f, 1.0f) << "before the doorway, not beside it";
+    if (c.lockedWhileWaiting) Frames(20);  // his wait ends: the door refuses to open
+    const std::string lines = trace->Take();
     EXPECT_EQ(hero->m_nMod, 4);
     EXPECT_EQ(man->m_pOpeningDoor, nullptr);
     EXPECT_FALSE(door->m_bOpen);
-    EXPECT_EQ(door->m_nStatus, 0u);
-    EXPECT_EQ(lines.find("CDoor[1]::Open"), std::string::npos) << lines;
     // Said once as he comes to the door, not at every frame.
     EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
-    hero->m_pReference->SetPosition(RootFrame, CVector(0, 0, -5000));  // out of the next case
+    if (c.end != 0) {
+      // Off the exit, on the room's side of the leaf and clear of it; not waiting at the door.
+      EXPECT_GT(p.z, 10 + r) << "on the room's side, clear of the leaf";
+      EXPECT_EQ(hero->m_EndCallbacks.GetHead(), nullptr);
+      if (!c.lockedWhileWaiting) EXPECT_EQ(hero->m_StateName, "pause");
+    } else {
+      // Left where he stands; a click walks him off the exit, and that walk runs to its end.
+      CFrame goal;
+      goal.SetPosition(RootFrame, CVector(0, 0, 200));
+      hero->GoTo(&goal, 0.0f, false);
+      for (int i = 0; i < 200 && !hero->m_bLastReached; ++i) Frames(1);
+      hero->m_pReference->GetPosition(p, RootFrame);
+      EXPECT_GT(p.z, c.exitZ1) << "walked off the exit";
+      EXPECT_TRUE(hero->m_bLastReached) << "the walk ran to its end";
+      EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 0u);
+    }
     decor.exits.erase(hero->m_nId);
+    decor.exitBoxes.erase(hero->m_nId);
+    man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
+    man->ReleaseEntite(LIST_CHARACTERS, leaf->m_nId);
   }
+  decor.base = nullptr;
 }
 
 // Once he walked off, each new arrival at the locked door is said again; unlocked, the door opens
 // for him as for anyone.
 TEST_F(ObjManTest, TheStopBeforeALockedDoorIsSaidAtEachArrivalUntilItIsUnlocked) {
+  PlanColModule plan;
+  plan.floors = {{-1000, 1000, -1000, 1000}};
+  decor.base = &plan;
   decor.AddBox(true, 21, 5, 300, 0);
   RecordingEntite* hero = Add(LIST_CHARACTERS, "Wen", "wen", 1, 4);
   RecordingEntite* leaf = Add(LIST_CHARACTERS, "porte1", "door", 50, 4, "porte");
@@ -401,6 +507,7 @@ TEST_F(ObjManTest, TheStopBeforeALockedDoorIsSaidAtEachArrivalUntilItIsUnlocked)
   EXPECT_TRUE(door->m_bOpen);
   EXPECT_EQ(hero->m_nMod, 5);
   EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 0u);
+  decor.base = nullptr;
 }
 
 TEST_F(ObjManTest, WalksFollowPlaceModuleLinksAndFlags) {
