@@ -531,6 +531,8 @@ class CEntite : public CGFrameNode {
   void HeadTurn();
   void RunSyncCallbacks();
   bool Probe(bool right);
+  // Whether the entity stands turning to face its path before it walks off.
+  bool TurningInPlace() const;
   // The point, at the repere frame's height, in the repere frame's axes, normalised.
   CVector FacingIn(const CVector& point);
   float DecorValue(const char* key, float fallback) const;

@@ -682,7 +682,10 @@ bool CEntite::Run(double elapsed) {
     if ((negative || positive) && m_pState) {
       CFrame reference(*m_pReference), repere(*m_pRepere);
       if (m_pState->rotation == 1 || m_pState->rotation == 2) TurnStep(elapsed, negative, positive);
-      if (m_bStateCollides && ((positive && ProbeLeft()) || (negative && ProbeRight()))) {
+      // A turn in place carries the entity nowhere: refused, it would hold a standing entity
+      // facing the wall beside it for good, as nothing around it changes while it waits.
+      if (m_bStateCollides && !TurningInPlace() &&
+          ((positive && ProbeLeft()) || (negative && ProbeRight()))) {
         m_pReference->Assign(reference);
         m_pRepere->Assign(repere);
       }

@@ -118,6 +118,10 @@ void CEntite::CollisionStep(double elapsed) {
       }
     }
     if (m_bLeftFree && m_bRightFree) break;
+    // The feelers steer a walk. An entity that stands turning to face its path is not turned
+    // back by them: the turn away would undo its turn toward the path at every frame, and it
+    // would never walk off, however free the way behind it.
+    if (TurningInPlace()) break;
     if (!m_bLeftFree && m_bRightFree)
       TurnInstant(step);
     else if (m_bLeftFree)

@@ -334,6 +334,10 @@ void CEntite::EndCourseM2() {
   m_bCourseM2 = false;
 }
 
+bool CEntite::TurningInPlace() const {
+  return m_bMoving && m_bInitialTurn && m_pState && m_pState->kind == 1;
+}
+
 bool CEntite::ProbeLeft() { return Probe(false); }
 bool CEntite::ProbeRight() { return Probe(true); }
 
