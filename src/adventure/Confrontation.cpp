@@ -895,7 +895,7 @@ void CConfrontation::OnCallback(int32_t id) {
   if (m_nPending > 0) --m_nPending;
   if (id >= 5510 && id <= 5515) {
     m_World.Show(5100 + (id - 5510), false);
-    if (m_nBursts > 0) --m_nBursts;
+    m_bBursts[id - 5510] = false;
   }
   switch (m_nOpponent) {
     case 9:
@@ -1065,10 +1065,35 @@ void CConfrontation::OnEventDone(uint32_t event) {
       if (fx) m_World.StopVFX(fx);
     // A burst whose end will be heard keeps the won fight waiting (see PlayVictoire).
     const bool heard = OnEffect(5510 + n);
-    if (m_World.StartVFX(5510 + n) && heard) ++m_nBursts;
+    if (m_World.StartVFX(5510 + n) && heard) m_bBursts[n] = true;
     m_bTargets[n] = false;
   } else if (m_nOpponent == 15 && (event == 8900 || event == 8901)) {
     m_World.StartVFX(event == 8900 ? 8400 : 8401);
+  }
+}
+
+// A burst reports its end only if it plays to that end. Released (with its cog, whose character
+// takes the effects it carries along), its callback goes uncalled with the instance; stopped
+// (its cog disabled stops them), it never ends. Either way it is over: what its report does is
+// done now, and the callback that may still be filed reaches nobody any more.
+void CConfrontation::SettleBursts() {
+  for (int32_t n = 0; n < 6; ++n) {
+    if (!m_bBursts[n]) continue;
+    const int32_t id = 5510 + n;
+    CConfWorldNode* node = nullptr;
+    for (CConfLink* link : m_Links) {
+      auto* world = dynamic_cast<CConfWorldNode*>(link);
+      if (world && world->m_nEntity < 0 && world->m_nId == id) node = world;
+    }
+    const auto effect = static_cast<uint32_t>(id);
+    IAdvEffects* effects = m_Engine.m_Services.effects;
+    if (node && !m_World.VFXDone(effect) && !(effects && effects->IsFXStopped(effect))) continue;
+    if (node) {
+      m_Links.erase(std::remove(m_Links.begin(), m_Links.end(), node), m_Links.end());
+      node->m_pConf = nullptr;
+      m_World.UnregisterVFXCallback(id, effect);
+    }
+    OnCallback(id);
   }
 }
 
@@ -1141,7 +1166,9 @@ bool CConfrontation::PlayVictoire() {
     case 9:
       // The last cog's burst plays out over its cog, as the five before did, before the fight
       // ends: the chapter takes the cogs away as soon as it has ended.
-      if (m_nBursts > 0) return true;
+      SettleBursts();
+      if (std::any_of(std::begin(m_bBursts), std::end(m_bBursts), [](bool b) { return b; }))
+        return true;
       m_World.EndCourseM2(m_nHero);
       m_World.SendEvent(9, 5300);
       m_bVictoryDone = 1;

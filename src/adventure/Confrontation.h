@@ -118,6 +118,8 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   int64_t Distance(int32_t a, int32_t b);
   bool OnState(int32_t entity, const char* state, int32_t id);
   bool OnEffect(uint32_t effect);
+  // Opponent 9: the awaited bursts that stopped without a report count as ended.
+  void SettleBursts();
   void Shoot(int32_t projectile, int32_t target, uint32_t speed, int32_t callbackId,
              bool withCallback = true);
   void ResetAttack();
@@ -165,9 +167,9 @@ class CConfrontation : public IConfrontation, public IAdvConfHandler {
   int32_t m_nSubStep = 0;
   uint8_t m_bStrikeWarned = 0;
 
-  // Opponent 9: the six targets, and the jammed ones' last bursts still playing.
+  // Opponent 9: the six targets, and the jammed ones' last bursts still awaited, by cog.
   bool m_bTargets[6] = {false, false, false, false, false, false};
-  int32_t m_nBursts = 0;
+  bool m_bBursts[6] = {false, false, false, false, false, false};
   // Opponent 15: the three groups, the one attacking and the one before.
   Group m_Groups[3];
   int32_t m_nGroup = 0;

@@ -137,9 +137,12 @@ class CFakeAdvWorld : public IAdvWorld, public IAdvEffects, public CCallLog {
     effects[id] = e;
     return true;
   }
+  // The instance goes with the callbacks filed on it, uncalled.
   void ReleaseVFX(uint32_t id) override {
     Rec("ReleaseVFX", id);
     effects.erase(id);
+    for (auto it = effectNodes.begin(); it != effectNodes.end();)
+      it = it->second->m_nInstance == id ? effectNodes.erase(it) : std::next(it);
   }
   bool StartVFX(uint32_t id) override {
     Rec("StartVFX", id);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -535,6 +536,62 @@ TEST_F(ConfTest, TheClawOpponentEndsOnlyOnceItsLastBurstHasPlayed) {
   EXPECT_FALSE(Step());
   EXPECT_TRUE(Called("EndCourseM2(1)"));
   EXPECT_TRUE(Called("SendEvent(9, 5300)"));
+}
+
+// The last burst stops before its end, on the sixth cog (5105) as the chapter links it: the
+// burst released, stopped, or gone with its cog, never reports; the fight counts it ended as its
+// report would (the cog hidden) and ends. Unlinked from its cog, it plays on where it was let go
+// and reports at its end: the fight waits for that.
+TEST_F(ConfTest, TheClawOpponentEndsHoweverItsLastBurstStops) {
+  struct Case {
+    const char* name;
+    std::function<void()> cut;
+    const char* reaches;  // what the world is asked
+    bool playsOn;
+  };
+  const Case cases[] = {
+      {"released", [this] { world.ReleaseVFX(5515); }, "ReleaseVFX(5515)", false},
+      {"stopped", [this] { EXPECT_TRUE(Engine().StopVFX(5515)); }, "StopVFX(5515)", false},
+      {"its cog unloaded", [this] { EXPECT_TRUE(Engine().UnloadPerso(5105)); }, "ReleaseVFX(5515)",
+       false},
+      {"its cog disabled", [this] { EXPECT_TRUE(Engine().EnablePerso(5105, false)); },
+       "StopVFX(5515)", false},
+      {"unlinked", [this] { EXPECT_TRUE(Engine().UnlinkVFX(5515, 5105)); }, "UnlinkVFX(5515)",
+       true},
+  };
+  constexpr uint32_t U = interp::kUndefined;
+  world.EnterArea(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.life[kHero] = 3;
+    world.entities[5105] = 0;
+    ASSERT_TRUE(Engine().LoadPerso(0, 5105, 1, 4, U, U, true, true, true));
+    ASSERT_TRUE(Engine().LoadVFXLink(0, 5515, 5105, "disque", false));
+    for (uint32_t fx = 5510; fx < 5515; ++fx) world.effects[fx];
+    Start(9);
+    for (uint32_t n = 0; n < 6; ++n) conf->OnEventDone(5100 + n);
+    for (int32_t fx = 5510; fx < 5515; ++fx) ASSERT_TRUE(world.FireEffect(fx));
+    EXPECT_TRUE(Step());
+    world.Take();
+    c.cut();
+    ASSERT_TRUE(Called(c.reaches));
+    EXPECT_EQ(Step(), c.playsOn);
+    if (c.playsOn) {
+      EXPECT_FALSE(Called("Show(5105, false)"));
+      EXPECT_TRUE(Step());
+      ASSERT_TRUE(world.FireEffect(5515));
+      EXPECT_FALSE(Step());
+    }
+    EXPECT_TRUE(Called("Show(5105, false)"));
+    EXPECT_TRUE(Called("EndCourseM2(1)"));
+    EXPECT_TRUE(Called("SendEvent(9, 5300)"));
+    // Nothing is left filed for the fight on the burst.
+    EXPECT_EQ(world.effectNodes.count(5515), 0u);
+    EXPECT_EQ(conf->Pending(), 0);
+    conf.reset();
+    Engine().UnloadPerso(5105);
+    world.effects.clear();
+  }
 }
 
 // Opponent 15: three groups, each held by three ropes; the hero shoots the crystals.

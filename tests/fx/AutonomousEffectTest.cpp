@@ -483,6 +483,41 @@ TEST_F(AutonomousEffectTest, ElementsLinkToAFrameOfAnEntityAndLetGo) {
   EXPECT_FALSE(entity->IsLinked(l));
 }
 
+// An element let go of the frame it followed, unlinked or left by an entity that goes, plays on
+// where it stands and calls back at its end, as it would have on the frame: whoever waits for
+// that end still hears it. Only the instance's deletion takes its callbacks along uncalled.
+TEST_F(AutonomousEffectTest, AnElementLetGoOfItsFramePlaysToItsEndAndCallsBack) {
+  Script("lent", std::string(kGlow) + kLate);
+  struct Case {
+    const char* name;
+    std::function<void(CFXEffet*, std::unique_ptr<CEntite>&)> letGo;
+  };
+  const Case cases[] = {
+      {"unlinked", [](CFXEffet* fx, std::unique_ptr<CEntite>&) { EXPECT_TRUE(fx->UnLink(5)); }},
+      {"its entity gone", [](CFXEffet*, std::unique_ptr<CEntite>& holder) { holder.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFXEffet* fx = Effect(std::string("lien") + (c.name[0] == 'u' ? "1" : "2"),
+                          "x y AUTONOME\ntorche L lent tete\n");
+    std::unique_ptr<CEntite> holder = NewEntity("perso", 7, type.get());
+    holder->m_nMod = 2;
+    fx->AddInstance(5, holder.get(), nullptr, true, 100, 0);
+    std::vector<std::string> calls;
+    fx->RegisterCallback(new RecordingCallback(&calls, 14, 1, 0, -1.0, 5));
+    fx->Start(5);
+    Frames(fx, 5);
+    ASSERT_EQ(fx->GetElement(5, 0)->m_pHolder, holder.get());
+    c.letGo(fx, holder);
+    EXPECT_EQ(fx->GetElement(5, 0)->m_pHolder, nullptr);
+    Frames(fx, 30);
+    EXPECT_TRUE(calls.empty());
+    Frames(fx, 10);  // the animation of 40 frames begins again: the element ends
+    EXPECT_TRUE(fx->IsDone(5));
+    EXPECT_EQ(calls, std::vector<std::string>{"14@5"});
+  }
+}
+
 class AutonomousSaveTest : public AutonomousEffectTest {
  protected:
   void SetUp() override {

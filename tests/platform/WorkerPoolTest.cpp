@@ -105,10 +105,11 @@ TEST(WorkerPoolTest, BandsRunSideBySide) {
 // The caller and the pool's one thread, each held to a core of its own, end every job at the
 // same moment; both then reach for the pool's mutex, and the caller may go on to set up the next
 // job while the other thread is still on its way from its band's end. ThreadSanitizer sees a
-// thread that reads the job's state there race with that set-up in a good part of these jobs,
-// also on two cores that busy processes share; the other tests here bring that order about only
-// now and then, and not at all while the two threads are put on one core, where their steps take
-// turns.
+// thread that reads the job's state there race with that set-up in a good part of these jobs on
+// some machines, but so seldom on others whose two cores busy processes share that three hundred
+// jobs let the race through in some runs: ten times as many meet it in every run, and take a
+// fraction of a second. The other tests here bring that order about only now and then, and not
+// at all while the two threads are put on one core, where their steps take turns.
 TEST(WorkerPoolTest, TwoThreadsEndEveryJobTogether) {
   const std::vector<int> cpus = OwnCpus();
   if (cpus.size() < 2) GTEST_SKIP() << "the process may use only one core";
@@ -116,7 +117,7 @@ TEST(WorkerPoolTest, TwoThreadsEndEveryJobTogether) {
     WorkerPool pool(2);
     const std::thread::id caller = std::this_thread::get_id();
     Hold(cpus, 1);
-    RunBandsThatMeet(pool, 300, [&](int job) {
+    RunBandsThatMeet(pool, 3000, [&](int job) {
       if (job == 0 && std::this_thread::get_id() != caller) Hold({cpus[1]}, 1);
     });
   });
