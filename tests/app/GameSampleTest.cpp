@@ -423,9 +423,12 @@ class SampleGameTest : public ShellFixture {
     return at.x > -600 && at.x < -310 && at.z > 430 && at.z < 670;
   }
   // Quest 2: the hero on the armoury's way back (the dark square at its front left, his feet on
-  // the floor), which takes him to the tower.
+  // the floor), in its corner beyond the walkable floor's left edge, the part of the square that
+  // takes him to the tower (a walk over the rest only passes it); there he also stands in the
+  // volume of game trigger 210, which says why the way is shut while a trial runs.
+  static constexpr CVector kWayBack{-505, 300, 200};
   void LeaveTheArmoury() {
-    MoveHero(CVector(-400, 300, 300), 3);
+    MoveHero(kWayBack, 3);
     ASSERT_EQ(Stand().module, 1);
   }
   // Quest 2, in the armoury: from its door, the player's sling stones on the sentry's three target
@@ -1623,7 +1626,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLinesCountTheTrialsLeftAndWarnOfTheLas
 // once the fight is won.) Each trial but the sentry's (whose fight speaks for itself) opens with
 // the line that says what to do: the ram's too (text 34).
 TEST_F(SampleGameTest, QuestTwoWhileAnArmouryTrialRunsItsWayBackIsShut) {
-  const CVector wayBack(-400, 300, 300);
+  const CVector wayBack = kWayBack;
   struct Trial {
     uint32_t conf;
     std::vector<const char*> over;  // the trials before it, marked as played
@@ -1727,7 +1730,7 @@ TEST_F(SampleGameTest, QuestTwoTheArmourysLaterTrialsFiguresComeBackFromASave) {
     EXPECT_EQ(relinked, 15);  // the thrower's effects on its figures' frames, loaded with them
     // Its way back is still shut, and the hero on it says why.
     const size_t from = Traced().size();
-    MoveHero(CVector(-400, 300, 300), 3);
+    MoveHero(kWayBack, 3);
     for (int i = 0; i < 600 && Traced().find("sous-titre #64...", from) == std::string::npos; ++i)
       Frame();
     EXPECT_NE(Traced().find("INFO: nouveau sous-titre #64...\n", from), std::string::npos);
