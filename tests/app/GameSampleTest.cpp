@@ -406,6 +406,10 @@ class SampleGameTest : public ShellFixture {
     }
   }
 
+  // Quest 2: the hero on the study's trapdoor (his feet on the floor), on its right part beyond
+  // the walkable floor's right edge, the part that takes him down to the tower (a walk over the
+  // rest only passes it).
+  static constexpr CVector kTrapdoor{455, 300, 900};
   // Quest 2: the hero through the exit at the tower's back right, into the armoury.
   void EnterTheArmoury() {
     MoveHero(CVector(620, 200, 1200), 3);
@@ -710,8 +714,9 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
   EXPECT_EQ(loaded.find("chec chargement"), std::string::npos) << loaded;
   EXPECT_EQ(loaded.find("file not found"), std::string::npos) << loaded;
 
-  // The hero in the stair's passage (its door open) goes up to the study's entry box; over the
-  // trapdoor, down to the tower's second entry box beside the stair.
+  // The hero in the stair's passage (its door open) goes up to the study's entry box; on the
+  // trapdoor's right part, beyond the study's walkable floor, down to the tower's second entry box
+  // beside the stair.
   OpenTheStairDoor();
   struct Step {
     CVector at;
@@ -719,7 +724,7 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
     float x, z;
   };
   for (const Step& step :
-       {Step{CVector(-500, 200, 1620), 2, 0, 400}, Step{CVector(350, 200, 900), 1, -300, 900}}) {
+       {Step{CVector(-500, 200, 1620), 2, 0, 400}, Step{kTrapdoor, 1, -300, 900}}) {
     Hero()->m_pReference->SetPosition(RootFrame, step.at);
     Hero()->ResetFrameCache();
     ASSERT_GE(TheGEngine->Run(), 0) << Traced();
@@ -737,6 +742,120 @@ TEST_F(SampleGameTest, QuestTwoStartsAtTheTowerAndItsExitsLeadUpAndDown) {
                            "e #3 ",
                            "INFO: DecArea: module courant = TOWER (#1)\n"})
     EXPECT_NE(traced.find(line), std::string::npos) << line;
+}
+
+// The study's trapdoor takes the hero down to the tower only when he is sent to it. Walks between
+// points of the walkable floor on either side of it (over its left part, along the floor's right
+// edge past its right part, to that edge and turned away on the way) end where they were sent,
+// in the study. The pointer anywhere over the trapdoor finds its exit, and nowhere just beside it;
+// the exit's point, where a click walks him, takes him down from anywhere in the room.
+TEST_F(SampleGameTest, QuestTwoTheStudysTrapdoorTakesTheHeroDownOnlyWhenSentToIt) {
+  game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
+  ASSERT_TRUE(game->Init()) << Traced();
+  for (int i = 0; i < 3; ++i) Frame();
+  OpenTheStairDoor();
+  auto module = [] {
+    int32_t m = -1;
+    TheGEngine->DecMan()->CurrentModule(m);
+    return m;
+  };
+  // The hero in the study at `from`, standing; then sent to `to` (and, after `turn` frames, to
+  // `then` instead), until he stands still again or the module changes.
+  auto walk = [&](const CVector& from, const CVector& to, int turn, const CVector& then) {
+    if (module() != 2) MoveHero(CVector(-500, 200, 1620), 3);  // up the stair again
+    ASSERT_EQ(module(), 2);
+    Hero()->StopMove();
+    CFrame start;
+    start.SetPosition(RootFrame, from);
+    Hero()->MoveToFrame(&start, false);
+    for (int i = 0; i < 30; ++i) Frame();
+    for (int i = 0; i < 1200 && module() == 2; ++i) {
+      if (i == 0 || i == turn) {
+        CFrame goal;
+        goal.SetPosition(RootFrame, i == 0 ? to : then);
+        Hero()->GoTo(&goal, 0.0f, false);
+      }
+      Frame();
+      if (i > turn && !Hero()->m_bMoving && Hero()->m_StateName == "pause") return;
+    }
+  };
+  const CVector none;
+  const struct {
+    CVector from, to;
+    int turn;
+    CVector then;
+  } walks[] = {
+      {CVector(300, 300, 600), CVector(300, 300, 1150), -1, none},   // over its left part
+      {CVector(380, 300, 1150), CVector(-200, 300, 500), -1, none},  // and back, aslant
+      {CVector(-300, 300, 1000), CVector(380, 300, 900), -1, none},  // onto its left part
+      {CVector(389, 300, 1190), CVector(389, 300, 560), -1, none},   // along the floor's edge
+      {CVector(389, 300, 560), CVector(389, 300, 1190), -1, none},   // the other way
+      {CVector(-600, 300, 1100), CVector(389, 300, 700), -1, none},  // to the edge before it
+      {CVector(-80, 300, 800), CVector(389, 300, 900), 240, CVector(300, 300, 1190)},
+      {CVector(-80, 300, 800), CVector(389, 300, 900), 250, CVector(-300, 300, 900)},
+  };
+  for (const auto& w : walks) {
+    SCOPED_TRACE(testing::Message() << w.from.x << ' ' << w.from.z << " to " << w.to.x << ' '
+                                    << w.to.z << " turned " << w.turn);
+    walk(w.from, w.to, w.turn, w.then);
+    EXPECT_EQ(module(), 2) << "taken down to the tower";
+    if (module() != 2) continue;
+    const CVector& end = w.turn < 0 ? w.to : w.then;
+    CVector at;
+    Hero()->m_pReference->GetPosition(at, RootFrame);
+    EXPECT_LT(std::hypot(at.x - end.x, at.z - end.z), 25.0f) << at.x << ' ' << at.z;
+  }
+
+  // The pointer: over the trapdoor (its corners drawn where the camera shows them, a few pixels in)
+  // the exit, at its frame's point; a few pixels beyond its edges, the floor or nothing.
+  auto hitAt = [&](float x, float y) {
+    HitRecord hit;
+    game->m_nMouseX = int32_t(std::lround(x));
+    game->m_nMouseY = int32_t(std::lround(y));
+    game->HitTest(hit, 0xEFB);
+    return hit;
+  };
+  ASSERT_NE(ScreenCamera(), nullptr);
+  std::pair<int32_t, int32_t> corner[4];
+  const CVector corners[4] = {CVector(230, 300, 780), CVector(470, 300, 780),
+                              CVector(470, 300, 1020), CVector(230, 300, 1020)};
+  for (int c = 0; c < 4; ++c) corner[c] = ScreenPoint(corners[c]);
+  // The screen point of the trapdoor at u along its front and back edges (left to right) and v
+  // from its front edge to its back edge.
+  auto quad = [&](float u, float v) {
+    const float fx = corner[0].first + u * (corner[1].first - corner[0].first);
+    const float fy = corner[0].second + u * (corner[1].second - corner[0].second);
+    const float bx = corner[3].first + u * (corner[2].first - corner[3].first);
+    const float by = corner[3].second + u * (corner[2].second - corner[3].second);
+    return std::pair<float, float>(fx + v * (bx - fx), fy + v * (by - fy));
+  };
+  for (float u = 0.05f; u < 1.0f; u += 0.1f)
+    for (float v = 0.05f; v < 1.0f; v += 0.1f) {
+      const auto [x, y] = quad(u, v);
+      const HitRecord hit = hitAt(x, y);
+      EXPECT_EQ(hit.hitKind, uint32_t(HIT_EXIT)) << x << ' ' << y;
+      EXPECT_NEAR(hit.hitPoint[0], kTrapdoor.x, 0.01f) << x << ' ' << y;
+      EXPECT_NEAR(hit.hitPoint[2], kTrapdoor.z, 0.01f) << x << ' ' << y;
+    }
+  for (float t = 0.1f; t < 1.0f; t += 0.2f) {
+    const std::pair<float, float> beside[] = {
+        {quad(t, 0).first, quad(t, 0).second + 4},  // before its front edge
+        {quad(t, 1).first, quad(t, 1).second - 4},  // behind its back edge
+        {quad(0, t).first - 4, quad(0, t).second},  // left of it
+        {quad(1, t).first + 4, quad(1, t).second},  // right of it
+    };
+    for (const auto& [x, y] : beside)
+      EXPECT_NE(hitAt(x, y).hitKind, uint32_t(HIT_EXIT)) << x << ' ' << y;
+  }
+
+  // Sent to the exit's point from anywhere in the room, he goes down.
+  for (const CVector& from :
+       {CVector(0, 300, 440), CVector(-128, 300, 10), CVector(-600, 300, 1190),
+        CVector(389, 300, 1195), CVector(389, 300, 560), CVector(200, 300, 900)}) {
+    SCOPED_TRACE(testing::Message() << from.x << ' ' << from.z);
+    walk(from, kTrapdoor, -1, none);
+    EXPECT_EQ(module(), 1);
+  }
 }
 
 // The tower's guardian watches the hero (confrontation 1) and bars the way: climbs ask for
@@ -774,7 +893,7 @@ TEST_F(SampleGameTest, QuestTwoTheStruckGuardiansTrialWonThenAsksForADuel) {
 
   // The stair's door opened: the climbs pass it.
   OpenTheStairDoor();
-  const CVector stair(-500, 200, 1620), trapdoor(350, 200, 900);
+  const CVector stair(-500, 200, 1620), trapdoor = kTrapdoor;
   MoveHero(stair, 3);
   MoveHero(trapdoor, 2);
   EXPECT_EQ(asked, std::vector<uint32_t>{});
@@ -2067,7 +2186,7 @@ TEST_F(SampleGameTest, QuestTwoTheDuelTheBlocksThenTheLockOnceSolvedGiveTheKeyAn
   game = std::make_unique<CGame>(256, 2, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   OpenTheStairDoor();  // the climbs pass it
-  const CVector stair(-500, 200, 1620), trapdoor(350, 200, 900);
+  const CVector stair(-500, 200, 1620), trapdoor = kTrapdoor;
 
   // The guardian struck, he asks for the rune duel at each climb until he is beaten at it; a
   // duel left is shown again (no new one made); then the blocks, then the lock.
