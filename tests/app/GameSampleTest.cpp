@@ -2095,9 +2095,9 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
   EXPECT_TRUE(lies.x < -250 && lies.z > 430 && lies.z < 670) << lies.x << ' ' << lies.z;
 
   // From where he came in, a click on each of nine points of the straw walks him into the pen
-  // (its front left corner, at the picture's edge, is beyond the walkable floor, and the ram lies
-  // across its mouth).
-  for (float x : {-520.0f, -455.0f, -380.0f})
+  // (its front left corner, at the picture's edge, is beyond the walkable floor, whose left edge
+  // runs at x = -511 by the straw's front, and the ram lies across its mouth).
+  for (float x : {-505.0f, -455.0f, -380.0f})
     for (float z : {450.0f, 550.0f, 650.0f}) {
       SCOPED_TRACE(testing::Message() << x << ' ' << z);
       MoveHero(CVector(0, 300, 400), 3);
