@@ -36,6 +36,13 @@ bool IsCharacter(const CEntite& e) {
   return (e.m_nObjType & (OBJTYPE_CHARACTER | OBJTYPE_HERO)) != 0;
 }
 
+// Puts the entity's reference frame at p (world space).
+void PutAt(CEntite& entity, const CVector& p) {
+  CFrame place;
+  place.SetPosition(RootFrame, p);
+  entity.MoveToFrame(&place, false);
+}
+
 }  // namespace
 
 // The leaf as its collision box places it (in its pelvis frame, whatever its rig), seen from
@@ -295,26 +302,18 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
   for (const CVector& p : places)
     if (PlaceOffExit(entity, p, leaf)) return;
   // No place fits: he stays where he stands, and walks off the exit as the player asks.
-  CFrame place;
-  place.SetPosition(RootFrame, at);
-  entity.MoveToFrame(&place, false);
+  PutAt(entity, at);
 }
 
 bool CObjMan::OnExitAt(CEntite& entity, const CVector& p) {
-  CFrame place;
-  place.SetPosition(RootFrame, p);
-  entity.MoveToFrame(&place, false);
+  PutAt(entity, p);
   CExitInfo under;
   return m_pDecor->FindExitUnder(entity, under);
 }
 
 bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf) {
   const float r = entity.GetRadius();
-  CFrame place;
-  place.SetPosition(RootFrame, p);
-  entity.MoveToFrame(&place, false);
-  CExitInfo under;
-  if (m_pDecor->FindExitUnder(entity, under) || !leaf.Clear(p, r)) return false;
+  if (OnExitAt(entity, p) || !leaf.Clear(p, r)) return false;
   IColModule* base = m_pDecor->GetColBase(entity.m_nMod);
   if (!base) return true;
   // The module's collision base must take him there as he is: floor under him within its
@@ -326,8 +325,7 @@ bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& le
   if (base->Collide(before, frame, r, true, entity.m_nId, false, &noFloor) || noFloor)
     return false;
   frame.GetPosition(after, RootFrame);
-  place.SetPosition(RootFrame, p + (after - before));  // standing on that floor
-  entity.MoveToFrame(&place, false);
+  PutAt(entity, p + (after - before));  // standing on that floor
   return true;
 }
 
