@@ -38,7 +38,7 @@ CASES = [
     ("an absent pattern found anywhere, even before the lines in order",
      "INFO: Q01 C01 ouvert\nabsent: r.activation\n", 1,
      "present (expected line 2): absent: r.activation\n  INFO: CApp::Run()"),
-    ("a pattern found as many times as asked", "times 2: INFO: \nINFO: Q01 C01 ouvert\n", 1,
+    ("a pattern found more times than asked", "times 2: INFO: \nINFO: Q01 C01 ouvert\n", 1,
      "4 lines (expected line 1): times 2: INFO: "),
     ("a pattern found exactly as many times", "times 4: INFO: \ntimes 0: inexistant\n", 0,
      "0 of 0"),
