@@ -1,5 +1,6 @@
 // The text-file parser on arbitrary files: lines into large and tiny buffers, narrow or wide, the
 // position stack, and the token routines on every line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,12 @@ void Tokens(char* line) {
   int32_t n = 0;
   CParse::GetInt(line, n, true);
   char buffer[64];
-  CParse::GetQuoted(line, buffer, sizeof buffer);
-  Check(std::strlen(buffer) < sizeof buffer);
+  // Without quotes nothing is written, so only a found text is measured: all of it, cut to fit.
+  if (CParse::GetQuoted(line, buffer, sizeof buffer)) {
+    int32_t quoted = 0;
+    Check(CParse::QuotedLength(line, quoted));
+    Check(std::strlen(buffer) == std::min(size_t(quoted), sizeof buffer - 1));
+  }
   CStrn strn;
   CParse::GetQuotedStrn(line, strn);
   CParse::GetIdent(line, buffer, 8, false);
