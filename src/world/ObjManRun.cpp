@@ -406,11 +406,16 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
     CVector eye;
     if (m_ViewPoint && m_ViewPoint(entity.m_nMod, eye)) checks.eye = &eye;
     const float own = side != 0.0f ? side : leaf.Side(at, at);
-    for (const float s : {own, -own}) {
-      checks.side = s;
-      for (const CVector& p : leaf.Along(s, at, r))
-        if ((placed = PlaceOffExit(entity, p, leaf, checks))) break;
-      if (placed) break;
+    // A camera that sees none of them (one set beyond a wall of the collision base) tells
+    // nothing: then his own side first, as where no camera is known.
+    for (int pass = checks.eye ? 0 : 1; pass < 2 && !placed; ++pass) {
+      if (pass == 1) checks.eye = nullptr;
+      for (const float s : {own, -own}) {
+        checks.side = s;
+        for (const CVector& p : leaf.Along(s, at, r))
+          if ((placed = PlaceOffExit(entity, p, leaf, checks))) break;
+        if (placed) break;
+      }
     }
   }
   // No place fits: he stays where he stands, and walks off the exit as the player asks.

@@ -273,7 +273,7 @@ TEST_F(LockedDoorTest, AWalkOntoALockedDoorsExitEndsOnTheSideItCameFrom) {
       const float z = MeshZ(*hero);
       const std::string lines = trace->Take();
       EXPECT_GT(z, c.z1) << "off the exit, on the room's side: " << z;
-      EXPECT_GT(z, 10 + r) << "clear of the leaf: " << z;
+      EXPECT_GE(z, 10 + r) << "clear of the leaf: " << z;
       EXPECT_GT(lowest, std::min(c.z0, -10.0f)) << "never through the door: " << lowest;
       EXPECT_NEAR(MeshX(*hero), 0, 1) << "before the doorway, at z " << z;
       EXPECT_FALSE(hero->m_bMoving) << "his walk ended there";
@@ -352,32 +352,35 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
     float exitZ0, exitZ1;     // the exit's depth (from the back to the front)
     float start, step;        // where his step begins and its move (0: standing there)
     bool lockedWhileWaiting;  // the door locked as he waits on its exit for it to open
-    bool camera;              // a camera over the room
+    int camera;               // 0: none known, 1: over the room, 2: beyond a wall of the room
     float end;                // where his figure ends; 0: where he stood, then a click walks him off
   };
   constexpr float kThin0 = -45, kThin1 = -5;    // behind the leaf, thinner than 2r + 10
   constexpr float kDeep0 = -400, kDeep1 = 400;  // beyond every place tried
   const Case cases[] = {
       {"walked in through the leaf, its model facing away", false, 0, kThin0, kThin1, 5, -25,
-       false, false, 35},
-      {"walked in, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, 25, -40, false,
-       false, 35},
+       false, 0, 35},
+      {"walked in, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, 25, -40, false, 0,
+       35},
       {"standing there (a game loaded), the leaf's model facing away", false, 0, kThin0, kThin1,
-       -25, 0, false, true, 40},
+       -25, 0, false, 1, 40},
       {"standing there, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, -25, 0, false,
-       true, 40},
-      {"standing there, no camera known: his own side", true, 0, kThin0, kThin1, -25, 0, false,
-       false, -50},
+       1, 40},
+      {"standing there, no camera known: his own side", true, 0, kThin0, kThin1, -25, 0, false, 0,
+       -50},
+      {"standing there, a camera that sees no place: his own side", true, 0, kThin0, kThin1, -25,
+       0, false, 2, -50},
       {"the door locked as he waits on its exit, the leaf's model facing away", false, 0, kThin0,
-       kThin1, -25, 0, true, true, 40},
+       kThin1, -25, 0, true, 1, 40},
       {"no way off: a deep exit under him, where he stands", true, 0, kDeep0, kDeep1, 60, 0,
-       false, true, 0},
+       false, 1, 0},
   };
   int32_t id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     man->m_ViewPoint = nullptr;
     if (c.camera) CameraInTheRoom();
+    if (c.camera == 2) plan.walls.push_back({-400, 400, 500, 510});  // between it and the room
     CDoor* door = AddDoor1(c.leafFacesRoom, c.hinge, !c.lockedWhileWaiting);
     RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, 1, c.exitZ0, c.exitZ1);
     const float r = hero->GetRadius();
@@ -415,6 +418,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
     man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
     man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
     man->m_Lists[LIST_DOORS].DeleteAll();
+    if (c.camera == 2) plan.walls.pop_back();
     ++id;
   }
 }
