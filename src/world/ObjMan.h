@@ -3,6 +3,8 @@
 // "Entite.cfg", of the loaded types and families, of the effect manager and of the entities'
 // sound session. This part holds its fields, its construction and the reading of the database.
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "common/Node.h"
 #include "common/Strn.h"
@@ -246,10 +248,19 @@ class CObjMan : public IEntityObjMan {
   ISndSession* m_pSoundSession = nullptr;
   IFXMan* m_pFXMan = nullptr;
   CDoor* m_pOpeningDoor = nullptr;
-  // The character last stopped before a locked door, and that door's number, so that the stop is
-  // traced once when he comes to it, not at every frame (-1: none).
-  int32_t m_nHeldEntity = -1;
-  int32_t m_nHeldDoor = -1;
+  // The characters stopped before a locked door, one record each, so that each stop is traced
+  // once when he comes to it, not at every frame, and a walk the stop could not end is kept on
+  // his side of the leaf while it lasts.
+  struct HeldAtDoor {
+    int32_t entity;
+    int32_t door;
+    float side;       // the side of the leaf's plane he is kept on (+1 or -1)
+    bool walkGoesOn;  // his walk went on: a script waits on it, or a bow is being handled
+  };
+  std::vector<HeldAtDoor> m_Held;
+  // Where the camera the player looks through stands, for a module (the world engine answers;
+  // false when it knows none): the stop puts a character where the player sees him.
+  std::function<bool(int32_t module, CVector& eye)> m_ViewPoint;
   // The entity the frame step is running, and where the step goes on when it is released.
   CEntite* m_pRunEntity = nullptr;
   CNode* m_pRunNext = nullptr;
@@ -272,19 +283,28 @@ class CObjMan : public IEntityObjMan {
   // Every pointer to an entity about to be deleted is cleared.
   void Forget(CEntite* entity);
   // The exit handling of one entity in Run; result becomes 2 for the tracked entity.
-  // `from` is where the entity stood before this frame's step.
-  void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& from,
+  // `figureFrom` is where the entity's figure (the frame the exits test) stood before this
+  // frame's step.
+  void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& figureFrom,
                  int32_t& result);
   // A character on the exit of a locked door stops before it, off the exit's volume.
-  void HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from);
+  void HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& figureFrom);
+  // A walk the stop could not end never takes him across the leaf's plane in its doorway.
+  void KeepOnHisSide(CEntite& entity, HeldAtDoor& held, const CVector& figureFrom);
+  HeldAtDoor* FindHeld(int32_t entity);
+  void ForgetHeld(int32_t entity);
   // A door's leaf seen from above: the slab it makes across its doorway (ObjManRun.cpp).
   struct LeafSlab;
   static LeafSlab LeafSlabOf(CEntite& leaf);
-  // Puts the entity's reference frame at p when that place lies off every exit, clear of the
-  // leaf, and where the collision base of its module takes it (floor, no wall); false, the
-  // entity left there, when it does not.
-  bool PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf);
-  // True when an exit holds the entity with its reference frame at p (it is left there).
+  // What a place off the exit must offer besides floor and room: a way from where he comes
+  // (no wall, no leaf between), the player's sight (no wall, no leaf between it and the eye).
+  struct PlaceChecks;
+  // Moves the entity so that its figure stands at p (level) when that place lies off every
+  // exit, clear of the leaf, where the collision base of its module takes it (floor, no wall)
+  // and the checks hold; false, the entity left there, when it does not.
+  bool PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf,
+                    const PlaceChecks& checks);
+  // True when an exit holds the entity with its figure at p (level; it is left there).
   bool OnExitAt(CEntite& entity, const CVector& p);
   CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);

@@ -429,6 +429,7 @@ void CObjMan::Forget(CEntite* entity) {
   if (TheTrackedEntite == entity) TheTrackedEntite = nullptr;
   if (m_pCursorEntite == entity) m_pCursorEntite = nullptr;
   if (m_pWalkPosition == entity) m_pWalkPosition = nullptr;
+  ForgetHeld(entity->m_nId);
   for (int32_t list = LIST_CHARACTERS; list <= LIST_ALTER_EGOS; ++list)
     for (CNode* n = m_Lists[list].GetHead(); n; n = n->GetNext()) {
       auto* other = static_cast<CEntite*>(n);

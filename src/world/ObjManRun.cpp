@@ -43,6 +43,22 @@ void PutAt(CEntite& entity, const CVector& p) {
   entity.MoveToFrame(&place, false);
 }
 
+// Where the entity's figure stands: the frame the exits test.
+CVector Figure(CEntite& entity) {
+  CVector p;
+  entity.GetFrame()->GetPosition(p, RootFrame);
+  return p;
+}
+
+CVector Level(const CVector& v) { return CVector(v.x, 0.0f, v.z); }
+
+// Moves the entity level so that its figure stands over p.
+void MoveFigure(CEntite& entity, const CVector& p) {
+  CVector reference;
+  entity.m_pReference->GetPosition(reference, RootFrame);
+  PutAt(entity, reference + Level(p - Figure(entity)));
+}
+
 }  // namespace
 
 // The leaf as its collision box places it (in its pelvis frame, whatever its rig), seen from
@@ -78,7 +94,73 @@ struct CObjMan::LeafSlab {
     const float b = std::max(std::fabs(DotProduct(d, across)) - width, 0.0f);
     return a * a + b * b >= radius * radius;
   }
-  static CVector Level(const CVector& v) { return CVector(v.x, 0.0f, v.z); }
+  // True when the segment from a to b passes through the leaf's box (seen from above).
+  bool Crosses(const CVector& a, const CVector& b) const {
+    if (!valid) return false;
+    const CVector across(-normal.z, 0.0f, normal.x);
+    const CVector d = Level(a - centre), step = Level(b - a);
+    float t0 = 0.0f, t1 = 1.0f;
+    for (const auto& [axis, half] : {std::pair{normal, thickness}, std::pair{across, width}}) {
+      const float at = DotProduct(d, axis), rate = DotProduct(step, axis);
+      if (std::fabs(rate) < 1e-6f) {
+        if (std::fabs(at) > half) return false;
+        continue;
+      }
+      float enter = (-half - at) / rate, leave = (half - at) / rate;
+      if (enter > leave) std::swap(enter, leave);
+      t0 = std::max(t0, enter);
+      t1 = std::min(t1, leave);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+  // True when the segment from a to b goes from one side of the door's plane to the other
+  // through the doorway the leaf shuts (seen from above).
+  bool Through(const CVector& a, const CVector& b) const {
+    if (!valid) return false;
+    const float sa = Signed(a), sb = Signed(b);
+    if (sa * sb >= 0.0f) return false;
+    const CVector across(-normal.z, 0.0f, normal.x);
+    const CVector p = a + (b - a) * (sa / (sa - sb));
+    return std::fabs(DotProduct(Level(p - centre), across)) <= width;
+  }
+  // The distance of p from the door's plane, positive on the side the normal points to.
+  float Signed(const CVector& p) const { return DotProduct(Level(p - origin), normal); }
+  // Places on that side of the leaf, out of its face by his radius and 10 more and on up to 16
+  // radii further, along the line from the leaf's place through `through` (mirrored onto that
+  // side when he stands on the other; straight out of the leaf when he stands beside it), the
+  // nearest to him first.
+  std::vector<CVector> Along(float side, const CVector& through, float radius) const {
+    CVector dir = Level(through - origin);
+    const float length = std::sqrt(dir.SquaredLength());
+    dir = length > 1e-3f ? dir * (1.0f / length) : normal * side;
+    float out = DotProduct(dir, normal);
+    if (out * side < 0.0f) {
+      dir = dir - normal * (2.0f * out);
+      out = -out;
+    }
+    if (std::fabs(out) < 0.3f) {
+      dir = normal * side;
+      out = side;
+    }
+    const float face = side * DotProduct(Level(centre - origin), normal) + thickness;
+    const float first = std::max(face, 0.0f) + radius + 10.0f;
+    std::vector<CVector> places;
+    for (int k = 0; k <= 32; ++k) {
+      const CVector p = origin + dir * ((first + 0.5f * radius * float(k)) / std::fabs(out));
+      places.emplace_back(p.x, through.y, p.z);
+    }
+    std::stable_sort(places.begin(), places.end(), [&](const CVector& a, const CVector& b) {
+      return Level(a - through).SquaredLength() < Level(b - through).SquaredLength();
+    });
+    return places;
+  }
+};
+
+struct CObjMan::PlaceChecks {
+  float side = 0.0f;                 // the side of the leaf the place lies on (0: either)
+  const CVector* wayFrom = nullptr;  // his figure's place the way to it starts from
+  const CVector* eye = nullptr;      // the camera the player looks through
 };
 
 CObjMan::LeafSlab CObjMan::LeafSlabOf(CEntite& leaf) {
@@ -100,7 +182,7 @@ CObjMan::LeafSlab CObjMan::LeafSlabOf(CEntite& leaf) {
     const CVector axis = end - slab.centre;
     const float scale = std::sqrt(axis.SquaredLength());
     if (!(scale > 1e-6f) || std::fabs(axis.y) > 0.7f * scale) continue;
-    const CVector level = LeafSlab::Level(axis);
+    const CVector level = Level(axis);
     axes[count] = level * (1.0f / std::sqrt(level.SquaredLength()));
     halves[count++] = box.halfExtent[i] * scale;
   }
@@ -164,9 +246,9 @@ int32_t CObjMan::Run(CEntite* tracked) {
     m_bRunEntityGone = false;
     if (projectiles.FindById(entity.m_nId)) continue;
     if (entity.m_bHighlightOn && &entity != m_pCursorEntite) entity.UnhighlightStep();
-    // Where a character that may use exits stood before its step (see CrossExit).
+    // Where the figure of a character that may use exits stood before its step (see CrossExit).
     CVector from;
-    if (entity.m_bHero) entity.m_pReference->GetPosition(from, RootFrame);
+    if (entity.m_bHero) from = Figure(entity);
     if (IsCharacter(entity) || (hasModule && entity.m_nMod == module)) {
       const bool ran = entity.Run(dt);
       if (m_bRunEntityGone) continue;  // released by one of its callbacks
@@ -191,22 +273,27 @@ CNode* CObjMan::NextInRun(CNode* node) const {
   return m_bRunEntityGone ? m_pRunNext : node->GetNext();
 }
 
-void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& from,
-                        int32_t& result) {
+void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module,
+                        const CVector& figureFrom, int32_t& result) {
+  HeldAtDoor* held = m_Held.empty() ? nullptr : FindHeld(entity.m_nId);
+  if (held && held->walkGoesOn && !entity.m_bMoving) held->walkGoesOn = false;
   CExitInfo exit;
   if (!m_pDecor || !m_pDecor->FindExitUnder(entity, exit)) {
-    if (entity.m_nId == m_nHeldEntity) m_nHeldEntity = m_nHeldDoor = -1;
+    if (held && held->walkGoesOn)
+      KeepOnHisSide(entity, *held, figureFrom);
+    else if (held)
+      ForgetHeld(entity.m_nId);
     return;
   }
   CDoor* door = exit.door >= 0 ? FindDoor(exit.door) : nullptr;
   // Held no more once on an exit that does not hold him (its door opened or unlocked).
-  if (entity.m_nId == m_nHeldEntity && (!door || door->m_bOpen || !door->m_bLocked))
-    m_nHeldEntity = m_nHeldDoor = -1;
+  if (held && (!door || door->m_nId != held->door || door->m_bOpen || !door->m_bLocked))
+    ForgetHeld(entity.m_nId);
   if (door) {
     if (!door->m_bOpen && door->m_bLocked) {
       // Asked to open, a locked door refuses, and the character would wait on its exit for
       // ever, asking again at every frame: he stops before it instead, free to walk away.
-      HoldBeforeLockedDoor(entity, *door, from);
+      HoldBeforeLockedDoor(entity, *door, figureFrom);
       return;
     }
     if (!door->m_bOpen) {
@@ -257,75 +344,156 @@ void CObjMan::CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const
   }
 }
 
-void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& from) {
-  // Only as he comes onto the exit (or is first seen there): from then on he is free to walk,
-  // and a walk that takes him off the exit runs to its end.
-  if (entity.m_nId == m_nHeldEntity && door.m_nId == m_nHeldDoor) return;
-  Trace(
-      "INFO: Entit\xE9 %s arr\xEAt\xE9"
-      "e devant la porte #%d : porte verrouill\xE9"
-      "e...\n",
-      entity.GetName(), door.m_nId);
-  m_nHeldEntity = entity.m_nId;
-  m_nHeldDoor = door.m_nId;
-  // His walk ends there and leaves him free for the next click (a pause of level 2 or 3 would
-  // hold the player's clicks back); a bow being taken or put away keeps its own pause.
-  if (entity.m_nBowState <= 1) entity.ForcePause(-1, true);
-  CVector at;
-  entity.m_pReference->GetPosition(at, RootFrame);
+void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& figureFrom) {
   const LeafSlab leaf = door.m_pEntity ? LeafSlabOf(*door.m_pEntity) : LeafSlab{};
   const float r = entity.GetRadius();
-  // He is put off every exit (another one would take him through at the next frame), on the
-  // side of the leaf he came from, on floor and clear of the walls and of the leaf.
-  std::vector<CVector> places;
-  CVector back(from.x - at.x, 0.0f, from.z - at.z);
-  const float stepLength = std::sqrt(back.SquaredLength());
-  if (stepLength > 1e-3f && !OnExitAt(entity, from)) {
-    // Walked in: back along his step, from where it began (that place may lie within the
-    // leaf's reach, or be unfit for him in some other way), then before the leaf on his side.
-    back = back * (1.0f / stepLength);
-    for (int k = 0; k <= 8; ++k) places.push_back(from + back * (0.5f * r * float(k)));
-    if (leaf.valid) {
+  HeldAtDoor* held = FindHeld(entity.m_nId);
+  bool walkedIn = false;
+  float side = 0.0f;
+  if (held) {
+    // Stopped on this arrival already. Standing there, he is free to walk; a walk the stop could
+    // not end is kept off the exit on his side, back along it.
+    if (!held->walkGoesOn) return;
+    walkedIn = Level(figureFrom - Figure(entity)).SquaredLength() > 1e-6f;
+    side = held->side;
+  } else {
+    Trace(
+        "INFO: Entit\xE9 %s arr\xEAt\xE9"
+        "e devant la porte #%d : porte verrouill\xE9"
+        "e...\n",
+        entity.GetName(), door.m_nId);
+    // His walk ends there and leaves him free for the next click (a pause of level 2 or 3 would
+    // hold the player's clicks back); a bow being taken or put away keeps its own pause, and a
+    // script waiting on his walk keeps it going.
+    if (entity.m_nBowState <= 1) entity.ForcePause(-1, true);
+    m_Held.push_back({entity.m_nId, door.m_nId, 0.0f, entity.m_bMoving});
+    held = &m_Held.back();
+    // Walked in when his figure was off every exit before this step (by the frame the exits
+    // test: mid-stride his figure leads his reference frame).
+    const CVector at = Figure(entity);
+    walkedIn = Level(figureFrom - at).SquaredLength() > 1e-6f && !OnExitAt(entity, figureFrom);
+    MoveFigure(entity, at);
+    if (walkedIn && leaf.valid) {
+      // The side his walk came from: the one it left to reach the leaf's plane.
+      const CVector back = Level(figureFrom - at);
       const float toward = DotProduct(back, leaf.normal);
-      const float side = std::fabs(toward) > 1e-3f ? (toward > 0.0f ? 1.0f : -1.0f)
-                                                   : leaf.Side(from, at);
-      places.push_back(leaf.Before(side, r, at.y));
+      side = std::fabs(toward) > 1e-3f * std::sqrt(back.SquaredLength())
+                 ? (toward > 0.0f ? 1.0f : -1.0f)
+                 : leaf.Side(figureFrom, at);
     }
-  } else if (leaf.valid) {
-    // First seen there (a game loaded, a move by a script, the door locked under him): before
-    // the leaf on the side away from him first, for the exit lies behind the leaf as seen from
-    // the room, then on his own side.
-    const float side = -leaf.Side(at, at);
-    places.push_back(leaf.Before(side, r, at.y));
-    places.push_back(leaf.Before(-side, r, at.y));
   }
-  for (const CVector& p : places)
-    if (PlaceOffExit(entity, p, leaf)) return;
+  const CVector at = Figure(entity);
+  bool placed = false;
+  if (walkedIn) {
+    // Back along his walk from where his figure stood before this step, every r/2 up to 4r,
+    // then before the leaf: on the side he came from only, the way there free of walls and of
+    // the leaf.
+    PlaceChecks checks;
+    checks.side = side;
+    checks.wayFrom = &figureFrom;
+    CVector back = Level(figureFrom - at);
+    back = back * (1.0f / std::sqrt(back.SquaredLength()));
+    for (int k = 0; k <= 8 && !placed; ++k)
+      placed = PlaceOffExit(entity, figureFrom + back * (0.5f * r * float(k)), leaf, checks);
+    if (!placed && leaf.valid)
+      placed = PlaceOffExit(entity, leaf.Before(side, r, at.y), leaf, checks);
+  }
+  if (!placed && leaf.valid) {
+    // Standing there (a game loaded, a move by a script, the door locked under him), or no way
+    // back fits: the nearest place off the exit on his own side of the leaf, then on the other,
+    // where the player sees him.
+    PlaceChecks checks;
+    CVector eye;
+    if (m_ViewPoint && m_ViewPoint(entity.m_nMod, eye)) checks.eye = &eye;
+    const float own = side != 0.0f ? side : leaf.Side(at, at);
+    // A camera that sees none of them (one set beyond a wall of the collision base) tells
+    // nothing: then his own side first, as where no camera is known.
+    for (int pass = checks.eye ? 0 : 1; pass < 2 && !placed; ++pass) {
+      if (pass == 1) checks.eye = nullptr;
+      for (const float s : {own, -own}) {
+        checks.side = s;
+        for (const CVector& p : leaf.Along(s, at, r))
+          if ((placed = PlaceOffExit(entity, p, leaf, checks))) break;
+        if (placed) break;
+      }
+    }
+  }
   // No place fits: he stays where he stands, and walks off the exit as the player asks.
-  PutAt(entity, at);
+  if (!placed) MoveFigure(entity, at);
+  held->side = leaf.valid ? leaf.Side(Figure(entity), at) : 0.0f;
+}
+
+void CObjMan::KeepOnHisSide(CEntite& entity, HeldAtDoor& held, const CVector& figureFrom) {
+  CDoor* door = FindDoor(held.door);
+  if (!door || door->m_bOpen || !door->m_bLocked) {
+    ForgetHeld(entity.m_nId);
+    return;
+  }
+  const LeafSlab leaf = door->m_pEntity ? LeafSlabOf(*door->m_pEntity) : LeafSlab{};
+  if (!leaf.valid || held.side == 0.0f) return;
+  // Through the doorway (the leaf's width and his radius on either hand), or on toward the leaf
+  // within his radius of it, he goes no further than where his figure stood before this step.
+  const CVector at = Figure(entity);
+  const float r = entity.GetRadius();
+  const CVector across(-leaf.normal.z, 0.0f, leaf.normal.x);
+  const float beside = std::fabs(DotProduct(Level(at - leaf.centre), across));
+  const bool through = leaf.Signed(at) * held.side < 0.0f && beside <= leaf.width + r;
+  const bool intoLeaf =
+      !leaf.Clear(at, r) && leaf.Signed(at) * held.side < leaf.Signed(figureFrom) * held.side;
+  if (through || intoLeaf) MoveFigure(entity, figureFrom);
+}
+
+CObjMan::HeldAtDoor* CObjMan::FindHeld(int32_t entity) {
+  for (HeldAtDoor& held : m_Held)
+    if (held.entity == entity) return &held;
+  return nullptr;
+}
+
+void CObjMan::ForgetHeld(int32_t entity) {
+  std::erase_if(m_Held, [entity](const HeldAtDoor& held) { return held.entity == entity; });
 }
 
 bool CObjMan::OnExitAt(CEntite& entity, const CVector& p) {
-  PutAt(entity, p);
+  MoveFigure(entity, p);
   CExitInfo under;
   return m_pDecor->FindExitUnder(entity, under);
 }
 
-bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf) {
+bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf,
+                           const PlaceChecks& checks) {
   const float r = entity.GetRadius();
-  if (OnExitAt(entity, p) || !leaf.Clear(p, r)) return false;
+  if (leaf.valid && checks.side != 0.0f && leaf.Signed(p) * checks.side <= 0.0f) return false;
+  if (!leaf.Clear(p, r)) return false;
+  if (checks.wayFrom && leaf.Through(*checks.wayFrom, p)) return false;
+  if (checks.eye && leaf.Crosses(*checks.eye, p)) return false;
+  if (OnExitAt(entity, p)) return false;
   IColModule* base = m_pDecor->GetColBase(entity.m_nMod);
   if (!base) return true;
-  // The module's collision base must take him there as he is: floor under him within its
-  // reach, no wall to push him off.
   CFrame frame = entity.GetBaseFrame();
   CVector before, after;
   frame.GetPosition(before, RootFrame);
+  // The way from where he comes, at the height his feelers test the walls.
+  if (checks.wayFrom) {
+    CFrame from;
+    from.SetPosition(RootFrame, before + Level(*checks.wayFrom - p));
+    if (!base->TestSegment(from, frame, nullptr)) return false;
+  }
+  // The player's sight of his figure.
+  if (checks.eye) {
+    CFrame eye, figure;
+    eye.SetPosition(RootFrame, *checks.eye);
+    figure.SetPosition(RootFrame, Figure(entity));
+    if (!base->TestSegment(eye, figure, nullptr)) return false;
+  }
+  // The module's collision base must take him there as he is: floor under him within its
+  // reach, no wall to push him off.
   bool noFloor = false;
   if (base->Collide(before, frame, r, true, entity.m_nId, false, &noFloor) || noFloor)
     return false;
   frame.GetPosition(after, RootFrame);
-  PutAt(entity, p + (after - before));  // standing on that floor
+  CVector reference;
+  entity.m_pReference->GetPosition(reference, RootFrame);
+  PutAt(entity, reference + (after - before));  // standing on that floor
   return true;
 }
 

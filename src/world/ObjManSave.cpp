@@ -160,6 +160,8 @@ bool CObjMan::RestoreDoors() {
 
 bool CObjMan::Restore() {
   Trace("INFO: CObjMan::Restore()...\n");
+  // A game loaded with a character on a locked door's exit is a new arrival there.
+  m_Held.clear();
   if (!RestoreAlterEgos() || !RestoreStandard() || !RestoreDoors()) return false;
   if (m_pFXMan && !m_pFXMan->Restore()) return false;
   Trace("INFO: fin CObjMan::Restore()...\n");

@@ -2,7 +2,7 @@
 """Plays an input script headless on the sample installation and checks what it showed and said.
 
 Usage: playthrough.py WENDRIK IMGCMP SAMPLE_DIR WORK_DIR CASE_DIR [--update] [--references NAME]
-                      [--max-differing N] [-- PROGRAM_ARGS]
+                      [--max-differing N] [--overlay DIR] [-- PROGRAM_ARGS]
 
 CASE_DIR holds the play-through:
   script.txt     the input script (--input); its "screenshot NAME" statements are the named
@@ -54,6 +54,9 @@ CASE_DIR holds the play-through:
   references/    NAME.tga: the checked-in picture of each named point; --references NAME
                  takes another folder of the case (a drawing whose pictures are allowed to
                  differ, e.g. the software drawing's references_software/)
+--overlay DIR puts DIR's files into the run's overlay before the first run, in the folders they
+have there (DIR/DECOR/TOWER.db is read in place of the installation's DECOR\TOWER.db): the case's
+own data, built from its sources by the sample's tools (a scene of its own, for instance).
 PROGRAM_ARGS go to the program (--hal=0, --display-format ...); WENDRIK_CPU set in the
 environment forces a processor class, as for any run.
 
@@ -316,6 +319,14 @@ def main(argv):
             return 2
         references_name = args[at + 1]
         del args[at:at + 2]
+    overlay = None
+    if "--overlay" in args:
+        at = args.index("--overlay")
+        if at + 1 >= len(args) or not os.path.isdir(args[at + 1]):
+            print("--overlay needs a folder", file=sys.stderr)
+            return 2
+        overlay = args[at + 1]
+        del args[at:at + 2]
     max_differing = 0
     if "--max-differing" in args:
         at = args.index("--max-differing")
@@ -355,6 +366,8 @@ def main(argv):
     os.makedirs(work)
     home = os.path.join(work, "home")
     prepare_overlay(sample, home, extra)
+    if overlay:
+        shutil.copytree(overlay, os.path.join(home, "c"), dirs_exist_ok=True)
     saves = os.path.join(case, "saves")
     if os.path.isdir(saves):
         shutil.copytree(saves, os.path.join(home, "c", "SAVES", "USER01"))

@@ -1,0 +1,549 @@
+// The stop before a locked door: a character on the exit of a closed and locked door is stopped
+// once as he comes to it, put off the exit on the side of the leaf he is on, where the player
+// sees him, and left free to walk; never taken through the door. Driven by the engine's own walk
+// (GoTo and the walker's strides) over a collision base seen from above.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DbText.h"
+#include "DbWriter.h"
+#include "ObjManFixture.h"
+#include "TestSupport.h"
+#include "common/Restore.h"
+#include "common/Saver.h"
+
+namespace {
+
+using namespace objmantest;
+
+constexpr float kPi = 3.14159265f;
+
+// The way an entity faces (its mesh frame's +z), laid on the floor.
+CVector FloorFacing(CEntite& e) {
+  CQuaternion q;
+  e.GetFrame()->GetRotation(q, RootFrame);
+  CVector f;
+  CQuaternion::Rotate(f, q, CVector(0, 0, 1));
+  f.y = 0;
+  return f;
+}
+
+// Where the entity stands along z: its mesh frame's (his figure), as the exits see it.
+float MeshZ(CEntite& e) {
+  CVector p;
+  e.GetFrame()->GetPosition(p, RootFrame);
+  return p.z;
+}
+float MeshX(CEntite& e) {
+  CVector p;
+  e.GetFrame()->GetPosition(p, RootFrame);
+  return p.x;
+}
+
+// Turns the entity a quarter or half round until it faces along z with this sign.
+void TurnToFace(CEntite& e, float sign) {
+  constexpr float kQuarter = 1.57079633f;
+  for (const CQuaternion& q :
+       {CQuaternion(CVector(1, 0, 0), kQuarter), CQuaternion(CVector(1, 0, 0), -kQuarter),
+        CQuaternion(CVector(0, 1, 0), 0.0f), CQuaternion(CVector(0, 1, 0), 2 * kQuarter)}) {
+    e.m_pReference->SetRotation(RootFrame, q);
+    if (FloorFacing(e).z * sign > 0.5f) return;
+  }
+  ADD_FAILURE() << "no turn faces " << sign;
+}
+
+constexpr char kStoppedAtDoor1[] =
+    "INFO: Entit\xE9 Wen arr\xEAt\xE9"
+    "e devant la porte #1 : porte verrouill\xE9"
+    "e...";
+
+size_t Count(const std::string& lines, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = lines.find(line); at != std::string::npos; at = lines.find(line, at + 1)) ++n;
+  return n;
+}
+
+// A collision base seen from above: floor over some areas of the level plane, walls over
+// others; a mover whose circle overlaps a wall is pushed off it, a segment over a wall is
+// stopped by it.
+class PlanColModule : public FakeColModule {
+ public:
+  bool Collide(const CVector&, CFrame& frame, float radius, bool, int32_t, bool,
+               bool* noFloor) override {
+    CVector p;
+    frame.GetPosition(p, RootFrame);
+    if (noFloor) {
+      *noFloor = true;
+      for (const RunDecor::Area& a : floors)
+        if (a.Holds(p)) *noFloor = false;
+    }
+    bool pushed = false;
+    for (const RunDecor::Area& w : walls) {
+      const float x = std::clamp(p.x, w.x0, w.x1), z = std::clamp(p.z, w.z0, w.z1);
+      const float d = std::hypot(p.x - x, p.z - z);
+      if (d >= radius) continue;
+      pushed = true;
+      if (d > 1e-3f) p = CVector(x + (p.x - x) / d * radius, p.y, z + (p.z - z) / d * radius);
+    }
+    frame.SetPosition(RootFrame, p);
+    return pushed;
+  }
+  bool TestSegment(CFrame& from, CFrame& to, float*) override {
+    CVector a, b;
+    from.GetPosition(a, RootFrame);
+    to.GetPosition(b, RootFrame);
+    for (const RunDecor::Area& w : walls) {
+      float t0 = 0, t1 = 1;
+      bool crosses = true;
+      for (const auto& [at, step, lo, hi] :
+           {std::tuple{a.x, b.x - a.x, w.x0, w.x1}, std::tuple{a.z, b.z - a.z, w.z0, w.z1}}) {
+        if (std::fabs(step) < 1e-6f) {
+          crosses = crosses && at >= lo && at <= hi;
+          continue;
+        }
+        const float e = std::min((lo - at) / step, (hi - at) / step);
+        const float l = std::max((lo - at) / step, (hi - at) / step);
+        t0 = std::max(t0, e);
+        t1 = std::min(t1, l);
+      }
+      if (crosses && t0 <= t1) return false;
+    }
+    return true;
+  }
+  std::vector<RunDecor::Area> floors, walls;
+};
+
+// A door's leaf 200 wide, 20 thick and 300 high, modelled as the sample's are: upright along its
+// model's z, its face along y; its pelvis (the frame its box is measured in) at x = hinge of its
+// reference mark, the leaf itself centred on the mark.
+std::string LeafModel(float hinge) {
+  std::string text = "mesh \"vantail\"\n";
+  for (float z : {0.0f, 300.0f})
+    for (float y : {-10.0f, 10.0f})
+      for (float x : {-100.0f, 100.0f})
+        text += "  vertex " + std::to_string(x - hinge) + " " + std::to_string(y) + " " +
+                std::to_string(z) + "\n";
+  text += "  boneNames \"BASSIN\"\n  vertexBones 0 0 0 0 0 0 0 0\n";
+  for (const char* f : {"0 1 3", "0 3 2", "4 6 7", "4 7 5", "0 4 5", "0 5 1", "2 3 7", "2 7 6",
+                        "0 2 6", "0 6 4", "1 5 7", "1 7 3"})
+    text += std::string("  face ") + f + "\n";
+  const std::string at = std::to_string(hinge) + " 0 0";
+  return text + "end\nframe \"_REPERE\"\n  kind 1\nend\nframe \"BASSIN\"\n  parent \"_REPERE\"\n"
+                "  kind 1\n  position " + at + "\nend\nframe \"os\"\n  parent \"BASSIN\"\n"
+                "  class \"skeleton\"\nend\nframe \"vantail\"\n  mesh \"vantail\"\nend\n"
+                "animation \"_REPERE\"\n  word 10\n  poskey 0 0 0 0\n  poskey 10 0 0 0\nend\n"
+                "animation \"BASSIN\"\n  word 10\n  poskey 0 " + at + "\n  poskey 10 " + at +
+                "\nend\n";
+}
+
+// A state of the walker whose animation is that file of ANIM\.
+std::string Plays(const std::string& name, const std::string& animation, const std::string& tags,
+                  const std::string& transitions) {
+  return "\"" + name + "\" " + animation + " " + tags + "\n{\n" + transitions + "}\n";
+}
+
+// The room lies toward +z, the leaf across z = 0 (200 wide, 20 thick), the stair's passage
+// behind it; the doorway's wall on both sides of the leaf. Characters walk with the walker's
+// strides (40 units in 10 frames) and stand still in their pauses.
+class LockedDoorTest : public ObjManTest {
+ protected:
+  void SetUp() override {
+    ObjManTest::SetUp();
+    std::string stand =
+        testsupport::ReadFileBytes(std::string(WORLD_SOURCE_DATA_DIR) + "/walk.txt");
+    stand.replace(stand.find("poskey 10 0 0 40"), 16, "poskey 10 0 0 0");
+    stand.replace(stand.find("rotkey 10 0 0.7071068 0 0.7071068"), 33, "rotkey 10 0 0 0 1");
+    Put(0, "ANIM/stand.db", dbtool::WriteDb(dbtool::ParseDbText(stand)));
+    Put(0, "AUT/marcheur.aut",
+        Plays("pause", "stand", "break", "  walk marche\n  e8 \"pause - porte\"\n") +
+            Plays("marche", "walk", "", "  default pause\n") +
+            Plays("pause - porte", "stand", "volatile", "  default pause\n") + "end\n");
+    Put(0, "AUT/vantail.aut",
+        Plays("pause", "stand", "", "  default pause\n  e8 open\n  e9 close\n") +
+            Plays("open", "stand", "", "  default pause\n") +
+            Plays("close", "stand", "", "  default pause\n") + "end\n");
+    plan.floors = {{-400, 400, -10, 800}, {-100, 100, -400, -10}};  // the room, the passage
+    plan.walls = {{-400, -110, -10, 10}, {110, 400, -10, 10}};      // the doorway's wall
+    decor.base = &plan;
+  }
+  void TearDown() override {
+    decor.base = nullptr;
+    man.reset();
+    leafTypes.clear();
+    ObjManTest::TearDown();
+  }
+  // The leaf of door 1, its model facing the room or away from it, its pelvis at the hinge.
+  CDoor* AddDoor1(bool facesRoom, float hinge, bool locked) {
+    const std::string name = "vantail" + std::to_string(leafTypes.size());
+    const std::string model = dbtool::WriteDb(dbtool::ParseDbText(LeafModel(hinge)));
+    Put(0, "MESH/" + name + ".db", model);
+    leafTypes.push_back(std::make_unique<CGAnimType>(name.c_str(), 300, 100, &leaves));
+    EXPECT_TRUE(leafTypes.back()->LoadAnimated("MESH\\", nullptr, name.c_str()));
+    CFrame spawn;
+    auto* leaf = new RecordingEntite(&decor, "porte1", "door", 50, leafTypes.back().get(),
+                                     nullptr, decor.place, 4, spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1,
+                                     0, kGrey, kGrey);
+    leaf->m_pObjMan = man.get();
+    EXPECT_TRUE(leaf->Load(nullptr, "vantail", "AUT\\", events.get(), nullptr)) << trace->Take();
+    man->AddToList(LIST_CHARACTERS, leaf);
+    TurnToFace(*leaf, facesRoom ? 1.0f : -1.0f);
+    return AddDoor(1, leaf, false, locked);
+  }
+  // A character standing at (x, z) facing along z with that sign (his walk's way), whose exit
+  // (into door 1's stair) holds his figure over z0..z1 (x -90..90).
+  RecordingEntite* AddWalker(const char* name, int32_t id, float x, float z, float facing,
+                             float z0, float z1) {
+    RecordingEntite* e = Add(LIST_CHARACTERS, name, "wen", id, 4, "marcheur", x, z);
+    e->log = nullptr;
+    // The walker's model lies along its walk, not upright: its feelers would find the doorway's
+    // walls under its feet. It walks straight, the collision base answering only the stop.
+    e->m_bColDec = false;
+    Face(*e, facing);
+    CExitInfo exit;
+    exit.id = 20;
+    exit.targetBox = 21;
+    exit.door = 1;
+    decor.exits[id] = {exit, 4};
+    decor.exitBoxes[id] = {-90, 90, z0, z1};
+    return e;
+  }
+  // Turns the character to walk along z with that sign (his walk turns him no more).
+  static void Face(CEntite& e, float sign) {
+    e.m_pReference->SetRotation(RootFrame, CQuaternion(CVector(0, 1, 0), sign > 0 ? 0 : kPi));
+  }
+  // Walks the character toward (x, z) for at most that many frames, until he arrives or is
+  // stopped; the lowest z his figure reached.
+  float WalkTo(CEntite& e, float x, float z, int frames) {
+    CFrame goal;
+    goal.SetPosition(RootFrame, CVector(x, 0, z));
+    e.GoTo(&goal, 0.0f, false);
+    float lowest = MeshZ(e);
+    for (int i = 0; i < frames && (e.m_bMoving || i == 0); ++i) {
+      Frames(1);
+      lowest = std::min(lowest, MeshZ(e));
+    }
+    return lowest;
+  }
+  // A camera over the room, looking at the door.
+  void CameraInTheRoom() {
+    man->m_ViewPoint = [](int32_t, CVector& eye) {
+      eye = CVector(0, -300, 900);
+      return true;
+    };
+  }
+
+  PlanColModule plan;
+  CFamily leaves{"porte", 2, "ANIM\\", true};
+  std::vector<std::unique_ptr<CGAnimType>> leafTypes;
+};
+
+// Where the hero ends after a walk (GoTo, the walker's strides) onto the exit of the locked
+// door, at four phases of his stride: off the exit on the side he came from, back along his
+// walk, never past the leaf; his walk ended, the stop said once, the module unchanged.
+TEST_F(LockedDoorTest, AWalkOntoALockedDoorsExitEndsOnTheSideItCameFrom) {
+  const struct Case {
+    const char* what;
+    float z0, z1;      // the exit's depth (the leaf lies across z = 0)
+    bool facesRoom;    // the leaf's model
+    bool wallBehind;   // a wall across the doorway just behind the leaf
+  } cases[] = {
+      {"an exit before the leaf", 30, 120, true, false},
+      {"an exit before the leaf, a wall across the doorway behind it", 30, 120, true, true},
+      {"an exit across the leaf", -60, 60, true, false},
+      {"an exit across the leaf, its model facing away", -60, 60, false, false},
+      {"an exit behind the leaf, walked into through it", -45, -5, true, false},
+      {"an exit behind the leaf, its model facing away", -45, -5, false, false},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases)
+    for (const float phase : {0.0f, 10.0f, 20.0f, 30.0f}) {
+      SCOPED_TRACE(std::string(c.what) + ", stride phase " + std::to_string(int(phase)));
+      if (c.wallBehind) plan.walls.push_back({-110, 110, -14, -11});
+      CDoor* door = AddDoor1(c.facesRoom, 0, true);
+      RecordingEntite* hero = AddWalker("Wen", id, 0, 300 + phase, -1, c.z0, c.z1);
+      trace->Take();
+      const float lowest = WalkTo(*hero, 0, -300, 200);
+      Frames(30);  // standing there
+      const float r = hero->GetRadius();
+      const float z = MeshZ(*hero);
+      const std::string lines = trace->Take();
+      EXPECT_GT(z, c.z1) << "off the exit, on the room's side: " << z;
+      EXPECT_GE(z, 10 + r) << "clear of the leaf: " << z;
+      EXPECT_GT(lowest, std::min(c.z0, -10.0f)) << "never through the door: " << lowest;
+      EXPECT_NEAR(MeshX(*hero), 0, 1) << "before the doorway, at z " << z;
+      EXPECT_FALSE(hero->m_bMoving) << "his walk ended there";
+      EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+      EXPECT_EQ(hero->m_nMod, 4);
+      EXPECT_FALSE(door->m_bOpen);
+      man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
+      man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
+      man->m_Lists[LIST_DOORS].DeleteAll();
+      if (c.wallBehind) plan.walls.pop_back();
+      ++id;
+    }
+}
+
+// A character already standing on the exit (a game loaded there; the door locked as he waits on
+// it for it to open) is put at the nearest place off the exit on his own side of the leaf, where
+// the player sees him: before the leaf whatever lies behind it.
+TEST_F(LockedDoorTest, ACharacterStandingOnALockedDoorsExitStaysInTheRoomHeIsIn) {
+  const struct Case {
+    const char* what;
+    float z0, z1, at;     // the exit's depth, where he stands
+    bool lockedWhileWaiting;
+    bool wallBehind;
+    float end;            // where his figure ends (z)
+  } cases[] = {
+      {"a game loaded, an exit before the leaf", 30, 115, 60, false, false, 120},
+      {"a game loaded, a wall across the doorway behind the leaf", 30, 115, 60, false, true, 120},
+      {"the door locked as he waits on its exit before the leaf", 30, 115, 140, true, false, 120},
+      {"the door locked as he waits, a deep exit across the leaf", -200, 155, 190, true, false,
+       160},
+  };
+  CameraInTheRoom();
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.wallBehind) plan.walls.push_back({-110, 110, -14, -11});
+    CDoor* door = AddDoor1(true, 0, !c.lockedWhileWaiting);
+    RecordingEntite* hero = AddWalker("Wen", id, 0, c.at, -1, c.z0, c.z1);
+    trace->Take();
+    if (c.lockedWhileWaiting) {
+      // He walks onto the exit and waits there for the door to open; it is locked meanwhile.
+      CFrame goal;
+      goal.SetPosition(RootFrame, CVector(0, 0, -300));
+      hero->GoTo(&goal, 0.0f, false);
+      for (int i = 0; i < 100 && !man->m_pOpeningDoor; ++i) Frames(1);
+      ASSERT_EQ(man->m_pOpeningDoor, door);
+      door->m_bLocked = true;
+    }
+    Frames(40);
+    const float z = MeshZ(*hero);
+    const std::string lines = trace->Take();
+    EXPECT_NEAR(z, c.end, 3) << "off the exit, on his side of the leaf: " << z;
+    EXPECT_NEAR(MeshX(*hero), 0, 1);
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_FALSE(door->m_bOpen);
+    EXPECT_EQ(man->m_pOpeningDoor, nullptr);
+    man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
+    man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
+    man->m_Lists[LIST_DOORS].DeleteAll();
+    if (c.wallBehind) plan.walls.pop_back();
+    ++id;
+  }
+}
+
+// The stop moves the character whatever his step did (the reference frame moved by a step here,
+// as a script's move would) and whatever the leaf's rig: the leaf's model facing the room or away,
+// its pelvis in its middle or at its hinge. Standing behind the leaf, he goes before it where the
+// camera sees only the room, behind it where no camera is known (his own side first); where no
+// place fits he stays, and walks off the exit as he is asked.
+TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
+  struct Case {
+    const char* what;
+    bool leafFacesRoom;
+    float hinge;              // where the leaf's pelvis lies across it
+    float exitZ0, exitZ1;     // the exit's depth (from the back to the front)
+    float start, step;        // where his step begins and its move (0: standing there)
+    bool lockedWhileWaiting;  // the door locked as he waits on its exit for it to open
+    int camera;               // 0: none known, 1: over the room, 2: beyond a wall of the room
+    float end;                // where his figure ends; 0: where he stood, then a click walks him off
+  };
+  constexpr float kThin0 = -45, kThin1 = -5;    // behind the leaf, thinner than 2r + 10
+  constexpr float kDeep0 = -400, kDeep1 = 400;  // beyond every place tried
+  const Case cases[] = {
+      {"walked in through the leaf, its model facing away", false, 0, kThin0, kThin1, 5, -25,
+       false, 0, 35},
+      {"walked in, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, 25, -40, false, 0,
+       35},
+      {"standing there (a game loaded), the leaf's model facing away", false, 0, kThin0, kThin1,
+       -25, 0, false, 1, 40},
+      {"standing there, the leaf's pelvis at its hinge", true, 100, kThin0, kThin1, -25, 0, false,
+       1, 40},
+      {"standing there, no camera known: his own side", true, 0, kThin0, kThin1, -25, 0, false, 0,
+       -50},
+      {"standing there, a camera that sees no place: his own side", true, 0, kThin0, kThin1, -25,
+       0, false, 2, -50},
+      {"the door locked as he waits on its exit, the leaf's model facing away", false, 0, kThin0,
+       kThin1, -25, 0, true, 1, 40},
+      {"no way off: a deep exit under him, where he stands", true, 0, kDeep0, kDeep1, 60, 0,
+       false, 1, 0},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    man->m_ViewPoint = nullptr;
+    if (c.camera) CameraInTheRoom();
+    if (c.camera == 2) plan.walls.push_back({-400, 400, 500, 510});  // between it and the room
+    CDoor* door = AddDoor1(c.leafFacesRoom, c.hinge, !c.lockedWhileWaiting);
+    RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, 1, c.exitZ0, c.exitZ1);
+    const float r = hero->GetRadius();
+    hero->stepZ = c.step;
+    trace->Take();
+    Frames(1);
+    hero->stepZ = 0;
+    if (c.lockedWhileWaiting) {
+      ASSERT_EQ(man->m_pOpeningDoor, door);
+      door->m_bLocked = true;
+    }
+    Frames(3);
+    const float end = c.end != 0 ? c.end : c.start;
+    EXPECT_NEAR(MeshZ(*hero), end, 5.0f);
+    EXPECT_NEAR(MeshX(*hero), 0.0f, 1.0f) << "before the doorway, not beside it";
+    if (c.lockedWhileWaiting) Frames(20);  // his wait ends: the door refuses to open
+    const std::string lines = trace->Take();
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_EQ(man->m_pOpeningDoor, nullptr);
+    EXPECT_FALSE(door->m_bOpen);
+    // Said once as he comes to the door, not at every frame.
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+    if (c.end > 0) {
+      // Off the exit, on the room's side of the leaf and clear of it; not waiting at the door.
+      EXPECT_GT(MeshZ(*hero), 10 + r) << "on the room's side, clear of the leaf";
+      EXPECT_EQ(hero->m_EndCallbacks.GetHead(), nullptr);
+      if (!c.lockedWhileWaiting) EXPECT_EQ(hero->m_StateName, "pause");
+    } else if (c.end == 0) {
+      // Left where he stands; a click walks him off the exit, and that walk runs to its end.
+      WalkTo(*hero, 0, 500, 200);
+      EXPECT_GT(MeshZ(*hero), c.exitZ1) << "walked off the exit";
+      EXPECT_TRUE(hero->m_bLastReached) << "the walk ran to its end";
+      EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 0u);
+    }
+    man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
+    man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
+    man->m_Lists[LIST_DOORS].DeleteAll();
+    if (c.camera == 2) plan.walls.pop_back();
+    ++id;
+  }
+}
+
+// Once he walked off, each new arrival at the locked door is said again; unlocked, the door opens
+// for him as for anyone.
+TEST_F(LockedDoorTest, TheStopBeforeALockedDoorIsSaidAtEachArrivalUntilItIsUnlocked) {
+  decor.AddBox(true, 21, 5, 300, 0);
+  CDoor* door = AddDoor1(true, 0, true);
+  RecordingEntite* hero = AddWalker("Wen", 1, 0, 300, -1, 30, 120);
+  trace->Take();
+  for (int arrival = 0; arrival < 2; ++arrival) {
+    LockedDoorTest::Face(*hero, -1);
+    WalkTo(*hero, 0, -300, 200);
+    EXPECT_GT(MeshZ(*hero), 120);
+    LockedDoorTest::Face(*hero, 1);
+    WalkTo(*hero, 0, 300, 200);  // away, and back to the door again
+  }
+  EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 2u);
+  EXPECT_EQ(hero->m_nMod, 4);
+
+  door->m_bLocked = false;
+  LockedDoorTest::Face(*hero, -1);
+  CFrame goal;
+  goal.SetPosition(RootFrame, CVector(0, 0, -300));
+  hero->GoTo(&goal, 0.0f, false);
+  for (int i = 0; i < 200 && hero->m_nMod == 4; ++i) Frames(1);
+  EXPECT_TRUE(door->m_bOpen);
+  EXPECT_EQ(hero->m_nMod, 5);
+  EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 0u);
+}
+
+// Two characters, each left standing on a deep exit of the locked door where no place fits: each
+// is stopped once, and each walks off when asked; a game saved so and loaded again stops each of
+// them once more, as a new arrival.
+TEST_F(LockedDoorTest, EachCharacterHasHisOwnStop) {
+  Install("GAME/SAVES/USER01/readme.txt");
+  AddDoor1(true, 0, true);
+  RecordingEntite* wen = AddWalker("Wen", 1, -40, 60, 1, -400, 400);
+  RecordingEntite* ida = AddWalker("Ida", 2, 40, 60, 1, -400, 400);
+  for (int32_t id : {1, 2}) decor.exitBoxes[id] = {-400, 400, -400, 400};
+  const std::string idaStopped =
+      "INFO: Entit\xE9 Ida arr\xEAt\xE9"
+      "e devant la porte #1 : porte verrouill\xE9"
+      "e...";
+  for (const bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "saved and loaded again" : "as they came");
+    if (restored) {
+      ASSERT_TRUE(CSaver::Create("SAVES\\", 1, 1, nullptr, false));
+      CSaver::WriteSection("Int");
+      CSaver::WriteUInt("Quest", 1);
+      CSaver::WriteUInt("Chapt", 1);
+      CSaver::WriteSection("Eng");
+      EXPECT_TRUE(man->Save());
+      ASSERT_TRUE(CSaver::Close());
+      CStrn className;
+      uint32_t id = 0;
+      ASSERT_TRUE(CRestore::Open("SAVES\\", 1, 1, false)) << trace->Take();
+      ASSERT_TRUE(CRestore::FindSection("Eng", false));
+      ASSERT_TRUE(CRestore::NextObject(false, className, id));
+      EXPECT_TRUE(man->Restore()) << trace->Take();
+      CRestore::Close();
+    }
+    trace->Take();
+    Frames(10);
+    const std::string lines = trace->Take();
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+    EXPECT_EQ(Count(lines, idaStopped), 1u) << lines;
+    EXPECT_NEAR(MeshZ(*wen), 60, 1) << "no place fits: he stays";
+    EXPECT_NEAR(MeshZ(*ida), 60, 1);
+  }
+  // Each one walks off the exit as he is asked, the other one's stop notwithstanding.
+  CFrame goal;
+  goal.SetPosition(RootFrame, CVector(-40, 0, 500));
+  wen->GoTo(&goal, 0.0f, false);
+  goal.SetPosition(RootFrame, CVector(40, 0, 500));
+  ida->GoTo(&goal, 0.0f, false);
+  for (int i = 0; i < 200 && (wen->m_bMoving || ida->m_bMoving); ++i) Frames(1);
+  EXPECT_GT(MeshZ(*wen), 400) << "walked off the exit";
+  EXPECT_GT(MeshZ(*ida), 400);
+  EXPECT_TRUE(wen->m_bLastReached);
+  EXPECT_TRUE(ida->m_bLastReached);
+  const std::string lines = trace->Take();
+  EXPECT_EQ(Count(lines, kStoppedAtDoor1), 0u) << lines;
+  EXPECT_EQ(Count(lines, idaStopped), 0u) << lines;
+}
+
+// A walk the stop cannot end (a script waits on his arrival, so his pause is refused) goes on
+// toward its goal beyond the locked door: it never takes him onto the exit again nor past the
+// leaf, whatever walls the data has; he is kept off it on the room's side, stopped once.
+TEST_F(LockedDoorTest, AWalkTheStopCannotEndNeverCrossesTheLockedDoor) {
+  const struct Case {
+    const char* what;
+    float z0, z1;
+  } cases[] = {
+      {"an exit before the leaf", 30, 120},
+      {"an exit across the leaf", -60, 60},
+      {"an exit behind the leaf", -45, -5},
+  };
+  std::vector<int> fired;
+  int32_t id = 1;
+  for (const Case& c : cases)
+    for (const float phase : {0.0f, 20.0f}) {
+      SCOPED_TRACE(std::string(c.what) + ", stride phase " + std::to_string(int(phase)));
+      CDoor* door = AddDoor1(true, 0, true);
+      RecordingEntite* hero = AddWalker("Wen", id, 0, 300 + phase, -1, c.z0, c.z1);
+      const float r = hero->GetRadius();
+      ASSERT_TRUE(man->EntiteGotoCallback(new Callback("", 7, false, &fired), id));
+      trace->Take();
+      const float lowest = WalkTo(*hero, 0, -300, 200);
+      const std::string lines = trace->Take();
+      // (The fixture's leaf is no obstacle: before he comes to an exit behind it, his walk takes
+      // him into it.)
+      EXPECT_GT(lowest, std::max(c.z0, std::min(c.z1, 10 + r)) - 5) << "never across: " << lowest;
+      EXPECT_GT(MeshZ(*hero), std::max(c.z1, 10 + r) - 5) << "kept on the room's side";
+      EXPECT_TRUE(hero->m_bMoving) << "his walk goes on";
+      EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+      EXPECT_EQ(hero->m_nMod, 4);
+      EXPECT_FALSE(door->m_bOpen);
+      EXPECT_TRUE(fired.empty()) << "never arrived";
+      man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
+      man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
+      man->m_Lists[LIST_DOORS].DeleteAll();
+      ++id;
+    }
+}
+
+}  // namespace
