@@ -150,11 +150,20 @@ void CEntite::CollisionStep(double elapsed) {
     CFrame frame = GetBaseFrame();
     const CVector before = WorldOf(frame);
     cb->Collide(m_BasePosition, frame, r, true, m_nId, m_bColDec && m_bColEnt, &m_bNoFloor);
+    const CVector moved = WorldOf(frame) - before;
     CVector position;
     m_pReference->GetPosition(position, RootFrame);
-    m_pReference->SetPosition(RootFrame, position + (WorldOf(frame) - before));
+    m_pReference->SetPosition(RootFrame, position + moved);
     CFrame after = GetBaseFrame();
     m_BasePosition = WorldOf(after);
     ResetFrameCache();
+    // Pushed out of an obstacle while he stands turning to face his path, he is no longer where
+    // the path starts: the path starts again where he stands. Otherwise the turn, which slows
+    // down as he comes to face the waypoint, and its end, which waits until he faces a point
+    // ahead on the path from its old start, aim at two directions, and he would turn for good.
+    // Set on the floor (a move up or down) he stays where the path starts.
+    if (TurningInPlace() && moved.x * moved.x + moved.z * moved.z > 1e-6f)
+      if (auto* start = static_cast<CWaypointNode*>(m_Path.GetAt(m_nPathIndex - 1)))
+        start->m_Point = WorldOf(*m_pRepere);
   }
 }

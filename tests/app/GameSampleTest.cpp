@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "engine/RenderAdapter.h"
 #include "framework/DirectDraw.h"
 #include "geometry3d/Frame.h"
+#include "geometry3d/Transform.h"
 #include "image/Pixel16.h"
 #include "interp/Engines.h"
 #include "interp/Interp.h"
@@ -2585,6 +2587,107 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   Hero()->m_pReference->GetPosition(at, RootFrame);
   EXPECT_NEAR(at.x, 480.0f, 1.0f);
   EXPECT_NEAR(at.z, 980.0f, 1.0f);
+}
+
+// No floor the pointer offers lies within the hero's reach of a solid, in any room: his centre
+// cannot stand there, so a click there would walk him into its face, where he would stop. The
+// pointer is tried over the whole picture, a point every two pixels; each floor point it finds
+// is measured, on the ground, against every wall face of the room's collision base, but the
+// tower's stair door's wall, which goes with the door (open, it is off).
+TEST_F(SampleGameTest, NoFloorThePointerOffersLiesWithinTheHerosReachOfASolid) {
+  // How far a ground point (x, z) lies from a face's outline seen from above (0 inside it).
+  auto fromFace = [](float x, float z, const std::array<CVector, 3>& v) {
+    float nearest = 3.4e38f;
+    float area = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      const CVector& a = v[i];
+      const CVector& b = v[(i + 1) % 3];
+      const float ex = b.x - a.x, ez = b.z - a.z, len = ex * ex + ez * ez;
+      const float t = len > 0 ? std::clamp(((x - a.x) * ex + (z - a.z) * ez) / len, 0.0f, 1.0f) : 0;
+      nearest = std::min(nearest, std::hypot(x - a.x - t * ex, z - a.z - t * ez));
+      area += a.x * b.z - b.x * a.z;
+    }
+    if (std::fabs(area) > 1e-3f) {
+      bool inside = true;
+      for (int i = 0; i < 3 && inside; ++i) {
+        const CVector& a = v[i];
+        const CVector& b = v[(i + 1) % 3];
+        inside = ((b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x)) * area >= 0;
+      }
+      if (inside) nearest = 0;
+    }
+    return nearest;
+  };
+  struct Room {
+    const char* name;
+    int32_t quest, module;
+  };
+  // The rooms, each reached from the one before (the quest's first room is where it starts).
+  const Room rooms[] = {
+      {"hall", 1, 1}, {"store room", 1, 2}, {"tower", 2, 1}, {"study", 2, 2}, {"armoury", 2, 3}};
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.name);
+    if (!game || game->m_nQuest != room.quest) {
+      game.reset();
+      game =
+          std::make_unique<CGame>(256, room.quest, 1, 1, false, false, false, 80, false, Parts());
+      ASSERT_TRUE(game->Init()) << Traced();
+      for (int i = 0; i < 3; ++i) Frame();
+    }
+    if (std::string(room.name) == "store room")
+      WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+    if (std::string(room.name) == "study") {
+      OpenTheStairDoor();
+      MoveHero(CVector(-500, 200, 1620), 3);
+    }
+    if (std::string(room.name) == "armoury") {
+      MoveHero(kTrapdoor, 3);
+      EnterTheArmoury();
+    }
+    ASSERT_EQ(Stand().module, room.module);
+    for (int i = 0; i < 3; ++i) Frame();
+    auto* base = dynamic_cast<CColModule*>(TheGEngine->DecMan()->GetColBase(room.module));
+    ASSERT_NE(base, nullptr);
+    // The faces of the solids, seen from above, in world coordinates.
+    std::vector<std::array<CVector, 3>> faces;
+    for (auto& e : base->m_Elements.elements) {
+      if (!e->mesh || !(e->flags & kColWall) || e->name.rfind("COL_murPorte", 0) == 0) continue;
+      CTransform toWorld;
+      toWorld.SetRelative(RootFrame, &e->frame, CTransform::kRotationTranslationScale);
+      const auto& vertices = e->mesh->vertices;
+      const auto& indices = e->mesh->indices;
+      for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        std::array<CVector, 3> face;
+        for (int k = 0; k < 3; ++k) toWorld.Apply(face[k], vertices[indices[i + k]]);
+        faces.push_back(face);
+      }
+    }
+    ASSERT_NE(ScreenCamera(), nullptr);
+    const float reach = Hero()->GetRadius();
+    int checked = 0, within = 0;
+    std::string nearSolids;
+    HitRecord hit;
+    for (int32_t y = 1; y < 600; y += 2)
+      for (int32_t x = 1; x < 800; x += 2) {
+        game->m_nMouseX = x;
+        game->m_nMouseY = y;
+        game->HitTest(hit, 0xEFB);
+        if (hit.hitKind != HIT_FLOOR) continue;
+        ++checked;
+        float nearest = 3.4e38f;
+        for (const auto& f : faces)
+          nearest = std::min(nearest, fromFace(hit.hitPoint[0], hit.hitPoint[2], f));
+        // A hundredth of a unit for the float sums of the hit point and of the faces.
+        if (nearest >= reach - 0.01f) continue;
+        if (++within <= 5)
+          nearSolids += "\n  pixel " + std::to_string(x) + ", " + std::to_string(y) +
+                        ": floor at " + std::to_string(hit.hitPoint[0]) + ", " +
+                        std::to_string(hit.hitPoint[2]) + ", " + std::to_string(nearest) +
+                        " from a solid";
+      }
+    EXPECT_GT(checked, 10000) << "the pointer finds the room's floor";
+    EXPECT_EQ(within, 0) << "of " << checked << " floor points" << nearSolids;
+  }
 }
 
 // Every module of both places loads its shade map, its light-map lamp and a shadow lamp that

@@ -83,14 +83,18 @@ class EntityObstacleTest : public EntityStepTest {
   // its walk turn the walker toward the path) standing at (x, y, z), turned by heading from +Z.
   CEntite* Place(float y, float x, float z, float heading) {
     entity.reset();
-    const std::string bytes = dbtool::WriteDb(dbtool::ParseDbText(ObstacleScene(y)));
-    CDbFile db;
-    db.Read(bytes.data(), bytes.size());
-    col = std::make_unique<CColModule>("Col", db, 0);
+    if (!col || colY != y) {
+      const std::string bytes = dbtool::WriteDb(dbtool::ParseDbText(ObstacleScene(y)));
+      CDbFile db;
+      db.Read(bytes.data(), bytes.size());
+      col = std::make_unique<CColModule>("Col", db, 0);
+      colY = y;
+    }
     decor.base = col.get();
-    CEntite* e = Load("\"pause\" stand break rotation_1\n{\n  default pause\n  walk marche\n}\n"
-                      "\"marche\" stride rotation_1\n{\n  default pause\n}\nend\n",
-                      0);
+    CEntite* e = Load(
+        "\"pause\" stand break rotation_1\n{\n  default pause\n  walk marche\n}\n"
+        "\"marche\" stride rotation_1\n{\n  default pause\n}\nend\n",
+        0);
     EXPECT_TRUE(loaded) << trace->Take();
     e->m_bColBox = false;
     e->m_bColDec = true;
@@ -138,6 +142,7 @@ class EntityObstacleTest : public EntityStepTest {
     return nearest;
   }
   std::unique_ptr<CColModule> col;
+  float colY = 0;  // the floor's height in col
 };
 
 TEST_F(EntityObstacleTest, AgainstTheBoxHeWalksAwayAndNeverIntoIt) {
@@ -183,6 +188,72 @@ TEST_F(EntityObstacleTest, AgainstTheBoxHeWalksAwayAndNeverIntoIt) {
     EXPECT_FALSE(e->m_bMoving);
     const CVector q = World(e->m_pRepere);
     EXPECT_LT(std::hypot(q.x - c.goalX, q.z - c.goalZ), 60.0f);
+  }
+}
+
+// Sunk into the box's near face (his circle overlapping it, as a script's placement, a leaf
+// swinging into him or another entity's move can leave him), touching it, he is sent away at
+// every heading and every slant from straight out to along the face (where the push out of the
+// face is sideways to his path). Each ask walks him off: he is done turning in place within a
+// second, arrives and his arrival's callback fires, the "one side blocked" line stops, and no
+// frame after the first placement finds him nearer the box than his radius.
+TEST_F(EntityObstacleTest, SunkIntoTheBoxHeWalksOffAtTheFirstAskWhateverTheSlant) {
+  CEntite* probe = Place(0, 0, -500, 0);
+  const float r = probe->GetRadius();
+  const float aways[] = {150, 400};  // how far the goals lie from where he stands
+  // Where he stands, in radii: off the middle of the near face (his overlap with it), or off the
+  // near right corner, sunk in by 0.43 r and pushed out along the corner's diagonal.
+  const struct {
+    const char* what;
+    float out, overlap;
+  } depths[] = {{"touching", 0, -0.025f},
+                {"sunk a quarter radius", 0, 0.25f},
+                {"sunk half", 0, 0.5f},
+                {"sunk at the corner", 0.4f, 0.6f}};
+  for (const auto& depth : depths) {
+    int failed = 0;
+    std::string failures;
+    for (int h = 0; h < 8; ++h)
+      for (int k = 0; k <= 10; ++k)
+        for (const float away : aways) {
+          const float heading = h * kPi / 4;
+          const float slant = (k - 5) * kPi / 10;  // from the face's normal; +-pi/2 along the face
+          const float x = depth.out > 0 ? kRight + depth.out * r : 0;
+          const float z = kNear - (1 - depth.overlap) * r;
+          const float goalX = x + away * std::sin(slant), goalZ = z - away * std::cos(slant);
+          CEntite* e = Place(0, x, z, heading);
+          std::vector<int> arrived;
+          CFrame goal;
+          goal.SetPosition(RootFrame, CVector(goalX, 0, goalZ));
+          e->GoTo(&goal, 0.0f, false);
+          EXPECT_TRUE(e->RegisterGotoCallback(new Callback("pause", 1, false, &arrived)));
+          // The frames whose collision step ends with one feeler blocked, each of which writes
+          // "il reste des collisions".
+          int turning = 0, frames = 0, blocked = 0;
+          float nearest = 1e9f;
+          for (; frames < 600 && e->m_bMoving; ++frames) {
+            if (e->m_bInitialTurn) ++turning;
+            Frame(e);
+            if (e->m_bLeftFree != e->m_bRightFree) ++blocked;
+            const CVector p = World(e->m_pRepere);
+            nearest = std::min(nearest, OutOfBox(p.x, p.z));
+          }
+          const CVector p = World(e->m_pRepere);
+          const float off = std::hypot(p.x - goalX, p.z - goalZ);
+          if (e->m_bMoving || arrived.size() != 1 || off >= 60 || turning > 30 || blocked > 10 ||
+              nearest < 0.99f * r || std::fabs(p.y) > 0.5f) {
+            ++failed;
+            failures += "\n  heading " + std::to_string(h * 45) + ", slant " +
+                        std::to_string((k - 5) * 18) + ", " + std::to_string(int(away)) +
+                        " away: " + (e->m_bMoving ? "still moving" : "stopped") + " at " +
+                        std::to_string(p.x) + ", " + std::to_string(p.z) + " (" +
+                        std::to_string(off) + " off its goal), arrivals " +
+                        std::to_string(arrived.size()) + ", turning frames " +
+                        std::to_string(turning) + ", blocked lines " + std::to_string(blocked) +
+                        ", nearest " + std::to_string(nearest);
+          }
+        }
+    EXPECT_EQ(failed, 0) << depth.what << ": " << failed << " of 176 asks fail" << failures;
   }
 }
 
