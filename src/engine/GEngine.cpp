@@ -8,7 +8,6 @@
 #include "interp/Engines.h"
 #include "raster/RasterState.h"
 #include "render/Display.h"
-#include "render/ModuleCopy.h"
 #include "render/Tracker.h"
 #include "render/Trigger.h"
 #include "render/WarpMan.h"
@@ -46,23 +45,12 @@ CGEngine::CGEngine(const char* decorScripts, const char* decorModules, const cha
   try {
     m_pObjMan = new CObjMan(m_ObjectsFolder.GetBuffer(), m_pDecMan, automataFile, m_Services.sound,
                             m_Services.fx);
-    // The stop before a locked door puts a character where the player sees him: through the
-    // tracker's camera when it films his module, else through the first active camera of that
-    // module, the one the tracker takes there first (a game just loaded has none yet).
+    // The stop before a locked door puts a character where the player sees him, through the
+    // camera the tracker films his module with (a game just loaded has none current yet).
     m_pObjMan->m_ViewPoint = [this](int32_t module, CVector& eye) {
-      if (!m_pTracker) return false;
-      CGCamera* camera = m_pTracker->CurrentCamera();
-      if (!camera || m_pTracker->CurrentModule() != module) {
-        camera = nullptr;
-        for (CNode* m = m_pTracker->Modules().GetHead(); m && !camera; m = m->GetNext())
-          if (m->m_nId == module)
-            for (CNode* c = static_cast<CModuleCopy*>(m)->m_Cameras.GetHead(); c && !camera;
-                 c = c->GetNext())
-              if (static_cast<CGCamera*>(c)->m_bActive) camera = static_cast<CGCamera*>(c);
-      }
-      if (!camera) return false;
-      camera->m_Camera.frame.GetPosition(eye, RootFrame);
-      return true;
+      CGCamera* camera = m_pTracker ? m_pTracker->ViewCamera(module) : nullptr;
+      if (camera) camera->m_Camera.frame.GetPosition(eye, RootFrame);
+      return camera != nullptr;
     };
   } catch (...) {
     // A missing automata file: nothing is left half built.

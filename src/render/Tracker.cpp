@@ -24,6 +24,11 @@ CGCamera* CameraById(const CModuleCopy& module, int32_t id) {
 CTrigger* TriggerById(const CModuleCopy& module, int32_t id) {
   return static_cast<CTrigger*>(module.m_CameraTriggers.FindById(id));
 }
+CGCamera* FirstActiveCamera(const CModuleCopy& module) {
+  for (CNode* c = module.m_Cameras.GetHead(); c; c = c->GetNext())
+    if (static_cast<CGCamera*>(c)->m_bActive) return static_cast<CGCamera*>(c);
+  return nullptr;
+}
 
 // The rotation that looks from `from` toward `to`, up being -Y, made a unit quaternion; false
 // when the two points coincide.
@@ -178,9 +183,7 @@ bool CTracker::SearchZone() {
 bool CTracker::SetDefaultCamera() {
   if (m_pCamera && m_pTrigger && m_pCamera->m_bActive) return false;
   if (auto* module = static_cast<CModuleCopy*>(m_pModules->GetHead())) {
-    for (CNode* c = module->m_Cameras.GetHead(); c; c = c->GetNext()) {
-      auto* camera = static_cast<CGCamera*>(c);
-      if (!camera->m_bActive) continue;
+    if (CGCamera* camera = FirstActiveCamera(*module)) {
       SwitchCamera(module, camera, TriggerById(*module, camera->m_nId));
       return true;
     }
@@ -189,6 +192,12 @@ bool CTracker::SetDefaultCamera() {
       "** WARNING: \xE9"
       "chec CTracker::SetDefaultCamera() : aucune cam\xE9ra active dans le module courant...\n");
   return false;
+}
+
+CGCamera* CTracker::ViewCamera(int32_t module) const {
+  if (m_pCamera && m_nModule == module) return m_pCamera;
+  CModuleCopy* record = FindModule(module);
+  return record ? FirstActiveCamera(*record) : nullptr;
 }
 
 bool CTracker::SwitchCamera(CModuleCopy* module, CGCamera* camera, CTrigger* trigger) {

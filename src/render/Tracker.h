@@ -57,6 +57,10 @@ class CTracker {
   void SetTarget(CEntite* target) { m_pTarget = target; }
   CEntite* Target() const { return m_pTarget; }
   CGCamera* CurrentCamera() const { return m_pCamera; }
+  // The camera the player looks through in that module: the current one when it films the
+  // module, else the module's first active camera, the one the tracker falls back on there;
+  // null when it has none.
+  CGCamera* ViewCamera(int32_t module) const;
   CTrigger* CurrentTrigger() const { return m_pTrigger; }
   CModuleCopy* CurrentModuleCopy() const { return m_pModule; }
   int32_t CurrentModule() const { return m_nModule; }
