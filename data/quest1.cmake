@@ -11,7 +11,7 @@ wendrik_asset_cells(quest1_outputs ${sample_dir}/Objets/MESH/figures.tga
 
 # The hero: his mesh, his two animations and his automaton.
 sample_model(quest1_outputs hero hstand "the hero")
-sample_poses(quest1_outputs "the hero" herowalk:hwalk)
+sample_poses(quest1_outputs "the hero" herowalk:hwalk herorun:hrun)
 sample_automaton(quest1_outputs hero "the hero")
 
 # The steward of the hall: his mesh, his standing animation and his automaton.

@@ -622,8 +622,18 @@ bool CRunes::OnLButtonDown(int, int, uint32_t) {
     return true;
   }
   // The board does not react while the intro plays or while the opponent plays (its cursor is
-  // hidden: a click would act for it).
-  if (m_Intro.pending || m_Rules.side != runes::kHero) return true;
+  // hidden: a click would act for it). The dark door is no part of the board: it leaves at the
+  // first click, the intro cut short as a right click cuts it, instead of taking no click until
+  // the opponent has had his say (the picture tells the player that the door leaves).
+  if (m_Intro.pending) {
+    if (m_Rules.side == runes::kHero && m_bMouseShown && m_pCamera &&
+        HoverZone(PickObject()).zone == runes::kExit) {
+      m_bSkip = true;
+      m_Rules.DoAction(runes::kExit, -1);
+    }
+    return true;
+  }
+  if (m_Rules.side != runes::kHero) return true;
   m_Action = m_Hover;
   m_Rules.DoAction(m_Action.zone, m_Action.slot);
   return true;

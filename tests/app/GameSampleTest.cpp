@@ -200,7 +200,7 @@ class SampleGameTest : public ShellFixture {
       game->Run();
     }
   }
-  // The hero put at `at`, then frames until a blow strikes him (state "touche") or `frames`
+  // The hero put at `at`, then frames until a blow strikes him (state "touche...") or `frames`
   // pass: whether he was struck, and whether `opponent` went through `state` on the way.
   struct Blow {
     bool opponentState = false, hit = false;
@@ -211,7 +211,8 @@ class SampleGameTest : public ShellFixture {
     for (int i = 0; i < frames && !blow.hit; ++i) {
       Frame();
       blow.opponentState = blow.opponentState || opponent->m_StateName == state;
-      blow.hit = Hero()->m_StateName == "touche";
+      // Struck in a fight's running mode, he reels in that mode's own state ("touche10").
+      blow.hit = Hero()->m_StateName.compare(0, 6, "touche") == 0;
     }
     return blow;
   }

@@ -643,4 +643,20 @@ TEST_F(RunesTest, TheFactoryMakesTheRuneDuelForTypeThree) {
   EXPECT_EQ(puzzle->GetType(), 3u);
 }
 
+// The dark door leaves at the first click, also while the opponent introduces the duel, whose
+// voice stops there; the rest of the board still waits for the intro's end.
+TEST_F(RunesTest, TheDarkDoorLeavesAtTheFirstClickWhileTheIntroPlays) {
+  auto puzzle = Start(1, false);
+  Frames(*puzzle, 30, 0.05);
+  ASSERT_TRUE(puzzle->m_Intro.pending);
+  Click(*puzzle, *puzzle->FindObject("P_T"));
+  EXPECT_FALSE(puzzle->m_Rules.dealt) << "the pile waits for the intro's end";
+  ASSERT_TRUE(puzzle->m_Intro.pending);
+  Click(*puzzle, *puzzle->FindObject("Sortie"));
+  Frames(*puzzle, 1);
+  EXPECT_FALSE(puzzle->m_Intro.pending);
+  EXPECT_EQ(puzzle->m_nSubtitle, CPuzzle::kNoSubtitle) << "the opponent stops speaking";
+  EXPECT_EQ(puzzle->GetStatus(), CPuzzle::kLeft);
+}
+
 }  // namespace
