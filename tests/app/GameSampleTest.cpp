@@ -2100,9 +2100,11 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
 
   // From where he came in, a click on each of nine points of the straw walks him into the pen
   // (its front left corner, at the picture's edge, is beyond the walkable floor, whose left edge
-  // runs at x = -511 by the straw's front, and the ram lies across its mouth).
-  for (float x : {-505.0f, -455.0f, -380.0f})
-    for (float z : {450.0f, 550.0f, 650.0f}) {
+  // runs at x = -511 by the straw's front, and the ram lies across its mouth). The walkable floor
+  // keeps the hero's reach from the rails and from the straw the front rail hides, so the points
+  // lie between z = 555 and 605, where he stands clear of both rails.
+  for (float x : {-500.0f, -455.0f, -400.0f})
+    for (float z : {555.0f, 580.0f, 605.0f}) {
       SCOPED_TRACE(testing::Message() << x << ' ' << z);
       MoveHero(CVector(0, 300, 400), 3);
       const auto [px, py] = ScreenPoint(CVector(x, 300, z));
@@ -3163,7 +3165,7 @@ TEST_F(SampleGameTest, TheMenusSaveByHandReloadsWithTheHeroShownWhereHeStood) {
   game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
-  MoveHero(CVector(-120, 300, 640), 2);
+  MoveHero(CVector(60, 300, 640), 2);
   const Where saved = Stand();
 
   answers.menuResult = 8;
@@ -3183,7 +3185,7 @@ TEST_F(SampleGameTest, TheMenusSaveByHandReloadsWithTheHeroShownWhereHeStood) {
   const Where back = Stand();
   EXPECT_EQ(back.place, saved.place);
   EXPECT_EQ(back.module, saved.module);
-  EXPECT_NEAR(back.at.x, -120, 0.01f);
+  EXPECT_NEAR(back.at.x, 60, 0.01f);
   EXPECT_NEAR(back.at.z, 640, 0.01f);
   CEntite* hero = Hero();
   ASSERT_TRUE(hero);
