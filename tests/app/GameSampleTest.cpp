@@ -616,6 +616,26 @@ class SampleGameTest : public ShellFixture {
     return Traced().substr(from);
   }
 
+  // The floor points the pointer offers over the picture, one every `step` pixels from pixel
+  // (first, first), each with its pixel.
+  struct FloorPoint {
+    int32_t x, y;
+    CVector at;
+  };
+  std::vector<FloorPoint> FloorUnderThePointer(int32_t first, int32_t step) {
+    std::vector<FloorPoint> points;
+    HitRecord hit;
+    for (int32_t y = first; y < 600; y += step)
+      for (int32_t x = first; x < 800; x += step) {
+        game->m_nMouseX = x;
+        game->m_nMouseY = y;
+        game->HitTest(hit, 0xEFB);
+        if (hit.hitKind == HIT_FLOOR)
+          points.push_back({x, y, CVector(hit.hitPoint[0], hit.hitPoint[1], hit.hitPoint[2])});
+      }
+    return points;
+  }
+
   GameAnswers answers;
   std::unique_ptr<CGame> game;
   // Whether the sixth cog's burst was drawn over the cog, before the fight ended (JamTheCogs).
@@ -2593,35 +2613,64 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   EXPECT_NEAR(at.z, 980.0f, 1.0f);
 }
 
+namespace {
+
+using Triangle = std::array<CVector, 3>;
+
+// How far a ground point (x, z) lies from a triangle's outline seen from above (0 inside it).
+float GroundDistance(float x, float z, const Triangle& v) {
+  float nearest = 3.4e38f;
+  float area = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const CVector& a = v[i];
+    const CVector& b = v[(i + 1) % 3];
+    const float ex = b.x - a.x, ez = b.z - a.z, len = ex * ex + ez * ez;
+    const float t = len > 0 ? std::clamp(((x - a.x) * ex + (z - a.z) * ez) / len, 0.0f, 1.0f) : 0;
+    nearest = std::min(nearest, std::hypot(x - a.x - t * ex, z - a.z - t * ez));
+    area += a.x * b.z - b.x * a.z;
+  }
+  if (std::fabs(area) > 1e-3f) {
+    bool inside = true;
+    for (int i = 0; i < 3 && inside; ++i) {
+      const CVector& a = v[i];
+      const CVector& b = v[(i + 1) % 3];
+      inside = ((b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x)) * area >= 0;
+    }
+    if (inside) nearest = 0;
+  }
+  return nearest;
+}
+
+// The faces of the walls of a module's collision base, in world coordinates, the tower's stair
+// door's wall aside (it goes with the door: open, it is off).
+std::vector<Triangle> WallFaces(int32_t module) {
+  std::vector<Triangle> faces;
+  auto* base = dynamic_cast<CColModule*>(TheGEngine->DecMan()->GetColBase(module));
+  EXPECT_NE(base, nullptr) << "module " << module << " has a collision base";
+  if (!base) return faces;
+  for (auto& e : base->m_Elements.elements) {
+    if (!e->mesh || !(e->flags & kColWall) || e->name.rfind("COL_murPorte", 0) == 0) continue;
+    CTransform toWorld;
+    toWorld.SetRelative(RootFrame, &e->frame, CTransform::kRotationTranslationScale);
+    const auto& vertices = e->mesh->vertices;
+    const auto& indices = e->mesh->indices;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+      Triangle face;
+      for (int k = 0; k < 3; ++k) toWorld.Apply(face[k], vertices[indices[i + k]]);
+      faces.push_back(face);
+    }
+  }
+  return faces;
+}
+
+}  // namespace
+
 // No floor the pointer offers lies within the hero's reach of a solid, in any room: his centre
 // cannot stand there, so a click there would walk him into its face, where he would stop. The
 // pointer is tried over the whole picture, a point every two pixels; each floor point it finds
 // is measured, on the ground, against every wall face of the room's collision base, but the
 // tower's stair door's wall, which goes with the door (open, it is off).
 TEST_F(SampleGameTest, NoFloorThePointerOffersLiesWithinTheHerosReachOfASolid) {
-  // How far a ground point (x, z) lies from a face's outline seen from above (0 inside it).
-  auto fromFace = [](float x, float z, const std::array<CVector, 3>& v) {
-    float nearest = 3.4e38f;
-    float area = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      const CVector& a = v[i];
-      const CVector& b = v[(i + 1) % 3];
-      const float ex = b.x - a.x, ez = b.z - a.z, len = ex * ex + ez * ez;
-      const float t = len > 0 ? std::clamp(((x - a.x) * ex + (z - a.z) * ez) / len, 0.0f, 1.0f) : 0;
-      nearest = std::min(nearest, std::hypot(x - a.x - t * ex, z - a.z - t * ez));
-      area += a.x * b.z - b.x * a.z;
-    }
-    if (std::fabs(area) > 1e-3f) {
-      bool inside = true;
-      for (int i = 0; i < 3 && inside; ++i) {
-        const CVector& a = v[i];
-        const CVector& b = v[(i + 1) % 3];
-        inside = ((b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x)) * area >= 0;
-      }
-      if (inside) nearest = 0;
-    }
-    return nearest;
-  };
   struct Room {
     const char* name;
     int32_t quest, module;
@@ -2650,45 +2699,23 @@ TEST_F(SampleGameTest, NoFloorThePointerOffersLiesWithinTheHerosReachOfASolid) {
     }
     ASSERT_EQ(Stand().module, room.module);
     for (int i = 0; i < 3; ++i) Frame();
-    auto* base = dynamic_cast<CColModule*>(TheGEngine->DecMan()->GetColBase(room.module));
-    ASSERT_NE(base, nullptr);
     // The faces of the solids, seen from above, in world coordinates.
-    std::vector<std::array<CVector, 3>> faces;
-    for (auto& e : base->m_Elements.elements) {
-      if (!e->mesh || !(e->flags & kColWall) || e->name.rfind("COL_murPorte", 0) == 0) continue;
-      CTransform toWorld;
-      toWorld.SetRelative(RootFrame, &e->frame, CTransform::kRotationTranslationScale);
-      const auto& vertices = e->mesh->vertices;
-      const auto& indices = e->mesh->indices;
-      for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        std::array<CVector, 3> face;
-        for (int k = 0; k < 3; ++k) toWorld.Apply(face[k], vertices[indices[i + k]]);
-        faces.push_back(face);
-      }
-    }
+    const std::vector<Triangle> faces = WallFaces(room.module);
     ASSERT_NE(ScreenCamera(), nullptr);
     const float reach = Hero()->GetRadius();
     int checked = 0, within = 0;
     std::string nearSolids;
-    HitRecord hit;
-    for (int32_t y = 1; y < 600; y += 2)
-      for (int32_t x = 1; x < 800; x += 2) {
-        game->m_nMouseX = x;
-        game->m_nMouseY = y;
-        game->HitTest(hit, 0xEFB);
-        if (hit.hitKind != HIT_FLOOR) continue;
-        ++checked;
-        float nearest = 3.4e38f;
-        for (const auto& f : faces)
-          nearest = std::min(nearest, fromFace(hit.hitPoint[0], hit.hitPoint[2], f));
-        // A hundredth of a unit for the float sums of the hit point and of the faces.
-        if (nearest >= reach - 0.01f) continue;
-        if (++within <= 5)
-          nearSolids += "\n  pixel " + std::to_string(x) + ", " + std::to_string(y) +
-                        ": floor at " + std::to_string(hit.hitPoint[0]) + ", " +
-                        std::to_string(hit.hitPoint[2]) + ", " + std::to_string(nearest) +
-                        " from a solid";
-      }
+    for (const FloorPoint& p : FloorUnderThePointer(1, 2)) {
+      ++checked;
+      float nearest = 3.4e38f;
+      for (const auto& f : faces) nearest = std::min(nearest, GroundDistance(p.at.x, p.at.z, f));
+      // A hundredth of a unit for the float sums of the hit point and of the faces.
+      if (nearest >= reach - 0.01f) continue;
+      if (++within <= 5)
+        nearSolids += "\n  pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                      ": floor at " + std::to_string(p.at.x) + ", " + std::to_string(p.at.z) +
+                      ", " + std::to_string(nearest) + " from a solid";
+    }
     EXPECT_GT(checked, 10000) << "the pointer finds the room's floor";
     EXPECT_EQ(within, 0) << "of " << checked << " floor points" << nearSolids;
   }
@@ -3205,32 +3232,6 @@ constexpr float kFigureReach = 32.0f;
 constexpr float kFigureHeight = 178.0f;
 constexpr float kRoomFloor = 300.0f;  // every room's floor (+y is down)
 
-using Triangle = std::array<CVector, 3>;
-
-// How far a ground point (x, z) lies from a triangle's outline seen from above (0 inside it).
-float GroundDistance(float x, float z, const Triangle& v) {
-  float nearest = 3.4e38f;
-  float area = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    const CVector& a = v[i];
-    const CVector& b = v[(i + 1) % 3];
-    const float ex = b.x - a.x, ez = b.z - a.z, len = ex * ex + ez * ez;
-    const float t = len > 0 ? std::clamp(((x - a.x) * ex + (z - a.z) * ez) / len, 0.0f, 1.0f) : 0;
-    nearest = std::min(nearest, std::hypot(x - a.x - t * ex, z - a.z - t * ez));
-    area += a.x * b.z - b.x * a.z;
-  }
-  if (std::fabs(area) > 1e-3f) {
-    bool inside = true;
-    for (int i = 0; i < 3 && inside; ++i) {
-      const CVector& a = v[i];
-      const CVector& b = v[(i + 1) % 3];
-      inside = ((b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x)) * area >= 0;
-    }
-    if (inside) nearest = 0;
-  }
-  return nearest;
-}
-
 // Whether the way from a to b passes through the triangle before it reaches b.
 bool Crosses(const CVector& a, const CVector& b, const Triangle& t) {
   const CVector d = b - a;
@@ -3343,22 +3344,8 @@ class SampleFloorTest : public SampleGameTest {
     ASSERT_NE(ScreenCamera(), nullptr);
     drawn = DrawnRoom();
     ASSERT_TRUE(ReadDrawnRoom(room, drawn)) << room.scene;
-    // The walls the walk meets, the stair door's aside (it goes with the door).
-    walls.clear();
-    auto* base = dynamic_cast<CColModule*>(TheGEngine->DecMan()->GetColBase(room.module));
-    ASSERT_NE(base, nullptr);
-    for (auto& e : base->m_Elements.elements) {
-      if (!e->mesh || !(e->flags & kColWall) || e->name.rfind("COL_murPorte", 0) == 0) continue;
-      CTransform toWorld;
-      toWorld.SetRelative(RootFrame, &e->frame, CTransform::kRotationTranslationScale);
-      const auto& vertices = e->mesh->vertices;
-      const auto& indices = e->mesh->indices;
-      for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        Triangle face;
-        for (int k = 0; k < 3; ++k) toWorld.Apply(face[k], vertices[indices[i + k]]);
-        walls.push_back(face);
-      }
-    }
+    // The walls the walk meets (the armoury has none).
+    walls = WallFaces(room.module);
     furniture.clear();
     for (int32_t id : room.furniture) {
       CEntite* thing = TheObjMan->FindEntite(id);
@@ -3428,21 +3415,14 @@ TEST_F(SampleFloorTest, TheHeroShowsWholeAndInSightOnEveryFloorThePointerOffers)
     ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
     int checked = 0, faults = 0;
     std::string found;
-    HitRecord hit;
-    for (int32_t y = 2; y < 600; y += 4)
-      for (int32_t x = 2; x < 800; x += 4) {
-        game->m_nMouseX = x;
-        game->m_nMouseY = y;
-        game->HitTest(hit, 0xEFB);
-        if (hit.hitKind != HIT_FLOOR) continue;
-        ++checked;
-        const CVector at(hit.hitPoint[0], hit.hitPoint[1], hit.hitPoint[2]);
-        const std::string fault = FigureFault(at);
-        if (fault.empty()) continue;
-        if (++faults <= 6)
-          found += "\n  pixel " + std::to_string(x) + ", " + std::to_string(y) + ": floor at " +
-                   std::to_string(at.x) + ", " + std::to_string(at.z) + ": " + fault;
-      }
+    for (const FloorPoint& p : FloorUnderThePointer(2, 4)) {
+      ++checked;
+      const std::string fault = FigureFault(p.at);
+      if (fault.empty()) continue;
+      if (++faults <= 6)
+        found += "\n  pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + ": floor at " +
+                 std::to_string(p.at.x) + ", " + std::to_string(p.at.z) + ": " + fault;
+    }
     EXPECT_GT(checked, 2000) << "the pointer finds the room's floor";
     EXPECT_EQ(faults, 0) << "of " << checked << " floor points" << found;
   }
@@ -3463,28 +3443,17 @@ TEST_F(SampleFloorTest, AWalkToAnyFloorThePointerOffersStaysInTheRoom) {
   for (const SampleRoom& room : kSampleRooms) {
     SCOPED_TRACE(room.name);
     ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
-    std::vector<std::pair<int32_t, int32_t>> pixels;
-    std::vector<CVector> floor;
-    HitRecord hit;
-    for (int32_t y = 20; y < 600; y += 40)
-      for (int32_t x = 20; x < 800; x += 40) {
-        game->m_nMouseX = x;
-        game->m_nMouseY = y;
-        game->HitTest(hit, 0xEFB);
-        if (hit.hitKind != HIT_FLOOR) continue;
-        pixels.emplace_back(x, y);
-        floor.emplace_back(hit.hitPoint[0], hit.hitPoint[1], hit.hitPoint[2]);
-      }
+    const std::vector<FloorPoint> floor = FloorUnderThePointer(20, 40);
     ASSERT_GT(floor.size(), 20u) << "the pointer finds the room's floor";
     std::vector<CVector> starts = entries.at(room.name);
-    for (size_t k : {size_t(0), floor.size() / 2, floor.size() - 1}) starts.push_back(floor[k]);
+    for (size_t k : {size_t(0), floor.size() / 2, floor.size() - 1}) starts.push_back(floor[k].at);
     int left = 0;
     std::string found;
     for (const CVector& start : starts)
       for (size_t k = 0; k < floor.size(); ++k) {
         MoveHero(start, 1);
         CFrame goal;
-        goal.SetPosition(RootFrame, floor[k]);
+        goal.SetPosition(RootFrame, floor[k].at);
         Hero()->GoTo(&goal, 0.0f, false);
         int32_t now = room.module;
         for (int i = 0; i < 900 && now == room.module; ++i) {
@@ -3495,9 +3464,9 @@ TEST_F(SampleFloorTest, AWalkToAnyFloorThePointerOffersStaysInTheRoom) {
         if (now == room.module) continue;
         if (++left <= 6)
           found += "\n  from " + std::to_string(start.x) + ", " + std::to_string(start.z) +
-                   " to pixel " + std::to_string(pixels[k].first) + ", " +
-                   std::to_string(pixels[k].second) + " (floor at " + std::to_string(floor[k].x) +
-                   ", " + std::to_string(floor[k].z) + "): into module " + std::to_string(now);
+                   " to pixel " + std::to_string(floor[k].x) + ", " + std::to_string(floor[k].y) +
+                   " (floor at " + std::to_string(floor[k].at.x) + ", " +
+                   std::to_string(floor[k].at.z) + "): into module " + std::to_string(now);
         // Back into the room for the next walk.
         ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
       }
@@ -3521,18 +3490,9 @@ TEST_F(SampleFloorTest, AClickOnWhatIsDrawnLeavesTheHeroInTheRoomWholeAndInSight
     SCOPED_TRACE(room.name);
     ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
     // The middle of the floor: where the pointer finds it at the middle of its rows.
-    std::vector<CVector> floor;
-    HitRecord hit;
-    for (int32_t y = 20; y < 600; y += 40)
-      for (int32_t x = 20; x < 800; x += 40) {
-        game->m_nMouseX = x;
-        game->m_nMouseY = y;
-        game->HitTest(hit, 0xEFB);
-        if (hit.hitKind == HIT_FLOOR)
-          floor.emplace_back(hit.hitPoint[0], hit.hitPoint[1], hit.hitPoint[2]);
-      }
+    const std::vector<FloorPoint> floor = FloorUnderThePointer(20, 40);
     ASSERT_FALSE(floor.empty());
-    const CVector places[] = {entries.at(room.name), floor[floor.size() / 2]};
+    const CVector places[] = {entries.at(room.name), floor[floor.size() / 2].at};
     // The points of the picture over each thing.
     std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> targets;
     for (size_t i = 0; i < drawn.things.size();) {
@@ -3567,6 +3527,7 @@ TEST_F(SampleFloorTest, AClickOnWhatIsDrawnLeavesTheHeroInTheRoomWholeAndInSight
           continue;
         MoveHero(from, 3);
         // A figure standing before the thing there takes the click: the hero walks up to it.
+        HitRecord hit;
         game->m_nMouseX = pixel.first;
         game->m_nMouseY = pixel.second;
         game->HitTest(hit, 0xEFB);
