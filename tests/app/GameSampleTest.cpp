@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "engine/GEngine.h"
 #include "engine/RenderAdapter.h"
 #include "framework/DirectDraw.h"
+#include "geometry3d/DbFile.h"
 #include "geometry3d/Frame.h"
 #include "geometry3d/Transform.h"
 #include "image/Pixel16.h"
@@ -613,6 +615,26 @@ class SampleGameTest : public ShellFixture {
     RunUntil(over, 100);
     for (int i = 0; i < 60; ++i) Frame();
     return Traced().substr(from);
+  }
+
+  // The floor points the pointer offers over the picture, one every `step` pixels from pixel
+  // (first, first), each with its pixel.
+  struct FloorPoint {
+    int32_t x, y;
+    CVector at;
+  };
+  std::vector<FloorPoint> FloorUnderThePointer(int32_t first, int32_t step) {
+    std::vector<FloorPoint> points;
+    HitRecord hit;
+    for (int32_t y = first; y < 600; y += step)
+      for (int32_t x = first; x < 800; x += step) {
+        game->m_nMouseX = x;
+        game->m_nMouseY = y;
+        game->HitTest(hit, 0xEFB);
+        if (hit.hitKind == HIT_FLOOR)
+          points.push_back({x, y, CVector(hit.hitPoint[0], hit.hitPoint[1], hit.hitPoint[2])});
+      }
+    return points;
   }
 
   GameAnswers answers;
@@ -2099,9 +2121,11 @@ TEST_F(SampleGameTest, QuestTwoTheRamLiesInItsPenAndAClickAnywhereOnTheStrawWalk
 
   // From where he came in, a click on each of nine points of the straw walks him into the pen
   // (its front left corner, at the picture's edge, is beyond the walkable floor, whose left edge
-  // runs at x = -511 by the straw's front, and the ram lies across its mouth).
-  for (float x : {-505.0f, -455.0f, -380.0f})
-    for (float z : {450.0f, 550.0f, 650.0f}) {
+  // runs at x = -511 by the straw's front, and the ram lies across its mouth). The walkable floor
+  // keeps the hero's reach from the rails and from the straw the front rail hides, so the points
+  // lie between z = 555 and 605, where he stands clear of both rails.
+  for (float x : {-500.0f, -455.0f, -400.0f})
+    for (float z : {555.0f, 580.0f, 605.0f}) {
       SCOPED_TRACE(testing::Message() << x << ' ' << z);
       MoveHero(CVector(0, 300, 400), 3);
       const auto [px, py] = ScreenPoint(CVector(x, 300, z));
@@ -2590,35 +2614,64 @@ TEST_F(SampleGameTest, TheHallIsLitAndItsCratesShadeTheFloorAndStandInTheWay) {
   EXPECT_NEAR(at.z, 980.0f, 1.0f);
 }
 
+namespace {
+
+using Triangle = std::array<CVector, 3>;
+
+// How far a ground point (x, z) lies from a triangle's outline seen from above (0 inside it).
+float GroundDistance(float x, float z, const Triangle& v) {
+  float nearest = 3.4e38f;
+  float area = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const CVector& a = v[i];
+    const CVector& b = v[(i + 1) % 3];
+    const float ex = b.x - a.x, ez = b.z - a.z, len = ex * ex + ez * ez;
+    const float t = len > 0 ? std::clamp(((x - a.x) * ex + (z - a.z) * ez) / len, 0.0f, 1.0f) : 0;
+    nearest = std::min(nearest, std::hypot(x - a.x - t * ex, z - a.z - t * ez));
+    area += a.x * b.z - b.x * a.z;
+  }
+  if (std::fabs(area) > 1e-3f) {
+    bool inside = true;
+    for (int i = 0; i < 3 && inside; ++i) {
+      const CVector& a = v[i];
+      const CVector& b = v[(i + 1) % 3];
+      inside = ((b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x)) * area >= 0;
+    }
+    if (inside) nearest = 0;
+  }
+  return nearest;
+}
+
+// The faces of the walls of a module's collision base, in world coordinates, the tower's stair
+// door's wall aside (it goes with the door: open, it is off).
+std::vector<Triangle> WallFaces(int32_t module) {
+  std::vector<Triangle> faces;
+  auto* base = dynamic_cast<CColModule*>(TheGEngine->DecMan()->GetColBase(module));
+  EXPECT_NE(base, nullptr) << "module " << module << " has a collision base";
+  if (!base) return faces;
+  for (auto& e : base->m_Elements.elements) {
+    if (!e->mesh || !(e->flags & kColWall) || e->name.rfind("COL_murPorte", 0) == 0) continue;
+    CTransform toWorld;
+    toWorld.SetRelative(RootFrame, &e->frame, CTransform::kRotationTranslationScale);
+    const auto& vertices = e->mesh->vertices;
+    const auto& indices = e->mesh->indices;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+      Triangle face;
+      for (int k = 0; k < 3; ++k) toWorld.Apply(face[k], vertices[indices[i + k]]);
+      faces.push_back(face);
+    }
+  }
+  return faces;
+}
+
+}  // namespace
+
 // No floor the pointer offers lies within the hero's reach of a solid, in any room: his centre
 // cannot stand there, so a click there would walk him into its face, where he would stop. The
 // pointer is tried over the whole picture, a point every two pixels; each floor point it finds
 // is measured, on the ground, against every wall face of the room's collision base, but the
 // tower's stair door's wall, which goes with the door (open, it is off).
 TEST_F(SampleGameTest, NoFloorThePointerOffersLiesWithinTheHerosReachOfASolid) {
-  // How far a ground point (x, z) lies from a face's outline seen from above (0 inside it).
-  auto fromFace = [](float x, float z, const std::array<CVector, 3>& v) {
-    float nearest = 3.4e38f;
-    float area = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-      const CVector& a = v[i];
-      const CVector& b = v[(i + 1) % 3];
-      const float ex = b.x - a.x, ez = b.z - a.z, len = ex * ex + ez * ez;
-      const float t = len > 0 ? std::clamp(((x - a.x) * ex + (z - a.z) * ez) / len, 0.0f, 1.0f) : 0;
-      nearest = std::min(nearest, std::hypot(x - a.x - t * ex, z - a.z - t * ez));
-      area += a.x * b.z - b.x * a.z;
-    }
-    if (std::fabs(area) > 1e-3f) {
-      bool inside = true;
-      for (int i = 0; i < 3 && inside; ++i) {
-        const CVector& a = v[i];
-        const CVector& b = v[(i + 1) % 3];
-        inside = ((b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x)) * area >= 0;
-      }
-      if (inside) nearest = 0;
-    }
-    return nearest;
-  };
   struct Room {
     const char* name;
     int32_t quest, module;
@@ -2647,45 +2700,23 @@ TEST_F(SampleGameTest, NoFloorThePointerOffersLiesWithinTheHerosReachOfASolid) {
     }
     ASSERT_EQ(Stand().module, room.module);
     for (int i = 0; i < 3; ++i) Frame();
-    auto* base = dynamic_cast<CColModule*>(TheGEngine->DecMan()->GetColBase(room.module));
-    ASSERT_NE(base, nullptr);
     // The faces of the solids, seen from above, in world coordinates.
-    std::vector<std::array<CVector, 3>> faces;
-    for (auto& e : base->m_Elements.elements) {
-      if (!e->mesh || !(e->flags & kColWall) || e->name.rfind("COL_murPorte", 0) == 0) continue;
-      CTransform toWorld;
-      toWorld.SetRelative(RootFrame, &e->frame, CTransform::kRotationTranslationScale);
-      const auto& vertices = e->mesh->vertices;
-      const auto& indices = e->mesh->indices;
-      for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        std::array<CVector, 3> face;
-        for (int k = 0; k < 3; ++k) toWorld.Apply(face[k], vertices[indices[i + k]]);
-        faces.push_back(face);
-      }
-    }
+    const std::vector<Triangle> faces = WallFaces(room.module);
     ASSERT_NE(ScreenCamera(), nullptr);
     const float reach = Hero()->GetRadius();
     int checked = 0, within = 0;
     std::string nearSolids;
-    HitRecord hit;
-    for (int32_t y = 1; y < 600; y += 2)
-      for (int32_t x = 1; x < 800; x += 2) {
-        game->m_nMouseX = x;
-        game->m_nMouseY = y;
-        game->HitTest(hit, 0xEFB);
-        if (hit.hitKind != HIT_FLOOR) continue;
-        ++checked;
-        float nearest = 3.4e38f;
-        for (const auto& f : faces)
-          nearest = std::min(nearest, fromFace(hit.hitPoint[0], hit.hitPoint[2], f));
-        // A hundredth of a unit for the float sums of the hit point and of the faces.
-        if (nearest >= reach - 0.01f) continue;
-        if (++within <= 5)
-          nearSolids += "\n  pixel " + std::to_string(x) + ", " + std::to_string(y) +
-                        ": floor at " + std::to_string(hit.hitPoint[0]) + ", " +
-                        std::to_string(hit.hitPoint[2]) + ", " + std::to_string(nearest) +
-                        " from a solid";
-      }
+    for (const FloorPoint& p : FloorUnderThePointer(1, 2)) {
+      ++checked;
+      float nearest = 3.4e38f;
+      for (const auto& f : faces) nearest = std::min(nearest, GroundDistance(p.at.x, p.at.z, f));
+      // A hundredth of a unit for the float sums of the hit point and of the faces.
+      if (nearest >= reach - 0.01f) continue;
+      if (++within <= 5)
+        nearSolids += "\n  pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                      ": floor at " + std::to_string(p.at.x) + ", " + std::to_string(p.at.z) +
+                      ", " + std::to_string(nearest) + " from a solid";
+    }
     EXPECT_GT(checked, 10000) << "the pointer finds the room's floor";
     EXPECT_EQ(within, 0) << "of " << checked << " floor points" << nearSolids;
   }
@@ -3162,7 +3193,7 @@ TEST_F(SampleGameTest, TheMenusSaveByHandReloadsWithTheHeroShownWhereHeStood) {
   game = std::make_unique<CGame>(256, 1, 1, 1, false, false, false, 80, false, Parts());
   ASSERT_TRUE(game->Init()) << Traced();
   for (int i = 0; i < 3; ++i) Frame();
-  MoveHero(CVector(-120, 300, 640), 2);
+  MoveHero(CVector(60, 300, 640), 2);
   const Where saved = Stand();
 
   answers.menuResult = 8;
@@ -3182,7 +3213,7 @@ TEST_F(SampleGameTest, TheMenusSaveByHandReloadsWithTheHeroShownWhereHeStood) {
   const Where back = Stand();
   EXPECT_EQ(back.place, saved.place);
   EXPECT_EQ(back.module, saved.module);
-  EXPECT_NEAR(back.at.x, -120, 0.01f);
+  EXPECT_NEAR(back.at.x, 60, 0.01f);
   EXPECT_NEAR(back.at.z, 640, 0.01f);
   CEntite* hero = Hero();
   ASSERT_TRUE(hero);
@@ -3190,4 +3221,335 @@ TEST_F(SampleGameTest, TheMenusSaveByHandReloadsWithTheHeroShownWhereHeStood) {
   EXPECT_TRUE(hero->m_bActive);
   EXPECT_EQ(hero->m_nMod, back.module);
   EXPECT_TRUE(TheGEngine->DecMan()->CurrentModuleActive());
+}
+
+// --- The floor the pointer offers, as the player sees the hero on it ----------------------------
+
+namespace {
+
+// The hero's body as the pictures show it: it reaches further from his axis than the radius the
+// walk keeps from the walls, up to the top of his head.
+constexpr float kFigureReach = 32.0f;
+constexpr float kFigureHeight = 178.0f;
+constexpr float kRoomFloor = 300.0f;  // every room's floor (+y is down)
+
+// Whether the way from a to b passes through the triangle before it reaches b.
+bool Crosses(const CVector& a, const CVector& b, const Triangle& t) {
+  const CVector d = b - a;
+  const CVector e1 = t[1] - t[0], e2 = t[2] - t[0];
+  const CVector p = CrossProduct(d, e2);
+  const float det = DotProduct(e1, p);
+  if (std::fabs(det) < 1e-6f) return false;
+  const CVector s = a - t[0];
+  const float u = DotProduct(s, p) / det;
+  if (u < 0.0f || u > 1.0f) return false;
+  const CVector q = CrossProduct(s, e1);
+  const float v = DotProduct(d, q) / det;
+  if (v < 0.0f || u + v > 1.0f) return false;
+  const float along = DotProduct(e2, q) / det;
+  return along > 0.0f && along < 0.999f;
+}
+
+// A room of the sample: how it is reached, its scene database, the frame of its shell (walls,
+// floor and ceiling) and the entities that stand in it for good, as its furniture does.
+struct SampleRoom {
+  const char* name;
+  int32_t quest, module;
+  const char* scene;
+  const char* shell;
+  std::vector<int32_t> furniture;
+};
+const SampleRoom kSampleRooms[] = {
+    {"hall", 1, 1, "DECOR\\HALL.db", "Hall", {}},
+    {"store room", 1, 2, "DECOR\\ANNEX.db", "Store", {111, 113}},  // the lamp post, the barrel
+    {"tower", 2, 1, "DECOR\\TOWER.db", "Tower", {}},
+    {"study", 2, 2, "DECOR\\STUDY.db", "Study", {}},
+    {"armoury", 2, 3, "DECOR\\ARMORY.db", "Armory", {}},
+};
+
+// What a room's background shows, from its scene database: the faces of its walls and of the
+// things that stand in it, those that rise from the floor to the hero's height (not what lies
+// flat on the floor, nor the ceiling). Collision geometry, volumes, boxes and the doorways the
+// hero walks through are not drawn as things.
+struct DrawnRoom {
+  std::vector<Triangle> walls, things;
+  std::vector<std::string> thingNames;  // the frame of each of things
+  float minX = 3.4e38f, maxX = -3.4e38f, minZ = 3.4e38f, maxZ = -3.4e38f;  // inside the walls
+};
+bool IsMarker(const std::string& name) {
+  if (name.size() < 3 || !std::strchr("ZzPpTtCc", name[0])) return false;
+  return std::isdigit(static_cast<unsigned char>(name[1])) &&
+         std::isdigit(static_cast<unsigned char>(name[2]));
+}
+bool ReadDrawnRoom(const SampleRoom& room, DrawnRoom& drawn) {
+  CDbFile db;
+  if (!ReadDbFile(room.scene, db)) return false;
+  for (const auto& [name, record] : db.frames) {
+    const auto mesh = db.meshes.find(record.meshName);
+    if (mesh == db.meshes.end() || name.rfind("COL_", 0) == 0 || IsMarker(name) ||
+        name == "Door" || name == "Stair")
+      continue;
+    CFrame frame;
+    frame.SetPosition(RootFrame, record.position);
+    frame.SetRotation(RootFrame, record.rotation);
+    frame.SetScale(RootFrame, record.scale);
+    CTransform toWorld;
+    toWorld.SetRelative(RootFrame, &frame, CTransform::kRotationTranslationScale);
+    std::vector<CVector> points;
+    for (const CVector& v : mesh->second.vertices) toWorld.Apply(points.emplace_back(), v);
+    const bool shell = name == room.shell;
+    const auto& indices = mesh->second.indices;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+      if (indices[i] >= points.size() || indices[i + 1] >= points.size() ||
+          indices[i + 2] >= points.size())
+        return false;
+      const Triangle face{points[indices[i]], points[indices[i + 1]], points[indices[i + 2]]};
+      float low = -3.4e38f, high = 3.4e38f;  // +y is down
+      for (const CVector& v : face) low = std::max(low, v.y), high = std::min(high, v.y);
+      if (high >= kRoomFloor - 2.0f || kRoomFloor - low > kFigureHeight) continue;
+      (shell ? drawn.walls : drawn.things).push_back(face);
+      if (!shell) drawn.thingNames.push_back(name);
+    }
+    if (shell)
+      for (const CVector& v : points) {
+        drawn.minX = std::min(drawn.minX, v.x), drawn.maxX = std::max(drawn.maxX, v.x);
+        drawn.minZ = std::min(drawn.minZ, v.z), drawn.maxZ = std::max(drawn.maxZ, v.z);
+      }
+  }
+  return !drawn.walls.empty();
+}
+
+}  // namespace
+
+class SampleFloorTest : public SampleGameTest {
+ protected:
+  // A new game of the room's quest, and the hero into that room the way the sample's other tests
+  // take him there.
+  void EnterRoom(const SampleRoom& room) {
+    game.reset();
+    game = std::make_unique<CGame>(256, room.quest, 1, 1, false, false, false, 80, false, Parts());
+    ASSERT_TRUE(game->Init()) << Traced();
+    for (int i = 0; i < 3; ++i) Frame();
+    const std::string name = room.name;
+    if (name == "store room") WalkTo(CVector(kToStoreRoom[0], kToStoreRoom[1], kToStoreRoom[2]));
+    if (name == "study") {
+      OpenTheStairDoor();
+      MoveHero(CVector(-500, 200, 1620), 3);
+    }
+    if (name == "armoury") {
+      MoveHero(kTrapdoor, 3);
+      EnterTheArmoury();
+    }
+    ASSERT_EQ(Stand().module, room.module);
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_NE(ScreenCamera(), nullptr);
+    drawn = DrawnRoom();
+    ASSERT_TRUE(ReadDrawnRoom(room, drawn)) << room.scene;
+    // The walls the walk meets (the armoury has none).
+    walls = WallFaces(room.module);
+    furniture.clear();
+    for (int32_t id : room.furniture) {
+      CEntite* thing = TheObjMan->FindEntite(id);
+      ASSERT_NE(thing, nullptr) << id;
+      furniture.push_back(thing->GetBoundingBox());
+    }
+  }
+
+  // Why the hero standing at that floor point would not show whole: "" when he does. His body
+  // is a cylinder of his figure's reach about his axis, up to his head: no wall, no drawn thing
+  // and no piece of furniture may come within it, and the camera must see all of it past the
+  // things drawn in the room.
+  std::string FigureFault(const CVector& at) const {
+    const auto within = [&](const std::vector<Triangle>& faces) {
+      for (const Triangle& f : faces)
+        if (GroundDistance(at.x, at.z, f) < kFigureReach - 0.01f) return true;
+      return false;
+    };
+    const bool inside =
+        at.x > drawn.minX && at.x < drawn.maxX && at.z > drawn.minZ && at.z < drawn.maxZ;
+    if (within(walls)) return "a wall the walk meets crosses him";
+    if (inside && within(drawn.walls)) return "the room's wall crosses him";
+    for (size_t i = 0; i < drawn.things.size(); ++i)
+      if (GroundDistance(at.x, at.z, drawn.things[i]) < kFigureReach - 0.01f)
+        return drawn.thingNames[i] + ", drawn in the room, crosses him";
+    for (const COrientedBox& box : furniture) {
+      // The nearest point of the box to his axis, at the box's height.
+      CVector d(at.x - box.centre.x, 0.0f, at.z - box.centre.z);
+      CVector nearest = box.centre;
+      for (int i = 0; i < 3; ++i)
+        nearest = nearest + box.axis[i] * std::clamp(DotProduct(d, box.axis[i]),
+                                                     -box.halfExtent[i], box.halfExtent[i]);
+      if (std::hypot(at.x - nearest.x, at.z - nearest.z) < kFigureReach - 0.01f)
+        return "a piece of furniture crosses him";
+    }
+    CVector eye;
+    ScreenCamera()->frame.GetPosition(eye, RootFrame);
+    // His outline as the camera sees it: his axis and his sides across the view and along it.
+    CVector across(at.z - eye.z, 0.0f, eye.x - at.x);
+    const float length = std::hypot(across.x, across.z);
+    if (length < 1e-3f) return "";
+    across = across * (kFigureReach / length);
+    const CVector along(-across.z, 0.0f, across.x);
+    for (const CVector& side : {CVector(), across, across * -1.0f, along, along * -1.0f})
+      for (float height : {0.0f, kFigureHeight / 3, 2 * kFigureHeight / 3, kFigureHeight}) {
+        const CVector point = at + side + CVector(0.0f, -height, 0.0f);
+        for (size_t i = 0; i < drawn.things.size(); ++i)
+          if (Crosses(eye, point, drawn.things[i]))
+            return drawn.thingNames[i] + ", drawn in the room, hides him";
+      }
+    return "";
+  }
+
+  DrawnRoom drawn;
+  std::vector<Triangle> walls;
+  std::vector<COrientedBox> furniture;
+};
+
+// Wherever the pointer offers floor, in every room, the hero sent there shows whole and in
+// sight: his body (further from his axis than the radius the walk keeps) crosses no wall, no
+// thing drawn on the background and no piece of furniture, and no drawn thing hides any of it
+// (the blob of his shadow, drawn over the background with no depth test, would lie on its face).
+// The pointer is tried over the whole picture, a point every four pixels.
+TEST_F(SampleFloorTest, TheHeroShowsWholeAndInSightOnEveryFloorThePointerOffers) {
+  for (const SampleRoom& room : kSampleRooms) {
+    SCOPED_TRACE(room.name);
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
+    int checked = 0, faults = 0;
+    std::string found;
+    for (const FloorPoint& p : FloorUnderThePointer(2, 4)) {
+      ++checked;
+      const std::string fault = FigureFault(p.at);
+      if (fault.empty()) continue;
+      if (++faults <= 6)
+        found += "\n  pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + ": floor at " +
+                 std::to_string(p.at.x) + ", " + std::to_string(p.at.z) + ": " + fault;
+    }
+    EXPECT_GT(checked, 2000) << "the pointer finds the room's floor";
+    EXPECT_EQ(faults, 0) << "of " << checked << " floor points" << found;
+  }
+}
+
+// A walk to any floor the pointer offers keeps the hero in the room he is in: a room is left
+// only by a click that shows the exit cursor. In every room he walks from each of its entry boxes
+// and from three points of its floor to every floor point of a coarse grid of the picture, as a
+// click there sends him.
+TEST_F(SampleFloorTest, AWalkToAnyFloorThePointerOffersStaysInTheRoom) {
+  const std::map<std::string, std::vector<CVector>> entries = {
+      {"hall", {CVector(0, 300, 750), CVector(200, 300, 1000)}},
+      {"store room", {CVector(-150, 300, 600)}},
+      {"tower", {CVector(0, 300, 550), CVector(-300, 300, 900), CVector(450, 300, 1050)}},
+      {"study", {CVector(0, 300, 400)}},
+      {"armoury", {CVector(0, 300, 400)}},
+  };
+  for (const SampleRoom& room : kSampleRooms) {
+    SCOPED_TRACE(room.name);
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
+    const std::vector<FloorPoint> floor = FloorUnderThePointer(20, 40);
+    ASSERT_GT(floor.size(), 20u) << "the pointer finds the room's floor";
+    std::vector<CVector> starts = entries.at(room.name);
+    for (size_t k : {size_t(0), floor.size() / 2, floor.size() - 1}) starts.push_back(floor[k].at);
+    int left = 0;
+    std::string found;
+    for (const CVector& start : starts)
+      for (size_t k = 0; k < floor.size(); ++k) {
+        MoveHero(start, 1);
+        CFrame goal;
+        goal.SetPosition(RootFrame, floor[k].at);
+        Hero()->GoTo(&goal, 0.0f, false);
+        int32_t now = room.module;
+        for (int i = 0; i < 900 && now == room.module; ++i) {
+          Frame();
+          TheGEngine->DecMan()->CurrentModule(now);
+          if (!Hero()->m_bMoving) break;
+        }
+        if (now == room.module) continue;
+        if (++left <= 6)
+          found += "\n  from " + std::to_string(start.x) + ", " + std::to_string(start.z) +
+                   " to pixel " + std::to_string(floor[k].x) + ", " + std::to_string(floor[k].y) +
+                   " (floor at " + std::to_string(floor[k].at.x) + ", " +
+                   std::to_string(floor[k].at.z) + "): into module " + std::to_string(now);
+        // Back into the room for the next walk.
+        ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
+      }
+    EXPECT_EQ(left, 0) << "of " << starts.size() * floor.size() << " walks" << found;
+  }
+}
+
+// A click on anything drawn on a room's background, from the room's entry box and from the
+// middle of its floor, leaves the hero in the room, whole and in sight: no floor behind a drawn
+// thing takes him there, hidden, with his shadow on its face. Each thing is clicked at its middle
+// and low on its face, a quarter of its height above its foot, there and a quarter of its width
+// to each side, unless a figure stands there before it (a click on the figure walks the hero up
+// to that figure).
+TEST_F(SampleFloorTest, AClickOnWhatIsDrawnLeavesTheHeroInTheRoomWholeAndInSight) {
+  const std::map<std::string, CVector> entries = {
+      {"hall", CVector(0, 300, 750)},   {"store room", CVector(-150, 300, 600)},
+      {"tower", CVector(0, 300, 550)},  {"study", CVector(0, 300, 400)},
+      {"armoury", CVector(0, 300, 400)},
+  };
+  for (const SampleRoom& room : kSampleRooms) {
+    SCOPED_TRACE(room.name);
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
+    // The middle of the floor: where the pointer finds it at the middle of its rows.
+    const std::vector<FloorPoint> floor = FloorUnderThePointer(20, 40);
+    ASSERT_FALSE(floor.empty());
+    const CVector places[] = {entries.at(room.name), floor[floor.size() / 2].at};
+    // The points of the picture over each thing.
+    std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> targets;
+    for (size_t i = 0; i < drawn.things.size();) {
+      const std::string& name = drawn.thingNames[i];
+      CVector sum;
+      float foot = -3.4e38f, top = 3.4e38f, left = 3.4e38f, right = -3.4e38f;
+      int n = 0;
+      for (; i < drawn.things.size() && drawn.thingNames[i] == name; ++i)
+        for (const CVector& v : drawn.things[i]) {
+          sum = sum + v, ++n;
+          foot = std::max(foot, v.y), top = std::min(top, v.y);
+          left = std::min(left, v.x), right = std::max(right, v.x);
+        }
+      CVector middle = sum * (1.0f / float(n));
+      targets.emplace_back(name + " (middle)", ScreenPoint(middle));
+      middle.y = foot - (foot - top) / 4;
+      targets.emplace_back(name + " (low)", ScreenPoint(middle));
+      for (float side : {-1.0f, 1.0f}) {
+        CVector low = middle;
+        low.x += side * (right - left) / 4;
+        targets.emplace_back(name + (side < 0 ? " (low left)" : " (low right)"), ScreenPoint(low));
+      }
+    }
+    ASSERT_FALSE(targets.empty());
+    int clicked = 0;
+    for (const CVector& from : places)
+      for (const auto& [what, pixel] : targets) {
+        SCOPED_TRACE(what + " at pixel " + std::to_string(pixel.first) + ", " +
+                     std::to_string(pixel.second) + ", from " + std::to_string(from.x) + ", " +
+                     std::to_string(from.z));
+        if (pixel.first < 0 || pixel.first >= 800 || pixel.second < 0 || pixel.second >= 600)
+          continue;
+        MoveHero(from, 3);
+        // A figure standing before the thing there takes the click: the hero walks up to it.
+        HitRecord hit;
+        game->m_nMouseX = pixel.first;
+        game->m_nMouseY = pixel.second;
+        game->HitTest(hit, 0xEFB);
+        if (hit.hitEntity) continue;
+        ++clicked;
+        game->m_nMouseX = game->m_nClickX = pixel.first;
+        game->m_nMouseY = game->m_nClickY = pixel.second;
+        int32_t now = room.module;
+        for (int i = 0; i < 900 && now == room.module; ++i) {
+          Frame();
+          TheGEngine->DecMan()->CurrentModule(now);
+          if (i > 10 && !Hero()->m_bMoving) break;
+        }
+        EXPECT_EQ(now, room.module) << "the click took him out of the room";
+        if (now != room.module) {
+          ASSERT_NO_FATAL_FAILURE(EnterRoom(room));
+          continue;
+        }
+        const CVector at = Stand().at;
+        EXPECT_EQ(FigureFault(at), "") << "he stands at " << at.x << ", " << at.z;
+      }
+    EXPECT_GT(clicked, 0) << "the things are clicked";
+  }
 }

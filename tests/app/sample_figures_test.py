@@ -10,7 +10,9 @@ only along the figures' edges (the two paths put pixel centres half a pixel apar
 flat in one colour, or over the crate, differs on thousands of pixels. The shots must also show
 the hero's red tunic in the hall, and less of him once he stands behind the crate.
 
-Usage: sample_figures_test.py WENDRIK WORK_DIR
+The sample's floor stops short of the floor the crate hides: the hall the test plays (HALL_DB,
+put into the overlay named by WENDRIK_DATA_HOME) is the sample's with a patch of floor there.
+Usage: sample_figures_test.py WENDRIK WORK_DIR HALL_DB
 """
 import os
 import shutil
@@ -67,9 +69,12 @@ def differing(a, b):
 
 
 def main():
-    wendrik, work = sys.argv[1:3]
+    wendrik, work, hall = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    decor = os.path.join(os.environ["WENDRIK_DATA_HOME"], "c", "DECOR")
+    os.makedirs(decor, exist_ok=True)
+    shutil.copyfile(hall, os.path.join(decor, "HALL.db"))
     device = draw(wendrik, work, "device", [])
     software = draw(wendrik, work, "software", ["--hal=0"])
     failures = []
