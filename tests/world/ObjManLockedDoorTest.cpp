@@ -93,11 +93,16 @@ class PlanColModule : public FakeColModule {
     frame.SetPosition(RootFrame, p);
     return pushed;
   }
+  // Walls and glass stop a walk; only walls stop the eye.
   bool TestSegment(CFrame& from, CFrame& to, float*) override {
+    return !Blocked(from, to, walls) && !Blocked(from, to, glass);
+  }
+  bool TestSight(CFrame& from, CFrame& to) override { return !Blocked(from, to, walls); }
+  static bool Blocked(CFrame& from, CFrame& to, const std::vector<RunDecor::Area>& areas) {
     CVector a, b;
     from.GetPosition(a, RootFrame);
     to.GetPosition(b, RootFrame);
-    for (const RunDecor::Area& w : walls) {
+    for (const RunDecor::Area& w : areas) {
       float t0 = 0, t1 = 1;
       bool crosses = true;
       for (const auto& [at, step, lo, hi] :
@@ -111,11 +116,11 @@ class PlanColModule : public FakeColModule {
         t0 = std::max(t0, e);
         t1 = std::min(t1, l);
       }
-      if (crosses && t0 <= t1) return false;
+      if (crosses && t0 <= t1) return true;
     }
-    return true;
+    return false;
   }
-  std::vector<RunDecor::Area> floors, walls;
+  std::vector<RunDecor::Area> floors, walls, glass;
 };
 
 // A door's leaf 200 wide, 20 thick and 300 high, modelled as the sample's are: upright along its
@@ -236,6 +241,24 @@ class LockedDoorTest : public ObjManTest {
       return true;
     };
   }
+  // The camera the player looks through: 0 none known, 1 over the room, 2 over the room beyond a
+  // wall of the collision base, 3 over the room behind a glass pane. Undone by Unseen.
+  void SeenBy(int camera) {
+    man->m_ViewPoint = nullptr;
+    if (camera) CameraInTheRoom();
+    if (camera == 2) plan.walls.push_back(kBeforeCamera);
+    if (camera == 3) plan.glass.push_back(kBeforeCamera);
+  }
+  void Unseen(int camera) {
+    if (camera == 2) plan.walls.pop_back();
+    if (camera == 3) plan.glass.pop_back();
+  }
+  void Release(RecordingEntite* hero, CDoor* door) {
+    man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
+    man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
+    man->m_Lists[LIST_DOORS].DeleteAll();
+  }
+  static constexpr RunDecor::Area kBeforeCamera{-400, 400, 500, 510};
 
   PlanColModule plan;
   CFamily leaves{"porte", 2, "ANIM\\", true};
@@ -352,7 +375,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
     float exitZ0, exitZ1;     // the exit's depth (from the back to the front)
     float start, step;        // where his step begins and its move (0: standing there)
     bool lockedWhileWaiting;  // the door locked as he waits on its exit for it to open
-    int camera;               // 0: none known, 1: over the room, 2: beyond a wall of the room
+    int camera;               // as SeenBy takes it
     float end;                // where his figure ends; 0: where he stood, then a click walks him off
   };
   constexpr float kThin0 = -45, kThin1 = -5;    // behind the leaf, thinner than 2r + 10
@@ -370,6 +393,8 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
        -50},
       {"standing there, a camera that sees no place: his own side", true, 0, kThin0, kThin1, -25,
        0, false, 2, -50},
+      {"standing there, a glass pane before the camera: before the leaf, seen through it", true,
+       0, kThin0, kThin1, -25, 0, false, 3, 40},
       {"the door locked as he waits on its exit, the leaf's model facing away", false, 0, kThin0,
        kThin1, -25, 0, true, 1, 40},
       {"no way off: a deep exit under him, where he stands", true, 0, kDeep0, kDeep1, 60, 0,
@@ -378,9 +403,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
   int32_t id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    man->m_ViewPoint = nullptr;
-    if (c.camera) CameraInTheRoom();
-    if (c.camera == 2) plan.walls.push_back({-400, 400, 500, 510});  // between it and the room
+    SeenBy(c.camera);
     CDoor* door = AddDoor1(c.leafFacesRoom, c.hinge, !c.lockedWhileWaiting);
     RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, 1, c.exitZ0, c.exitZ1);
     const float r = hero->GetRadius();
@@ -418,7 +441,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
     man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
     man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
     man->m_Lists[LIST_DOORS].DeleteAll();
-    if (c.camera == 2) plan.walls.pop_back();
+    Unseen(c.camera);
     ++id;
   }
 }
@@ -544,6 +567,99 @@ TEST_F(LockedDoorTest, AWalkTheStopCannotEndNeverCrossesTheLockedDoor) {
       man->m_Lists[LIST_DOORS].DeleteAll();
       ++id;
     }
+}
+
+// From between the leaf and an exit that lies before it, a walk into the room takes him away from
+// the door: it crosses the exit and ends where it was sent, whatever camera the player looks
+// through and wherever his stride puts his figure onto the exit; no stop, the module unchanged,
+// never behind the leaf. So does the walk from where the stop itself left him, when he stood on
+// that exit: one floor click takes him into the room.
+TEST_F(LockedDoorTest, AWalkAwayFromTheLeafCrossesAnExitBeforeItIntoTheRoom) {
+  const char* const seen[] = {"no camera known", "a camera over the room",
+                              "a camera beyond a wall, seeing no place",
+                              "a camera behind a glass pane"};
+  int32_t id = 1;
+  for (int camera = 0; camera < 4; ++camera)
+    for (const float start : {35.0f, 45.0f, 50.0f, 55.0f, 100.0f}) {
+      const bool onExit = start > 60;
+      SCOPED_TRACE(std::string(seen[camera]) + (onExit ? ", standing on the exit at z "
+                                                       : ", from between leaf and exit at z ") +
+                   std::to_string(int(start)));
+      SeenBy(camera);
+      CDoor* door = AddDoor1(true, 0, true);
+      RecordingEntite* hero = AddWalker("Wen", id, 0, start, 1, 60, 140);
+      trace->Take();
+      Frames(3);
+      if (onExit) {
+        // The nearest place off the exit on his side: between the leaf and the exit.
+        EXPECT_NEAR(MeshZ(*hero), 50, 3) << "put off the exit";
+        EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 1u);
+      }
+      const float lowest = WalkTo(*hero, 0, 400, 300);
+      const std::string lines = trace->Take();
+      EXPECT_NEAR(MeshZ(*hero), 400, 20) << "walked into the room (the walker ends on a stride)";
+      EXPECT_NEAR(MeshX(*hero), 0, 1);
+      EXPECT_TRUE(hero->m_bLastReached) << "his walk ran to its end";
+      EXPECT_GT(lowest, 10) << "never behind the leaf: " << lowest;
+      EXPECT_EQ(Count(lines, kStoppedAtDoor1), 0u) << lines;
+      EXPECT_EQ(hero->m_nMod, 4);
+      EXPECT_FALSE(door->m_bOpen);
+      Release(hero, door);
+      Unseen(camera);
+      ++id;
+    }
+}
+
+// Where no place off the exit fits (an exit deep on both sides of the leaf), a character stopped
+// there stays, and no walk takes him through the doorway toward a goal behind the leaf: not one
+// a script waits on (which goes on, the script never told he arrived), nor the player's (which
+// ends at the leaf); a walk away from it goes where it is sent.
+TEST_F(LockedDoorTest, WhereNoPlaceFitsNoWalkGoesThroughTheLockedDoor) {
+  const struct Case {
+    const char* what;
+    bool scriptWaits;
+    float start;      // where he stands on the exit (x 0)
+    float x, z;       // his goal
+    bool through;     // the goal lies behind the leaf, within its doorway
+  } cases[] = {
+      {"a walk a script waits on", true, 60, 0, -300, true},
+      {"a walk a script waits on, from nearer the leaf", true, 45, 0, -300, true},
+      {"the player's walk", false, 60, 0, -300, true},
+      {"the player's walk, from nearer the leaf", false, 45, 0, -300, true},
+      {"the player's walk away from the leaf", false, 60, 0, 300, false},
+  };
+  std::vector<int> fired;
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fired.clear();
+    CameraInTheRoom();
+    CDoor* door = AddDoor1(true, 0, true);
+    RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, -1, -400, 400);
+    decor.exitBoxes[id] = {-400, 400, -400, 400};
+    trace->Take();
+    Frames(3);
+    EXPECT_NEAR(MeshZ(*hero), c.start, 1) << "no place fits: he stays";
+    EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 1u);
+    if (c.scriptWaits) ASSERT_TRUE(man->EntiteGotoCallback(new Callback("", 7, false, &fired), id));
+    Face(*hero, c.z > c.start ? 1 : -1);
+    const float lowest = WalkTo(*hero, c.x, c.z, 300);
+    const std::string lines = trace->Take();
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_FALSE(door->m_bOpen);
+    if (c.through) {
+      EXPECT_GT(lowest, 10) << "never across the leaf's plane in its doorway: " << lowest;
+      EXPECT_TRUE(fired.empty()) << "never told he arrived";
+      EXPECT_EQ(hero->m_bMoving, c.scriptWaits) << "the player's walk ends at the leaf";
+    } else {
+      EXPECT_NEAR(MeshZ(*hero), c.z, 5) << "walked where he was sent";
+      EXPECT_NEAR(MeshX(*hero), c.x, 5);
+      EXPECT_TRUE(hero->m_bLastReached);
+    }
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), 0u) << lines;
+    Release(hero, door);
+    ++id;
+  }
 }
 
 }  // namespace
