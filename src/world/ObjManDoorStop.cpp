@@ -48,9 +48,9 @@ void CObjMan::MoveFigure(CEntite& entity, const CVector& p) {
 // which passes through the leaf's place (its reference frame). Not valid without a box.
 struct CObjMan::LeafSlab {
   bool valid = false;
-  CVector origin;  // the leaf's place
-  CVector centre;  // the box's centre
-  CVector normal;  // level, of length 1
+  CVector origin;          // the leaf's place
+  CVector centre;          // the box's centre
+  CVector normal;          // level, of length 1
   float thickness = 0.0f;  // half of it, along the normal
   float width = 0.0f;      // half of it, across
 
@@ -63,22 +63,28 @@ struct CObjMan::LeafSlab {
     if (std::fabs(s) > 1e-3f) return Sign(s);
     return -Sign(Signed(other));
   }
+  // The side of the door's plane where p lies clear of the leaf's thickness; 0 within it.
+  float SideOutside(const CVector& p) const {
+    const float inLeaf = std::fabs(DotProduct(Level(p - centre), normal));
+    return inLeaf > thickness && std::fabs(Signed(p)) > 1e-3f ? Sign(Signed(p)) : 0.0f;
+  }
   // The side of the door's plane a figure stood on at `from` before its step to `to`; where it
   // stood within the leaf's thickness, the side the step came from.
   float SideBefore(const CVector& from, const CVector& to) const {
-    const float inLeaf = std::fabs(DotProduct(Level(from - centre), normal));
-    if (inLeaf > thickness && std::fabs(Signed(from)) > 1e-3f) return Sign(Signed(from));
+    if (const float side = SideOutside(from)) return side;
     const CVector back = Level(from - to);
     const float toward = DotProduct(back, normal);
     if (std::fabs(toward) > 1e-3f * std::sqrt(back.SquaredLength())) return Sign(toward);
     return Side(from, to);
   }
   // True when a figure of that radius stepping from a, clear of the leaf, to b moves away from
-  // the door's plane on the side it stands.
+  // the door's plane on the side it stands, by half its step at least (a walk along the wall
+  // beside the door is no walk away from it).
   bool Away(const CVector& a, const CVector& b, float radius) const {
     if (!valid || !Clear(a, radius)) return false;
     const float sa = Signed(a), sb = Signed(b);
-    return sa * sb > 0.0f && std::fabs(sb) > std::fabs(sa) + 1e-3f;
+    return sa * sb > 0.0f &&
+           std::fabs(sb) - std::fabs(sa) >= 0.5f * std::sqrt(Level(b - a).SquaredLength());
   }
   // The place before the leaf on that side: his radius and 10 more out of the leaf's face, at
   // height y.
@@ -203,10 +209,16 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
   const LeafSlab leaf = door.m_pEntity ? LeafSlabOf(*door.m_pEntity) : LeafSlab{};
   const float r = entity.GetRadius();
   const bool stepped = Level(figureFrom - FigureOf(entity)).SquaredLength() > 1e-6f;
-  // A step that takes his figure away from the leaf, on the side he stands clear of it, is no
-  // walk into the door: from between the leaf and an exit before it, the walk into the room
-  // crosses the exit.
-  if (stepped && leaf.Away(figureFrom, FigureOf(entity), r)) return;
+  // The side of the leaf his walk began on, clear of it (0: none known). A walk may have taken
+  // him through the leaf before he came to an exit behind it, where the leaf is no obstacle.
+  auto* start = entity.m_bMoving ? static_cast<CWaypointNode*>(entity.m_Path.GetHead()) : nullptr;
+  const float walkSide = start && leaf.valid ? leaf.SideOutside(start->m_Point) : 0.0f;
+  // A step that takes his figure away from the leaf, on the side he stands clear of it and his
+  // walk began on, is no walk into the door: from between the leaf and an exit before it, the
+  // walk into the room crosses the exit.
+  if (stepped && leaf.Away(figureFrom, FigureOf(entity), r) &&
+      (walkSide == 0.0f || walkSide == leaf.SideOutside(FigureOf(entity))))
+    return;
   HeldAtDoor* held = FindHeld(entity.m_nId);
   // Walking, his figure may stand still for a frame (as his stride starts again): his next step
   // tells which way he goes.
@@ -239,8 +251,10 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
     const CVector at = FigureOf(entity);
     walkedIn = stepped && !OnExitAt(entity, figureFrom);
     MoveFigure(entity, at);
-    // The side he walked in from: the one his figure stood on before the step.
-    if (walkedIn && leaf.valid) side = leaf.SideBefore(figureFrom, at);
+    // The side he walked in from: the one his walk began on, else the one his figure stood on
+    // before the step.
+    if (walkedIn && leaf.valid)
+      side = walkSide != 0.0f ? walkSide : leaf.SideBefore(figureFrom, at);
   }
   const CVector at = FigureOf(entity);
   bool placed = false;
@@ -351,8 +365,7 @@ bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& le
   // The module's collision base must take him there as he is: floor under him within its
   // reach, no wall to push him off.
   bool noFloor = false;
-  if (base->Collide(before, frame, r, true, entity.m_nId, false, &noFloor) || noFloor)
-    return false;
+  if (base->Collide(before, frame, r, true, entity.m_nId, false, &noFloor) || noFloor) return false;
   frame.GetPosition(after, RootFrame);
   CVector reference;
   entity.m_pReference->GetPosition(reference, RootFrame);

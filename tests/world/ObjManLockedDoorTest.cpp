@@ -281,6 +281,8 @@ TEST_F(LockedDoorTest, AWalkOntoALockedDoorsExitEndsOnTheSideItCameFrom) {
       {"an exit across the leaf, its model facing away", -60, 60, false, false},
       {"an exit behind the leaf, walked into through it", -45, -5, true, false},
       {"an exit behind the leaf, its model facing away", -45, -5, false, false},
+      {"an exit behind the leaf and beyond its reach, walked into through it", -80, -40, true,
+       false},
   };
   int32_t id = 1;
   for (const Case& c : cases)
