@@ -312,6 +312,9 @@ class CObjMan : public IEntityObjMan {
                     const PlaceChecks& checks);
   // True when an exit holds the entity with its figure at p (level; it is left there).
   bool OnExitAt(CEntite& entity, const CVector& p);
+  // True when an exit of that door would hold the entity with its figure at p (level; it is put
+  // back where it stood).
+  bool OnDoorsExitAt(CEntite& entity, const CDoor& door, const CVector& p);
   CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);
   // Takes the entity out of the list, keeping a walk that stood on it going.

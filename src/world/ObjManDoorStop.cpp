@@ -78,13 +78,11 @@ struct CObjMan::LeafSlab {
     return Side(from, to);
   }
   // True when a figure of that radius stepping from a, clear of the leaf, to b moves away from
-  // the door's plane on the side it stands, by half its step at least (a walk along the wall
-  // beside the door is no walk away from it).
+  // the door's plane on the side it stands.
   bool Away(const CVector& a, const CVector& b, float radius) const {
     if (!valid || !Clear(a, radius)) return false;
     const float sa = Signed(a), sb = Signed(b);
-    return sa * sb > 0.0f &&
-           std::fabs(sb) - std::fabs(sa) >= 0.5f * std::sqrt(Level(b - a).SquaredLength());
+    return sa * sb > 0.0f && std::fabs(sb) > std::fabs(sa) + 1e-3f;
   }
   // The place before the leaf on that side: his radius and 10 more out of the leaf's face, at
   // height y.
@@ -209,15 +207,22 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
   const LeafSlab leaf = door.m_pEntity ? LeafSlabOf(*door.m_pEntity) : LeafSlab{};
   const float r = entity.GetRadius();
   const bool stepped = Level(figureFrom - FigureOf(entity)).SquaredLength() > 1e-6f;
-  // The side of the leaf his walk began on, clear of it (0: none known). A walk may have taken
-  // him through the leaf before he came to an exit behind it, where the leaf is no obstacle.
-  auto* start = entity.m_bMoving ? static_cast<CWaypointNode*>(entity.m_Path.GetHead()) : nullptr;
+  // His walk's start and goal (none when he is not walking), and the side of the leaf the walk
+  // began on, clear of it (0: none known): a walk may have taken him through the leaf before he
+  // came to an exit behind it, where the leaf is no obstacle.
+  const CWaypointNode* start = nullptr;
+  const CWaypointNode* goal = nullptr;
+  if (entity.m_bMoving) {
+    start = static_cast<CWaypointNode*>(entity.m_Path.GetHead());
+    goal = static_cast<CWaypointNode*>(entity.m_Path.GetTail());
+  }
   const float walkSide = start && leaf.valid ? leaf.SideOutside(start->m_Point) : 0.0f;
   // A step that takes his figure away from the leaf, on the side he stands clear of it and his
-  // walk began on, is no walk into the door: from between the leaf and an exit before it, the
-  // walk into the room crosses the exit.
+  // walk began on, toward a goal off the door's exit, is no walk into the door: from between the
+  // leaf and an exit before it, the walk into the room crosses the exit.
   if (stepped && leaf.Away(figureFrom, FigureOf(entity), r) &&
-      (walkSide == 0.0f || walkSide == leaf.SideOutside(FigureOf(entity))))
+      (walkSide == 0.0f || walkSide == leaf.SideOutside(FigureOf(entity))) &&
+      !(goal && OnDoorsExitAt(entity, door, goal->m_Point)))
     return;
   HeldAtDoor* held = FindHeld(entity.m_nId);
   // Walking, his figure may stand still for a frame (as his stride starts again): his next step
@@ -334,6 +339,15 @@ bool CObjMan::OnExitAt(CEntite& entity, const CVector& p) {
   MoveFigure(entity, p);
   CExitInfo under;
   return m_pDecor->FindExitUnder(entity, under);
+}
+
+bool CObjMan::OnDoorsExitAt(CEntite& entity, const CDoor& door, const CVector& p) {
+  const CVector at = FigureOf(entity);
+  MoveFigure(entity, p);
+  CExitInfo under;
+  const bool on = m_pDecor->FindExitUnder(entity, under) && under.door == door.m_nId;
+  MoveFigure(entity, at);
+  return on;
 }
 
 bool CObjMan::PlaceOffExit(CEntite& entity, const CVector& p, const LeafSlab& leaf,

@@ -612,6 +612,23 @@ TEST_F(LockedDoorTest, AWalkAwayFromTheLeafCrossesAnExitBeforeItIntoTheRoom) {
     }
 }
 
+// A walk from between the leaf and the exit to a goal on the exit itself asks for the door: it is
+// stopped once as it comes onto the exit, back along his way, between the leaf and the exit.
+TEST_F(LockedDoorTest, AWalkAwayFromTheLeafToAGoalOnTheExitIsStopped) {
+  CameraInTheRoom();
+  CDoor* door = AddDoor1(true, 0, true);
+  RecordingEntite* hero = AddWalker("Wen", 1, 0, 40, 1, 60, 140);
+  trace->Take();
+  WalkTo(*hero, 0, 100, 100);
+  const std::string lines = trace->Take();
+  EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+  EXPECT_GT(MeshZ(*hero), 10 + hero->GetRadius()) << "clear of the leaf";
+  EXPECT_LT(MeshZ(*hero), 60) << "off the exit, back along his way";
+  EXPECT_FALSE(hero->m_bMoving);
+  EXPECT_EQ(hero->m_nMod, 4);
+  EXPECT_FALSE(door->m_bOpen);
+}
+
 // Where no place off the exit fits (an exit deep on both sides of the leaf), a character stopped
 // there stays, and no walk takes him through the doorway toward a goal behind the leaf: not one
 // a script waits on (which goes on, the script never told he arrived), nor the player's (which
