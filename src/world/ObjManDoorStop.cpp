@@ -28,6 +28,24 @@ CVector Level(const CVector& v) { return CVector(v.x, 0.0f, v.z); }
 
 float Sign(float v) { return v > 0.0f ? 1.0f : -1.0f; }
 
+// True when a wall of the collision base stands across his way to the waypoint he walks to,
+// within his radius and 1 more: the wall holds him there, and his walk takes him no further.
+bool WalkBlocked(CEntite& entity, IColModule* base) {
+  if (!base || !entity.m_bColDec || !entity.m_bMoving) return false;
+  const auto* waypoint = static_cast<CWaypointNode*>(entity.m_Path.GetAt(entity.m_nPathIndex));
+  if (!waypoint) return false;
+  CFrame from = entity.GetBaseFrame();
+  CVector here;
+  from.GetPosition(here, RootFrame);
+  const CVector way = Level(waypoint->m_Point - here);
+  const float length = std::sqrt(way.SquaredLength());
+  if (!(length > 1e-3f)) return false;
+  const float reach = std::min(length, entity.GetRadius() + 1.0f);
+  CFrame to;
+  to.SetPosition(RootFrame, here + way * (reach / length));
+  return !base->TestSegment(from, to, nullptr);
+}
+
 }  // namespace
 
 CVector CObjMan::FigureOf(CEntite& entity) {
@@ -226,8 +244,10 @@ void CObjMan::HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& 
     return;
   HeldAtDoor* held = FindHeld(entity.m_nId);
   // Walking, his figure may stand still for a frame (as his stride starts again): his next step
-  // tells which way he goes.
-  if (!held && !stepped && entity.m_bMoving) return;
+  // tells which way he goes. One that a wall holds on the exit goes nowhere: he stands there.
+  if (!held && !stepped && entity.m_bMoving &&
+      !WalkBlocked(entity, m_pDecor->GetColBase(entity.m_nMod)))
+    return;
   bool walkedIn = false;
   float side = 0.0f;
   if (held) {

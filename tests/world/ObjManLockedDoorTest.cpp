@@ -435,4 +435,60 @@ TEST_F(LockedDoorTest, WhereNoPlaceFitsNoWalkGoesThroughTheLockedDoor) {
   }
 }
 
+// A wall of the collision base on the exit of a locked door, against the walker's collisions with
+// the decor: a walk toward the door is stopped as it comes onto the exit, before the wall; a walk
+// away from the leaf that the wall holds on the exit goes nowhere, and he is stopped there as one
+// standing on it, put off the exit on his side where the player sees him, his walk ended; with
+// no wall the walk away crosses the exit to its goal.
+TEST_F(LockedDoorTest, AWalkAWallHoldsOnALockedDoorsExitIsStopped) {
+  const struct Case {
+    const char* what;
+    float start, goal;  // along z (x 0)
+    float z0, z1;       // the exit's depth
+    bool wall;          // a wall across his way on the exit (x -60..60, z 70..80 or 130..140)
+    bool camera;        // a camera over the room beside the wall, else none known
+    float end0, end1;   // where his figure ends
+    bool stopped;
+  } cases[] = {
+      {"toward the door", 300, -300, 30, 120, true, false, 120, 130, true},
+      {"toward the door, seen by a camera", 320, -300, 30, 120, true, true, 120, 130, true},
+      {"away from the leaf", 40, 400, 65, 140, true, false, 45, 64, true},
+      {"away from the leaf, from nearer it", 35, 400, 65, 140, true, false, 45, 64, true},
+      {"away from the leaf, seen by a camera", 45, 400, 65, 140, true, true, 45, 64, true},
+      {"away from the leaf, no wall", 40, 400, 65, 140, false, false, 380, 420, false},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool toward = c.goal < c.start;
+    if (c.wall) plan.walls.push_back({-60, 60, toward ? 70.0f : 130.0f, toward ? 80.0f : 140.0f});
+    man->m_ViewPoint = nullptr;
+    if (c.camera)
+      man->m_ViewPoint = [](int32_t, CVector& eye) {
+        eye = CVector(400, -300, 300);
+        return true;
+      };
+    CDoor* door = AddDoor1(true, 0, true);
+    RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, toward ? -1 : 1, c.z0, c.z1);
+    hero->m_bColDec = true;
+    trace->Take();
+    const float lowest = WalkTo(*hero, 0, c.goal, 200);
+    Frames(10);
+    const std::string lines = trace->Take();
+    const float z = MeshZ(*hero);
+    EXPECT_GE(z, c.end0);
+    EXPECT_LE(z, c.end1);
+    EXPECT_TRUE(z < c.z0 || z > c.z1) << "off the exit: " << z;
+    EXPECT_GT(lowest, 10) << "never behind the leaf: " << lowest;
+    EXPECT_NEAR(MeshX(*hero), 0, 1);
+    EXPECT_FALSE(hero->m_bMoving) << "his walk ended";
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), c.stopped ? 1u : 0u) << lines;
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_FALSE(door->m_bOpen);
+    Release(hero, door);
+    if (c.wall) plan.walls.pop_back();
+    ++id;
+  }
+}
+
 }  // namespace
