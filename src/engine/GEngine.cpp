@@ -46,7 +46,8 @@ CGEngine::CGEngine(const char* decorScripts, const char* decorModules, const cha
     m_pObjMan = new CObjMan(m_ObjectsFolder.GetBuffer(), m_pDecMan, automataFile, m_Services.sound,
                             m_Services.fx);
     // The stop before a locked door puts a character where the player sees him, through the
-    // camera the tracker films his module with (a game just loaded has none current yet).
+    // camera the player will see his module through: after a load, before any is current, the
+    // one the tracker's next search takes.
     m_pObjMan->m_ViewPoint = [this](int32_t module, CVector& eye) {
       CGCamera* camera = m_pTracker ? m_pTracker->ViewCamera(module) : nullptr;
       if (camera) camera->m_Camera.frame.GetPosition(eye, RootFrame);

@@ -155,14 +155,35 @@ CTrigger* CTracker::FindZone(CModuleCopy*& found) const {
   return nullptr;
 }
 
-bool CTracker::SearchZone() {
-  if (!m_pTarget) return true;
-  if (m_pCamera && m_pCamera->m_bActive) {
-    if (m_pCamera->m_bLocked) return true;
-    if (m_pTrigger && m_pTrigger->m_nMod == m_pTarget->m_nMod &&
-        m_pTrigger->Contains(*m_pTarget->GetFrame()))
-      return true;
+bool CTracker::Holds() const {
+  if (!m_pCamera || !m_pCamera->m_bActive) return false;
+  if (m_pCamera->m_bLocked) return true;
+  return m_pTrigger && m_pTarget && m_pTrigger->m_nMod == m_pTarget->m_nMod &&
+         m_pTrigger->Contains(*m_pTarget->GetFrame());
+}
+
+CGCamera* CTracker::DefaultCamera(CModuleCopy*& module, CTrigger*& trigger) const {
+  module = static_cast<CModuleCopy*>(m_pModules->GetHead());
+  CGCamera* camera = module ? FirstActiveCamera(*module) : nullptr;
+  trigger = camera ? TriggerById(*module, camera->m_nId) : nullptr;
+  return camera;
+}
+
+CGCamera* CTracker::NextCamera(CModuleCopy*& module, CTrigger*& trigger) const {
+  module = m_pModule;
+  trigger = m_pTrigger;
+  if (!m_pTarget || Holds()) return m_pCamera;
+  if ((trigger = FindZone(module))) return CameraById(*module, trigger->m_nId);
+  if (m_pCamera && m_pTrigger && m_pCamera->m_bActive) {
+    module = m_pModule;
+    trigger = m_pTrigger;
+    return m_pCamera;
   }
+  return DefaultCamera(module, trigger);
+}
+
+bool CTracker::SearchZone() {
+  if (!m_pTarget || Holds()) return true;
   Trace("Tracker: recherche d'une nouvelle zone...\n");
   CModuleCopy* module = nullptr;
   CTrigger* trigger = FindZone(module);
@@ -182,11 +203,11 @@ bool CTracker::SearchZone() {
 
 bool CTracker::SetDefaultCamera() {
   if (m_pCamera && m_pTrigger && m_pCamera->m_bActive) return false;
-  if (auto* module = static_cast<CModuleCopy*>(m_pModules->GetHead())) {
-    if (CGCamera* camera = FirstActiveCamera(*module)) {
-      SwitchCamera(module, camera, TriggerById(*module, camera->m_nId));
-      return true;
-    }
+  CModuleCopy* module = nullptr;
+  CTrigger* trigger = nullptr;
+  if (CGCamera* camera = DefaultCamera(module, trigger)) {
+    SwitchCamera(module, camera, trigger);
+    return true;
   }
   Trace(
       "** WARNING: \xE9"
@@ -195,8 +216,11 @@ bool CTracker::SetDefaultCamera() {
 }
 
 CGCamera* CTracker::ViewCamera(int32_t module) const {
-  if (m_pCamera && m_nModule == module) return m_pCamera;
-  CModuleCopy* record = FindModule(module);
+  CModuleCopy* record = nullptr;
+  CTrigger* trigger = nullptr;
+  CGCamera* camera = NextCamera(record, trigger);
+  if (camera && record && record->m_nId == module) return camera;
+  record = FindModule(module);
   return record ? FirstActiveCamera(*record) : nullptr;
 }
 

@@ -57,10 +57,15 @@ class CTracker {
   void SetTarget(CEntite* target) { m_pTarget = target; }
   CEntite* Target() const { return m_pTarget; }
   CGCamera* CurrentCamera() const { return m_pCamera; }
-  // The camera the player looks through in that module: the current one when it films the
-  // module, else the module's first active camera, the one the tracker falls back on there;
-  // null when it has none.
+  // The camera the player will see that module through: the one the next SearchZone leaves
+  // current (a game just loaded has none yet) when it films the module, else the module's first
+  // active camera; null when it has none.
   CGCamera* ViewCamera(int32_t module) const;
+  // The camera the next SearchZone leaves current, with its module and trigger: the current one
+  // while it holds the target, else the camera of the first qualifying trigger holding the
+  // target, else what SetDefaultCamera would leave (the current one while it has a trigger, else
+  // the head module's first Active camera); null when none.
+  CGCamera* NextCamera(CModuleCopy*& module, CTrigger*& trigger) const;
   CTrigger* CurrentTrigger() const { return m_pTrigger; }
   CModuleCopy* CurrentModuleCopy() const { return m_pModule; }
   int32_t CurrentModule() const { return m_nModule; }
@@ -71,6 +76,11 @@ class CTracker {
   CModuleCopy* FindModule(int32_t n) const;
   // The head when module is negative (or -1 for ForceCamera), else the record with that number.
   CModuleCopy* ModuleOrHead(int32_t module) const;
+  // True when the current camera stays whatever the search finds: Active, and Locked or its
+  // trigger holding the target.
+  bool Holds() const;
+  // The head module's first Active camera, with that module and its trigger (may be null).
+  CGCamera* DefaultCamera(CModuleCopy*& module, CTrigger*& trigger) const;
   // The first qualifying trigger from the head module on, and the module it was found in.
   CTrigger* FindZone(CModuleCopy*& module) const;
   // Switches the camera or trigger with that id in the module's list on or off.

@@ -197,13 +197,13 @@ bool CColBase::Save() {
   return true;
 }
 
-bool CColBase::TestSegment(CFrame& from, CFrame& to, float* nearest) {
+bool CColBase::TestSegment(CFrame& from, CFrame& to, float* nearest, uint32_t classes) {
   const CVector a = WorldPosition(from);
   const CVector b = WorldPosition(to);
   bool blocked = false;
   CBoxTreeQuery query;
   for (auto& e : m_Elements.elements) {
-    if (!e->mesh || !(e->flags & (kColWall | kColGlass))) continue;
+    if (!e->mesh || !(e->flags & classes)) continue;
     const CCollisionMesh* cm = CollisionMeshOf(*e);
     if (!cm) continue;
     const CVector la = ToFrameCoordinates(e->frame, a);

@@ -57,9 +57,11 @@ class CColBase {
   bool EnableObjet(uint32_t n, bool enable);
   // One "MColObj" block per numbered element, into the open save archive. Always true.
   bool Save();
-  // True when the path between the origins crosses no wall or glass face; nearest (may be null)
-  // is lowered to the nearest hit distance, in the hit element's local units.
-  bool TestSegment(CFrame& from, CFrame& to, float* nearest);
+  // True when the path between the origins crosses no face of those classes (walls and glass
+  // unless told); nearest (may be null) is lowered to the nearest hit distance, in the hit
+  // element's local units.
+  bool TestSegment(CFrame& from, CFrame& to, float* nearest,
+                   uint32_t classes = kColWall | kColGlass);
 
   std::map<std::string, CCollisionMesh> m_Meshes;
   CFrameSet m_Elements;
@@ -98,6 +100,9 @@ class CColModule : public CColBase, public IColModule {
                bool entities, bool* noFloor) override;
   bool TestSegment(CFrame& from, CFrame& to, float* nearest) override {
     return CColBase::TestSegment(from, to, nearest);
+  }
+  bool TestSight(CFrame& from, CFrame& to) override {
+    return CColBase::TestSegment(from, to, nullptr, kColWall);
   }
   void AddObstacle(int32_t id, const COrientedBox* box, const CFrame& frame) override;
   void AddCylinder(int32_t id, float radius, CFrame* frame) override;

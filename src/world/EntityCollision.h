@@ -18,6 +18,9 @@ class IColModule {
   // True when the path between the two frames' origins crosses no wall or glass; nearest (may be
   // null) is lowered to the distance of the nearest hit.
   virtual bool TestSegment(CFrame& from, CFrame& to, float* nearest) = 0;
+  // True when an eye at one frame's origin sees the other's: no wall between them; glass is seen
+  // through, though it stops a walk.
+  virtual bool TestSight(CFrame& from, CFrame& to) { return TestSegment(from, to, nullptr); }
   // Registrations for the current frame: an oriented box (local to a copy of frame) or a
   // vertical cylinder following a live frame.
   virtual void AddObstacle(int32_t id, const COrientedBox* box, const CFrame& frame) = 0;

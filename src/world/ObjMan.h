@@ -287,13 +287,19 @@ class CObjMan : public IEntityObjMan {
   // frame's step.
   void CrossExit(CEntite& entity, CEntite* tracked, int32_t module, const CVector& figureFrom,
                  int32_t& result);
-  // A character on the exit of a locked door stops before it, off the exit's volume.
+  // A character whose step takes him onto the exit of a locked door, or who stands on it, stops
+  // before it, off the exit's volume; a step away from the leaf crosses the exit freely.
   void HoldBeforeLockedDoor(CEntite& entity, CDoor& door, const CVector& figureFrom);
-  // A walk the stop could not end never takes him across the leaf's plane in its doorway.
+  // No step of a character held before a locked door takes him across the leaf's plane in its
+  // doorway, nor on into the leaf: it is undone, and a walk the stop can end ends there.
   void KeepOnHisSide(CEntite& entity, HeldAtDoor& held, const CVector& figureFrom);
   HeldAtDoor* FindHeld(int32_t entity);
   void ForgetHeld(int32_t entity);
-  // A door's leaf seen from above: the slab it makes across its doorway (ObjManRun.cpp).
+  // Where the entity's figure stands (the frame the exits test), and a level move that puts it
+  // over p.
+  static CVector FigureOf(CEntite& entity);
+  static void MoveFigure(CEntite& entity, const CVector& p);
+  // A door's leaf seen from above: the slab it makes across its doorway (ObjManDoorStop.cpp).
   struct LeafSlab;
   static LeafSlab LeafSlabOf(CEntite& leaf);
   // What a place off the exit must offer besides floor and room: a way from where he comes
@@ -306,6 +312,9 @@ class CObjMan : public IEntityObjMan {
                     const PlaceChecks& checks);
   // True when an exit holds the entity with its figure at p (level; it is left there).
   bool OnExitAt(CEntite& entity, const CVector& p);
+  // True when an exit of that door would hold the entity with its figure at p (level; it is put
+  // back where it stood).
+  bool OnDoorsExitAt(CEntite& entity, const CDoor& door, const CVector& p);
   CNode* NextInRun(CNode* node) const;
   void ReleaseList(int32_t list);
   // Takes the entity out of the list, keeping a walk that stood on it going.

@@ -113,11 +113,12 @@ class TrackerTest : public DiskFixture {
   CGCamera& Cam(int32_t module, int32_t id) {
     return *static_cast<CGCamera*>(Module(module).m_Cameras.FindById(id));
   }
-  // "module/camera" of the current camera, "-" when none.
-  std::string Current() {
-    CGCamera* c = tracker->CurrentCamera();
+  // "module/camera" of a camera, "-" for none.
+  static std::string Name(const CGCamera* c) {
     return c ? std::to_string(c->m_nMod) + "/" + std::to_string(c->m_nId) : "-";
   }
+  // That of the current camera.
+  std::string Current() { return Name(tracker->CurrentCamera()); }
 
   const int32_t grey[3] = {64, 64, 64};
   CFrame spawn;
@@ -158,6 +159,8 @@ TEST_F(TrackerTest, TheZoneSearchFollowsTheTargetThroughTheTriggers) {
     SCOPED_TRACE(s.what);
     Place(s.module, s.x);
     if (s.before) s.before(*tracker);
+    // The camera the player will see the target's module through is the one the search takes.
+    EXPECT_EQ(Name(tracker->ViewCamera(s.module)), s.camera);
     warps.asked.clear();
     target->m_bLastReached = false;
     target->m_nBowState = 3;
@@ -175,6 +178,39 @@ TEST_F(TrackerTest, TheZoneSearchFollowsTheTargetThroughTheTriggers) {
   EXPECT_NE(trace.find("Tracker: recherche d'une nouvelle zone...\n"), std::string::npos);
   EXPECT_EQ(tracker->CurrentModule(), 3);
   EXPECT_EQ(tracker->Modules().GetHead()->m_nId, 3);
+}
+
+// After a load no camera is current: the camera the player will see (the one the first search
+// takes) is that of the trigger holding the target, the first active one only where none holds
+// him; a module the target is not in is seen through its first active camera.
+TEST_F(TrackerTest, AfterALoadTheCameraThePlayerWillSeeIsTheOneOfTheTriggerHoldingTheTarget) {
+  const struct Case {
+    const char* what;
+    int32_t module;
+    float x;
+    bool eightOff;        // camera 8 disabled
+    int32_t asked;        // the module asked about
+    const char* view;     // ViewCamera's answer before the search
+    const char* current;  // the camera the search takes
+  } cases[] = {
+      {"in the trigger of the second camera", 3, 25, false, 3, "3/8", "3/8"},
+      {"in the chain of the third camera's trigger", 3, 210, false, 3, "3/9", "3/9"},
+      {"in no trigger: the first active camera", 3, 500, false, 3, "3/7", "3/7"},
+      {"in the trigger of a disabled camera: the first active one", 3, 25, true, 3, "3/7", "3/7"},
+      {"in the other module's trigger", 10, 15, false, 10, "10/12", "10/12"},
+      {"a module he is not in", 3, 25, false, 10, "10/12", "3/8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tracker->SetModules(TwoModules());  // a place loaded: no camera current
+    ASSERT_TRUE(tracker->SetModule(3));
+    ASSERT_EQ(tracker->CurrentCamera(), nullptr);
+    if (c.eightOff) EXPECT_TRUE(tracker->EnableCamera(8, 3, false));
+    Place(c.module, c.x);
+    EXPECT_EQ(Name(tracker->ViewCamera(c.asked)), c.view);
+    EXPECT_TRUE(tracker->SearchZone());
+    EXPECT_EQ(Current(), c.current);
+  }
 }
 
 TEST_F(TrackerTest, AFailedSwitchKeepsThePreviousCamera) {

@@ -135,7 +135,7 @@ TEST_F(ColModuleTest, SwitchingAWallOffAndOnAgain) {
             "** WARNING: CColBase[Col]::EnableObjet (103, true) failed...\n\r\n");
 }
 
-TEST_F(ColModuleTest, SegmentsCrossWallsButNotFloors) {
+TEST_F(ColModuleTest, SegmentsCrossWallsButNotFloorsAndTheEyeSeesThroughGlass) {
   Mover a({0, -10, 0}), below({0, 10, 0}), beyond({20, -10, 0});
   EXPECT_TRUE(col.TestSegment(a.frame, below.frame, nullptr));
   EXPECT_FALSE(col.TestSegment(a.frame, beyond.frame, nullptr));
@@ -144,6 +144,14 @@ TEST_F(ColModuleTest, SegmentsCrossWallsButNotFloors) {
   EXPECT_NEAR(nearest, 10.0f, 1e-4f);
   col.EnableObjet(3, false);
   EXPECT_TRUE(col.TestSegment(a.frame, beyond.frame, nullptr));
+  EXPECT_TRUE(col.TestSight(a.frame, beyond.frame));
+  // Glass stops a walk, not the eye; a wall stops both.
+  col.EnableObjet(3, true);
+  EXPECT_FALSE(col.TestSight(a.frame, beyond.frame));
+  for (auto& e : col.m_Elements.elements)
+    if (e->name == "COL_mur_a03") e->flags = kColGlass;
+  EXPECT_FALSE(col.TestSegment(a.frame, beyond.frame, nullptr));
+  EXPECT_TRUE(col.TestSight(a.frame, beyond.frame));
 }
 
 TEST_F(ColModuleTest, ObstaclesRecordContactsAndCylindersPushApart) {

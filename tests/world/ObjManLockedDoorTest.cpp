@@ -10,237 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "DbText.h"
-#include "DbWriter.h"
-#include "ObjManFixture.h"
-#include "TestSupport.h"
+#include "LockedDoorFixture.h"
 #include "common/Restore.h"
 #include "common/Saver.h"
 
 namespace {
 
+using namespace lockeddoortest;
 using namespace objmantest;
-
-constexpr float kPi = 3.14159265f;
-
-// The way an entity faces (its mesh frame's +z), laid on the floor.
-CVector FloorFacing(CEntite& e) {
-  CQuaternion q;
-  e.GetFrame()->GetRotation(q, RootFrame);
-  CVector f;
-  CQuaternion::Rotate(f, q, CVector(0, 0, 1));
-  f.y = 0;
-  return f;
-}
-
-// Where the entity stands along z: its mesh frame's (his figure), as the exits see it.
-float MeshZ(CEntite& e) {
-  CVector p;
-  e.GetFrame()->GetPosition(p, RootFrame);
-  return p.z;
-}
-float MeshX(CEntite& e) {
-  CVector p;
-  e.GetFrame()->GetPosition(p, RootFrame);
-  return p.x;
-}
-
-// Turns the entity a quarter or half round until it faces along z with this sign.
-void TurnToFace(CEntite& e, float sign) {
-  constexpr float kQuarter = 1.57079633f;
-  for (const CQuaternion& q :
-       {CQuaternion(CVector(1, 0, 0), kQuarter), CQuaternion(CVector(1, 0, 0), -kQuarter),
-        CQuaternion(CVector(0, 1, 0), 0.0f), CQuaternion(CVector(0, 1, 0), 2 * kQuarter)}) {
-    e.m_pReference->SetRotation(RootFrame, q);
-    if (FloorFacing(e).z * sign > 0.5f) return;
-  }
-  ADD_FAILURE() << "no turn faces " << sign;
-}
-
-constexpr char kStoppedAtDoor1[] =
-    "INFO: Entit\xE9 Wen arr\xEAt\xE9"
-    "e devant la porte #1 : porte verrouill\xE9"
-    "e...";
-
-size_t Count(const std::string& lines, const std::string& line) {
-  size_t n = 0;
-  for (size_t at = lines.find(line); at != std::string::npos; at = lines.find(line, at + 1)) ++n;
-  return n;
-}
-
-// A collision base seen from above: floor over some areas of the level plane, walls over
-// others; a mover whose circle overlaps a wall is pushed off it, a segment over a wall is
-// stopped by it.
-class PlanColModule : public FakeColModule {
- public:
-  bool Collide(const CVector&, CFrame& frame, float radius, bool, int32_t, bool,
-               bool* noFloor) override {
-    CVector p;
-    frame.GetPosition(p, RootFrame);
-    if (noFloor) {
-      *noFloor = true;
-      for (const RunDecor::Area& a : floors)
-        if (a.Holds(p)) *noFloor = false;
-    }
-    bool pushed = false;
-    for (const RunDecor::Area& w : walls) {
-      const float x = std::clamp(p.x, w.x0, w.x1), z = std::clamp(p.z, w.z0, w.z1);
-      const float d = std::hypot(p.x - x, p.z - z);
-      if (d >= radius) continue;
-      pushed = true;
-      if (d > 1e-3f) p = CVector(x + (p.x - x) / d * radius, p.y, z + (p.z - z) / d * radius);
-    }
-    frame.SetPosition(RootFrame, p);
-    return pushed;
-  }
-  bool TestSegment(CFrame& from, CFrame& to, float*) override {
-    CVector a, b;
-    from.GetPosition(a, RootFrame);
-    to.GetPosition(b, RootFrame);
-    for (const RunDecor::Area& w : walls) {
-      float t0 = 0, t1 = 1;
-      bool crosses = true;
-      for (const auto& [at, step, lo, hi] :
-           {std::tuple{a.x, b.x - a.x, w.x0, w.x1}, std::tuple{a.z, b.z - a.z, w.z0, w.z1}}) {
-        if (std::fabs(step) < 1e-6f) {
-          crosses = crosses && at >= lo && at <= hi;
-          continue;
-        }
-        const float e = std::min((lo - at) / step, (hi - at) / step);
-        const float l = std::max((lo - at) / step, (hi - at) / step);
-        t0 = std::max(t0, e);
-        t1 = std::min(t1, l);
-      }
-      if (crosses && t0 <= t1) return false;
-    }
-    return true;
-  }
-  std::vector<RunDecor::Area> floors, walls;
-};
-
-// A door's leaf 200 wide, 20 thick and 300 high, modelled as the sample's are: upright along its
-// model's z, its face along y; its pelvis (the frame its box is measured in) at x = hinge of its
-// reference mark, the leaf itself centred on the mark.
-std::string LeafModel(float hinge) {
-  std::string text = "mesh \"vantail\"\n";
-  for (float z : {0.0f, 300.0f})
-    for (float y : {-10.0f, 10.0f})
-      for (float x : {-100.0f, 100.0f})
-        text += "  vertex " + std::to_string(x - hinge) + " " + std::to_string(y) + " " +
-                std::to_string(z) + "\n";
-  text += "  boneNames \"BASSIN\"\n  vertexBones 0 0 0 0 0 0 0 0\n";
-  for (const char* f : {"0 1 3", "0 3 2", "4 6 7", "4 7 5", "0 4 5", "0 5 1", "2 3 7", "2 7 6",
-                        "0 2 6", "0 6 4", "1 5 7", "1 7 3"})
-    text += std::string("  face ") + f + "\n";
-  const std::string at = std::to_string(hinge) + " 0 0";
-  return text + "end\nframe \"_REPERE\"\n  kind 1\nend\nframe \"BASSIN\"\n  parent \"_REPERE\"\n"
-                "  kind 1\n  position " + at + "\nend\nframe \"os\"\n  parent \"BASSIN\"\n"
-                "  class \"skeleton\"\nend\nframe \"vantail\"\n  mesh \"vantail\"\nend\n"
-                "animation \"_REPERE\"\n  word 10\n  poskey 0 0 0 0\n  poskey 10 0 0 0\nend\n"
-                "animation \"BASSIN\"\n  word 10\n  poskey 0 " + at + "\n  poskey 10 " + at +
-                "\nend\n";
-}
-
-// A state of the walker whose animation is that file of ANIM\.
-std::string Plays(const std::string& name, const std::string& animation, const std::string& tags,
-                  const std::string& transitions) {
-  return "\"" + name + "\" " + animation + " " + tags + "\n{\n" + transitions + "}\n";
-}
-
-// The room lies toward +z, the leaf across z = 0 (200 wide, 20 thick), the stair's passage
-// behind it; the doorway's wall on both sides of the leaf. Characters walk with the walker's
-// strides (40 units in 10 frames) and stand still in their pauses.
-class LockedDoorTest : public ObjManTest {
- protected:
-  void SetUp() override {
-    ObjManTest::SetUp();
-    std::string stand =
-        testsupport::ReadFileBytes(std::string(WORLD_SOURCE_DATA_DIR) + "/walk.txt");
-    stand.replace(stand.find("poskey 10 0 0 40"), 16, "poskey 10 0 0 0");
-    stand.replace(stand.find("rotkey 10 0 0.7071068 0 0.7071068"), 33, "rotkey 10 0 0 0 1");
-    Put(0, "ANIM/stand.db", dbtool::WriteDb(dbtool::ParseDbText(stand)));
-    Put(0, "AUT/marcheur.aut",
-        Plays("pause", "stand", "break", "  walk marche\n  e8 \"pause - porte\"\n") +
-            Plays("marche", "walk", "", "  default pause\n") +
-            Plays("pause - porte", "stand", "volatile", "  default pause\n") + "end\n");
-    Put(0, "AUT/vantail.aut",
-        Plays("pause", "stand", "", "  default pause\n  e8 open\n  e9 close\n") +
-            Plays("open", "stand", "", "  default pause\n") +
-            Plays("close", "stand", "", "  default pause\n") + "end\n");
-    plan.floors = {{-400, 400, -10, 800}, {-100, 100, -400, -10}};  // the room, the passage
-    plan.walls = {{-400, -110, -10, 10}, {110, 400, -10, 10}};      // the doorway's wall
-    decor.base = &plan;
-  }
-  void TearDown() override {
-    decor.base = nullptr;
-    man.reset();
-    leafTypes.clear();
-    ObjManTest::TearDown();
-  }
-  // The leaf of door 1, its model facing the room or away from it, its pelvis at the hinge.
-  CDoor* AddDoor1(bool facesRoom, float hinge, bool locked) {
-    const std::string name = "vantail" + std::to_string(leafTypes.size());
-    const std::string model = dbtool::WriteDb(dbtool::ParseDbText(LeafModel(hinge)));
-    Put(0, "MESH/" + name + ".db", model);
-    leafTypes.push_back(std::make_unique<CGAnimType>(name.c_str(), 300, 100, &leaves));
-    EXPECT_TRUE(leafTypes.back()->LoadAnimated("MESH\\", nullptr, name.c_str()));
-    CFrame spawn;
-    auto* leaf = new RecordingEntite(&decor, "porte1", "door", 50, leafTypes.back().get(),
-                                     nullptr, decor.place, 4, spawn, 100, 0.0f, 0.0f, 0.0f, -1, 1,
-                                     0, kGrey, kGrey);
-    leaf->m_pObjMan = man.get();
-    EXPECT_TRUE(leaf->Load(nullptr, "vantail", "AUT\\", events.get(), nullptr)) << trace->Take();
-    man->AddToList(LIST_CHARACTERS, leaf);
-    TurnToFace(*leaf, facesRoom ? 1.0f : -1.0f);
-    return AddDoor(1, leaf, false, locked);
-  }
-  // A character standing at (x, z) facing along z with that sign (his walk's way), whose exit
-  // (into door 1's stair) holds his figure over z0..z1 (x -90..90).
-  RecordingEntite* AddWalker(const char* name, int32_t id, float x, float z, float facing,
-                             float z0, float z1) {
-    RecordingEntite* e = Add(LIST_CHARACTERS, name, "wen", id, 4, "marcheur", x, z);
-    e->log = nullptr;
-    // The walker's model lies along its walk, not upright: its feelers would find the doorway's
-    // walls under its feet. It walks straight, the collision base answering only the stop.
-    e->m_bColDec = false;
-    Face(*e, facing);
-    CExitInfo exit;
-    exit.id = 20;
-    exit.targetBox = 21;
-    exit.door = 1;
-    decor.exits[id] = {exit, 4};
-    decor.exitBoxes[id] = {-90, 90, z0, z1};
-    return e;
-  }
-  // Turns the character to walk along z with that sign (his walk turns him no more).
-  static void Face(CEntite& e, float sign) {
-    e.m_pReference->SetRotation(RootFrame, CQuaternion(CVector(0, 1, 0), sign > 0 ? 0 : kPi));
-  }
-  // Walks the character toward (x, z) for at most that many frames, until he arrives or is
-  // stopped; the lowest z his figure reached.
-  float WalkTo(CEntite& e, float x, float z, int frames) {
-    CFrame goal;
-    goal.SetPosition(RootFrame, CVector(x, 0, z));
-    e.GoTo(&goal, 0.0f, false);
-    float lowest = MeshZ(e);
-    for (int i = 0; i < frames && (e.m_bMoving || i == 0); ++i) {
-      Frames(1);
-      lowest = std::min(lowest, MeshZ(e));
-    }
-    return lowest;
-  }
-  // A camera over the room, looking at the door.
-  void CameraInTheRoom() {
-    man->m_ViewPoint = [](int32_t, CVector& eye) {
-      eye = CVector(0, -300, 900);
-      return true;
-    };
-  }
-
-  PlanColModule plan;
-  CFamily leaves{"porte", 2, "ANIM\\", true};
-  std::vector<std::unique_ptr<CGAnimType>> leafTypes;
-};
 
 // Where the hero ends after a walk (GoTo, the walker's strides) onto the exit of the locked
 // door, at four phases of his stride: off the exit on the side he came from, back along his
@@ -258,6 +35,8 @@ TEST_F(LockedDoorTest, AWalkOntoALockedDoorsExitEndsOnTheSideItCameFrom) {
       {"an exit across the leaf, its model facing away", -60, 60, false, false},
       {"an exit behind the leaf, walked into through it", -45, -5, true, false},
       {"an exit behind the leaf, its model facing away", -45, -5, false, false},
+      {"an exit behind the leaf and beyond its reach, walked into through it", -80, -40, true,
+       false},
   };
   int32_t id = 1;
   for (const Case& c : cases)
@@ -352,7 +131,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
     float exitZ0, exitZ1;     // the exit's depth (from the back to the front)
     float start, step;        // where his step begins and its move (0: standing there)
     bool lockedWhileWaiting;  // the door locked as he waits on its exit for it to open
-    int camera;               // 0: none known, 1: over the room, 2: beyond a wall of the room
+    int camera;               // as SeenBy takes it
     float end;                // where his figure ends; 0: where he stood, then a click walks him off
   };
   constexpr float kThin0 = -45, kThin1 = -5;    // behind the leaf, thinner than 2r + 10
@@ -370,6 +149,8 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
        -50},
       {"standing there, a camera that sees no place: his own side", true, 0, kThin0, kThin1, -25,
        0, false, 2, -50},
+      {"standing there, a glass pane before the camera: before the leaf, seen through it", true,
+       0, kThin0, kThin1, -25, 0, false, 3, 40},
       {"the door locked as he waits on its exit, the leaf's model facing away", false, 0, kThin0,
        kThin1, -25, 0, true, 1, 40},
       {"no way off: a deep exit under him, where he stands", true, 0, kDeep0, kDeep1, 60, 0,
@@ -378,9 +159,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
   int32_t id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    man->m_ViewPoint = nullptr;
-    if (c.camera) CameraInTheRoom();
-    if (c.camera == 2) plan.walls.push_back({-400, 400, 500, 510});  // between it and the room
+    SeenBy(c.camera);
     CDoor* door = AddDoor1(c.leafFacesRoom, c.hinge, !c.lockedWhileWaiting);
     RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, 1, c.exitZ0, c.exitZ1);
     const float r = hero->GetRadius();
@@ -418,7 +197,7 @@ TEST_F(LockedDoorTest, TheStopFitsAnyLeafAndAnyStep) {
     man->ReleaseEntite(LIST_CHARACTERS, hero->m_nId);
     man->ReleaseEntite(LIST_CHARACTERS, door->m_pEntity->m_nId);
     man->m_Lists[LIST_DOORS].DeleteAll();
-    if (c.camera == 2) plan.walls.pop_back();
+    Unseen(c.camera);
     ++id;
   }
 }
@@ -544,6 +323,172 @@ TEST_F(LockedDoorTest, AWalkTheStopCannotEndNeverCrossesTheLockedDoor) {
       man->m_Lists[LIST_DOORS].DeleteAll();
       ++id;
     }
+}
+
+// From between the leaf and an exit that lies before it, a walk into the room takes him away from
+// the door: it crosses the exit and ends where it was sent, whatever camera the player looks
+// through and wherever his stride puts his figure onto the exit; no stop, the module unchanged,
+// never behind the leaf. So does the walk from where the stop itself left him, when he stood on
+// that exit: one floor click takes him into the room.
+TEST_F(LockedDoorTest, AWalkAwayFromTheLeafCrossesAnExitBeforeItIntoTheRoom) {
+  const char* const seen[] = {"no camera known", "a camera over the room",
+                              "a camera beyond a wall, seeing no place",
+                              "a camera behind a glass pane"};
+  int32_t id = 1;
+  for (int camera = 0; camera < 4; ++camera)
+    for (const float start : {35.0f, 45.0f, 50.0f, 55.0f, 100.0f}) {
+      const bool onExit = start > 60;
+      SCOPED_TRACE(std::string(seen[camera]) + (onExit ? ", standing on the exit at z "
+                                                       : ", from between leaf and exit at z ") +
+                   std::to_string(int(start)));
+      SeenBy(camera);
+      CDoor* door = AddDoor1(true, 0, true);
+      RecordingEntite* hero = AddWalker("Wen", id, 0, start, 1, 60, 140);
+      trace->Take();
+      Frames(3);
+      if (onExit) {
+        // The nearest place off the exit on his side: between the leaf and the exit.
+        EXPECT_NEAR(MeshZ(*hero), 50, 3) << "put off the exit";
+        EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 1u);
+      }
+      const float lowest = WalkTo(*hero, 0, 400, 300);
+      const std::string lines = trace->Take();
+      EXPECT_NEAR(MeshZ(*hero), 400, 20) << "walked into the room (the walker ends on a stride)";
+      EXPECT_NEAR(MeshX(*hero), 0, 1);
+      EXPECT_TRUE(hero->m_bLastReached) << "his walk ran to its end";
+      EXPECT_GT(lowest, 10) << "never behind the leaf: " << lowest;
+      EXPECT_EQ(Count(lines, kStoppedAtDoor1), 0u) << lines;
+      EXPECT_EQ(hero->m_nMod, 4);
+      EXPECT_FALSE(door->m_bOpen);
+      Release(hero, door);
+      Unseen(camera);
+      ++id;
+    }
+}
+
+// A walk from between the leaf and the exit to a goal on the exit itself asks for the door: it is
+// stopped once as it comes onto the exit, back along his way, between the leaf and the exit.
+TEST_F(LockedDoorTest, AWalkAwayFromTheLeafToAGoalOnTheExitIsStopped) {
+  CameraInTheRoom();
+  CDoor* door = AddDoor1(true, 0, true);
+  RecordingEntite* hero = AddWalker("Wen", 1, 0, 40, 1, 60, 140);
+  trace->Take();
+  WalkTo(*hero, 0, 100, 100);
+  const std::string lines = trace->Take();
+  EXPECT_EQ(Count(lines, kStoppedAtDoor1), 1u) << lines;
+  EXPECT_GT(MeshZ(*hero), 10 + hero->GetRadius()) << "clear of the leaf";
+  EXPECT_LT(MeshZ(*hero), 60) << "off the exit, back along his way";
+  EXPECT_FALSE(hero->m_bMoving);
+  EXPECT_EQ(hero->m_nMod, 4);
+  EXPECT_FALSE(door->m_bOpen);
+}
+
+// Where no place off the exit fits (an exit deep on both sides of the leaf), a character stopped
+// there stays, and no walk takes him through the doorway toward a goal behind the leaf: not one
+// a script waits on (which goes on, the script never told he arrived), nor the player's (which
+// ends at the leaf); a walk away from it goes where it is sent.
+TEST_F(LockedDoorTest, WhereNoPlaceFitsNoWalkGoesThroughTheLockedDoor) {
+  const struct Case {
+    const char* what;
+    bool scriptWaits;
+    float start;      // where he stands on the exit (x 0)
+    float x, z;       // his goal
+    bool through;     // the goal lies behind the leaf, within its doorway
+  } cases[] = {
+      {"a walk a script waits on", true, 60, 0, -300, true},
+      {"a walk a script waits on, from nearer the leaf", true, 45, 0, -300, true},
+      {"the player's walk", false, 60, 0, -300, true},
+      {"the player's walk, from nearer the leaf", false, 45, 0, -300, true},
+      {"the player's walk away from the leaf", false, 60, 0, 300, false},
+  };
+  std::vector<int> fired;
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fired.clear();
+    CameraInTheRoom();
+    CDoor* door = AddDoor1(true, 0, true);
+    RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, -1, -400, 400);
+    decor.exitBoxes[id] = {-400, 400, -400, 400};
+    trace->Take();
+    Frames(3);
+    EXPECT_NEAR(MeshZ(*hero), c.start, 1) << "no place fits: he stays";
+    EXPECT_EQ(Count(trace->Take(), kStoppedAtDoor1), 1u);
+    if (c.scriptWaits) ASSERT_TRUE(man->EntiteGotoCallback(new Callback("", 7, false, &fired), id));
+    Face(*hero, c.z > c.start ? 1 : -1);
+    const float lowest = WalkTo(*hero, c.x, c.z, 300);
+    const std::string lines = trace->Take();
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_FALSE(door->m_bOpen);
+    if (c.through) {
+      EXPECT_GT(lowest, 10) << "never across the leaf's plane in its doorway: " << lowest;
+      EXPECT_TRUE(fired.empty()) << "never told he arrived";
+      EXPECT_EQ(hero->m_bMoving, c.scriptWaits) << "the player's walk ends at the leaf";
+    } else {
+      EXPECT_NEAR(MeshZ(*hero), c.z, 5) << "walked where he was sent";
+      EXPECT_NEAR(MeshX(*hero), c.x, 5);
+      EXPECT_TRUE(hero->m_bLastReached);
+    }
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), 0u) << lines;
+    Release(hero, door);
+    ++id;
+  }
+}
+
+// A wall of the collision base on the exit of a locked door, against the walker's collisions with
+// the decor: a walk toward the door is stopped as it comes onto the exit, before the wall; a walk
+// away from the leaf that the wall holds on the exit goes nowhere, and he is stopped there as one
+// standing on it, put off the exit on his side where the player sees him, his walk ended; with
+// no wall the walk away crosses the exit to its goal.
+TEST_F(LockedDoorTest, AWalkAWallHoldsOnALockedDoorsExitIsStopped) {
+  const struct Case {
+    const char* what;
+    float start, goal;  // along z (x 0)
+    float z0, z1;       // the exit's depth
+    bool wall;          // a wall across his way on the exit (x -60..60, z 70..80 or 130..140)
+    bool camera;        // a camera over the room beside the wall, else none known
+    float end0, end1;   // where his figure ends
+    bool stopped;
+  } cases[] = {
+      {"toward the door", 300, -300, 30, 120, true, false, 120, 130, true},
+      {"toward the door, seen by a camera", 320, -300, 30, 120, true, true, 120, 130, true},
+      {"away from the leaf", 40, 400, 65, 140, true, false, 45, 64, true},
+      {"away from the leaf, from nearer it", 35, 400, 65, 140, true, false, 45, 64, true},
+      {"away from the leaf, seen by a camera", 45, 400, 65, 140, true, true, 45, 64, true},
+      {"away from the leaf, no wall", 40, 400, 65, 140, false, false, 380, 420, false},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool toward = c.goal < c.start;
+    if (c.wall) plan.walls.push_back({-60, 60, toward ? 70.0f : 130.0f, toward ? 80.0f : 140.0f});
+    man->m_ViewPoint = nullptr;
+    if (c.camera)
+      man->m_ViewPoint = [](int32_t, CVector& eye) {
+        eye = CVector(400, -300, 300);
+        return true;
+      };
+    CDoor* door = AddDoor1(true, 0, true);
+    RecordingEntite* hero = AddWalker("Wen", id, 0, c.start, toward ? -1 : 1, c.z0, c.z1);
+    hero->m_bColDec = true;
+    trace->Take();
+    const float lowest = WalkTo(*hero, 0, c.goal, 200);
+    Frames(10);
+    const std::string lines = trace->Take();
+    const float z = MeshZ(*hero);
+    EXPECT_GE(z, c.end0);
+    EXPECT_LE(z, c.end1);
+    EXPECT_TRUE(z < c.z0 || z > c.z1) << "off the exit: " << z;
+    EXPECT_GT(lowest, 10) << "never behind the leaf: " << lowest;
+    EXPECT_NEAR(MeshX(*hero), 0, 1);
+    EXPECT_FALSE(hero->m_bMoving) << "his walk ended";
+    EXPECT_EQ(Count(lines, kStoppedAtDoor1), c.stopped ? 1u : 0u) << lines;
+    EXPECT_EQ(hero->m_nMod, 4);
+    EXPECT_FALSE(door->m_bOpen);
+    Release(hero, door);
+    if (c.wall) plan.walls.pop_back();
+    ++id;
+  }
 }
 
 }  // namespace
