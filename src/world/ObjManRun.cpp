@@ -5,7 +5,6 @@
 #include "framework/Clock.h"
 #include "world/Door.h"
 #include "world/Entity.h"
-#include "world/EntityCollision.h"
 #include "world/EntityDecor.h"
 #include "world/ObjDef.h"
 #include "world/ObjMan.h"
